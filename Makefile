@@ -1,0 +1,71 @@
+# Quick start: `make demo` (build and run the examples), `make test` (build and
+# run every test).  Both install what is missing first.
+
+PY      ?= python3
+PIP     ?= $(PY) -m pip
+BUILD   ?= build/dev
+JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
+APT_PKGS = liblapack-dev libblas-dev
+PIP_BUILD_PKGS = scikit-build-core numpy cmake ninja
+# The pip build directory (see pyproject.toml) holds the C++ tests as well.
+PIP_BUILD_DIR = $(firstword $(wildcard build/cp*))
+
+export CMAKE_BUILD_PARALLEL_LEVEL := $(JOBS)
+
+.PHONY: deps install install-editable test test-python test-cpp demo bench dev asan clean
+
+# System packages (reference LAPACK and BLAS) and the Python build tools.
+deps:
+	@missing=""; for p in $(APT_PKGS); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
+	if [ -n "$$missing" ]; then \
+	  echo "installing$$missing"; \
+	  SUDO=""; [ "$$(id -u)" = 0 ] || SUDO=sudo; \
+	  $$SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq $$missing; \
+	fi
+	@$(PY) -c "import skbuild_core" 2>/dev/null || \
+	 $(PY) -c "import scikit_build_core, numpy, cmake, ninja" 2>/dev/null || \
+	 $(PIP) install -q $(PIP_BUILD_PKGS)
+
+# The package as users install it, with its test extras; the C++ tests are
+# built in the same build directory.
+install: deps
+	$(PIP) install -q --no-build-isolation \
+	  -Ccmake.define.TAVIRO_BUILD_TESTS=ON ".[test]"
+
+install-editable: deps
+	$(PIP) install -q --no-build-isolation -e ".[test]"
+
+test: install
+	$(MAKE) --no-print-directory test-cpp test-python
+
+test-cpp:
+	ctest --test-dir $(firstword $(wildcard build/cp*)) --output-on-failure -j $(JOBS)
+
+test-python:
+	cd tests && $(PY) -m pytest -q -p no:cacheprovider
+
+demo: install
+	@for f in examples/*.py; do echo "== $$f"; $(PY) $$f || exit 1; done
+
+bench: install
+	$(PY) bench/call_overhead.py
+
+# Development build into $(BUILD): extension module and C++ tests, no install.
+dev: deps
+	cmake -S . -B $(BUILD) -G Ninja -DTAVIRO_BUILD_TESTS=ON -DPython_EXECUTABLE=$$(command -v $(PY)) >/dev/null
+	cmake --build $(BUILD)
+
+# AddressSanitizer and UndefinedBehaviorSanitizer build; runs the C++ tests
+# and the Python tests against it.
+ASAN_BUILD = build/asan
+asan: deps
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVIRO_BUILD_TESTS=ON \
+	  -DTAVIRO_SANITIZE=address,undefined -DPython_EXECUTABLE=$$(command -v $(PY)) >/dev/null
+	cmake --build $(ASAN_BUILD)
+	ASAN_OPTIONS=detect_leaks=0 ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+	cd tests && ASAN_OPTIONS=detect_leaks=0,halt_on_error=1 UBSAN_OPTIONS=halt_on_error=1,print_stacktrace=1 \
+	  LD_PRELOAD="$$(gcc -print-file-name=libasan.so) $$(gcc -print-file-name=libubsan.so)" \
+	  PYTHONPATH=$(abspath $(ASAN_BUILD)) TAVIRO_SANITIZED=1 $(PY) -m pytest -q -p no:cacheprovider $(ASAN_PYTEST_ARGS)
+
+clean:
+	rm -rf build
