@@ -1,0 +1,125 @@
+// Library-level behaviour of the ply and laminate routines that Python cannot
+// reach: absent optional arguments, in-place use of the property expansion,
+// and the promise that the per-point kernels never touch the heap.
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+
+#include "check.hpp"
+#include "core/errorhandling.hpp"
+#include "mechanics/lamina.hpp"
+#include "mechanics/laminate.hpp"
+
+// Counts every global allocation made by this program.
+static std::atomic<long> g_allocations{0};
+void* operator new(std::size_t n) {
+  ++g_allocations;
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+using namespace taviro;
+
+namespace {
+
+// T300/5208 carbon/epoxy (Tsai & Hahn), MPa.
+const double kPly[9] = {181000.0, 10300.0, 10300.0, 0.28, 0.28, 0.4, 7170.0, 7170.0, 3700.0};
+
+void clear_errors() {
+  int reset = 0;
+  errorhandling::rsxerr(reset, true);
+}
+
+}  // namespace
+
+TEST(per_point_kernels_do_not_allocate) {
+  clear_errors();
+  const double elastic5[5] = {140000.0, 10000.0, 0.3, 0.45, 5000.0};
+  double p[9], c[36], s[36], t[36], q[36];
+  const long before = g_allocations.load();
+  for (int rep = 0; rep < 10; ++rep) {
+    lamina::GetNyeProperties(elastic5, p, 5);
+    lamina::GetNyeStiffnessMatrix(kPly, c, 6);
+    lamina::GetNyeComplianceMatrix(kPly, s, 6);
+    lamina::GetNyeTransformationMatrix(0.3, t, 6, 0, 1);
+    lamina::GetNyeOffAxisSC(30.0, kPly, q, 3, 1);
+    lamina::GetNyeOffAxisSC(30.0, kPly, q, 6, 0);
+    lamina::GetReducedNyeStiffnessMatrix(c, q);
+  }
+  CHECK_EQ(g_allocations.load() - before, 0L);
+  CHECK_EQ(errorhandling::errstat, 0);
+}
+
+TEST(absent_psflag_means_three_dimensional) {
+  double c_absent[36], c_one[36];
+  const int one = 1;
+  lamina::GetNyeStiffnessMatrix(kPly, c_absent, 6);
+  lamina::GetNyeStiffnessMatrix(kPly, c_one, 6, &one);
+  for (int k = 0; k < 36; ++k) CHECK_EQ(c_absent[k], c_one[k]);
+  CHECK(c_absent[14] > 0.0);  // c(3,3) present
+  const int zero = 0;
+  lamina::GetNyeStiffnessMatrix(kPly, c_one, 6, &zero);
+  CHECK_EQ(c_one[14], 0.0);
+}
+
+TEST(absent_optional_scalars_take_their_neutral_values) {
+  const double thick[3] = {0.1, 0.2, 0.3};
+  const double off = 0.25;
+  CHECK_NEAR(laminate::GetPlyZCoord(thick, 2, 2, 3), 0.0, 1e-15);
+  CHECK_NEAR(laminate::GetPlyZCoord(thick, 2, 2, 3, &off), -0.25, 1e-15);
+
+  const double v[6] = {1.0, 2.0, 3.0, 4.0, 5.0, 6.0};
+  double t11, t22, t33, t12, t13, t23;
+  lamina::GetTensorComponents(v, 6, t11, t22, t33, t12, t13, t23);
+  CHECK_EQ(t12, 6.0);
+  CHECK_EQ(t23, 4.0);
+
+  const double y = 0.25;
+  double s[6 * 3];
+  const double se[6] = {1e-3, 0.0, 0.0, 1.0, 0.0, 0.0};
+  const double ang[1] = {0.0};
+  const double th[1] = {1.0};
+  laminate::GetSectionStrain(se, ang, th, s, 1);
+  CHECK_NEAR(s[0], 1e-3 - 0.5, 1e-15);
+  laminate::GetSectionStrain(se, ang, th, s, 1, &y);
+  CHECK_NEAR(s[0], 1e-3 - 0.75, 1e-15);
+
+  // An absent tcflag inverts the laminate stiffness.
+  double a[9] = {}, b[9] = {}, d[9] = {}, abd[36], eng_absent[8], eng_false[8];
+  const double E = 70000.0, nu = 0.3, h = 2.0;
+  const double iso[2] = {E, nu};
+  double p[9];
+  lamina::GetNyeProperties(iso, p, 2);
+  const double one_angle[1] = {0.0}, one_thick[1] = {h};
+  laminate::GetAMatrix(p, one_angle, one_thick, a, 1);
+  laminate::GetDMatrix(p, one_angle, one_thick, d, 1);
+  laminate::GetABDMatrix(a, b, d, abd);
+  const bool no = false;
+  laminate::GetEngConstsFromABDMatrix(abd, h, eng_absent);
+  laminate::GetEngConstsFromABDMatrix(abd, h, eng_false, &no);
+  for (int k = 0; k < 8; ++k) CHECK_NEAR(eng_absent[k], eng_false[k], 1e-9 * std::fabs(eng_false[k]));
+  CHECK_NEAR(eng_absent[0], E, 1e-8 * E);
+}
+
+TEST(property_expansion_may_work_in_place) {
+  double p[9] = {181000.0, 10300.0, 10300.0, 7170.0, 7170.0, 3700.0, 0.28, 0.28, 0.4};
+  lamina::GetNyeProperties(p, p, 9);
+  for (int k = 0; k < 9; ++k) CHECK_EQ(p[k], kPly[k]);
+}
+
+TEST(off_axis_kernel_agrees_with_closed_form) {
+  // Qbar11 = c^4 Q11 + 2 c^2 s^2 (Q12 + 2 Q66) + s^4 Q22.
+  double q[9], qb[9];
+  lamina::GetNyeStiffnessMatrix(kPly, q, 3);
+  for (double deg : {-75.0, -30.0, 0.0, 15.0, 45.0, 90.0, 137.0}) {
+    lamina::GetNyeOffAxisSC(deg, kPly, qb, 3, 1);
+    const double c = std::cos(deg * M_PI / 180.0), s = std::sin(deg * M_PI / 180.0);
+    const double q11 = std::pow(c, 4) * q[0] + 2 * c * c * s * s * (q[3] + 2 * q[8]) + std::pow(s, 4) * q[4];
+    CHECK_NEAR(qb[0], q11, 1e-10 * q[0]);
+  }
+}
+
+int main() { return check::run_all(); }
