@@ -91,6 +91,10 @@ struct elem_code<bool> {
   static constexpr char value = 'b';
 };
 template <>
+struct elem_code<signed char> {  // one-byte logicals in arrays
+  static constexpr char value = 'y';
+};
+template <>
 struct elem_code<char> {
   static constexpr char value = 'c';
 };
@@ -252,14 +256,14 @@ struct Registrar {
 // A table of routine descriptions for Python module `module`; `order` places
 // the table among the other tables of that module (unique per module).
 #define TV_ROUTINES(module, order, ...)                                                        \
-  static const ::taviro::frame::RoutineDesc TV_CAT(tv_routines_, order)[] = {__VA_ARGS__};     \
-  static const ::taviro::frame::Registrar TV_CAT(tv_routines_reg_, order)(                     \
-      #module, order, TV_CAT(tv_routines_, order),                                             \
-      sizeof(TV_CAT(tv_routines_, order)) / sizeof(::taviro::frame::RoutineDesc))
+  static const ::taviro::frame::RoutineDesc TV_CAT(tv_routines_##module##_, order)[] = {__VA_ARGS__};     \
+  static const ::taviro::frame::Registrar TV_CAT(tv_routines_reg_##module##_, order)(                     \
+      #module, order, TV_CAT(tv_routines_##module##_, order),                                             \
+      sizeof(TV_CAT(tv_routines_##module##_, order)) / sizeof(::taviro::frame::RoutineDesc))
 
 // A table of module variables, in declaration order.
 #define TV_VARIABLES(module, order, ...)                                                       \
-  static const ::taviro::frame::VariableDesc TV_CAT(tv_variables_, order)[] = {__VA_ARGS__};   \
-  static const ::taviro::frame::Registrar TV_CAT(tv_variables_reg_, order)(                    \
-      #module, order, TV_CAT(tv_variables_, order),                                            \
-      sizeof(TV_CAT(tv_variables_, order)) / sizeof(::taviro::frame::VariableDesc))
+  static const ::taviro::frame::VariableDesc TV_CAT(tv_variables_##module##_, order)[] = {__VA_ARGS__};   \
+  static const ::taviro::frame::Registrar TV_CAT(tv_variables_reg_##module##_, order)(                    \
+      #module, order, TV_CAT(tv_variables_##module##_, order),                                            \
+      sizeof(TV_CAT(tv_variables_##module##_, order)) / sizeof(::taviro::frame::VariableDesc))

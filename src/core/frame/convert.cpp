@@ -1,0 +1,491 @@
+#include "core/frame/convert.hpp"
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace taviro::frame {
+
+PyObject* g_error = nullptr;
+
+namespace {
+
+PyArray_Descr* g_s1_descr = nullptr;
+
+// Sets `errmess` on the pending exception's class, or on `_taviro.error`.
+void set_conversion_error(const char* errmess) {
+  PyObject* cls = PyErr_Occurred();
+  if (!cls) cls = g_error;
+  Py_INCREF(cls);
+  PyErr_Clear();
+  PyErr_SetString(cls, errmess);
+  Py_DECREF(cls);
+}
+
+bool is_text(PyObject* o) { return PyBytes_Check(o) || PyUnicode_Check(o); }
+
+// A nested first item of a sequence: guard against self-containing
+// sequences with the interpreter's recursion limit.
+struct RecursionGuard {
+  bool ok;
+  RecursionGuard() : ok(Py_EnterRecursiveCall(" while converting an argument") == 0) {}
+  ~RecursionGuard() {
+    if (ok) Py_LeaveRecursiveCall();
+  }
+};
+
+bool long_to_int(int* v, PyObject* num) {
+  int overflow = 0;
+  long long x = PyLong_AsLongLongAndOverflow(num, &overflow);
+  if (x == -1 && PyErr_Occurred()) return false;
+  if (overflow || x < INT_MIN || x > INT_MAX) {
+    PyErr_SetString(PyExc_OverflowError, "Python int too large to convert to C int");
+    return false;
+  }
+  *v = static_cast<int>(x);
+  return true;
+}
+
+}  // namespace
+
+void raise_with_cause(const char* msg) {
+  PyObject *type = nullptr, *value = nullptr, *tb = nullptr;
+  PyErr_Fetch(&type, &value, &tb);
+  PyObject* cls = type ? type : g_error;
+  if (type) {
+    PyErr_NormalizeException(&type, &value, &tb);
+    if (tb && value) PyException_SetTraceback(value, tb);
+  }
+  PyErr_SetString(cls, msg);
+  if (value) {
+    PyObject *t2, *v2, *tb2;
+    PyErr_Fetch(&t2, &v2, &tb2);
+    PyErr_NormalizeException(&t2, &v2, &tb2);
+    Py_INCREF(value);
+    PyException_SetCause(v2, value);  // steals the reference
+    Py_INCREF(value);
+    PyException_SetContext(v2, value);
+    PyErr_Restore(t2, v2, tb2);
+  }
+  Py_XDECREF(type);
+  Py_XDECREF(value);
+  Py_XDECREF(tb);
+}
+
+bool int_from_object(int* v, PyObject* obj, const char* errmess) {
+  if (PyLong_Check(obj)) {
+    if (long_to_int(v, obj)) return true;
+    if (PyErr_ExceptionMatches(PyExc_OverflowError)) return false;  // the interpreter's own message
+    set_conversion_error(errmess);
+    return false;
+  }
+  PyObject* tmp = PyNumber_Long(obj);
+  if (tmp) {
+    bool ok = long_to_int(v, tmp);
+    Py_DECREF(tmp);
+    if (!ok && !PyErr_ExceptionMatches(PyExc_OverflowError)) set_conversion_error(errmess);
+    return ok;
+  }
+  PyObject* item = nullptr;
+  if (PyComplex_Check(obj)) {
+    PyErr_Clear();
+    item = PyObject_GetAttrString(obj, "real");
+  } else if (!is_text(obj) && PySequence_Check(obj)) {
+    PyErr_Clear();
+    item = PySequence_GetItem(obj, 0);
+  }
+  if (item) {
+    RecursionGuard guard;
+    bool ok = guard.ok && int_from_object(v, item, errmess);
+    Py_DECREF(item);
+    if (ok) return true;
+    if (!guard.ok) set_conversion_error(errmess);
+    return false;
+  }
+  set_conversion_error(errmess);
+  return false;
+}
+
+bool double_from_object(double* v, PyObject* obj, const char* errmess) {
+  if (PyFloat_Check(obj)) {
+    *v = PyFloat_AS_DOUBLE(obj);
+    return true;
+  }
+  PyObject* tmp = PyNumber_Float(obj);
+  if (tmp) {
+    *v = PyFloat_AsDouble(tmp);
+    Py_DECREF(tmp);
+    if (*v == -1.0 && PyErr_Occurred()) {
+      set_conversion_error(errmess);
+      return false;
+    }
+    return true;
+  }
+  PyObject* item = nullptr;
+  if (PyComplex_Check(obj)) {
+    PyErr_Clear();
+    item = PyObject_GetAttrString(obj, "real");
+  } else if (!is_text(obj) && PySequence_Check(obj)) {
+    PyErr_Clear();
+    item = PySequence_GetItem(obj, 0);
+  }
+  if (item) {
+    RecursionGuard guard;
+    bool ok = guard.ok && double_from_object(v, item, errmess);
+    Py_DECREF(item);
+    if (ok) return true;
+    if (!guard.ok) set_conversion_error(errmess);
+    return false;
+  }
+  set_conversion_error(errmess);
+  return false;
+}
+
+bool complex_from_object(std::complex<double>* v, PyObject* obj, const char* errmess) {
+  if (PyComplex_Check(obj) || PyArray_IsScalar(obj, ComplexFloating)) {
+    Py_complex c = PyComplex_AsCComplex(obj);
+    if (c.real == -1.0 && PyErr_Occurred()) {
+      set_conversion_error(errmess);
+      return false;
+    }
+    *v = {c.real, c.imag};
+    return true;
+  }
+  if (PyFloat_Check(obj) || PyLong_Check(obj) || PyArray_IsScalar(obj, Number)) {
+    double d = PyFloat_AsDouble(obj);
+    if (d == -1.0 && PyErr_Occurred()) {
+      set_conversion_error(errmess);
+      return false;
+    }
+    *v = {d, 0.0};
+    return true;
+  }
+  if (!is_text(obj) && PySequence_Check(obj)) {
+    PyObject* item = PySequence_GetItem(obj, 0);
+    if (item) {
+      RecursionGuard guard;
+      bool ok = guard.ok && complex_from_object(v, item, errmess);
+      Py_DECREF(item);
+      if (ok) return true;
+      if (!guard.ok) {
+        set_conversion_error(errmess);
+        return false;
+      }
+    }
+  }
+  set_conversion_error(errmess);
+  return false;
+}
+
+bool logical_from_object(bool* v, PyObject* obj, const char* errmess) {
+  int t = PyObject_IsTrue(obj);
+  if (t < 0) {
+    set_conversion_error(errmess);
+    return false;
+  }
+  *v = t != 0;
+  return true;
+}
+
+PyObject* string_from_object(PyObject* obj, long len, const char* errmess) {
+  PyObject* raw = nullptr;  // bytes holding the value's characters
+  if (obj == Py_None) {
+    raw = PyBytes_FromStringAndSize("", 0);
+  } else if (PyBytes_Check(obj)) {
+    Py_INCREF(obj);
+    raw = obj;
+  } else if (PyUnicode_Check(obj)) {
+    raw = PyUnicode_AsASCIIString(obj);
+  } else if (PyArray_Check(obj)) {
+    auto* arr = reinterpret_cast<PyArrayObject*>(obj);
+    if (!PyArray_ISCONTIGUOUS(arr)) {
+      PyErr_SetString(PyExc_ValueError, "array of characters is not contiguous");
+    } else {
+      raw = PyBytes_FromStringAndSize(static_cast<const char*>(PyArray_DATA(arr)),
+                                      static_cast<Py_ssize_t>(PyArray_NBYTES(arr)));
+    }
+  } else {
+    PyObject* s = PyObject_Str(obj);
+    if (s) {
+      raw = PyUnicode_AsASCIIString(s);
+      Py_DECREF(s);
+    }
+  }
+  if (!raw) {
+    set_conversion_error(errmess);
+    return nullptr;
+  }
+  const char* src = PyBytes_AS_STRING(raw);
+  Py_ssize_t n = PyBytes_GET_SIZE(raw);
+  const void* nul = std::memchr(src, '\0', static_cast<std::size_t>(n));
+  if (nul) n = static_cast<const char*>(nul) - src;
+  if (len < 0) len = static_cast<long>(n);
+  PyObject* out = PyBytes_FromStringAndSize(nullptr, len);
+  if (!out) {
+    Py_DECREF(raw);
+    return nullptr;
+  }
+  char* dst = PyBytes_AS_STRING(out);
+  Py_ssize_t k = n < len ? n : len;
+  std::memcpy(dst, src, static_cast<std::size_t>(k));
+  std::memset(dst + k, ' ', static_cast<std::size_t>(len - k));
+  Py_DECREF(raw);
+  return out;
+}
+
+int numpy_type(Type t) {
+  switch (t) {
+    case Type::I4: return NPY_INT32;
+    case Type::F8: return NPY_FLOAT64;
+    case Type::C16: return NPY_COMPLEX128;
+    case Type::B1: return NPY_INT8;
+    case Type::S1:
+    case Type::Str: return NPY_STRING;
+  }
+  return NPY_NOTYPE;
+}
+
+namespace {
+
+PyArray_Descr* descr_of(Type t) {
+  if (t == Type::S1) {
+    Py_INCREF(g_s1_descr);
+    return g_s1_descr;
+  }
+  return PyArray_DescrFromType(numpy_type(t));
+}
+
+bool same_kind(PyArrayObject* arr, Type t) {
+  switch (t) {
+    case Type::I4:
+    case Type::B1: return PyArray_ISINTEGER(arr);
+    case Type::F8: return PyArray_ISFLOAT(arr);
+    case Type::C16: return PyArray_ISCOMPLEX(arr);
+    case Type::S1:
+    case Type::Str: return PyArray_ISSTRING(arr);
+  }
+  return false;
+}
+
+npy_intp elsize_of(Type t) {
+  switch (t) {
+    case Type::I4: return 4;
+    case Type::F8: return 8;
+    case Type::C16: return 16;
+    default: return 1;
+  }
+}
+
+// Fills the free (-1) extents in `dims` from `arr` and checks the given
+// ones.  Axes of length 1 beyond the expected rank are ignored and missing
+// trailing axes count as length 1; the total size must match.
+bool check_and_fix_dimensions(PyArrayObject* arr, int rank, npy_intp* dims) {
+  const int nd = PyArray_NDIM(arr);
+  const npy_intp arr_size = nd ? PyArray_SIZE(arr) : 1;
+  if (rank > nd) {
+    npy_intp new_size = 1;
+    int free_axis = -1;
+    for (int i = 0; i < nd; ++i) {
+      npy_intp d = PyArray_DIM(arr, i);
+      if (dims[i] >= 0) {
+        if (d > 1 && dims[i] != d) {
+          PyErr_Format(PyExc_ValueError, "%d-th dimension must be fixed to %lld but got %lld\n", i,
+                       static_cast<long long>(dims[i]), static_cast<long long>(d));
+          return false;
+        }
+        if (!dims[i]) dims[i] = 1;
+      } else {
+        dims[i] = d ? d : 1;
+      }
+      new_size *= dims[i];
+    }
+    for (int i = nd; i < rank; ++i) {
+      if (dims[i] > 1) {
+        PyErr_Format(PyExc_ValueError, "%d-th dimension must be %lld but got 0 (not defined).\n", i,
+                     static_cast<long long>(dims[i]));
+        return false;
+      } else if (free_axis < 0) {
+        free_axis = i;
+      } else {
+        dims[i] = 1;
+      }
+    }
+    if (free_axis >= 0) {
+      dims[free_axis] = new_size ? arr_size / new_size : 0;
+      new_size *= dims[free_axis];
+    }
+    if (new_size != arr_size) {
+      PyErr_Format(PyExc_ValueError,
+                   "unexpected array size: new_size=%lld, got array with arr_size=%lld (maybe too many free indices)\n",
+                   static_cast<long long>(new_size), static_cast<long long>(arr_size));
+      return false;
+    }
+  } else if (rank == nd) {
+    npy_intp new_size = 1;
+    for (int i = 0; i < rank; ++i) {
+      npy_intp d = PyArray_DIM(arr, i);
+      if (dims[i] >= 0) {
+        if (d > 1 && d != dims[i]) {
+          PyErr_Format(PyExc_ValueError, "%d-th dimension must be fixed to %lld but got %lld\n", i,
+                       static_cast<long long>(dims[i]), static_cast<long long>(d));
+          return false;
+        }
+        if (!dims[i]) dims[i] = 1;
+      } else {
+        dims[i] = d;
+      }
+      new_size *= dims[i];
+    }
+    if (new_size != arr_size) {
+      PyErr_Format(PyExc_ValueError, "unexpected array size: new_size=%lld, got array with arr_size=%lld\n",
+                   static_cast<long long>(new_size), static_cast<long long>(arr_size));
+      return false;
+    }
+  } else {
+    int effrank = 0;
+    for (int i = 0; i < nd; ++i)
+      if (PyArray_DIM(arr, i) > 1) ++effrank;
+    if (dims[rank - 1] >= 0 && effrank > rank) {
+      PyErr_Format(PyExc_ValueError, "too many axes: %d (effrank=%d), expected rank=%d\n", nd, effrank, rank);
+      return false;
+    }
+    int j = 0;
+    for (int i = 0; i < rank; ++i) {
+      while (j < nd && PyArray_DIM(arr, j) < 2) ++j;
+      npy_intp d = j >= nd ? 1 : PyArray_DIM(arr, j++);
+      if (dims[i] >= 0) {
+        if (d > 1 && d != dims[i]) {
+          PyErr_Format(PyExc_ValueError, "%d-th dimension must be fixed to %lld but got %lld (real index=%d)\n", i,
+                       static_cast<long long>(dims[i]), static_cast<long long>(d), j - 1);
+          return false;
+        }
+        if (!dims[i]) dims[i] = 1;
+      } else {
+        dims[i] = d;
+      }
+    }
+    for (int i = rank; i < nd; ++i) {
+      while (j < nd && PyArray_DIM(arr, j) < 2) ++j;
+      npy_intp d = j >= nd ? 1 : PyArray_DIM(arr, j++);
+      dims[rank - 1] *= d;
+    }
+    npy_intp size = 1;
+    for (int i = 0; i < rank; ++i) size *= dims[i];
+    if (size != arr_size) {
+      std::string msg = "unexpected array size: size=" + std::to_string(size) +
+                        ", arr_size=" + std::to_string(arr_size) + ", rank=" + std::to_string(rank) +
+                        ", effrank=" + std::to_string(effrank) + ", arr.nd=" + std::to_string(nd) + ", dims=[";
+      for (int i = 0; i < rank; ++i) msg += " " + std::to_string(dims[i]);
+      msg += " ], arr.dims=[";
+      for (int i = 0; i < nd; ++i) msg += " " + std::to_string(PyArray_DIM(arr, i));
+      msg += " ]\n";
+      PyErr_SetString(PyExc_ValueError, msg.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
+PyArrayObject* new_zeroed(Type t, int nd, const npy_intp* dims) {
+  PyArray_Descr* d = descr_of(t);
+  auto* arr = reinterpret_cast<PyArrayObject*>(
+      PyArray_NewFromDescr(&PyArray_Type, d, nd, const_cast<npy_intp*>(dims), nullptr, nullptr, 1, nullptr));
+  if (arr) std::memset(PyArray_DATA(arr), 0, static_cast<std::size_t>(PyArray_NBYTES(arr)));
+  return arr;
+}
+
+// Text or bytes given for an array of single characters: one element per
+// character.
+PyArrayObject* char_array_from_text(PyObject* obj) {
+  PyObject* raw = PyBytes_Check(obj) ? (Py_INCREF(obj), obj) : PyUnicode_AsASCIIString(obj);
+  if (!raw) return nullptr;
+  npy_intp n = PyBytes_GET_SIZE(raw);
+  PyArrayObject* arr = new_zeroed(Type::S1, 1, &n);
+  if (arr) std::memcpy(PyArray_DATA(arr), PyBytes_AS_STRING(raw), static_cast<std::size_t>(n));
+  Py_DECREF(raw);
+  return arr;
+}
+
+bool fits_directly(PyArrayObject* arr, Type t) {
+  return PyArray_ITEMSIZE(arr) == elsize_of(t) && same_kind(arr, t) && PyArray_ISFARRAY(arr);
+}
+
+}  // namespace
+
+PyArrayObject* array_from_object(PyObject* obj, Type t, int rank, npy_intp* dims, int intent) {
+  if (intent & kArrayCreate) {
+    for (int i = 0; i < rank; ++i) {
+      if (dims[i] < 0) {
+        std::string msg = "failed to create intent(cache|hide)|optional array-- must have defined dimensions but got (";
+        for (int k = 0; k < rank; ++k) msg += std::to_string(dims[k]) + ",";
+        msg += ")";
+        PyErr_SetString(PyExc_ValueError, msg.c_str());
+        return nullptr;
+      }
+    }
+    return new_zeroed(t, rank, dims);
+  }
+
+  if (PyArray_Check(obj)) {
+    auto* arr = reinterpret_cast<PyArrayObject*>(obj);
+    if (!check_and_fix_dimensions(arr, rank, dims)) return nullptr;
+    if (!(intent & kArrayCopy) && fits_directly(arr, t)) {
+      Py_INCREF(arr);
+      return arr;
+    }
+    if (intent & kArrayExact) {
+      std::string msg = "failed to initialize intent(inout) array";
+      if (!PyArray_ISFARRAY(arr)) msg += " -- input not fortran contiguous";
+      if (PyArray_ITEMSIZE(arr) != elsize_of(t))
+        msg += " -- expected elsize=" + std::to_string(elsize_of(t)) + " but got " +
+               std::to_string(static_cast<long long>(PyArray_ITEMSIZE(arr)));
+      if (!same_kind(arr, t)) {
+        char buf[64];
+        PyArray_Descr* want = descr_of(t);
+        std::snprintf(buf, sizeof buf, " -- input '%c' not compatible to '%c'", PyArray_DESCR(arr)->type, want->type);
+        Py_DECREF(want);
+        msg += buf;
+      }
+      if (!PyArray_ISALIGNED(arr)) msg += " -- input not " + std::to_string(elsize_of(t)) + "-aligned";
+      if (!PyArray_ISNOTSWAPPED(arr)) msg += " -- input not in native byte order";
+      PyErr_SetString(PyExc_ValueError, msg.c_str());
+      return nullptr;
+    }
+    PyArrayObject* copy = new_zeroed(t, PyArray_NDIM(arr), PyArray_DIMS(arr));
+    if (!copy) return nullptr;
+    if (PyArray_CopyInto(copy, arr) < 0) {
+      Py_DECREF(copy);
+      return nullptr;
+    }
+    return copy;
+  }
+
+  if (intent & kArrayExact) {
+    PyErr_Format(PyExc_TypeError, "failed to initialize intent(inout) array, input '%s' object is not an array",
+                 Py_TYPE(obj)->tp_name);
+    return nullptr;
+  }
+
+  PyArrayObject* arr = nullptr;
+  if (t == Type::S1 && (PyBytes_Check(obj) || PyUnicode_Check(obj))) {
+    arr = char_array_from_text(obj);
+  } else {
+    arr = reinterpret_cast<PyArrayObject*>(
+        PyArray_FromAny(obj, descr_of(t), 0, 0, NPY_ARRAY_FARRAY | NPY_ARRAY_FORCECAST | NPY_ARRAY_ENSUREARRAY, nullptr));
+  }
+  if (!arr) return nullptr;
+  if (!check_and_fix_dimensions(arr, rank, dims)) {
+    Py_DECREF(arr);
+    return nullptr;
+  }
+  return arr;
+}
+
+void init_convert() {
+  PyObject* s1 = PyUnicode_FromString("S1");
+  PyArray_DescrConverter(s1, &g_s1_descr);
+  Py_DECREF(s1);
+}
+
+}  // namespace taviro::frame

@@ -1,0 +1,85 @@
+// Small expression language of the argument descriptions: extent defaults,
+// extent relations, computed lengths and default fills.  Expressions are
+// compiled once at import into a postfix program and evaluated per call
+// without allocation.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace taviro::frame {
+
+// A value is an integer or a real; arithmetic between two integers follows C
+// (truncating division), anything involving a real is real.
+struct Value {
+  bool is_int = true;
+  std::int64_t i = 0;
+  double d = 0.0;
+
+  static Value of_int(std::int64_t v) { return Value{true, v, static_cast<double>(v)}; }
+  static Value of_real(double v) { return Value{false, 0, v}; }
+  double real() const { return is_int ? static_cast<double>(i) : d; }
+  std::int64_t integer() const {
+    if (is_int) return i;
+    if (!(d > -9.2e18 && d < 9.2e18)) return 0;  // NaN or out of range
+    return static_cast<std::int64_t>(d);
+  }
+  bool truth() const { return is_int ? i != 0 : d != 0.0; }
+};
+
+// What an expression may ask of the call in progress.
+class EvalContext {
+ public:
+  virtual ~EvalContext() = default;
+  virtual Value scalar(int arg) const = 0;                  // value of a scalar argument
+  virtual std::int64_t extent(int arg, int dim) const = 0;  // extent of an array argument
+  virtual int rank(int arg) const = 0;
+};
+
+struct ExprError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+class Expr {
+ public:
+  enum class Op : std::uint8_t {
+    Int, Real, Arg, Len, Shape, Size,
+    Neg, Not, Add, Sub, Mul, Div, Mod, Lt, Le, Gt, Ge, Eq, Ne, And, Or,
+    Abs, Min, Max, Ceil, Floor, Log10, Sqrt, ToInt, ToReal,
+  };
+  struct Instr {
+    Op op;
+    int arg = 0;          // argument index for Arg/Len/Shape/Size; arity for Min/Max
+    std::int64_t i = 0;   // literal, or dimension for Shape
+    double d = 0.0;
+  };
+
+  // Resolves a name to an argument index; returns -1 when unknown.
+  using Resolver = std::function<int(const std::string&)>;
+
+  Expr() = default;
+  Expr(const std::string& text, const Resolver& resolve);
+
+  bool empty() const { return code_.empty(); }
+  const std::string& text() const { return text_; }
+  Value eval(const EvalContext& ctx) const;
+
+  // Arguments referenced as scalars, and arrays referenced through
+  // len/shape/size.
+  const std::vector<int>& scalar_refs() const { return scalar_refs_; }
+  const std::vector<int>& array_refs() const { return array_refs_; }
+  bool uses_len() const { return uses_len_; }
+
+ private:
+  std::string text_;
+  std::vector<Instr> code_;
+  std::vector<int> scalar_refs_;
+  std::vector<int> array_refs_;
+  bool uses_len_ = false;
+  friend class ExprParser;
+};
+
+}  // namespace taviro::frame

@@ -1,0 +1,91 @@
+// The interpreted form of a routine description: arguments with their
+// classes, the Python parameter list, processing order, signature line and
+// docstring.  Built once per routine at import; Python-free.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/frame/descriptor.hpp"
+#include "core/frame/expr.hpp"
+
+namespace taviro::frame {
+
+enum class Intent { In, Out, InOut, InPlace, Hide };
+enum class Type { I4, F8, C16, B1, S1, Str };
+
+struct Dim {
+  bool assumed = false;  // ':' — extent comes from the array itself
+  Expr expr;
+};
+
+struct Arg {
+  std::string name;
+  Intent intent = Intent::In;
+  Type type = Type::F8;
+  int rank = 0;                // 0 for scalars and character strings
+  std::vector<Dim> dims;
+  // Character strings: fixed length, computed length, or assumed (-1).
+  bool str_assumed = false;
+  long str_fixed = 0;
+  Expr str_len;
+  // Default and explicit relation.
+  bool has_default = false;
+  Expr dflt;                   // single value or expression
+  std::vector<Expr> dflt_list;  // list fill of an array
+  std::string dflt_text;
+  Expr check;
+  std::string check_text;
+
+  // Derived.
+  bool is_result = false;
+  bool is_param = false;
+  bool optional = false;
+  int ordinal = 0;             // 1-based among required or among optional parameters
+  bool returned = false;
+  bool overwrite_flag = false;  // inout array: has overwrite_<name>
+  std::vector<bool> free_dim;  // per dim: extent taken from the array when converting
+
+  bool is_array() const { return rank > 0; }
+  bool is_str() const { return type == Type::Str; }
+};
+
+struct Routine {
+  std::string module;
+  std::string name;
+  std::string qualname;        // _taviro.<module>.<name>
+  const RoutineDesc* desc = nullptr;
+  std::vector<Arg> args;
+  bool has_result = false;
+
+  std::vector<int> params;     // Python parameter order: required, then optional
+  int n_required = 0;
+  std::vector<int> overwrites;  // args with an overwrite_<name> flag, in order
+  std::vector<int> order;      // processing order (dependencies first)
+  std::vector<int> outputs;    // returned args, in return order
+
+  std::string format;          // argument-parser format
+  std::vector<std::string> keywords;  // parser keyword names
+  std::vector<char*> kwlist;   // keywords as the argument parser takes them
+  std::string signature;       // "ainv = matrixinverse(a,[n])"
+  std::string doc;             // full docstring
+  std::string capsule_name;    // name of the _cpointer capsule
+
+  int find(const std::string& n) const;
+};
+
+struct DescriptionError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Builds the routine from its description; throws DescriptionError naming
+// the routine when the description is malformed or does not fit the C++
+// parameter kinds.
+std::unique_ptr<Routine> build_routine(const std::string& module, const RoutineDesc& desc);
+
+// "1st", "2nd", "3rd", "4th", ..., "11st", "12nd", "13rd", ...: the suffix
+// follows the last digit alone.
+std::string ordinal(int n);
+
+}  // namespace taviro::frame
