@@ -294,7 +294,6 @@ bool check_and_fix_dimensions(PyArrayObject* arr, int rank, npy_intp* dims) {
                        static_cast<long long>(dims[i]), static_cast<long long>(d));
           return false;
         }
-        if (!dims[i]) dims[i] = 1;
       } else {
         dims[i] = d ? d : 1;
       }
@@ -331,7 +330,6 @@ bool check_and_fix_dimensions(PyArrayObject* arr, int rank, npy_intp* dims) {
                        static_cast<long long>(dims[i]), static_cast<long long>(d));
           return false;
         }
-        if (!dims[i]) dims[i] = 1;
       } else {
         dims[i] = d;
       }
@@ -360,7 +358,6 @@ bool check_and_fix_dimensions(PyArrayObject* arr, int rank, npy_intp* dims) {
                        static_cast<long long>(dims[i]), static_cast<long long>(d), j - 1);
           return false;
         }
-        if (!dims[i]) dims[i] = 1;
       } else {
         dims[i] = d;
       }

@@ -184,9 +184,11 @@ struct fn_traits<R (*)(P...)> {
   }
   static std::string tokens() {
     std::string t;
-    if constexpr (!std::is_void_v<R>) t = "R" + param<R>::token() + ",";
-    ((t += param<P>::token() + ","), ...);
-    if (!t.empty()) t.pop_back();
+    if constexpr (!std::is_void_v<R>) {
+      t.push_back('R');
+      t.append(param<R>::token());
+    }
+    ((t.append(t.empty() ? "" : ","), t.append(param<P>::token())), ...);
     return t;
   }
 };

@@ -298,6 +298,11 @@ void module_dealloc(PyObject* o) {
   Py_TYPE(o)->tp_free(o);
 }
 
+PyGetSetDef module_getset[] = {
+    {"__dict__", PyObject_GenericGetDict, PyObject_GenericSetDict, nullptr, nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
 PyMethodDef module_methods[] = {
     {"__dir__", module_dir, METH_NOARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
@@ -314,6 +319,7 @@ bool init_module_type() {
   ModuleType.tp_setattro = module_setattro;
   ModuleType.tp_repr = module_repr;
   ModuleType.tp_methods = module_methods;
+  ModuleType.tp_getset = module_getset;
   ModuleType.tp_dictoffset = offsetof(ModuleObject, dict);
   return PyType_Ready(&ModuleType) == 0;
 }
