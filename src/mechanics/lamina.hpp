@@ -84,9 +84,10 @@ void GetNyeTransformationMatrix(double rangle, double* t, int tdim, int ttype, i
 // `dangle` degrees, ntens 3 (reduced plane stress) or 6.
 void GetNyeOffAxisSC(double dangle, const double* props, double* scoff, int ntens, int scflag);
 
-// Stiffness (scflag != 0) or compliance (scflag 0) sc(6,6) expressed in the
-// base whose rows are the new axes.  ntflag 1: sc and scbase in Voigt order;
-// ntflag 2: in cyclic order; otherwise in Nye order.
+// Stiffness (scflag != 0) or compliance (scflag 0) sc(6,6) expressed in a
+// new frame: column i of base(3,3) is new axis i in the current axes.
+// ntflag 1: sc and scbase in Voigt order; ntflag 2: in cyclic order;
+// otherwise in Nye order.
 void GetArbitraryBaseSC(const double* sc, const double* base, double* scbase, int scflag, int ntflag);
 
 // Reduced stiffness qs(3,3) of a plane, condensing its normal stress:
