@@ -8,6 +8,7 @@ with known answers.  Calls whose arguments would reach outside an array must
 be refused, never touch memory they do not own.
 """
 import operator
+import re
 import pathlib
 
 import numpy as np
@@ -72,8 +73,8 @@ def _expected_signatures():
 
 
 def _module_members(name):
-    entry = next(e for e in _taviro.__doc__.replace("\n", " ").split("  ") if e.startswith(name + " --- "))
-    return [m.strip().rstrip(".").removesuffix("()") for m in entry[len(name + " --- "):].split(",")]
+    entry = re.search(r"(?:^|\s)" + name + r" --- (\S*)", _taviro.__doc__).group(1)
+    return [m.rstrip(".").removesuffix("()") for m in entry.split(",")]
 
 
 @pytest.mark.parametrize("name", ARRAY_ROUTINES)

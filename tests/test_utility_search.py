@@ -8,6 +8,7 @@ padding of the merge, NaN and signed-zero equality) are pinned on small
 fixtures.
 """
 import pathlib
+import re
 
 import numpy as np
 import pytest
@@ -56,8 +57,8 @@ def test_signature_matches_table(name):
 
 
 def test_search_routines_keep_declaration_order():
-    entry = next(e for e in _taviro.__doc__.replace("\n", " ").split("  ") if e.startswith("utility --- "))
-    members = [m.strip().rstrip(".").removesuffix("()") for m in entry[len("utility --- "):].split(",")]
+    entry = re.search(r"(?:^|\s)utility --- (\S*)", _taviro.__doc__).group(1)
+    members = [m.rstrip(".").removesuffix("()") for m in entry.split(",")]
     start = members.index(SEARCH_ROUTINES[0])
     assert members[start:start + len(SEARCH_ROUTINES)] == SEARCH_ROUTINES
     assert members.index("inimaxdarraywithzeros") == start - 1
