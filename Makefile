@@ -22,8 +22,7 @@ deps:
 	  SUDO=""; [ "$$(id -u)" = 0 ] || SUDO=sudo; \
 	  $$SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq $$missing; \
 	fi
-	@$(PY) -c "import skbuild_core" 2>/dev/null || \
-	 $(PY) -c "import scikit_build_core, numpy, cmake, ninja" 2>/dev/null || \
+	@$(PY) -c "import scikit_build_core, numpy" 2>/dev/null && command -v cmake >/dev/null && command -v ninja >/dev/null || \
 	 $(PIP) install -q $(PIP_BUILD_PKGS)
 
 # The package as users install it, with its test extras; the C++ tests are
