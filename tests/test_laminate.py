@@ -1,0 +1,420 @@
+"""Classical lamination theory of `_taviro.laminate`.
+
+Ply 1 is the bottom ply; z runs upward from the mid-plane.
+
+Published worked examples (T300/5208 carbon/epoxy, E1 = 181 GPa,
+E2 = 10.3 GPa, nu12 = 0.28, G12 = 7.17 GPa):
+
+* Kaw, Mechanics of Composite Materials, 2nd ed., CRC Press 2006, chapter 4
+  worked example: A, B and D of a [0/30/-45] laminate of 5 mm plies, the 0
+  degree ply lowest (z from -7.5 mm to -2.5 mm; Kaw numbers the plies from
+  the face at -h/2, which is the bottom face here).  Published to four
+  significant digits; compared with a relative tolerance of 1e-3 per entry.
+* Tsai & Hahn, Introduction to Composite Materials, Technomic 1980: the
+  invariants U1 = 76.37, U4 = 22.61, U5 = 26.88 GPa, which make the A
+  matrix of any quasi-isotropic laminate h [[U1, U4, 0], [U4, U1, 0],
+  [0, 0, U5]]; relative tolerance 1e-3.
+
+Otherwise: closed forms (isotropic plates, single plies), numpy oracles, and
+invariants over generated layups.
+"""
+import pathlib
+import re
+
+import numpy as np
+import pytest
+from hypothesis import given, settings
+from hypothesis import strategies as st
+
+_taviro = pytest.importorskip("_taviro")
+lt = _taviro.laminate
+lam = _taviro.lamina
+TaviroError = getattr(_taviro, "__taviro_error")
+
+FAST = settings(max_examples=60, deadline=None)
+
+T300 = np.array([181.0, 10.3, 10.3, 0.28, 0.28, 0.4, 7.17, 7.17, 3.7])  # GPa
+UNSET = 2147483647
+
+
+def F(x, dtype=np.float64):
+    return np.asfortranarray(np.array(x, dtype=dtype))
+
+
+def stack(angles, thick, ply=T300):
+    n = len(angles)
+    return F(np.tile(np.asarray(ply, float)[:, None], (1, n))), F(angles), F(thick)
+
+
+def abd(angles, thick, ply=T300):
+    s = stack(angles, thick, ply)
+    return lt.getamatrix(*s), lt.getbmatrix(*s), lt.getdmatrix(*s)
+
+
+@pytest.fixture
+def errors():
+    eh = _taviro.errorhandling
+    eh.rsxerr(True)
+    yield eh
+    eh.rsxerr(True)
+
+
+def assert_reported(eh, text, code=-2):
+    assert int(eh.errstat) == code
+    assert eh.errstring.tobytes().decode() == text.ljust(80)
+
+
+@st.composite
+def layups(draw, max_plies=8):
+    n = draw(st.integers(1, max_plies))
+    angles = draw(st.lists(st.floats(-90.0, 90.0), min_size=n, max_size=n))
+    thick = draw(st.lists(st.floats(0.05, 0.5), min_size=n, max_size=n))
+    return angles, thick
+
+
+# ----------------------------------------------------------------- module
+
+ROUTINES = [
+    "getplyzcoord", "getsectionzcoord", "getamatrix", "getbmatrix", "getdmatrix",
+    "geteffectiveplatestiffness", "getabdmatrix", "getreducedbendingstiffness",
+    "getengconstsfromabdmatrix", "getsublaminatestack", "getsublaminatexmatrix", "getvmatrix",
+    "getplystrain", "getsectionstrain", "getplybottomtopstress",
+]
+
+
+def _signatures():
+    path = pathlib.Path(__file__).parent / "data" / "signatures.tsv"
+    rows = [line.split("\t") for line in path.read_text().splitlines()]
+    return {r[1]: r[2] for r in rows if len(r) == 3 and r[0] == "laminate"}
+
+
+@pytest.mark.parametrize("name", ROUTINES)
+def test_signature(name):
+    assert getattr(lt, name).__doc__.splitlines()[0].replace(" ", "") == _signatures()[name]
+
+
+def test_routines_lead_the_module_in_order():
+    entry = re.search(r"(?<![a-z_])laminate --- (\S*)", _taviro.__doc__).group(1)
+    members = [m.rstrip(".").removesuffix("()") for m in entry.split(",")]
+    assert members[: len(ROUTINES)] == ROUTINES
+
+
+# ------------------------------------------------------ published examples
+
+def test_kaw_abd_of_0_30_minus45():
+    ply = T300 * np.array([1e9, 1e9, 1e9, 1, 1, 1, 1e9, 1e9, 1e9])  # Pa
+    a, b, d = abd([0.0, 30.0, -45.0], [0.005] * 3, ply)
+    kaw_a = [[1.739e9, 3.884e8, 5.663e7], [3.884e8, 4.533e8, -1.141e8], [5.663e7, -1.141e8, 4.525e8]]
+    kaw_b = [[-3.129e6, 9.855e5, -1.072e6], [9.855e5, 1.158e6, -1.072e6], [-1.072e6, -1.072e6, 9.855e5]]
+    kaw_d = [[3.343e4, 6.461e3, -5.240e3], [6.461e3, 9.320e3, -5.596e3], [-5.240e3, -5.596e3, 7.663e3]]
+    assert np.allclose(a, kaw_a, rtol=1e-3, atol=0.0)
+    assert np.allclose(b, kaw_b, rtol=1e-3, atol=0.0)
+    assert np.allclose(d, kaw_d, rtol=1e-3, atol=0.0)
+
+
+@pytest.mark.parametrize(
+    "angles",
+    [[0, 45, -45, 90, 90, -45, 45, 0], [0, 60, -60, -60, 60, 0], [90, -45, 0, 45, 45, 0, -45, 90]],
+)
+def test_tsai_hahn_quasi_isotropic_membrane_stiffness(angles):
+    t = 0.125
+    h = t * len(angles)
+    a, b, d = abd(angles, [t] * len(angles))
+    U1, U4, U5 = 76.37, 22.61, 26.88
+    assert np.allclose(a, h * np.array([[U1, U4, 0], [U4, U1, 0], [0, 0, U5]]), rtol=1e-3, atol=1e-12 * U1)
+    assert a[2, 2] == pytest.approx((a[0, 0] - a[0, 1]) / 2, rel=1e-12)
+
+
+# --------------------------------------------------------- layup invariants
+
+@given(layups())
+@FAST
+def test_a_and_d_symmetric_positive_definite(layup):
+    a, b, d = abd(*layup)
+    for m in (a, d):
+        assert np.allclose(m, m.T, rtol=1e-13, atol=0.0)
+        assert np.linalg.eigvalsh(m).min() > 0.0
+
+
+@given(layups(max_plies=5))
+@FAST
+def test_symmetric_stacks_are_uncoupled(layup):
+    angles, thick = layup
+    a, b, d = abd(angles + angles[::-1], thick + thick[::-1])
+    h = 2 * sum(thick)
+    assert np.abs(b).max() <= 1e-12 * np.abs(a).max() * h
+    assert np.allclose(lt.getreducedbendingstiffness(a, b, d), d, rtol=1e-12, atol=1e-12 * np.abs(d).max())
+
+
+@given(st.floats(-90.0, 90.0), st.floats(0.05, 0.5))
+@FAST
+def test_balanced_angle_ply_has_no_shear_coupling(theta, t):
+    a, b, d = abd([theta, -theta, -theta, theta], [t] * 4)
+    assert abs(a[0, 2]) <= 1e-13 * a[0, 0] and abs(a[1, 2]) <= 1e-13 * a[0, 0]
+    assert np.abs(b).max() <= 1e-13 * a[0, 0] * t
+
+
+@given(layups())
+@FAST
+def test_half_turn_of_every_ply_changes_nothing(layup):
+    angles, thick = layup
+    m0 = abd(angles, thick)
+    m1 = abd([x + 180.0 for x in angles], thick)
+    for x0, x1 in zip(m0, m1):
+        assert np.allclose(x0, x1, rtol=0.0, atol=1e-12 * np.abs(m0[0]).max())
+
+
+@given(layups())
+@FAST
+def test_lamination_parameters_rebuild_a_b_d(layup):
+    angles, thick = layup
+    a, b, d = abd(angles, thick)
+    U1, U2, U3, U4, U5 = lam.getinvariantsfromreducedstiffness(F(T300))
+    v = lt.getvmatrix(F(np.radians(angles)), F(thick))
+    h = sum(thick)
+    va, vb, vd = v[:, 0], v[:, 1], v[:, 2]
+    scale = np.abs(a).max()
+    assert a[0, 0] == pytest.approx(h * (U1 + U2 * va[0] + U3 * va[1]), rel=1e-10)
+    assert a[0, 1] == pytest.approx(h * (U4 - U3 * va[1]), rel=1e-10, abs=1e-12 * scale)
+    assert a[0, 2] == pytest.approx(h * (U2 / 2 * va[2] + U3 * va[3]), abs=1e-12 * scale)
+    assert b[0, 0] == pytest.approx(h**2 / 4 * (U2 * vb[0] + U3 * vb[1]), abs=1e-12 * scale * h)
+    assert d[0, 0] == pytest.approx(h**3 / 12 * (U1 + U2 * vd[0] + U3 * vd[1]), rel=1e-10)
+
+
+@given(st.floats(-180.0, 180.0), st.floats(0.01, 2.0))
+@FAST
+def test_single_ply(theta, t):
+    qbar = lam.getnyeoffaxissc(theta, F(T300), 3, 1)
+    a, b, d = abd([theta], [t])
+    assert np.allclose(a, qbar * t, rtol=1e-13, atol=1e-13 * qbar.max() * t)
+    assert np.all(b == 0.0)
+    assert np.allclose(d, qbar * t**3 / 12, rtol=1e-12, atol=1e-12 * qbar.max() * t**3)
+    z = lt.getsectionzcoord(F([[1]], np.int32), F([[t]]))
+    assert z[:, 0] == pytest.approx([-t / 2, 0.0, t / 2], abs=1e-15)
+
+
+# ------------------------------------------------------------ z coordinates
+
+@pytest.mark.parametrize(
+    "iply, zpos, z",
+    [(1, 0, -0.3), (1, 1, -0.25), (1, 2, -0.2), (2, 1, -0.1), (3, 2, 0.3), (3, 7, 0.0), (3, -1, 0.0)],
+)
+@pytest.mark.parametrize("offset", [0.0, 0.05])
+def test_getplyzcoord(iply, zpos, z, offset):
+    got = lt.getplyzcoord(F([0.1, 0.2, 0.3]), iply, zpos, refoffset=offset)
+    assert got == pytest.approx(z - offset, abs=1e-15)
+
+
+@pytest.mark.parametrize("iply", [0, -1, 4, 100])
+def test_getplyzcoord_refuses_plies_outside_the_stack(errors, iply):
+    assert lt.getplyzcoord(F([0.1, 0.2, 0.3]), iply, 1) == 0.0
+    assert_reported(errors, "Ply number out of range in GetPlyZCoord")
+
+
+def test_getplyzcoord_ply_count_beyond_the_array_is_refused():
+    with pytest.raises(TaviroError):
+        lt.getplyzcoord(F([0.1, 0.2, 0.3]), 4, 1, nplies=4)
+
+
+def test_getsectionzcoord_sections_with_own_ply_counts():
+    # Columns: 3 of 5 slots filled; first slot empty; only markers.
+    sl = F([[7, UNSET, UNSET], [7, 5, UNSET], [7, 5, UNSET], [UNSET, 5, UNSET], [UNSET, 5, UNSET]], np.int32)
+    th = F(np.full((5, 3), 0.2))
+    z = lt.getsectionzcoord(sl, th)
+    assert z.shape == (11, 3)
+    assert z[:7, 0] == pytest.approx([-0.3, -0.2, -0.1, 0.0, 0.1, 0.2, 0.3], abs=1e-15)
+    assert np.all(z[7:, 0] == 0.0)
+    assert np.all(z[:, 1] == 0.0) and np.all(z[:, 2] == 0.0)
+    # Another marker.
+    z = lt.getsectionzcoord(F([[1], [1], [-1]], np.int32), F([[0.1], [0.3], [9.0]]), defint=-1)
+    assert z[:, 0] == pytest.approx([-0.2, -0.15, -0.1, 0.05, 0.2, 0.0, 0.0], abs=1e-15)
+
+
+# ---------------------------------------------------- laminate stiffness API
+
+def test_getabdmatrix_blocks():
+    a, b, d = (F(np.arange(9.0).reshape(3, 3) + k) for k in (0, 100, 200))
+    assert np.array_equal(lt.getabdmatrix(a, b, d), np.block([[a, b], [b, d]]))
+
+
+def test_getreducedbendingstiffness_unsymmetric_stack():
+    a, b, d = abd([0.0, 90.0], [0.2, 0.2])
+    assert np.allclose(lt.getreducedbendingstiffness(a, b, d), d - b @ np.linalg.inv(a) @ b, rtol=1e-12)
+
+
+def test_getreducedbendingstiffness_singular_membrane(errors):
+    lt.getreducedbendingstiffness(F(np.zeros((3, 3))), F(np.eye(3)), F(np.eye(3)))
+    assert_reported(errors, "Matrix inverse becomes numerically singular!")
+
+
+def test_effective_plate_stiffness_of_isotropic_plate():
+    E, nu, t = 70.0, 0.3, 0.8
+    ply = lam.getnyeproperties(F([E, nu]))
+    s = stack([0.0, 33.0], [t / 2, t / 2], ply)
+    assert lt.geteffectiveplatestiffness(*s) == pytest.approx(E * t**3 / (12 * (1 - nu**2)), rel=1e-12)
+
+
+def test_effective_plate_stiffness_from_d():
+    s = stack([0.0, 45.0, 90.0], [0.1, 0.2, 0.15])
+    d = lt.getdmatrix(*s)
+    want = np.sqrt(0.5 * d[0, 0] * d[1, 1] * (1 + (d[0, 1] + 2 * d[2, 2]) / np.sqrt(d[0, 0] * d[1, 1])))
+    assert lt.geteffectiveplatestiffness(*s) == pytest.approx(want, rel=1e-14)
+
+
+def test_explicit_ply_count_must_fit_the_arrays():
+    with pytest.raises(TaviroError):
+        lt.getamatrix(*stack([0.0, 90.0], [0.1, 0.1]), nplies=3)
+
+
+# ------------------------------------------------------ engineering constants
+
+@pytest.mark.parametrize("tcflag", [0, 1])
+def test_engineering_constants_of_isotropic_layer(tcflag):
+    E, nu, h = 70000.0, 0.3, 2.0
+    a, b, d = abd([0.0], [h], lam.getnyeproperties(F([E, nu])))
+    eng = lt.getengconstsfromabdmatrix(lt.getabdmatrix(a, b, d), h, tcflag)
+    G = E / (2 * (1 + nu))
+    if tcflag:
+        want = [E / (1 - nu**2), E / (1 - nu**2), G, 0.0] * 2
+    else:
+        want = [E, E, G, nu] * 2
+    assert eng == pytest.approx(want, rel=1e-12, abs=1e-12)
+
+
+def test_engineering_constants_default_inverts():
+    a, b, d = abd([0.0, 90.0, 90.0, 0.0], [0.1] * 4)
+    x = lt.getabdmatrix(a, b, d)
+    assert np.array_equal(lt.getengconstsfromabdmatrix(x, 0.4), lt.getengconstsfromabdmatrix(x, 0.4, 0))
+
+
+def test_engineering_constants_singular_abd(errors):
+    lt.getengconstsfromabdmatrix(F(np.zeros((6, 6))), 1.0)
+    assert_reported(errors, "Matrix inverse becomes numerically singular!")
+
+
+# -------------------------------------------------------------- sublaminates
+
+@pytest.mark.parametrize(
+    "thick, intface, run",
+    [
+        ([0.1, 0.1, 0.1, 0.1], 2, [3, 4]),  # equal: the upper run
+        ([0.1, 0.1, 0.1, 0.1], 1, [1, 1]),
+        ([0.1, 0.1, 0.1, 0.1], 3, [4, 4]),
+        ([0.4, 0.1, 0.1, 0.1], 1, [2, 4]),
+        ([0.1, 0.1, 0.1, 0.4], 3, [1, 3]),
+    ],
+)
+def test_getsublaminatestack(thick, intface, run):
+    got = lt.getsublaminatestack(F(thick), intface)
+    assert got.dtype == np.int32 and list(got) == run
+
+
+@pytest.mark.parametrize("intface", [0, 4, -3, 50])
+def test_getsublaminatestack_refuses_interfaces_outside_the_stack(errors, intface):
+    assert list(lt.getsublaminatestack(F([0.1, 0.1, 0.1, 0.1]), intface)) == [0, 0]
+    assert_reported(errors, "Interface number out of range in GetSubLaminateStack")
+
+
+ANG4, TH4 = [0.0, 45.0, -30.0, 90.0], [0.1, 0.2, 0.15, 0.12]
+
+
+@pytest.mark.parametrize("flag, name", [("A", "getamatrix"), ("B", "getbmatrix"), ("D", "getdmatrix")])
+def test_getsublaminatexmatrix_is_the_run_alone(flag, name):
+    s = stack(ANG4, TH4)
+    got = lt.getsublaminatexmatrix(flag, *s, F([2, 3], np.int32))
+    want = getattr(lt, name)(*stack(ANG4[1:3], TH4[1:3]))
+    assert np.array_equal(got, want)
+
+
+@pytest.mark.parametrize("flag", ["a", "b", "d", "X", " "])
+def test_getsublaminatexmatrix_other_letters_give_zeros(errors, flag):
+    assert np.all(lt.getsublaminatexmatrix(flag, *stack(ANG4, TH4), F([1, 4], np.int32)) == 0.0)
+    assert int(errors.errstat) == 0
+
+
+def test_getsublaminatexmatrix_empty_run_is_zero(errors):
+    assert np.all(lt.getsublaminatexmatrix("A", *stack(ANG4, TH4), F([3, 2], np.int32)) == 0.0)
+    assert int(errors.errstat) == 0
+
+
+@pytest.mark.parametrize("run", [[0, 2], [2, 5], [-7, 1], [4, 9]])
+def test_getsublaminatexmatrix_refuses_plies_outside_the_stack(errors, run):
+    assert np.all(lt.getsublaminatexmatrix("D", *stack(ANG4, TH4), F(run, np.int32)) == 0.0)
+    assert_reported(errors, "Sublaminate plies out of range in GetSubLaminateXMatrix")
+
+
+# ------------------------------------------------------ lamination parameters
+
+def test_getvmatrix_single_ply_at_zero():
+    v = lt.getvmatrix(F([0.0]), F([0.3]))
+    assert v[:, 0] == pytest.approx([1, 1, 0, 0])
+    assert v[:, 1] == pytest.approx([0, 0, 0, 0], abs=1e-15)
+    assert v[:, 2] == pytest.approx([1, 1, 0, 0])
+
+
+def test_getvmatrix_takes_radians():
+    v = lt.getvmatrix(F([np.pi / 4]), F([0.3]))
+    assert v[:, 0] == pytest.approx([0, -1, 1, 0], abs=1e-15)
+
+
+# ------------------------------------------------------------------ strains
+
+def test_getplystrain_is_linear_in_z():
+    se = F([1e-3, -2e-3, 3e-4, 0.5, -0.25, 0.1])
+    z = F([-0.2, 0.0, 0.35])
+    want = se[:3, None] + np.outer(se[3:], z)
+    assert np.allclose(lt.getplystrain(se, z), want, rtol=1e-14, atol=1e-18)
+
+
+def strain_in_ply_axes(e, deg):
+    """Engineering strain (x, y, xy) in the axes of a ply turned by deg."""
+    t = np.array([[e[0], e[2] / 2], [e[2] / 2, e[1]]])
+    c, s = np.cos(np.radians(deg)), np.sin(np.radians(deg))
+    r = np.array([[c, -s], [s, c]])
+    p = r.T @ t @ r
+    return np.array([p[0, 0], p[1, 1], 2 * p[0, 1]])
+
+
+@pytest.mark.parametrize("reference", [0.0, 0.07])
+def test_getsectionstrain_in_ply_axes(reference):
+    se = F([1e-3, -2e-3, 3e-4, 0.5, -0.25, 0.1])
+    angles, thick = [0.0, 45.0, -60.0], [0.1, 0.2, 0.3]
+    got = lt.getsectionstrain(se, F(angles), F(thick), reference=reference)
+    assert got.shape == (3, 9)
+    zb = -0.3
+    for i, (theta, t) in enumerate(zip(angles, thick)):
+        for k, z in enumerate((zb, zb + t / 2, zb + t)):
+            e = se[:3] + (z - reference) * se[3:]
+            assert np.allclose(got[:, 3 * i + k], strain_in_ply_axes(e, theta), rtol=1e-12, atol=1e-16)
+        zb += t
+
+
+# --------------------------------------------------- bottom and top stresses
+
+def sestress(n):
+    return F(np.arange(1.0, n + 1)[None, :] * np.array([1, 10, 100, 1000, 1e4, 1e5])[:, None])
+
+
+@pytest.mark.parametrize(
+    "counts, picked",
+    [
+        ([3, 3, 3], [1, 3, 4, 6, 7, 9]),
+        ([2, 4, 3], [1, 2, 3, 6, 7, 9]),
+        ([5], [1, 5]),
+        ([2, 1, 2], [1, 2, 3, 3, 4, 5]),
+        ([1, 2], [1, 1, 2, 3]),  # a one-point ply is its own bottom and top
+    ],
+)
+def test_getplybottomtopstress(errors, counts, picked):
+    n = sum(counts)
+    sbt = lt.getplybottomtopstress(sestress(n), F(counts, np.int32))
+    assert sbt.shape == (6, 2 * len(counts))
+    assert np.array_equal(sbt, sestress(n)[:, np.array(picked) - 1])
+    assert int(errors.errstat) == 0
+
+
+@pytest.mark.parametrize("counts, n", [([3, 3, 3], 8), ([3, 3, 3], 10), ([3, 0, 6], 9), ([5, -1, 5], 9), ([], 3)])
+def test_getplybottomtopstress_refuses_counts_that_do_not_add_up(errors, counts, n):
+    sbt = lt.getplybottomtopstress(sestress(n), F(counts, np.int32))
+    assert np.all(sbt == 0.0)
+    assert_reported(errors, "Section point counts do not match in GetPlyBottomTopStress")
