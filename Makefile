@@ -41,7 +41,7 @@ test-cpp:
 	ctest --test-dir $(firstword $(wildcard build/cp*)) --output-on-failure -j $(JOBS)
 
 test-python:
-	cd tests && $(PY) -m pytest -q -p no:cacheprovider
+	cd tests && $(PY) -m pytest -p no:cacheprovider
 
 demo: install
 	@for f in examples/*.py; do echo "== $$f"; $(PY) $$f || exit 1; done
