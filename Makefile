@@ -34,8 +34,11 @@ install: deps
 install-editable: deps
 	$(PIP) install -q --no-build-isolation -e ".[test]"
 
+# Every test: the C++ and Python tests against the installed package, then
+# both again against the sanitizer build (with fewer random examples).
 test: install
 	$(MAKE) --no-print-directory test-cpp test-python
+	$(MAKE) --no-print-directory asan ASAN_PYTEST_ARGS="$(ASAN_PYTEST_ARGS)"
 
 test-cpp:
 	ctest --test-dir $(firstword $(wildcard build/cp*)) --output-on-failure -j $(JOBS)
@@ -64,7 +67,7 @@ asan: deps
 	ASAN_OPTIONS=detect_leaks=0 ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 	cd tests && ASAN_OPTIONS=detect_leaks=0,halt_on_error=1 UBSAN_OPTIONS=halt_on_error=1,print_stacktrace=1 \
 	  LD_PRELOAD="$$(gcc -print-file-name=libasan.so) $$(gcc -print-file-name=libubsan.so)" \
-	  PYTHONPATH=$(abspath $(ASAN_BUILD)) TAVIRO_SANITIZED=1 $(PY) -m pytest -q -p no:cacheprovider $(ASAN_PYTEST_ARGS)
+	  PYTHONPATH=$(abspath $(ASAN_BUILD)) TAVIRO_FUZZ_EXAMPLES=8 $(PY) -m pytest -p no:cacheprovider $(ASAN_PYTEST_ARGS)
 
 clean:
 	rm -rf build

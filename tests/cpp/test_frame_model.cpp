@@ -1,0 +1,80 @@
+// The routine model behind the Python wrappers: ordinals, signatures,
+// argument-parser formats, extent relations and processing order.
+#include <string>
+
+#include "check.hpp"
+#include "core/frame/routine.hpp"
+
+using namespace taviro;
+using namespace taviro::frame;
+
+namespace {
+void many(int, int, int, int, int, int, int, int, int, int, int, int, int, double*, int) {}
+double pick(const double* x, int n, int k) { return n > 0 && k >= 1 && k <= n ? x[k - 1] : 0.0; }
+void scale(double* a, double c, int n) {}
+void square(const double* a, double* b, int n) {}
+}  // namespace
+
+TEST(ordinals_follow_the_last_digit) {
+  const char* want[] = {"", "1st", "2nd", "3rd", "4th", "5th", "6th", "7th", "8th", "9th", "10th",
+                        "11st", "12nd", "13rd", "14th", "20th", "21st", "22nd", "23rd"};
+  int n[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 20, 21, 22, 23};
+  for (int i = 1; i < 19; ++i) CHECK(ordinal(n[i]) == want[i]);
+}
+
+TEST(signature_format_and_docstring) {
+  static const RoutineDesc d = TV_ROUTINE("pick", pick, "pick: out f8; x: in f8(n); n: in i4 = len(x); k: in i4");
+  auto r = build_routine("math", d);
+  CHECK(r->signature == "pick = pick(x,k,[n])");
+  CHECK(r->format == "OO|O:_taviro.math.pick");
+  CHECK(r->args[2].check_text == "len(x)>=n");
+  CHECK(r->doc.find("Other Parameters\n----------------\nn : input int, optional\n    Default: len(x)") !=
+        std::string::npos);
+  CHECK(r->doc.find("Returns\n-------\npick : float") != std::string::npos);
+}
+
+TEST(thirteen_parameters_count_as_arguments_in_order) {
+  static const RoutineDesc d = TV_ROUTINE(
+      "many", many,
+      "a1: in i4; a2: in i4; a3: in i4; a4: in i4; a5: in i4; a6: in i4; a7: in i4; a8: in i4; a9: in i4; "
+      "a10: in i4; a11: in i4; a12: in i4; a13: in i4; v: inout f8(n); n: in i4 = len(v)");
+  auto r = build_routine("toplevel", d);
+  CHECK(r->args[10].ordinal == 11);
+  CHECK(r->signature == "v = many(a1,a2,a3,a4,a5,a6,a7,a8,a9,a10,a11,a12,a13,v,[n,overwrite_v])");
+  CHECK(r->format == "OOOOOOOOOOOOOO|Oi:_taviro.toplevel.many");
+}
+
+TEST(square_matrix_extent_comes_from_the_array_first) {
+  static const RoutineDesc d = TV_ROUTINE("square", square, "a: in f8(n,n); b: out f8(n,n); n: in i4 = shape(a,0)");
+  auto r = build_routine("math", d);
+  CHECK(r->args[0].free_dim[0] && r->args[0].free_dim[1]);
+  CHECK(!r->args[1].free_dim[0]);
+  CHECK(r->order[0] == 0 && r->order[1] == 2 && r->order[2] == 1);  // a, n, b
+  CHECK(r->args[2].check_text == "shape(a,0)==n");
+}
+
+TEST(descriptions_that_do_not_fit_the_function_are_refused) {
+  struct Case {
+    const char* args;
+    const char* why;
+  } cases[] = {
+      {"a: in f8(n); c: in f8; n: in i4 = len(a)", "C++ parameter"},          // a is written: must not be 'in'
+      {"a: inout f8(2); c: in f8", "describes 2 arguments"},                   // one missing
+      {"a: inout f8(n); c: in f8; n: in i4 = len(q)", "unknown argument 'q'"},  // bad expression
+      {"a: inout f8(n); c: in f9; n: in i4", "unknown type"},
+  };
+  for (const auto& c : cases) {
+    RoutineDesc d = TV_ROUTINE("scale", scale, "");
+    d.args = c.args;
+    bool refused = false;
+    try {
+      build_routine("math", d);
+    } catch (const DescriptionError& e) {
+      refused = std::string(e.what()).find(c.why) != std::string::npos;
+      if (!refused) std::printf("unexpected reason: %s\n", e.what());
+    }
+    CHECK(refused);
+  }
+}
+
+int main() { return check::run_all(); }
