@@ -47,6 +47,31 @@ bool long_to_int(int* v, PyObject* num) {
   return true;
 }
 
+// When the direct conversion failed: a complex number gives its real part
+// and a sequence that is not a text its first item, converted by the same
+// rules.
+template <typename T>
+bool from_part_or_item(T* v, PyObject* obj, const char* errmess, bool (*convert)(T*, PyObject*, const char*)) {
+  PyObject* item = nullptr;
+  if (PyComplex_Check(obj)) {
+    PyErr_Clear();
+    item = PyObject_GetAttrString(obj, "real");
+  } else if (!is_text(obj) && PySequence_Check(obj)) {
+    PyErr_Clear();
+    item = PySequence_GetItem(obj, 0);
+  }
+  if (item) {
+    RecursionGuard guard;
+    bool ok = guard.ok && convert(v, item, errmess);
+    Py_DECREF(item);
+    if (ok) return true;
+    if (!guard.ok) set_conversion_error(errmess);
+    return false;
+  }
+  set_conversion_error(errmess);
+  return false;
+}
+
 }  // namespace
 
 void raise_with_cause(const char* msg) {
@@ -87,24 +112,7 @@ bool int_from_object(int* v, PyObject* obj, const char* errmess) {
     if (!ok && !PyErr_ExceptionMatches(PyExc_OverflowError)) set_conversion_error(errmess);
     return ok;
   }
-  PyObject* item = nullptr;
-  if (PyComplex_Check(obj)) {
-    PyErr_Clear();
-    item = PyObject_GetAttrString(obj, "real");
-  } else if (!is_text(obj) && PySequence_Check(obj)) {
-    PyErr_Clear();
-    item = PySequence_GetItem(obj, 0);
-  }
-  if (item) {
-    RecursionGuard guard;
-    bool ok = guard.ok && int_from_object(v, item, errmess);
-    Py_DECREF(item);
-    if (ok) return true;
-    if (!guard.ok) set_conversion_error(errmess);
-    return false;
-  }
-  set_conversion_error(errmess);
-  return false;
+  return from_part_or_item(v, obj, errmess, &int_from_object);
 }
 
 bool double_from_object(double* v, PyObject* obj, const char* errmess) {
@@ -122,24 +130,7 @@ bool double_from_object(double* v, PyObject* obj, const char* errmess) {
     }
     return true;
   }
-  PyObject* item = nullptr;
-  if (PyComplex_Check(obj)) {
-    PyErr_Clear();
-    item = PyObject_GetAttrString(obj, "real");
-  } else if (!is_text(obj) && PySequence_Check(obj)) {
-    PyErr_Clear();
-    item = PySequence_GetItem(obj, 0);
-  }
-  if (item) {
-    RecursionGuard guard;
-    bool ok = guard.ok && double_from_object(v, item, errmess);
-    Py_DECREF(item);
-    if (ok) return true;
-    if (!guard.ok) set_conversion_error(errmess);
-    return false;
-  }
-  set_conversion_error(errmess);
-  return false;
+  return from_part_or_item(v, obj, errmess, &double_from_object);
 }
 
 bool complex_from_object(std::complex<double>* v, PyObject* obj, const char* errmess) {
