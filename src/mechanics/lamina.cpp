@@ -24,7 +24,7 @@ void zero(double* a, index_t n) {
 
 // r = t^T x t for n x n matrices on the stack (n = 3 or 6).
 template <int N>
-void congruence(const double* x, const double* t, double* r) {
+inline void congruence(const double* x, const double* t, double* r) {
   auto X = cmat(x, N, N);
   auto T = cmat(t, N, N);
   auto R = mat(r, N, N);
@@ -45,7 +45,7 @@ void congruence(const double* x, const double* t, double* r) {
 }
 
 // Plane-stress entries (11, 22, 12 and the in-plane shear at position k).
-void fill_plane_stress(const double* p, double nu21, Mat<double> C, int k) {
+inline void fill_plane_stress(const double* p, double nu21, Mat<double> C, int k) {
   const double E1 = p[0], E2 = p[1], nu12 = p[3], G12 = p[6];
   const double f = 1.0 - nu12 * nu21;
   C(1, 1) = E1 / f;
@@ -74,6 +74,84 @@ void fill_orthotropic(const double* p, double nu21, double nu31, double nu32, Ma
     C(5, 5) = p[7];
     C(6, 6) = p[8];
   }
+}
+
+// On-axis stiffness into a zeroed ntens x ntens matrix (ntens 3, 4 or 6);
+// `plane` selects the plane-stress terms of the 4 x 4 and 6 x 6 forms.
+inline void stiffness_into(const double* props, Mat<double> C, int ntens, bool plane) {
+  const double nu21 = props[3] * props[1] / props[0];
+  if (ntens == 3 || plane) {
+    fill_plane_stress(props, nu21, C, ntens == 3 ? 3 : 4);
+  } else {
+    const double nu31 = props[4] * props[2] / props[0];
+    const double nu32 = props[5] * props[2] / props[1];
+    fill_orthotropic(props, nu21, nu31, nu32, C, ntens);
+  }
+}
+
+// On-axis compliance into a zeroed ntens x ntens matrix.
+inline void compliance_into(const double* props, Mat<double> S, int ntens, bool plane) {
+  auto p = cvec(props, 9);
+  S(1, 1) = 1.0 / p(1);
+  S(2, 2) = 1.0 / p(2);
+  S(1, 2) = S(2, 1) = -p(4) / p(1);
+  const int k = ntens == 3 ? 3 : 4;
+  S(k, k) = 1.0 / p(7);
+  if (ntens == 3 || plane) return;
+  S(3, 3) = 1.0 / p(3);
+  S(1, 3) = S(3, 1) = -p(5) / p(1);
+  S(2, 3) = S(3, 2) = -p(6) / p(2);
+  if (ntens == 6) {
+    S(5, 5) = 1.0 / p(8);
+    S(6, 6) = 1.0 / p(9);
+  }
+}
+
+// Nye transformation matrix into a zeroed tdim x tdim matrix (tdim 3 or 6);
+// g = +1 turns by +rangle, -1 by -rangle.  The in-plane shear couplings are
+// set for the stress form (tflag 0) and the engineering-strain form (tflag 1)
+// only.
+inline void transformation_into(double rangle, Mat<double> T, int tdim, double g, int tflag) {
+  const double c = std::cos(rangle), s = std::sin(rangle);
+  const double cc = c * c, ss = s * s, sc = s * c;
+  const int k = tdim == 3 ? 3 : 4;
+  T(1, 1) = cc;
+  T(1, 2) = ss;
+  T(2, 1) = ss;
+  T(2, 2) = cc;
+  T(k, k) = cc - ss;
+  if (tflag == 0) {
+    T(1, k) = 2.0 * g * sc;
+    T(2, k) = -2.0 * g * sc;
+    T(k, 1) = -g * sc;
+    T(k, 2) = g * sc;
+  } else if (tflag == 1) {
+    T(1, k) = g * sc;
+    T(2, k) = -g * sc;
+    T(k, 1) = -2.0 * g * sc;
+    T(k, 2) = 2.0 * g * sc;
+  }
+  if (tdim == 6) {
+    T(3, 3) = 1.0;
+    T(5, 5) = c;
+    T(5, 6) = g * s;
+    T(6, 5) = -g * s;
+    T(6, 6) = c;
+  }
+}
+
+// T^T X T of the on-axis stiffness (scflag != 0) or compliance (scflag 0)
+// with the transformation of the matching form, all in fixed-size storage so
+// that the whole product stays in registers.
+template <int N>
+void off_axis(double rangle, const double* props, double* scoff, int scflag) {
+  double on[N * N] = {}, t[N * N] = {};
+  if (scflag != 0)
+    stiffness_into(props, mat(on, N, N), N, false);
+  else
+    compliance_into(props, mat(on, N, N), N, false);
+  transformation_into(rangle, mat(t, N, N), N, 1.0, scflag);
+  congruence<N>(on, t, scoff);
 }
 
 // 6 x 6 row and column permutation: fn(I,J) = q(p(I), p(J)).
@@ -266,17 +344,7 @@ void GetNyeStiffnessMatrix(const double* props, double* c, int ntens, const int*
     report(-2, "Unsupported dimension in GetNyeStiffnessMatrix");
     return;
   }
-  auto C = mat(c, ntens, ntens);
-  const double nu21 = props[3] * props[1] / props[0];
-  if (ntens == 3) {
-    fill_plane_stress(props, nu21, C, 3);
-  } else if (psflag && *psflag == 0) {
-    fill_plane_stress(props, nu21, C, 4);
-  } else {
-    const double nu31 = props[4] * props[2] / props[0];
-    const double nu32 = props[5] * props[2] / props[1];
-    fill_orthotropic(props, nu21, nu31, nu32, C, ntens);
-  }
+  stiffness_into(props, mat(c, ntens, ntens), ntens, psflag && *psflag == 0);
 }
 
 void GetNyeComplianceMatrix(const double* props, double* s, int ntens, const int* psflag) {
@@ -285,21 +353,7 @@ void GetNyeComplianceMatrix(const double* props, double* s, int ntens, const int
     report(-2, "Unsupported dimension in GetNyeComplianceMatrix");
     return;
   }
-  auto S = mat(s, ntens, ntens);
-  auto p = cvec(props, 9);
-  S(1, 1) = 1.0 / p(1);
-  S(2, 2) = 1.0 / p(2);
-  S(1, 2) = S(2, 1) = -p(4) / p(1);
-  const int k = ntens == 3 ? 3 : 4;
-  S(k, k) = 1.0 / p(7);
-  if (ntens == 3 || (psflag && *psflag == 0)) return;
-  S(3, 3) = 1.0 / p(3);
-  S(1, 3) = S(3, 1) = -p(5) / p(1);
-  S(2, 3) = S(3, 2) = -p(6) / p(2);
-  if (ntens == 6) {
-    S(5, 5) = 1.0 / p(8);
-    S(6, 6) = 1.0 / p(9);
-  }
+  compliance_into(props, mat(s, ntens, ntens), ntens, psflag && *psflag == 0);
 }
 
 void GetGeneralizedNyeOnAxisSC(const double* props, double* sc, int ntens, int scflag, int nprops, const int* psflag,
@@ -400,56 +454,23 @@ void GetNyeTransformationMatrix(double rangle, double* t, int tdim, int ttype, i
     return;
   }
   if (ttype != 0 && ttype != 1) report(-2, "False input for TType in GetNyeTransformationMatrix");
-  const double g = ttype == 0 ? 1.0 : -1.0;
-  const double c = std::cos(rangle), s = std::sin(rangle);
-  const double cc = c * c, ss = s * s, sc = s * c;
-  const int k = tdim == 3 ? 3 : 4;
-  auto T = mat(t, tdim, tdim);
-  T(1, 1) = cc;
-  T(1, 2) = ss;
-  T(2, 1) = ss;
-  T(2, 2) = cc;
-  T(k, k) = cc - ss;
-  if (tflag == 0) {
-    T(1, k) = 2.0 * g * sc;
-    T(2, k) = -2.0 * g * sc;
-    T(k, 1) = -g * sc;
-    T(k, 2) = g * sc;
-  } else if (tflag == 1) {
-    T(1, k) = g * sc;
-    T(2, k) = -g * sc;
-    T(k, 1) = -2.0 * g * sc;
-    T(k, 2) = 2.0 * g * sc;
-  } else {
-    report(-2, "False input for TFlag in GetNyeTransformationMatrix");
-  }
-  if (tdim == 6) {
-    T(3, 3) = 1.0;
-    T(5, 5) = c;
-    T(5, 6) = g * s;
-    T(6, 5) = -g * s;
-    T(6, 6) = c;
-  }
+  if (tflag != 0 && tflag != 1) report(-2, "False input for TFlag in GetNyeTransformationMatrix");
+  transformation_into(rangle, mat(t, tdim, tdim), tdim, ttype == 0 ? 1.0 : -1.0, tflag);
 }
 
 void GetNyeOffAxisSC(double dangle, const double* props, double* scoff, int ntens, int scflag) {
-  if (ntens > 0) zero(scoff, static_cast<index_t>(ntens) * ntens);
   if (ntens != 3 && ntens != 6) {
+    if (ntens > 0) zero(scoff, static_cast<index_t>(ntens) * ntens);
     report(-2, "Unsupported dimension in GetNyeStiffnessMatrixOff");
     return;
   }
-  const double rangle = dangle * kDegToRad;
-  double on[36], t[36];
-  if (scflag != 0)
-    GetNyeStiffnessMatrix(props, on, ntens);
-  else
-    GetNyeComplianceMatrix(props, on, ntens);
   // Strain form for a stiffness, stress form for a compliance.
-  GetNyeTransformationMatrix(rangle, t, ntens, 0, scflag);
+  if (scflag != 0 && scflag != 1) report(-2, "False input for TFlag in GetNyeTransformationMatrix");
+  const double rangle = dangle * kDegToRad;
   if (ntens == 3)
-    congruence<3>(on, t, scoff);
+    off_axis<3>(rangle, props, scoff, scflag);
   else
-    congruence<6>(on, t, scoff);
+    off_axis<6>(rangle, props, scoff, scflag);
 }
 
 void GetArbitraryBaseSC(const double* sc, const double* base, double* scbase, int scflag, int ntflag) {
