@@ -477,25 +477,28 @@ void pch_evaluate(std::string_view dname, std::string_view kernel, int n, const 
               fe + (jfirst - 1), next, ierc);
       if (ierc < 0) return fatal();
 
-      if (next[1] != 0) {
-        // Points right of the interval: extrapolated when it is the last.
-        if (ir < n) return fatal();
-        ierr += next[1];
-      }
-      if (next[0] != 0) {
-        if (ir <= 2) {
-          ierr += next[0];  // left of x(1): extrapolated
-        } else {
-          // Points that are not in order with x: back up to the interval of
-          // the first point left of x(ir-1).
-          int i = jfirst;
-          while (i <= j - 1 && !(XE(i) < X(ir - 1))) ++i;
-          if (i > j - 1) return fatal();
-          j = i;
-          i = 1;
-          while (i <= ir - 1 && !(XE(j) < X(i))) ++i;
-          ir = i - 1 > 1 ? i - 1 : 1;
+      // Points right of an interval other than the last cannot occur.
+      if (next[1] != 0 && ir < n) return fatal();
+      if (next[0] != 0 && ir > 2) {
+        // Points that are not in order with x: back up to the interval of
+        // the first point left of x(ir-1).  Only the points before it are
+        // final here; the others are evaluated (and counted) again later, so
+        // of this call's points right of x(n) only the final ones count.
+        int i = jfirst;
+        while (i <= j - 1 && !(XE(i) < X(ir - 1))) ++i;
+        if (i > j - 1) return fatal();
+        if (next[1] != 0) {
+          const T h = X(ir) - X(ir - 1);
+          for (int m = jfirst; m < i; ++m)
+            if (XE(m) - X(ir - 1) > h) ierr += 1;
         }
+        j = i;
+        i = 1;
+        while (i <= ir - 1 && !(XE(j) < X(i))) ++i;
+        ir = i - 1 > 1 ? i - 1 : 1;
+      } else {
+        ierr += next[1];                // right of x(n): extrapolated
+        if (ir <= 2) ierr += next[0];   // left of x(1): extrapolated
       }
       jfirst = j;
     }

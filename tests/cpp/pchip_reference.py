@@ -62,6 +62,12 @@ for tag, (x, y) in sets.items():
     out.append(arr(f"k_{tag}_fe", p(xe)))
     out.append(arr(f"k_{tag}_de", p.derivative()(xe)))
 
+# Splines with given end slopes and given end second derivatives.
+x, y = sets["wavy"]
+out.append(arr("k_wavy_clamped_d", CubicSpline(x, y, bc_type=((1, 0.5), (1, -1.2))).derivative()(x)))
+out.append(arr("k_wavy_second_d", CubicSpline(x, y, bc_type=((2, 0.3), (2, -0.7))).derivative()(x)))
+out.append(arr("k_wavy_mixed_d", CubicSpline(x, y, bc_type=((1, 2.0), "not-a-knot")).derivative()(x)))
+
 # Small cases of the not-a-knot spline: three and four points.
 for m in (3, 4, 5):
     x = np.sort(rng.uniform(0.0, 3.0, m))
