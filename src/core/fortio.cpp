@@ -814,20 +814,22 @@ std::string list_field(double v) {
 std::string list_field(bool v) { return v ? "T" : "F"; }
 
 std::string list_field(std::complex<double> v) {
-  const std::string s = "(" + real_form(v.real()).text + "," + real_form(v.imag()).text + ")";
+  std::string s(1, '(');
+  s.append(real_form(v.real()).text);
+  s.push_back(',');
+  s.append(real_form(v.imag()).text);
+  s.push_back(')');
   return right(s, 2 * kListRealWidth + 3);
 }
 
 ListWriter& ListWriter::operator<<(std::string_view text) { return item(std::string(text), true); }
 
 ListWriter& ListWriter::item(const std::string& field, bool is_text) {
-  if (first_) {
-    line_ = " ";
-    first_ = false;
-  } else if (!(is_text && last_text_)) {
-    line_ += ' ';
-  }
-  line_ += field;
+  // The record starts with a blank; items are separated by one blank,
+  // except two character items in a row.
+  if (first_ || !(is_text && last_text_)) line_.push_back(' ');
+  first_ = false;
+  line_.append(field);
   last_text_ = is_text;
   return *this;
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <exception>
 #include <new>
 #include <vector>
 
@@ -11,11 +13,30 @@ namespace taviro::listhandling {
 
 namespace {
 
-// One list: absent, or present with its slots.
+// One list: absent, or present with `length` slots.  Slots 1..head.size()
+// are stored; every slot after them holds `tail`.  Free slots past the last
+// stored entry therefore cost no memory, and a list created with many slots
+// (or grown by a large increment) takes memory only for what is appended.
 template <typename T>
 struct List {
   bool present = false;
-  std::vector<T> slots;
+  std::int64_t length = 0;
+  std::vector<T> head;
+  T tail{};
+
+  std::int64_t stored() const { return static_cast<std::int64_t>(head.size()); }
+  bool has_tail() const { return length > stored(); }
+  const T& get(std::int64_t i) const { return i < stored() ? head[static_cast<std::size_t>(i)] : tail; }
+  // 0-based index of the first slot equal to v, -1 when none.
+  std::int64_t first_equal(const T& v) const {
+    const auto it = std::find(head.begin(), head.end(), v);
+    if (it != head.end()) return it - head.begin();
+    return has_tail() && tail == v ? stored() : -1;
+  }
+  // Stores the slots up to `n` explicitly (may throw std::bad_alloc).
+  void materialize(std::int64_t n) {
+    if (n > stored()) head.resize(static_cast<std::size_t>(n), tail);
+  }
 };
 
 List<int> g_int[3];
@@ -45,37 +66,33 @@ constexpr double free_value<double>() { return kFreeReal; }
 template <>
 constexpr std::complex<double> free_value<std::complex<double>>() { return kFreeCmplx; }
 
-// Creates the list with `n` slots of `d`: 0, or kNoMemory (list left absent).
+// Creates the list with `n` slots (none when n <= 0) of `d`.
 template <typename T>
-int create(List<T>& l, long long n, const T& d) {
-  if (n < 0) n = 0;
-  try {
-    std::vector<T> s(static_cast<std::size_t>(n), d);
-    l.slots.swap(s);
-    l.present = true;
-    return 0;
-  } catch (const std::bad_alloc&) {
-    return kNoMemory;
-  } catch (const std::length_error&) {
-    return kNoMemory;
-  }
+void create(List<T>& l, std::int64_t n, const T& d) {
+  l.present = true;
+  l.length = n > 0 ? n : 0;
+  std::vector<T>().swap(l.head);
+  l.tail = d;
 }
 
 template <typename T>
 void allocate(int listid, int le, int& ierror, const T& d) {
   List<T>& l = *select<T>(listid);
   if (l.present) {
-    std::fill(l.slots.begin(), l.slots.end(), d);
+    // Reset: every slot holds d again, the length stays.
+    std::vector<T>().swap(l.head);
+    l.tail = d;
     ierror = kListExists;
     return;
   }
-  ierror = create(l, le, d);
+  create(l, le, d);
+  ierror = 0;
 }
 
 template <typename T>
 int used_size(const List<T>& l, const T& d) {
-  const auto it = std::find(l.slots.begin(), l.slots.end(), d);
-  return static_cast<int>(it - l.slots.begin());
+  const std::int64_t k = l.first_equal(d);
+  return static_cast<int>(k < 0 ? l.length : k);
 }
 
 template <typename T>
@@ -83,9 +100,9 @@ void copy_out(int listid, T* copy, int ncopy, int& ierror) {
   ierror = -1;
   const List<T>* l = select<T>(listid);
   if (!l || !l->present) return;
-  const int len = static_cast<int>(l->slots.size());
+  const int len = static_cast<int>(l->length);
   const int n = std::min(ncopy, len);
-  for (int i = 0; i < n; ++i) copy[i] = l->slots[static_cast<std::size_t>(i)];
+  for (int i = 0; i < n; ++i) copy[i] = l->get(i);
   // A copy longer than the list gets the list's entries only.
   ierror = ncopy > len ? 1 : 0;
 }
@@ -93,30 +110,34 @@ void copy_out(int listid, T* copy, int ncopy, int& ierror) {
 // The scalar append on a selected list.
 template <typename T>
 int append_scalar(List<T>& l, const T& scalar, int uniflag, int inc, const T& d) {
-  if (!l.present) {
-    const int st = create(l, inc, d);
-    if (st != 0) return -st;
-  }
-  if (uniflag == 1 && std::find(l.slots.begin(), l.slots.end(), scalar) != l.slots.end()) return 0;
-  const auto it = std::find(l.slots.begin(), l.slots.end(), d);
-  if (it != l.slots.end()) {
-    *it = scalar;
-    return 1;
-  }
-  // Grow by the fixed increment: one exact reallocation, the current entries
-  // copied once.  On failure the list keeps its entries.
-  const long long n = static_cast<long long>(l.slots.size());
-  if (n + inc > INT_MAX) return -kNoMemory;  // sizes are reported as 32-bit counts
+  if (!l.present) create(l, inc, d);
+  if (uniflag == 1 && l.first_equal(scalar) >= 0) return 0;
   try {
-    l.slots.reserve(static_cast<std::size_t>(n + inc));
-    l.slots.resize(static_cast<std::size_t>(n + inc), d);
+    const std::int64_t k = l.first_equal(d);
+    if (k >= 0) {
+      if (k < l.stored())
+        l.head[static_cast<std::size_t>(k)] = scalar;
+      else
+        l.head.push_back(scalar);  // the first slot of the tail
+      return 1;
+    }
+    // No free slot: grow by the fixed increment, the new slots holding d;
+    // the value goes to the first new slot.  Sizes are reported as 32-bit
+    // counts, so a list stays within them.  On failure the list keeps its
+    // entries and its length.
+    const std::int64_t n = l.length;
+    if (n + inc > INT_MAX) return -kNoMemory;
+    l.materialize(n);  // the old slots keep their values when the tail changes
+    l.head.reserve(static_cast<std::size_t>(n) + 1);
+    l.tail = d;
+    l.length = n + inc;
+    l.head.push_back(scalar);
+    return 1;
   } catch (const std::bad_alloc&) {
     return -kNoMemory;
   } catch (const std::length_error&) {
     return -kNoMemory;
   }
-  l.slots[static_cast<std::size_t>(n)] = scalar;
-  return 1;
 }
 
 template <typename T>
@@ -148,17 +169,17 @@ void array_append(int listid, const T* array, int narray, int uniflag, int& ires
   }
   const int inc = std::max(allocinc ? *allocinc : kAllocInc, 1);
   const T d = defval ? *defval : free_value<T>();
-  if (!l->present) {
-    const int st = create(*l, inc, d);
-    if (st != 0) {
-      iresult = -st;
-      return;
-    }
-  }
+  if (!l->present) create(*l, inc, d);
   if (uniflag == 1) {
     // The used part as measured with the kind's own free-slot value.
     const int m = used_size(*l, free_value<T>());
-    if (find_sub(array, l->slots.data(), narray, m) != -1) return;
+    try {
+      l->materialize(m);
+    } catch (const std::exception&) {
+      iresult = -kNoMemory;
+      return;
+    }
+    if (find_sub(array, l->head.data(), narray, m) != -1) return;
   }
   for (int k = 0; k < narray; ++k) {
     iresult = append_scalar(*l, array[k], 0, inc, d);
@@ -186,7 +207,8 @@ void DeallocateList(int listid, int ifflag, int& ierror) {
       return;
     }
     l.present = false;
-    decltype(l.slots)().swap(l.slots);
+    l.length = 0;
+    decltype(l.head)().swap(l.head);
     ierror = 0;
   };
   switch (ifflag) {
@@ -218,9 +240,9 @@ int GetSizeOfList(int listid, int ifflag, const std::complex<double>* defcmplx, 
 int GetLengthOfList(int listid, int ifflag) {
   if (!GetAllocationStatus(listid, ifflag)) return -1;
   switch (ifflag) {
-    case kIntList: return static_cast<int>(g_int[listid - 1].slots.size());
-    case kRealList: return static_cast<int>(g_real[listid - 1].slots.size());
-    default: return static_cast<int>(g_cmplx[listid - 1].slots.size());
+    case kIntList: return static_cast<int>(g_int[listid - 1].length);
+    case kRealList: return static_cast<int>(g_real[listid - 1].length);
+    default: return static_cast<int>(g_cmplx[listid - 1].length);
   }
 }
 

@@ -14,8 +14,10 @@
 // it stored its value, 0 when it skipped a repeat, and the negated status of
 // a failed internal step otherwise (-5020).
 //
-// Nothing here writes the error record; the routines report through their
-// status values only.
+// Free slots after the last stored entry take no memory, so a list created
+// with many slots, or grown by a large increment, costs memory only for what
+// is appended.  Nothing here writes the error record; the routines report
+// through their status values only.
 #pragma once
 
 #include <complex>
