@@ -8,6 +8,7 @@
 
 #include "check.hpp"
 #include "core/fortio.hpp"
+#include "core/stringhandling.hpp"
 
 using namespace taviro;
 using namespace taviro::fortio;
@@ -312,6 +313,54 @@ TEST(list_lines_of_mixed_items) {
   CHECK_STR(list_line(42, "after"), "          42 after");
   CHECK_STR(list_line(-2147483647 - 1), " -2147483648");
   CHECK_STR(ListWriter().str(), "");
+}
+
+// ---------------------------------------------------------------- text from C callers
+//
+// Texts handed over by C code may end in a NUL followed by blank padding.  The
+// Python frame cuts its texts at a NUL, so these paths are reached only from
+// the library itself.
+
+namespace sh = taviro::stringhandling;
+
+TEST(trailing_nul_is_dropped_by_the_c_length_routines) {
+  CHECK_EQ(sh::clen_trim("ab\0   "sv), 2);
+  CHECK_EQ(sh::clen("ab\0   "sv), 2);
+  CHECK_EQ(sh::clen("ab   "sv), 5);
+  CHECK_EQ(sh::clen("\0  "sv), 0);
+  CHECK_EQ(sh::clen_trim("a\0\0 "sv), 2);  // one NUL only
+  char b[4];
+  sh::ctrim(CharBuf{b, 4}, "ab\0  "sv, 4);
+  CHECK_STR(std::string(b, 4), "ab  ");
+  CHECK_EQ(sh::countitems("1.0 2.0\0    "sv), 2);
+  CHECK_EQ(sh::countitems("1.0,\0"sv), 2);
+  CHECK_EQ(sh::countitems("1\0 2"sv), 2);  // an inner NUL is an ordinary character
+  CHECK_EQ(sh::countitems("\0"sv), 0);
+}
+
+TEST(nul_is_an_ordinary_character_elsewhere) {
+  CHECK(!sh::match("mat\0"sv, "mat"sv));
+  CHECK(sh::match("MAT\0 "sv, "mat\0"sv));
+  const int cs = 1;
+  CHECK_EQ(sh::tally("a\0a\0"sv, "a\0"sv, &cs), 2);
+  int v = 5, st = 0;
+  sh::str2int("42\0  "sv, v, st);
+  CHECK_EQ(st, kStatReadValue);
+  CHECK_EQ(v, 5);
+  sh::str2int("\0" "42"sv, v, st);
+  CHECK_EQ(st, 0);
+  CHECK_EQ(v, 42);
+}
+
+TEST(int2str_into_a_short_buffer) {
+  char b[3];
+  int st = 0;
+  sh::int2str(12345, CharBuf{b, 3}, st, 0);
+  CHECK(st != 0);
+  CHECK_STR(std::string(b, 3), "   ");
+  sh::int2str(-12, CharBuf{b, 3}, st, 0);
+  CHECK_EQ(st, 0);
+  CHECK_STR(std::string(b, 3), "-12");
 }
 
 int main() { return check::run_all(); }
