@@ -1,0 +1,340 @@
+#include "math/polynomial.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+
+#include "core/array.hpp"
+#include "core/errorhandling.hpp"
+#include "interp/interp.hpp"
+#include "math/arith.hpp"
+#include "math/lapack.hpp"
+#include "pchip/pchip.hpp"
+
+namespace taviro::math {
+
+namespace {
+
+using lapack::Work;
+
+constexpr int ext(int n) { return n > 0 ? n : 0; }
+
+// Extent of a view as a library count.
+int count(View<const double, 1> v) { return static_cast<int>(v.extent(1)); }
+
+// Scratch sizes kept on the stack: small curves and fits never allocate.
+constexpr std::size_t kSmall = 64;
+
+constexpr char kFitMessage[] = "Problem in polynom fitting function";
+
+// Monotone derivative estimates d(1..n) of (x, y); ends the process on
+// fewer than two points or abscissae that are not strictly increasing.
+void monotone_slopes(int n, const double* x, const double* y, double* d) {
+  int ierr = 0;
+  double nowork = 0.0;
+  pchip::dpchez(n, x, y, d, false, &nowork, 0, ierr);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ geometry
+
+void GetBoundingBoxFromEllipse(double* xybound, double a, double b, double phi_d) {
+  const double c = std::cos(phi_d * kDegToRad);
+  const double s = std::sin(phi_d * kDegToRad);
+  auto X = vec(xybound, 2);
+  X(1) = std::sqrt(a * a * c * c + b * b * s * s);
+  X(2) = std::sqrt(a * a * s * s + b * b * c * c);
+}
+
+void GetRadiusOfEllipse(double& r, double a, double b, double phi_d) {
+  const double c = std::cos(phi_d * kDegToRad);
+  const double s = std::sin(phi_d * kDegToRad);
+  r = a * b / std::sqrt(b * b * c * c + a * a * s * s);
+}
+
+double EffectiveArcLength(const double* oa, const double* ob, double curvature, int n) {
+  const double chord = EuclideanDistance(oa, ob, n);  // 0 for n < 1
+  if (curvature == 0.0) return chord;
+  const double r = 1.0 / curvature;
+  return 2.0 * r * std::asin(chord / (2.0 * r));
+}
+
+double gettrianglearea(double x1, double y1, double x2, double y2, double x3, double y3) {
+  return (x1 * y2 + x2 * y3 + x3 * y1 - x2 * y1 - x3 * y2 - x1 * y3) / 2.0;
+}
+
+void GetParabolaCoefficients(const double* ind, double* oud) {
+  auto I = cmat(ind, 3, 2);
+  auto O = vec(oud, 3);
+  const double x1 = I(1, 1), x2 = I(2, 1), x3 = I(3, 1);
+  const double y1 = I(1, 2), y2 = I(2, 2), y3 = I(3, 2);
+  const double b = ((y2 - y3) * (x1 * x1 - x2 * x2) - (x2 * x2 - x3 * x3) * (y1 - y2)) /
+                   ((x2 - x3) * (x1 - x3) * (x1 - x2));
+  const double a = ((y1 - y2) - (x1 - x2) * b) / (x1 * x1 - x2 * x2);
+  O(1) = a;
+  O(2) = b;
+  O(3) = y1 - a * x1 * x1 - b * x1;
+}
+
+double ShoelaceMethod(const double* x, const double* y, int n) {
+  if (n < 3) return 0.0;
+  auto X = cvec(x, n);
+  auto Y = cvec(y, n);
+  double s = 0.0;
+  for (int i = 1; i <= n; ++i) {
+    const int j = i < n ? i + 1 : 1;
+    s += X(i) * Y(j) - X(j) * Y(i);
+  }
+  return 0.5 * std::fabs(s);
+}
+
+void GetCentroid(double* c, const double* x, const double* y, int n) {
+  auto C = vec(c, 2);
+  C(1) = 0.0;
+  C(2) = 0.0;
+  if (n < 3) return;
+  auto X = cvec(x, n);
+  auto Y = cvec(y, n);
+  // The closed vertex list: vertex n+1 is vertex 1 unless the list already
+  // ends on its first vertex, in which case its own n - 1 edges are used.
+  const bool closed = X(n) == X(1) && Y(n) == Y(1);
+  const int edges = closed ? n - 1 : n;
+  double area2 = 0.0, cx = 0.0, cy = 0.0;
+  for (int i = 1; i <= edges; ++i) {
+    const int j = i < n ? i + 1 : 1;
+    const double v = X(i) * Y(j) - X(j) * Y(i);
+    area2 += v;
+    cx += (X(i) + X(j)) * v;
+    cy += (Y(i) + Y(j)) * v;
+  }
+  const double area = area2 / 2.0;
+  if (area == 0.0) return;
+  C(1) = cx;
+  C(2) = cy;
+  VectorAmplify(c, 1.0 / (6.0 * area), 2);
+}
+
+// ------------------------------------------------------------ cubic roots
+
+double partialcurvelength(double dy) { return std::sqrt(dy * dy + 1.0); }
+
+double cuberoot(double a) {
+  if (a > 0.0) return std::exp(std::log(a) / 3.0);
+  if (a < 0.0) return -std::exp(std::log(-a) / 3.0);
+  return a == 0.0 ? 0.0 : a;  // NaN stays NaN
+}
+
+void SpecialCase(double p, double q, double& xx1, double& xx2, double& xx3) {
+  const double judge = q * q / 4.0 + p * p * p / 27.0;
+  if (judge >= 0.0) {
+    // One real root (Cardano); a double root is not returned separately.
+    const double sj = std::sqrt(judge);
+    const double t = cuberoot(sj - q / 2.0) + cuberoot(-q / 2.0 - sj);
+    xx1 = t;
+    xx2 = t;
+    xx3 = t;
+    return;
+  }
+  // Three real roots: trigonometric form.
+  const double r = std::sqrt(-p * p * p / 27.0);
+  const double theta = std::atan(q / std::sqrt(4.0 * r * r - q * q)) / 3.0 + 0.5235987755982988;
+  const double k = 2.0 * cuberoot(r);
+  double t1 = k * std::cos(theta);
+  double t2 = k * std::cos(theta + 2.0943951023931953);
+  double t3 = k * std::cos(theta + 4.1887902047863905);
+  // Ascending order.
+  if (t2 < t1) std::swap(t1, t2);
+  if (t3 < t2) std::swap(t2, t3);
+  if (t2 < t1) std::swap(t1, t2);
+  xx1 = t1;
+  xx2 = t2;
+  xx3 = t3;
+}
+
+void Solution3PE(double a, double b, double c, double d, double& x1, double& x2, double& x3) {
+  const double s = b / (3.0 * a);
+  const double p = c / a - 3.0 * s * s;
+  const double q = d / a - (c / a) * s + 2.0 * std::pow(s, 3);
+  SpecialCase(p, q, x1, x2, x3);
+  x1 -= s;
+  x2 -= s;
+  x3 -= s;
+}
+
+// ------------------------------------------------------------ fitting
+
+void polynomialfitting(double* coefficients, View<const double, 1> vx, View<const double, 1> vy, int d) {
+  const int npts = count(vx);
+  const int n = d + 1;  // order of the normal matrix
+  if (n < 1) {
+    // No normal matrix: LAPACK refuses the order and ends the process.
+    int ipiv = 0, info = 0;
+    double a = 0.0;
+    lapack::dgetrf(n, n, &a, n, &ipiv, info);
+    return;
+  }
+  auto coef = vec(coefficients, n);
+  for (int i = 1; i <= n; ++i) coef(i) = 0.0;
+  if (count(vy) != npts) {
+    report(-2, kFitMessage);
+    return;
+  }
+  // With fewer than n distinct abscissae the normal matrix is singular in
+  // exact arithmetic, whatever pivots rounding leaves: refuse the fit.
+  {
+    Work<double, kSmall> distinct(n);
+    int found = 0;
+    for (int j = 1; j <= npts && found < n; ++j) {
+      bool seen = false;
+      for (int k = 0; k < found && !seen; ++k) seen = distinct[k] == vx(j);
+      if (!seen) distinct[found++] = vx(j);
+    }
+    if (found < n) {
+      report(-2, kFitMessage);
+      return;
+    }
+  }
+
+  const index_t nm = static_cast<index_t>(npts) * n;
+  // xt(j,i) = vx(j)^(i-1); x = xt^T.
+  Work<double, kSmall> xt(nm);
+  auto XT = mat(xt.data(), npts, n);
+  for (int j = 1; j <= npts; ++j) {
+    XT(j, 1) = 1.0;
+    for (int i = 2; i <= n; ++i) XT(j, i) = XT(j, i - 1) * vx(j);
+  }
+  Work<double, kSmall> x(nm);
+  MatrixTranspose(xt.data(), x.data(), npts, n);
+
+  // Normal matrix and its inverse.
+  Work<double, kSmall> xtx(static_cast<index_t>(n) * n);
+  MatrixProduct(x.data(), xt.data(), xtx.data(), n, npts, n);
+  Work<int, kSmall> ipiv(n);
+  Work<double, kSmall> work(n);
+  int info = 0;
+  lapack::dgetrf(n, n, xtx.data(), n, ipiv.data(), info);
+  if (info != 0) report(-2, kFitMessage);
+  lapack::dgetri(n, xtx.data(), n, ipiv.data(), work.data(), n, info);
+  if (info != 0) report(-2, kFitMessage);
+
+  // coefficients = (xtx^-1 x) vy.
+  Work<double, kSmall> hat(nm);
+  MatrixProduct(xtx.data(), x.data(), hat.data(), n, n, npts);
+  MatrixVectorProduct(hat.data(), vy.data(), coefficients, n, npts);
+}
+
+// ------------------------------------------------------------ interpolation
+
+void nearestinterpolation(double* values, View<const double, 1> x, const double* y, View<const double, 1> p) {
+  interp::interp_nearest(1, count(x), x.data(), y, count(p), p.data(), values);
+}
+
+void linearinterpolation(double* values, View<const double, 1> x, const double* y, View<const double, 1> p) {
+  interp::interp_linear(1, count(x), x.data(), y, count(p), p.data(), values);
+}
+
+void cubichermitianinterpolation(double* values, View<const double, 1> x, const double* y,
+                                 View<const double, 1> p) {
+  const int n = count(x);
+  Work<double, kSmall> d(ext(n));
+  monotone_slopes(n, x.data(), y, d.data());
+  bool skip = false;
+  int ierr = 0;
+  pchip::dpchfe(n, x.data(), y, d.data(), 1, skip, count(p), p.data(), values, ierr);
+}
+
+// ------------------------------------------------------------ integration
+
+double cubichermitianintegration(View<const double, 1> x, const double* y, double a, double b) {
+  const int n = count(x);
+  Work<double, kSmall> d(ext(n));
+  monotone_slopes(n, x.data(), y, d.data());
+  int ierr = 0;
+  return pchip::dpchqa(n, x.data(), y, d.data(), a, b, ierr);
+}
+
+double cubichermitianarclength(View<const double, 1> x, const double* y, double a, double b) {
+  const int n = count(x);
+  Work<double, kSmall> g(ext(n));
+  monotone_slopes(n, x.data(), y, g.data());
+  for (int i = 0; i < n; ++i) g[i] = partialcurvelength(g[i]);
+  return cubichermitianintegration(x, g.data(), a, b);
+}
+
+double trapezoidintegration(View<const double, 1> x, const double* y) {
+  const int n = count(x);
+  if (n < 2) return 0.0;
+  auto Y = cvec(y, n);
+  double s = 0.0;
+  for (int i = 2; i <= n; ++i) s += (x(i) - x(i - 1)) * (Y(i - 1) + Y(i));
+  return 0.5 * s;
+}
+
+// ------------------------------------------------------------ differentiation
+
+void Gradient(double* jac, const double* dy, const double* dx, int a, int b) {
+  const int A = ext(a), B = ext(b);
+  auto J = mat(jac, A, B);
+  auto DY = cmat(dy, A, B);
+  auto DX = cvec(dx, B);
+  for (int j = 1; j <= B; ++j)
+    for (int i = 1; i <= A; ++i) J(i, j) = DY(i, j) / DX(j);
+}
+
+void ComplexStepDerivative(double* derivative, const std::complex<double>* y, const std::complex<double>* x,
+                           int n) {
+  const int N = ext(n);
+  auto D = vec(derivative, N);
+  auto Y = cvec(y, N);
+  auto X = cvec(x, N);
+  for (int i = 1; i <= N; ++i) D(i) = Y(i).imag() / X(i).imag();
+}
+
+void CentralStepDerivative(double* derivative, const double* y, const double* x, int n) {
+  const int N = ext(n);
+  auto D = vec(derivative, N);
+  if (N < 2) {
+    for (int i = 1; i <= N; ++i) D(i) = 0.0;
+    report(-2, "Central differences need at least two points!");
+    return;
+  }
+  auto Y = cvec(y, N);
+  auto X = cvec(x, N);
+  D(1) = (Y(2) - Y(1)) / (X(2) - X(1));
+  for (int i = 2; i <= N - 1; ++i) D(i) = (Y(i + 1) - Y(i - 1)) / (X(i + 1) - X(i - 1));
+  D(N) = (Y(N) - Y(N - 1)) / (X(N) - X(N - 1));
+}
+
+// ------------------------------------------------------------ binomials
+
+double PascalTriangle(int n, int k) {
+  if (k < 1) return 1.0;
+  if (n >= 0 && k > n) return 0.0;
+  // C(n, k) = sign * C(m, k) with m >= k >= 1; the loop runs over the
+  // smaller of k and m - k, where the partial coefficients C(m, i) grow
+  // monotonically, so the first partial beyond the range settles it.
+  std::int64_t m = n;
+  bool negative = false;
+  if (n < 0) {
+    m = static_cast<std::int64_t>(k) - n - 1;
+    negative = (k % 2) != 0;
+  }
+  const std::int64_t kk = std::min<std::int64_t>(k, m - k);
+  // Largest magnitude that fits: 2^31 - 1, or 2^31 for a negative result.
+  const std::uint64_t limit = negative ? 2147483648ULL : 2147483647ULL;
+  std::uint64_t v = 1;
+  for (std::int64_t i = 0; i < kk; ++i) {
+    // v = C(m, i) <= 2^31 and m - i < 2^33: the product stays below 2^64.
+    v = v * static_cast<std::uint64_t>(m - i) / static_cast<std::uint64_t>(i + 1);
+    if (v > limit) {
+      report(-2, "Binomial coefficient exceeds the 32-bit integer range!");
+      return 0.0;
+    }
+  }
+  const double r = static_cast<double>(v);
+  return negative ? -r : r;
+}
+
+}  // namespace taviro::math
