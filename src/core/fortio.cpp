@@ -416,6 +416,7 @@ struct Writer {
             if (next >= nitems) return Done;
             if (--budget < 0) return fail(kStatFormat);
             if (nd.kind == Node::Other) return fail(kStatFormat);
+            if (nd.edit.w > 0 && pos + nd.edit.w > reclen) return fail(kStatEor);
             char field[64];
             char* buf = field;
             std::string big;

@@ -43,8 +43,8 @@ inline constexpr int kNoList = 1;
 // slot holding the free-slot value of the kind (defint, defreal or
 // defcmplx): ierror = 0.  A list that exists already keeps its length, has
 // every slot reset to that value (which empties it) and gives ierror = 5014.
-// No memory: ierror = 5020 and the list stays absent.  Ids outside the
-// ranges do nothing and leave ierror unchanged.
+// Creating takes no memory for the free slots, so it does not run out of
+// memory.  Ids outside the ranges do nothing and leave ierror unchanged.
 void AllocateList(int listid, int ifflag, int le, int& ierror, const std::complex<double>* defcmplx = nullptr,
                   const double* defreal = nullptr, const int* defint = nullptr);
 
