@@ -404,14 +404,16 @@ std::string timestamp_line(const std::tm& local, int millisecond) {
   return buf;
 }
 
-void interp_timestamp() {
+std::string timestamp_now() {
   const auto now = std::chrono::system_clock::now();
   const std::time_t tt = std::chrono::system_clock::to_time_t(now);
   const int ms = static_cast<int>(
       std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
   std::tm local{};
   localtime_r(&tt, &local);
-  write_stdout_line(timestamp_line(local, ms));
+  return timestamp_line(local, ms);
 }
+
+void interp_timestamp() { write_stdout_line(timestamp_now()); }
 
 }  // namespace taviro::interp

@@ -108,6 +108,9 @@ void r8mat_expand_linear2(int m, int n, const double* a, int m2, int n2, double*
 // twelve-hour time with milliseconds and the marker AM, PM or Noon.
 std::string timestamp_line(const std::tm& local, int millisecond);
 
+// The time-stamp line of the current local time.
+std::string timestamp_now();
+
 // Writes the time-stamp line of the current local time to standard output.
 void interp_timestamp();
 
