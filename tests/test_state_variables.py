@@ -284,9 +284,6 @@ def test_text_is_copied_byte_for_byte(state):
 # An empty value of lower rank gets trailing extents of 1, so its first extent
 # is 0 and it frees the array; the variable assignment currently fixes the
 # extents as for routine arguments and allocates (1, 0).
-EMPTY_LOWER_RANK = "empty value of lower rank is allocated as (1, 0) instead of freeing the array"
-
-
 def _f(shape, start=1.0):
     return np.arange(start, start + np.prod(shape)).reshape(shape)
 
@@ -314,8 +311,8 @@ def test_assignment_allocates_keeps_and_reallocates(state):
     [
         (None, None),
         (np.zeros((0, 3)), None),            # first extent 0: stays unallocated
-        pytest.param(np.zeros(0), None, marks=pytest.mark.xfail(reason=EMPTY_LOWER_RANK)),
-        pytest.param([], None, marks=pytest.mark.xfail(reason=EMPTY_LOWER_RANK)),
+        (np.zeros(0), None),                 # lower rank, empty: (0, 1), so not allocated
+        ([], None),
         (np.zeros((2, 0)), (2, 0)),          # first extent 1 or more: allocated, even empty
         ([1.0, 2.0, 3.0], (3, 1)),           # lower rank: trailing extents of 1
         (5.0, (1, 1)),

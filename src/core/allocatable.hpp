@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -21,7 +22,9 @@ enum class ElemKind : char { Int32 = 'i', Float64 = 'd', Complex128 = 'D', Char 
 
 class AllocatableBase {
  public:
-  AllocatableBase(ElemKind kind, std::size_t elsize, int rank) : kind_(kind), elsize_(elsize), rank_(rank) {}
+  // constexpr: module arrays are constant-initialised, so descriptor tables in
+  // other files can read their kind and rank during static initialisation.
+  constexpr AllocatableBase(ElemKind kind, std::size_t elsize, int rank) : kind_(kind), elsize_(elsize), rank_(rank) {}
   AllocatableBase(const AllocatableBase&) = delete;
   AllocatableBase& operator=(const AllocatableBase&) = delete;
 
@@ -43,14 +46,17 @@ class AllocatableBase {
 
   // Allocates zero-filled storage; negative extents count as 0.  Any previous
   // block is released (views that still hold it keep it alive).
+  // Throws std::bad_alloc when the size cannot be represented or allocated.
   void allocate(const index_t* ext) {
     std::array<index_t, 7> e{};
-    index_t n = 1;
+    std::size_t n = 1;
     for (int k = 0; k < rank_; ++k) {
       e[k] = ext[k] < 0 ? 0 : ext[k];
-      n *= e[k];
+      const auto ek = static_cast<std::size_t>(e[k]);
+      if (ek != 0 && n > static_cast<std::size_t>(PTRDIFF_MAX) / elsize_ / ek) throw std::bad_alloc();
+      n *= ek;
     }
-    std::size_t bytes = static_cast<std::size_t>(n) * elsize_;
+    std::size_t bytes = n * elsize_;
     // Keep a non-null block even for zero extents: allocated-but-empty is a
     // state of its own.
     block_ = std::shared_ptr<unsigned char[]>(new unsigned char[bytes ? bytes : 1]());
@@ -79,7 +85,7 @@ constexpr ElemKind elem_kind_of<double>() { return ElemKind::Float64; }
 template <typename T, int Rank>
 class Allocatable : public AllocatableBase {
  public:
-  Allocatable() : AllocatableBase(elem_kind_of<T>(), sizeof(T), Rank) {}
+  constexpr Allocatable() : AllocatableBase(elem_kind_of<T>(), sizeof(T), Rank) {}
 
   template <typename... I>
   void allocate(I... ext) {

@@ -58,7 +58,7 @@ TEST(descriptions_that_do_not_fit_the_function_are_refused) {
     const char* args;
     const char* why;
   } cases[] = {
-      {"a: in f8(n); c: in f8; n: in i4 = len(a)", "C++ parameter"},          // a is written: must not be 'in'
+      {"a: inout f8(n); c: out f8; n: in i4 = len(a)", "C++ parameter"},      // c is read, not written
       {"a: inout f8(2); c: in f8", "describes 2 arguments"},                   // one missing
       {"a: inout f8(n); c: in f8; n: in i4 = len(q)", "unknown argument 'q'"},  // bad expression
       {"a: inout f8(n); c: in f9; n: in i4", "unknown type"},

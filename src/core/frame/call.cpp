@@ -1,5 +1,6 @@
 #include "core/frame/call.hpp"
 
+#include <algorithm>
 #include <complex>
 #include <cstddef>
 #include <cstring>
@@ -16,6 +17,17 @@ constexpr int kMaxParams = 100;  // pointers the argument parser may fill
 
 // Per-argument state of one call.  Trivial on purpose: only the slots a
 // routine uses are initialised.
+class Call;
+
+// A callback in use during one call: what the library calls through.
+struct CallbackState : CallbackArg {
+  const Routine* owner;
+  const Arg* arg;
+  PyObject* callable;  // borrowed: alive for the whole call
+  PyObject* extra;     // borrowed tuple, or null
+  int k;               // leading callback arguments the callable takes
+};
+
 struct Slot {
   union {
     int i;
@@ -28,11 +40,17 @@ struct Slot {
   npy_intp dims[7];
   CharArg chars;
   ArrayArg view;
+  CallbackState callback;
 };
+
+// Thrown through the library routine when a Python callable failed; the
+// routine is abandoned and the pending Python exception propagates.
+struct CallbackFailed {};
 
 class Call final : public EvalContext {
  public:
-  Call(const Routine& r, PyObject* const* objs, const int* overwrite) : r_(r), objs_(objs), overwrite_(overwrite) {
+  Call(const Routine& r, PyObject* const* objs, const int* overwrite, PyObject* const* extras)
+      : r_(r), objs_(objs), overwrite_(overwrite), extras_(extras) {
     n_ = static_cast<int>(r.args.size());
     for (int i = 0; i < n_; ++i) {
       slots_[i].arr = nullptr;
@@ -71,6 +89,7 @@ class Call final : public EvalContext {
   const Routine& r_;
   PyObject* const* objs_;  // per argument: the given object, or null
   const int* overwrite_;   // per argument: the overwrite flag
+  PyObject* const* extras_;  // per argument: a callback's extra-argument tuple
   int n_;
   Slot slots_[kMaxArgs];
 
@@ -78,6 +97,7 @@ class Call final : public EvalContext {
     return ordinal(a.ordinal) + (a.optional ? " keyword" : " argument");
   }
   bool scalar_in(int idx);
+  bool callback_arg(int idx);
   bool string_arg(int idx);
   bool array_arg(int idx);
   bool fill_default(int idx);
@@ -133,6 +153,231 @@ bool Call::scalar_in(int idx) {
       default: break;
     }
   }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Callbacks.
+
+// Extents and scalars inside a callback's argument list, read from the
+// values the library passes.
+class CallbackContext final : public EvalContext {
+ public:
+  CallbackContext(const Routine& cb, void* const* argv) : cb_(cb), argv_(argv) {}
+  Value scalar(int arg) const override {
+    const Arg& a = cb_.args[static_cast<std::size_t>(arg)];
+    const void* p = argv_[arg];
+    switch (a.type) {
+      case Type::I4: return Value::of_int(*static_cast<const int*>(p));
+      case Type::F8: return Value::of_real(*static_cast<const double*>(p));
+      case Type::C16: return Value::of_real(static_cast<const double*>(p)[0]);
+      case Type::B1: return Value::of_int(*static_cast<const bool*>(p) ? 1 : 0);
+      default: return Value::of_int(0);
+    }
+  }
+  std::int64_t extent(int arg, int dim) const override {
+    const Arg& a = cb_.args[static_cast<std::size_t>(arg)];
+    if (a.is_str()) return static_cast<const CharArg*>(argv_[arg])->len;
+    if (dim >= a.rank || a.dims[static_cast<std::size_t>(dim)].assumed) return 0;
+    std::int64_t e = a.dims[static_cast<std::size_t>(dim)].expr.eval(*this).integer();
+    return e < 0 ? 0 : e;
+  }
+  int rank(int arg) const override { return cb_.args[static_cast<std::size_t>(arg)].rank; }
+
+ private:
+  const Routine& cb_;
+  void* const* argv_;
+};
+
+[[noreturn]] void callback_failed(const CallbackState& st, const char* why) {
+  PySys_WriteStderr("%s\n", why);
+  PySys_WriteStderr("Call-back %s of %s failed.\n", st.arg->name.c_str(), st.owner->qualname.c_str());
+  throw CallbackFailed{};
+}
+
+PyObject* callback_value(const Arg& a, void* slot) {
+  switch (a.type) {
+    case Type::I4: return PyLong_FromLong(*static_cast<const int*>(slot));
+    case Type::F8: return PyFloat_FromDouble(*static_cast<const double*>(slot));
+    case Type::C16: {
+      const double* z = static_cast<const double*>(slot);
+      return PyComplex_FromDoubles(z[0], z[1]);
+    }
+    case Type::B1: return PyLong_FromLong(*static_cast<const bool*>(slot) ? 1 : 0);
+    case Type::Str: {
+      const auto* c = static_cast<const CharArg*>(slot);
+      return PyUnicode_DecodeLatin1(c->data, c->len, nullptr);
+    }
+    default: Py_RETURN_NONE;
+  }
+}
+
+// An array (or in-place scalar) of the library, handed to the callable as a
+// writeable column-major view.
+PyObject* callback_view(const Routine& cb, int idx, void* data, const CallbackContext& ctx) {
+  const Arg& a = cb.args[static_cast<std::size_t>(idx)];
+  npy_intp dims[7];
+  for (int k = 0; k < a.rank; ++k) dims[k] = ctx.extent(idx, k);
+  return PyArray_New(&PyArray_Type, a.rank, dims, numpy_type(a.type), nullptr, data, 0, NPY_ARRAY_FARRAY, nullptr);
+}
+
+void dispatch_python(CallbackArg* self, void* const* argv) {
+  auto& st = *static_cast<CallbackState*>(self);
+  const Routine& cb = *st.arg->callback;
+  CallbackContext ctx(cb, argv);
+  const Py_ssize_t e = st.extra ? PyTuple_GET_SIZE(st.extra) : 0;
+  PyObject* args = PyTuple_New(st.k + e);
+  if (!args) callback_failed(st, "could not build the argument tuple of the call-back");
+  for (int j = 0; j < st.k; ++j) {
+    const int idx = cb.params[static_cast<std::size_t>(j)];
+    const Arg& a = cb.args[static_cast<std::size_t>(idx)];
+    PyObject* v = (a.is_array() || a.intent == Intent::InPlace) ? callback_view(cb, idx, argv[idx], ctx)
+                                                                 : callback_value(a, argv[idx]);
+    if (!v) {
+      Py_DECREF(args);
+      callback_failed(st, "could not pass an argument to the call-back");
+    }
+    PyTuple_SET_ITEM(args, j, v);
+  }
+  for (Py_ssize_t j = 0; j < e; ++j) {
+    PyObject* v = PyTuple_GET_ITEM(st.extra, j);
+    Py_INCREF(v);
+    PyTuple_SET_ITEM(args, st.k + j, v);
+  }
+  PyObject* ret = PyObject_Call(st.callable, args, nullptr);
+  Py_DECREF(args);
+  if (!ret) callback_failed(st, "call-back function raised an exception: no value returned");
+
+  // Take back what the callable returns, in the order of the callback's
+  // return objects: None is no value, a tuple its items, anything else one.
+  const std::size_t nout = cb.outputs.size();
+  if (nout == 0 || ret == Py_None) {
+    Py_DECREF(ret);
+    return;
+  }
+  PyObject* items = ret;
+  if (!PyTuple_Check(ret)) {
+    items = PyTuple_Pack(1, ret);
+    Py_DECREF(ret);
+  }
+  if (!items) callback_failed(st, "could not read the values returned by the call-back");
+  const std::size_t given = static_cast<std::size_t>(PyTuple_GET_SIZE(items));
+  for (std::size_t j = 0; j < nout && j < given; ++j) {
+    const int idx = cb.outputs[j];
+    const Arg& a = cb.args[static_cast<std::size_t>(idx)];
+    PyObject* item = PyTuple_GET_ITEM(items, static_cast<Py_ssize_t>(j));
+    if (a.is_array()) {
+      npy_intp dims[7];
+      for (int k = 0; k < a.rank; ++k) dims[k] = ctx.extent(idx, k);
+      PyArrayObject* arr = array_from_object(item, a.type, a.rank, dims, kArrayIn);
+      if (!arr) {
+        Py_DECREF(items);
+        std::string why = "array item " + a.name + " returned by the call-back did not convert";
+        callback_failed(st, why.c_str());
+      }
+      std::memcpy(argv[idx], PyArray_DATA(arr), static_cast<std::size_t>(PyArray_NBYTES(arr)));
+      Py_DECREF(arr);
+      continue;
+    }
+    std::string msg = "failed to take back output " + a.name + " of call-back " + st.arg->name + " of " + st.owner->qualname;
+    bool ok = false;
+    switch (a.type) {
+      case Type::I4: ok = int_from_object(static_cast<int*>(argv[idx]), item, msg.c_str()); break;
+      case Type::C16: {
+        std::complex<double> z;
+        ok = complex_from_object(&z, item, msg.c_str());
+        if (ok) std::memcpy(argv[idx], &z, sizeof z);
+        break;
+      }
+      case Type::B1: ok = logical_from_object(static_cast<bool*>(argv[idx]), item, msg.c_str()); break;
+      default: ok = double_from_object(static_cast<double*>(argv[idx]), item, msg.c_str()); break;
+    }
+    if (!ok) {
+      Py_DECREF(items);
+      callback_failed(st, msg.c_str());
+    }
+  }
+  Py_DECREF(items);
+}
+
+// Positional parameters and defaults that a callable declares.
+void declared_parameters(PyObject* f, int n_default, int* p, int* d) {
+  PyObject* func = f;
+  int drop = 0;
+  if (PyMethod_Check(f)) {
+    func = PyMethod_GET_FUNCTION(f);
+    drop = 1;
+  }
+  *p = n_default;
+  *d = 0;
+  if (!PyFunction_Check(func)) return;
+  PyObject* count = PyObject_GetAttrString(PyFunction_GET_CODE(func), "co_argcount");
+  if (!count) {
+    PyErr_Clear();
+    return;
+  }
+  *p = static_cast<int>(PyLong_AsLong(count)) - drop;
+  Py_DECREF(count);
+  PyObject* defaults = PyFunction_GET_DEFAULTS(func);
+  *d = defaults ? static_cast<int>(PyTuple_GET_SIZE(defaults)) : 0;
+}
+
+bool Call::callback_arg(int idx) {
+  const Arg& a = r_.args[static_cast<std::size_t>(idx)];
+  const Routine& cb = *a.callback;
+  CallbackState& st = slots_[idx].callback;
+  PyObject* o = objs_[idx];
+  PyObject* extra = extras_[idx];
+  st.function = nullptr;
+  st.dispatch = &dispatch_python;
+  st.owner = &r_;
+  st.arg = &a;
+  st.callable = o;
+  st.extra = extra;
+  st.k = 0;
+  const int e = extra ? static_cast<int>(PyTuple_GET_SIZE(extra)) : 0;
+  const std::string refuse = "failed in processing argument list for call-back " + a.name + ".";
+  auto refused = [&]() {
+    PyErr_SetString(g_error, refuse.c_str());
+    return false;
+  };
+  if (PyCapsule_CheckExact(o)) {
+    if (e > 0) {
+      PySys_WriteStderr("call-back %s: a capsule cannot be used with an extra-argument tuple\n", a.name.c_str());
+      return refused();
+    }
+    // Only a compiled routine with exactly the callback's parameter list may
+    // be called through a capsule; the name of a capsule made by this module
+    // ends with that list.
+    const char* name = PyCapsule_GetName(o);
+    const std::string want = ":" + cb.tokens;
+    std::string got = name ? name : "";
+    if (got.size() < want.size() || got.compare(got.size() - want.size(), want.size(), want) != 0) {
+      PySys_WriteStderr("call-back %s: the capsule does not hold a routine with the argument list %s\n",
+                        a.name.c_str(), cb.tokens.c_str());
+      return refused();
+    }
+    st.function = PyCapsule_GetPointer(o, name);
+    if (!st.function) {
+      PyErr_Clear();
+      return refused();
+    }
+    return true;
+  }
+  if (!PyCallable_Check(o)) {
+    PySys_WriteStderr("call-back %s: an object of type %s is not callable\n", a.name.c_str(), Py_TYPE(o)->tp_name);
+    return refused();
+  }
+  const int n = static_cast<int>(cb.params.size());
+  int p = 0, d = 0;
+  declared_parameters(o, n + e, &p, &d);
+  const int size = std::min(n + e, p);
+  if (size < p - d) {
+    PySys_WriteStderr("call-back %s needs more arguments than it can be given: S=%d, P=%d, D=%d\n", a.name.c_str(),
+                      size, p, d);
+    return refused();
+  }
+  st.k = std::max(size - e, 0);
   return true;
 }
 
@@ -271,7 +516,10 @@ PyObject* Call::result(int idx) {
 PyObject* Call::run() {
   for (int idx : r_.order) {
     const Arg& a = r_.args[static_cast<std::size_t>(idx)];
-    bool ok = a.is_array() ? array_arg(idx) : a.is_str() ? string_arg(idx) : scalar_in(idx);
+    bool ok = a.is_callback() ? callback_arg(idx)
+              : a.is_array()  ? array_arg(idx)
+              : a.is_str()    ? string_arg(idx)
+                              : scalar_in(idx);
     if (!ok) return nullptr;
   }
   if (!check_extents()) return nullptr;
@@ -292,11 +540,17 @@ PyObject* Call::run() {
       }
     } else if (a.is_str()) {
       argv[i] = &s.chars;
+    } else if (a.is_callback()) {
+      argv[i] = static_cast<CallbackArg*>(&s.callback);
     } else {
       argv[i] = &s.v;
     }
   }
-  r_.desc->thunk(argv);
+  try {
+    r_.desc->thunk(argv);
+  } catch (const CallbackFailed&) {
+    return nullptr;  // the callable's exception is pending
+  }
   if (PyErr_Occurred()) return nullptr;
 
   for (int i = 0; i < n_; ++i)
@@ -332,7 +586,7 @@ struct RoutineObject {
 // Slow path: the interpreter's own argument parser, for keywords, flags and
 // every malformed call (its messages are the ones scripts see).
 bool parse_general(const Routine& r, PyObject* const* args, std::size_t nargs, PyObject* kwnames,
-                   PyObject** objs, int* overwrite) {
+                   PyObject** objs, int* overwrite, PyObject** extras) {
   PyObject* tuple = PyTuple_New(static_cast<Py_ssize_t>(nargs));
   if (!tuple) return false;
   for (std::size_t i = 0; i < nargs; ++i) {
@@ -350,10 +604,15 @@ bool parse_general(const Routine& r, PyObject* const* args, std::size_t nargs, P
       PyDict_SetItem(kw, PyTuple_GET_ITEM(kwnames, k), args[nargs + static_cast<std::size_t>(k)]);
   }
   PyObject* given[kMaxParams] = {};
+  PyObject* extra[kMaxParams] = {};
   int flags[kMaxParams] = {};
   void* p[kMaxParams] = {};
   std::size_t np = 0;
   for (std::size_t k = 0; k < r.params.size(); ++k) p[np++] = &given[k];
+  for (std::size_t k = 0; k < r.callbacks.size(); ++k) {
+    p[np++] = &PyTuple_Type;
+    p[np++] = &extra[k];
+  }
   for (std::size_t k = 0; k < r.overwrites.size(); ++k) p[np++] = &flags[k];
   int ok = PyArg_ParseTupleAndKeywords(
       tuple, kw, r.format.c_str(), const_cast<char**>(r.kwlist.data()), p[0], p[1], p[2], p[3], p[4], p[5], p[6],
@@ -368,6 +627,7 @@ bool parse_general(const Routine& r, PyObject* const* args, std::size_t nargs, P
   Py_XDECREF(kw);
   if (!ok) return false;
   for (std::size_t k = 0; k < r.params.size(); ++k) objs[r.params[k]] = given[k];
+  for (std::size_t k = 0; k < r.callbacks.size(); ++k) extras[r.callbacks[k]] = extra[k];
   for (std::size_t k = 0; k < r.overwrites.size(); ++k) overwrite[r.overwrites[k]] = flags[k];
   return true;
 }
@@ -376,20 +636,22 @@ PyObject* routine_vectorcall(PyObject* self, PyObject* const* args, std::size_t 
   const Routine& r = *reinterpret_cast<RoutineObject*>(self)->routine;
   const std::size_t nargs = PyVectorcall_NARGS(nargsf);
   PyObject* objs[kMaxArgs];
+  PyObject* extras[kMaxArgs];
   int overwrite[kMaxArgs];
   const std::size_t n = r.args.size();
   for (std::size_t i = 0; i < n; ++i) {
     objs[i] = nullptr;
+    extras[i] = nullptr;
     overwrite[i] = 0;
   }
   const bool simple = (!kwnames || PyTuple_GET_SIZE(kwnames) == 0) && nargs >= static_cast<std::size_t>(r.n_required) &&
                       nargs <= r.params.size();
   if (simple) {
     for (std::size_t k = 0; k < nargs; ++k) objs[r.params[k]] = args[k];
-  } else if (!parse_general(r, args, nargs, kwnames, objs, overwrite)) {
+  } else if (!parse_general(r, args, nargs, kwnames, objs, overwrite, extras)) {
     return nullptr;
   }
-  Call call(r, objs, overwrite);
+  Call call(r, objs, overwrite, extras);
   return call.run();
 }
 

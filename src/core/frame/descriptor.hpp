@@ -25,6 +25,7 @@
 
 #include "core/allocatable.hpp"
 #include "core/array.hpp"
+#include "core/function_ref.hpp"
 
 namespace taviro::frame {
 
@@ -39,6 +40,15 @@ struct CharArg {
 struct ArrayArg {
   void* data;
   index_t ext[7];
+};
+
+// What the frame hands the thunk for a callback argument: either the address
+// of a compiled routine with the callback's parameter list (a capsule), or a
+// dispatcher that calls a Python callable.  `argv` holds one pointer per
+// callback argument: the address of a scalar, or an array's data.
+struct CallbackArg {
+  void* function;
+  void (*dispatch)(CallbackArg* self, void* const* argv);
 };
 
 }  // namespace taviro::frame
@@ -165,8 +175,37 @@ struct param<View<T, R>> {
   }
 };
 
+template <typename A>
+void* slot_of(A& a) {
+  if constexpr (std::is_pointer_v<std::remove_reference_t<A>>)
+    return const_cast<void*>(static_cast<const void*>(a));
+  else
+    return const_cast<void*>(static_cast<const void*>(&a));
+}
+
 template <typename Fn>
 struct fn_traits;
+
+template <typename... A>
+struct param<FunctionRef<void(A...)>> {
+  static void invoke(void* self, A... a) {
+    auto* cb = static_cast<CallbackArg*>(self);
+    void* argv[sizeof...(A) + 1] = {slot_of<A>(a)..., nullptr};
+    cb->dispatch(cb, argv);
+  }
+  static FunctionRef<void(A...)> get(void* slot) {
+    auto* cb = static_cast<CallbackArg*>(slot);
+    if (cb->function) return FunctionRef<void(A...)>(reinterpret_cast<void (*)(A...)>(cb->function));
+    return FunctionRef<void(A...)>(cb, &invoke);
+  }
+  static std::string token() {
+    std::string t = "f(";
+    bool first = true;
+    ((t.append(first ? "" : ","), t.append(param<A>::token()), first = false), ...);
+    t.push_back(')');
+    return t;
+  }
+};
 
 template <typename R, typename... P>
 struct fn_traits<R (*)(P...)> {

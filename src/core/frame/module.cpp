@@ -144,8 +144,11 @@ int assign_allocatable(const VariableDesc& v, PyObject* value) {
   for (int k = 0; k < 7; ++k) dims[k] = -1;
   PyArrayObject* arr = array_from_object(value, frame_type_of(a.kind()), a.rank(), dims, kArrayIn);
   if (!arr) return -1;
+  // Extents come from the value; a value of lower rank gets trailing extents
+  // of 1 (so an empty value frees the array).
   index_t ext[7];
-  for (int k = 0; k < a.rank(); ++k) ext[k] = dims[k];
+  const int nd = PyArray_NDIM(arr);
+  for (int k = 0; k < a.rank(); ++k) ext[k] = nd <= a.rank() ? (k < nd ? PyArray_DIM(arr, k) : 1) : dims[k];
   if (a.allocated()) {
     bool differs = false;
     for (int k = 0; k < a.rank(); ++k) differs |= a.extents()[k] != ext[k];

@@ -100,7 +100,10 @@ std::vector<std::string> accepted_tokens(const Arg& a) {
   }
   bool assumed = std::any_of(a.dims.begin(), a.dims.end(), [](const Dim& d) { return d.assumed; });
   if (assumed) return {std::string(1, in ? 'v' : 'V') + c + std::to_string(a.rank)};
-  return {std::string(1, in ? 'p' : 'P') + c};
+  // An input array may also be writable storage that the routine hands on
+  // (the work array a root finder shares with its callback).
+  if (in) return {std::string("p") + c, std::string("P") + c};
+  return {std::string("P") + c};
 }
 
 const char* numpy_code(Type t) {
@@ -131,6 +134,7 @@ std::string str_len_text(const Arg& a) {
 }
 
 std::string param_descriptor(const Arg& a) {
+  if (a.is_callback()) return "call-back function";
   if (a.intent == Intent::InPlace && !a.is_array()) {
     switch (a.type) {
       case Type::I4: return "in/output rank-0 array(int,'i')";
@@ -172,28 +176,41 @@ void section(std::string& doc, const char* title, const std::vector<std::string>
 
 class Builder {
  public:
-  Builder(const std::string& module, const RoutineDesc& desc) {
+  Builder(const std::string& module, const RoutineDesc& desc) : text_(desc.args ? desc.args : "") {
     r_ = std::make_unique<Routine>();
     r_->module = module;
     r_->name = desc.name;
     r_->qualname = "_taviro." + module + "." + desc.name;
     r_->desc = &desc;
+    r_->tokens = desc.tokens();
+  }
+  // A callback argument: `text` describes the callback's arguments, `tokens`
+  // the C++ parameter kinds of its function type.
+  Builder(const Routine& owner, const std::string& name, const std::string& text, const std::string& tokens)
+      : text_(text), is_callback_(true) {
+    r_ = std::make_unique<Routine>();
+    r_->module = owner.module;
+    r_->name = name;
+    r_->qualname = owner.qualname;
+    r_->tokens = tokens;
   }
 
   std::unique_ptr<Routine> build() {
-    const std::string tokens = r_->desc->tokens();
-    r_->has_result = tokens.rfind("R", 0) == 0;
+    r_->has_result = r_->tokens.rfind("R", 0) == 0;
     parse_args();
     classify();
     free_dims();
     order();
-    check_tokens(tokens);
-    texts();
+    check_tokens(r_->tokens);
+    if (is_callback_) callback_texts();
+    else texts();
     return std::move(r_);
   }
 
  private:
   std::unique_ptr<Routine> r_;
+  std::string text_;
+  bool is_callback_ = false;
 
   [[noreturn]] void fail(const std::string& why) {
     throw DescriptionError(r_->qualname + ": " + why);
@@ -210,7 +227,7 @@ class Builder {
   }
 
   void parse_args() {
-    std::string text = r_->desc->args ? r_->desc->args : "";
+    const std::string& text = text_;
     std::vector<std::string> parts;
     if (!trim(text).empty()) parts = split_top(text, ';');
     // Names first, so that expressions may refer to later arguments.
@@ -226,6 +243,17 @@ class Builder {
   }
 
   void parse_arg(Arg& a, std::string rest) {
+    if (rest.rfind("callback", 0) == 0) {
+      std::size_t open = rest.find('(');
+      std::size_t close = open == std::string::npos ? open : matching(rest, open);
+      if (close == std::string::npos || !trim(rest.substr(close + 1)).empty())
+        fail(a.name + ": a callback is written callback(<its arguments>)");
+      if (is_callback_) fail(a.name + ": callbacks of callbacks are not supported");
+      a.type = Type::Callback;
+      a.intent = Intent::In;
+      a.callback_text = rest.substr(open + 1, close - open - 1);
+      return;
+    }
     // check(...)
     std::size_t ck = find_top_keyword(rest, "check");
     if (ck != std::string::npos) {
@@ -381,6 +409,8 @@ class Builder {
         args[i].ordinal = ++opt;
       }
     for (std::size_t i = 0; i < args.size(); ++i)
+      if (args[i].is_callback()) r_->callbacks.push_back(static_cast<int>(i));
+    for (std::size_t i = 0; i < args.size(); ++i)
       if (args[i].overwrite_flag) r_->overwrites.push_back(static_cast<int>(i));
     for (std::size_t i = 0; i < args.size(); ++i)
       if (args[i].returned || args[i].is_result) r_->outputs.push_back(static_cast<int>(i));
@@ -459,7 +489,15 @@ class Builder {
       fail("describes " + std::to_string(r_->args.size()) + " arguments but the C++ function has " +
            std::to_string(got.size()) + " (" + tokens + ")");
     for (std::size_t i = 0; i < got.size(); ++i) {
-      auto ok = accepted_tokens(r_->args[i]);
+      Arg& a = r_->args[i];
+      if (a.is_callback()) {
+        if (got[i].rfind("f(", 0) != 0)
+          fail("argument '" + a.name + "' is described as a callback but the C++ parameter is " + got[i]);
+        std::string inner = got[i].substr(2, got[i].size() - 3);
+        a.callback = Builder(*r_, a.name, a.callback_text, inner).build();
+        continue;
+      }
+      auto ok = accepted_tokens(a);
       if (std::find(ok.begin(), ok.end(), got[i]) == ok.end()) {
         std::string want;
         for (const auto& t : ok) want += (want.empty() ? "" : " or ") + t;
@@ -478,6 +516,7 @@ class Builder {
       std::string& s = a.optional ? opt : req;
       s += (s.empty() ? "" : ",") + a.name;
     }
+    for (int i : r.callbacks) opt += (opt.empty() ? "" : ",") + r.args[static_cast<std::size_t>(i)].name + "_extra_args";
     for (int i : r.overwrites) opt += (opt.empty() ? "" : ",") + std::string("overwrite_") + r.args[static_cast<std::size_t>(i)].name;
     std::string call = r.name + "(" + req;
     if (!opt.empty()) call += (req.empty() ? "[" : ",[") + opt + "]";
@@ -492,6 +531,11 @@ class Builder {
       if (a.optional && r.format.find('|') == std::string::npos) r.format += '|';
       r.format += 'O';
       r.keywords.push_back(a.name);
+    }
+    for (int i : r.callbacks) {
+      if (r.format.find('|') == std::string::npos) r.format += '|';
+      r.format += "O!";
+      r.keywords.push_back(r.args[static_cast<std::size_t>(i)].name + "_extra_args");
     }
     for (int i : r.overwrites) {
       if (r.format.find('|') == std::string::npos) r.format += '|';
@@ -513,6 +557,10 @@ class Builder {
         others.push_back("    Default: " + a.dflt_text);
       }
     }
+    for (int i : r.callbacks) {
+      others.push_back(r.args[static_cast<std::size_t>(i)].name + "_extra_args : input tuple, optional");
+      others.push_back("    Default: ()");
+    }
     for (int i : r.overwrites) {
       others.push_back("overwrite_" + r.args[static_cast<std::size_t>(i)].name + " : input int, optional");
       others.push_back("    Default: 0");
@@ -525,7 +573,47 @@ class Builder {
     section(r.doc, "Parameters", params);
     section(r.doc, "Other Parameters", others);
     section(r.doc, "Returns", returns);
-    r.capsule_name = "_taviro." + r.module + "." + r.name + ":" + r.desc->tokens();
+    if (!r.callbacks.empty()) {
+      std::vector<std::string> notes{"Call-back functions::", ""};
+      for (int i : r.callbacks) {
+        const Routine& cb = *r.args[static_cast<std::size_t>(i)].callback;
+        notes.push_back("  " + cb.callback_def);
+        std::vector<std::string> req, opt, ret;
+        for (int k : cb.params) {
+          const Arg& a = cb.args[static_cast<std::size_t>(k)];
+          (a.optional ? opt : req).push_back("    " + a.name + " : " + param_descriptor(a));
+        }
+        for (int k : cb.outputs) {
+          const Arg& a = cb.args[static_cast<std::size_t>(k)];
+          ret.push_back("    " + a.name + " : " + return_descriptor(a));
+        }
+        for (auto [title, lines] : {std::pair{"  Required arguments:", &req}, std::pair{"  Optional arguments:", &opt},
+                                    std::pair{"  Return objects:", &ret}}) {
+          if (lines->empty()) continue;
+          notes.push_back(title);
+          notes.insert(notes.end(), lines->begin(), lines->end());
+        }
+      }
+      section(r.doc, "Notes", notes);
+    }
+    r.capsule_name = "_taviro." + r.module + "." + r.name + ":" + r.tokens;
+  }
+
+  void callback_texts() {
+    Routine& r = *r_;
+    if (r.has_result) fail("a callback returns its results through its arguments");
+    std::string req, opt, outs;
+    for (int i : r.params) {
+      const Arg& a = r.args[static_cast<std::size_t>(i)];
+      std::string& s = a.optional ? opt : req;
+      s += (s.empty() ? "" : ",") + a.name;
+    }
+    for (int i : r.outputs) outs += (outs.empty() ? "" : ",") + r.args[static_cast<std::size_t>(i)].name;
+    std::string call = req;
+    if (!opt.empty()) call += (req.empty() ? "[" : ",[") + opt + "]";
+    r.callback_def = "def " + r.name + "(" + call + "): return " + outs;
+    while (!r.callback_def.empty() && r.callback_def.back() == ' ') r.callback_def.pop_back();
+    r.capsule_name = r.tokens;  // what a capsule's name must end with
   }
 };
 

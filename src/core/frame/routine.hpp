@@ -13,7 +13,7 @@
 namespace taviro::frame {
 
 enum class Intent { In, Out, InOut, InPlace, Hide };
-enum class Type { I4, F8, C16, B1, S1, Str };
+enum class Type { I4, F8, C16, B1, S1, Str, Callback };
 
 struct Dim {
   bool assumed = false;  // ':' — extent comes from the array itself
@@ -37,6 +37,11 @@ struct Arg {
   std::string dflt_text;
   Expr check;
   std::string check_text;
+  // Callbacks: the callback's own argument description, interpreted as a
+  // routine whose parameters are what the callable receives and whose
+  // outputs are what it hands back.
+  std::string callback_text;
+  std::shared_ptr<struct Routine> callback;
 
   // Derived.
   bool is_result = false;
@@ -49,6 +54,7 @@ struct Arg {
 
   bool is_array() const { return rank > 0; }
   bool is_str() const { return type == Type::Str; }
+  bool is_callback() const { return type == Type::Callback; }
 };
 
 struct Routine {
@@ -61,6 +67,7 @@ struct Routine {
 
   std::vector<int> params;     // Python parameter order: required, then optional
   int n_required = 0;
+  std::vector<int> callbacks;   // callback args (each with <name>_extra_args), in order
   std::vector<int> overwrites;  // args with an overwrite_<name> flag, in order
   std::vector<int> order;      // processing order (dependencies first)
   std::vector<int> outputs;    // returned args, in return order
@@ -71,6 +78,8 @@ struct Routine {
   std::string signature;       // "ainv = matrixinverse(a,[n])"
   std::string doc;             // full docstring
   std::string capsule_name;    // name of the _cpointer capsule
+  std::string tokens;          // C++ parameter kinds
+  std::string callback_def;    // callbacks: "def dfunc(...): return ..."
 
   int find(const std::string& n) const;
 };
