@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace taviro::pchip::fmt {
 
@@ -61,10 +62,11 @@ std::string e(double v, int w, int d, char letter, int scale) {
     std::snprintf(ebuf, sizeof ebuf, "%c%c%02d", letter, ex < 0 ? '-' : '+', aex);
   else
     std::snprintf(ebuf, sizeof ebuf, "%c%03d", ex < 0 ? '-' : '+', aex);
-  std::string body = (neg ? "-" : "") + mant + ebuf;
-  if (static_cast<int>(body.size()) > w && scale < 1) {
-    body = (neg ? "-" : "") + mant.substr(1) + ebuf;  // drop the optional 0
-  }
+  // The leading 0 of 0.ddd is optional: dropped when the field is too narrow.
+  const bool drop_zero = scale < 1 && static_cast<int>(mant.size() + std::strlen(ebuf)) + (neg ? 1 : 0) > w;
+  std::string body(neg ? "-" : "");
+  body.append(mant, drop_zero ? 1 : 0, std::string::npos);
+  body.append(ebuf);
   return fit(body, w);
 }
 

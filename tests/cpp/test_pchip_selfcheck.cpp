@@ -6,6 +6,7 @@
 
 #include "check.hpp"
 #include "pchip/checks.hpp"
+#include "pchip/fmt.hpp"
 #include "pchip/utility.hpp"
 #include "pchip/xerror.hpp"
 #include "test_pchip_subprocess.hpp"
@@ -50,7 +51,8 @@ TEST(every_driver_passes_at_every_print_level) {
       } else {
         CHECK(!contains(out, "TROUBLE") && !contains(out, "FAILED"));
         // Ends with the pass line.
-        const std::string tail = "\n" + pass_line(d);
+        std::string tail(1, '\n');
+        tail += pass_line(d);
         CHECK(out.size() > tail.size() && out.compare(out.size() - tail.size(), tail.size(), tail) == 0);
       }
       int kontrl = 0;
@@ -170,6 +172,22 @@ TEST(failure_sum_tells_which_checks_failed) {
   const std::string single =
       child::capture_stdout([] { taviro::pchip::detail::driver_summary(6, 1, 3, "CONVERSION", true); });
   CHECK_TEXT(single, "\n ************  PCHIP FAILED SOME CONVERSION TESTS ************\n");
+}
+
+TEST(report_fields) {
+  namespace fmt = taviro::pchip::fmt;
+  CHECK_TEXT(fmt::e(-108.0, 20, 10, 'D', 1), "   -1.0800000000D+02");
+  CHECK_TEXT(fmt::e(0.0, 11, 2, 'D', 1), "   0.00D+00");
+  CHECK_TEXT(fmt::e(1.5e-300, 11, 2, 'E', 1), "   1.50-300");  // three-digit exponents drop the letter
+  CHECK_TEXT(fmt::e(-0.000123, 11, 4, 'E', 0), "-0.1230E-03");
+  CHECK_TEXT(fmt::e(-0.000123, 10, 4, 'E', 0), "-.1230E-03");  // the optional zero goes first
+  CHECK_TEXT(fmt::e(12345.0, 5, 2, 'E', 1), "*****");
+  CHECK_TEXT(fmt::f(0.5, 5, 3), "0.500");
+  CHECK_TEXT(fmt::f(-0.5, 5, 3), "-.500");
+  CHECK_TEXT(fmt::f(-288.0, 10, 3), "  -288.000");
+  CHECK_TEXT(fmt::f(1e6, 6, 1), "******");
+  CHECK_TEXT(fmt::i(-3, 8), "      -3");
+  CHECK_TEXT(fmt::i(123456, 5), "*****");
 }
 
 // ------------------------------------------------------------------ utilities
