@@ -21,7 +21,9 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
+#include <utility>
 
 #include "core/allocatable.hpp"
 #include "core/array.hpp"
@@ -175,23 +177,45 @@ struct param<View<T, R>> {
   }
 };
 
+// What a callback dispatcher finds in its argv for one C++ argument: the
+// address of a scalar, an array's data, or a CharArg for characters.
 template <typename A>
-void* slot_of(A& a) {
-  if constexpr (std::is_pointer_v<std::remove_reference_t<A>>)
-    return const_cast<void*>(static_cast<const void*>(a));
-  else
-    return const_cast<void*>(static_cast<const void*>(&a));
-}
+struct CallbackSlot {
+  explicit CallbackSlot(A& a) : a_(a) {}
+  void* ptr() const {
+    if constexpr (std::is_pointer_v<std::remove_reference_t<A>>)
+      return const_cast<void*>(static_cast<const void*>(a_));
+    else
+      return const_cast<void*>(static_cast<const void*>(&a_));
+  }
+  A& a_;
+};
+template <>
+struct CallbackSlot<std::string_view> {
+  explicit CallbackSlot(std::string_view s) : c{const_cast<char*>(s.data()), static_cast<index_t>(s.size())} {}
+  void* ptr() { return &c; }
+  CharArg c;
+};
+template <>
+struct CallbackSlot<CharBuf> {
+  explicit CallbackSlot(CharBuf b) : c{b.data, b.len} {}
+  void* ptr() { return &c; }
+  CharArg c;
+};
 
 template <typename Fn>
 struct fn_traits;
 
 template <typename... A>
 struct param<FunctionRef<void(A...)>> {
-  static void invoke(void* self, A... a) {
-    auto* cb = static_cast<CallbackArg*>(self);
-    void* argv[sizeof...(A) + 1] = {slot_of<A>(a)..., nullptr};
+  template <std::size_t... I>
+  static void dispatch(CallbackArg* cb, std::tuple<CallbackSlot<A>...>& slots, std::index_sequence<I...>) {
+    void* argv[sizeof...(A) + 1] = {std::get<I>(slots).ptr()..., nullptr};
     cb->dispatch(cb, argv);
+  }
+  static void invoke(void* self, A... a) {
+    std::tuple<CallbackSlot<A>...> slots{CallbackSlot<A>(a)...};
+    dispatch(static_cast<CallbackArg*>(self), slots, std::index_sequence_for<A...>{});
   }
   static FunctionRef<void(A...)> get(void* slot) {
     auto* cb = static_cast<CallbackArg*>(slot);
