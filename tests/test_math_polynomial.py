@@ -1,0 +1,468 @@
+"""Polynomials, geometry, interpolation front ends, integration and
+differentiation of `_taviro.math`.
+
+Independent oracles: numpy.polyfit and numpy.roots, numpy.interp and
+numpy.trapezoid, scipy.interpolate.PchipInterpolator, math.comb, and closed
+forms for the geometry.  The paths that end the process (abscissae that are
+not strictly increasing, too few points, no evaluation points) run in a
+child interpreter.
+"""
+import math as pymath
+import os
+import pathlib
+import subprocess
+import sys
+
+import numpy as np
+import pytest
+from scipy.interpolate import PchipInterpolator
+
+_taviro = pytest.importorskip("_taviro")
+tm = _taviro.math
+er = _taviro.errorhandling
+TaviroError = getattr(_taviro, "__taviro_error")
+RNG = np.random.default_rng(20240917)
+HUGE = 1.7976931348623157e308
+
+MY_ROUTINES = [
+    "getboundingboxfromellipse", "getradiusofellipse", "effectivearclength", "gettrianglearea",
+    "getparabolacoefficients", "partialcurvelength", "cuberoot", "specialcase", "solution3pe",
+    "polynomialfitting", "nearestinterpolation", "linearinterpolation", "cubichermitianinterpolation",
+    "cubichermitianintegration", "cubichermitianarclength", "trapezoidintegration", "gradient",
+    "complexstepderivative", "centralstepderivative", "shoelacemethod", "getcentroid", "pascaltriangle",
+]
+
+
+def _expected_signatures():
+    path = pathlib.Path(__file__).parent / "data" / "signatures.tsv"
+    sigs = {}
+    for line in path.read_text().splitlines():
+        parts = line.split("\t")
+        if len(parts) == 3 and parts[0] == "math":
+            sigs[parts[1]] = parts[2]
+    return sigs
+
+
+def _math_members():
+    text = _taviro.__doc__.replace("\n", " ")
+    entry = next(e for e in text.split("  ") if e.startswith("math --- "))
+    return [m.strip().rstrip(".").removesuffix("()") for m in entry[len("math --- "):].split(",")]
+
+
+@pytest.mark.parametrize("name", MY_ROUTINES)
+def test_signature_matches_table(name):
+    doc = getattr(tm, name).__doc__
+    assert doc.splitlines()[0].replace(" ", "") == _expected_signatures()[name]
+
+
+def test_routines_keep_declaration_order():
+    members = _math_members()
+    start = members.index(MY_ROUTINES[0])
+    assert members[start:start + len(MY_ROUTINES)] == MY_ROUTINES
+    assert members[start + len(MY_ROUTINES)] == "dacoth"
+
+
+def errstat():
+    return int(er.errstat)
+
+
+# ------------------------------------------------------------------ geometry
+
+@pytest.mark.parametrize("a,b,phi,box,radius", [
+    (2.0, 1.0, 0.0, (2.0, 1.0), 2.0),
+    (2.0, 1.0, 90.0, (1.0, 2.0), 1.0),
+    (3.0, 3.0, 37.0, (3.0, 3.0), 3.0),
+])
+def test_ellipse_box_and_radius(a, b, phi, box, radius):
+    np.testing.assert_allclose(tm.getboundingboxfromellipse(a, b, phi), box, rtol=1e-15, atol=1e-15)
+    assert tm.getradiusofellipse(a, b, phi) == pytest.approx(radius, rel=1e-15)
+
+
+def test_ellipse_against_sampled_boundary():
+    a, b, phi = 3.0, 1.2, 27.0
+    t = np.linspace(0.0, 2 * np.pi, 200001)
+    c, s = np.cos(np.radians(phi)), np.sin(np.radians(phi))
+    x = a * np.cos(t) * c - b * np.sin(t) * s
+    y = a * np.cos(t) * s + b * np.sin(t) * c
+    np.testing.assert_allclose(tm.getboundingboxfromellipse(a, b, phi), [x.max(), y.max()], rtol=1e-9)
+    # The radius along phi from the a axis: the point (r cos phi, r sin phi)
+    # lies on the unturned ellipse.
+    r = tm.getradiusofellipse(a, b, phi)
+    assert (r * c / a) ** 2 + (r * s / b) ** 2 == pytest.approx(1.0, rel=1e-14)
+
+
+@pytest.mark.parametrize("curvature,expected", [(0.0, 2.0), (1.0, np.pi), (-1.0, np.pi), (0.25, 8 * np.arcsin(0.25))])
+def test_effectivearclength(curvature, expected):
+    assert tm.effectivearclength([0.0, 0.0], [2.0, 0.0], curvature) == pytest.approx(expected, rel=1e-15)
+
+
+def test_effectivearclength_chord_beyond_diameter_is_nan():
+    assert np.isnan(tm.effectivearclength([0.0, 0.0], [2.0, 0.0], 2.0))
+
+
+def test_effectivearclength_empty_and_explicit_extent():
+    assert tm.effectivearclength([], [], 1.0) == 0.0
+    # Only the first n coordinates of oa count.
+    assert tm.effectivearclength([0.0, 0.0, 5.0], [3.0, 4.0], 0.0, n=2) == 5.0
+
+
+@pytest.mark.parametrize("verts,area", [
+    ((0, 0, 1, 0, 0, 1), 0.5),
+    ((0, 0, 0, 1, 1, 0), -0.5),
+    ((0, 0, 1, 1, 2, 2), 0.0),
+])
+def test_gettrianglearea(verts, area):
+    assert tm.gettrianglearea(*verts) == area
+
+
+@pytest.mark.parametrize("pts", [
+    [(0, 1), (1, 2), (2, 5)],
+    [(-1.5, 2.0), (0.25, -3.0), (4.0, 7.5)],
+])
+def test_getparabolacoefficients(pts):
+    ind = np.asfortranarray(np.array(pts, dtype=float))
+    got = tm.getparabolacoefficients(ind)
+    np.testing.assert_allclose(got, np.polyfit(ind[:, 0], ind[:, 1], 2), rtol=1e-12, atol=1e-14)
+
+
+def test_getparabolacoefficients_published_case():
+    np.testing.assert_allclose(tm.getparabolacoefficients([[0, 1], [1, 2], [2, 5]]), [1.0, 0.0, 1.0])
+
+
+def test_getparabolacoefficients_equal_abscissae_are_not_finite():
+    with np.errstate(all="ignore"):
+        got = tm.getparabolacoefficients([[1, 1], [1, 2], [2, 5]])
+    assert not np.all(np.isfinite(got))
+
+
+SQUARE = ([0, 2, 2, 0], [0, 0, 2, 2])
+
+
+@pytest.mark.parametrize("x,y,area", [
+    ([0, 1, 1, 0], [0, 0, 1, 1], 1.0),
+    ([0, 0, 1, 1], [0, 1, 1, 0], 1.0),
+    ([0, 1], [0, 1], 0.0),
+    ([0, 4, 0], [0, 0, 3], 6.0),
+])
+def test_shoelacemethod(x, y, area):
+    assert tm.shoelacemethod(x, y) == area
+
+
+@pytest.mark.parametrize("x,y,centroid", [
+    (SQUARE[0], SQUARE[1], (1.0, 1.0)),
+    (SQUARE[0][::-1], SQUARE[1][::-1], (1.0, 1.0)),
+    (SQUARE[0] + [0], SQUARE[1] + [0], (1.0, 1.0)),
+    ([0, 1, 2], [0, 1, 2], (0.0, 0.0)),           # collinear: zero area
+    ([0, 3], [0, 1], (0.0, 0.0)),                 # fewer than three vertices
+    ([0, 6, 0], [0, 0, 3], (2.0, 1.0)),           # triangle: mean of its vertices
+    # L shape: 2x1 bar plus 1x1 block on its left end.
+    ([0, 2, 2, 1, 1, 0], [0, 0, 1, 1, 2, 2], ((2 * 1.0 + 1 * 0.5) / 3, (2 * 0.5 + 1 * 1.5) / 3)),
+])
+def test_getcentroid(x, y, centroid):
+    np.testing.assert_allclose(tm.getcentroid(x, y), centroid, rtol=1e-15, atol=1e-15)
+
+
+# ------------------------------------------------------------------ cubics
+
+@pytest.mark.parametrize("a,root", [(-8.0, -2.0), (0.0, 0.0), (27.0, 3.0), (2.0, 2 ** (1 / 3))])
+def test_cuberoot(a, root):
+    assert tm.cuberoot(a) == pytest.approx(root, rel=1e-15)
+
+
+def test_cuberoot_nan():
+    assert np.isnan(tm.cuberoot(np.nan))
+
+
+def test_partialcurvelength():
+    assert tm.partialcurvelength(0.75) == 1.25
+
+
+@pytest.mark.parametrize("coef,roots", [
+    ((1, -6, 11, -6), (1, 2, 3)),
+    ((1, 0, 0, -8), (2, 2, 2)),
+    ((1, 0, 1, 0), (0, 0, 0)),
+    ((1, -3, 3, -1), (1, 1, 1)),
+    ((2, -4, -22, 24), (-3, 1, 4)),
+])
+def test_solution3pe(coef, roots):
+    np.testing.assert_allclose(tm.solution3pe(*coef), roots, rtol=1e-12, atol=1e-12)
+
+
+def test_specialcase_double_root_returns_simple_root():
+    # t^3 - 3t + 2 = (t - 1)^2 (t + 2): the discriminant is 0.
+    assert tm.specialcase(-3.0, 2.0) == (-2.0, -2.0, -2.0)
+
+
+@pytest.mark.parametrize("seed", range(5))
+def test_solution3pe_against_numpy_roots(seed):
+    rng = np.random.default_rng(seed)
+    roots = np.sort(rng.uniform(-5, 5, 3))
+    a = rng.uniform(0.5, 3.0) * rng.choice([-1, 1])
+    coef = a * np.poly(roots)
+    got = tm.solution3pe(*coef)
+    np.testing.assert_allclose(got, np.sort(np.roots(coef).real), rtol=1e-8, atol=1e-8)
+    assert list(got) == sorted(got)
+
+
+def test_solution3pe_single_real_root():
+    coef = (1.0, 1.0, 1.0, -3.0)  # (x - 1)(x^2 + 2x + 3)
+    np.testing.assert_allclose(tm.solution3pe(*coef), (1.0, 1.0, 1.0), rtol=1e-13)
+
+
+# ------------------------------------------------------------------ fitting
+
+@pytest.mark.parametrize("deg,npts", [(0, 5), (1, 2), (1, 10), (2, 7), (3, 12)])
+def test_polynomialfitting_matches_numpy_polyfit(deg, npts):
+    vx = RNG.uniform(-2, 2, npts)
+    vy = RNG.normal(size=npts)
+    got = tm.polynomialfitting(vx, vy, deg)
+    assert got.shape == (deg + 1,)
+    np.testing.assert_allclose(got, np.polyfit(vx, vy, deg)[::-1], rtol=1e-9, atol=1e-10)
+    assert errstat() == 0
+
+
+def test_polynomialfitting_exact_line():
+    np.testing.assert_allclose(tm.polynomialfitting([0, 1, 2, 3], [1, 3, 5, 7], 1), [1.0, 2.0], atol=1e-13)
+
+
+@pytest.mark.parametrize("vx,vy,d", [
+    ([1, 1, 1], [1, 2, 3], 1),            # exactly singular normal matrix
+    ([0.1, 0.1, 0.1], [1, 2, 3], 1),      # one distinct abscissa
+    ([0.0, 1.0, 1.0, 0.0], [1, 2, 3, 4], 2),  # two distinct abscissae for three coefficients
+    ([0.0, 1.0], [1, 2], 5),              # more coefficients than points
+    ([], [], 0),
+])
+def test_polynomialfitting_too_few_distinct_abscissae(vx, vy, d):
+    got = tm.polynomialfitting(vx, vy, d)
+    assert errstat() == -2
+    assert bytes(er.errstring).rstrip() == b"Problem in polynom fitting function"
+    assert np.array_equal(got, np.zeros(d + 1))
+
+
+def test_polynomialfitting_length_mismatch_reports():
+    got = tm.polynomialfitting([0.0, 1.0, 2.0], [1.0, 2.0], 1)
+    assert errstat() == -2
+    assert np.array_equal(got, [0.0, 0.0])
+
+
+def test_polynomialfitting_refuses_negative_degree():
+    with pytest.raises(TaviroError, match=r"\(d>=0\) failed for 3rd argument d"):
+        tm.polynomialfitting([0.0, 1.0], [1.0, 2.0], -1)
+
+
+# ------------------------------------------------------------ interpolation
+
+X5 = np.array([0.0, 1.0, 2.5, 3.0, 5.0])
+Y5 = np.array([1.0, 3.0, 2.0, 2.0, 7.0])
+
+
+def test_linearinterpolation_inside_matches_numpy():
+    p = np.linspace(0.0, 5.0, 23)
+    np.testing.assert_allclose(tm.linearinterpolation(X5, Y5, p), np.interp(p, X5, Y5), rtol=1e-14, atol=1e-14)
+
+
+def test_linearinterpolation_extrapolates_along_end_intervals():
+    got = tm.linearinterpolation([0.0, 1.0, 3.0], [0.0, 10.0, 30.0], [-1.0, 0.5, 1.0, 4.0])
+    np.testing.assert_allclose(got, [-10.0, 5.0, 10.0, 40.0], rtol=1e-15)
+
+
+def test_interpolation_of_empty_point_set():
+    assert tm.linearinterpolation(X5, Y5, []).shape == (0,)
+    assert tm.nearestinterpolation(X5, Y5, []).shape == (0,)
+
+
+@pytest.mark.parametrize("x,y,p,expected", [
+    ([1, 2, 3, 4], [10, 20, 30, 40], [2.5, 0, 9, 3], [30, 10, 40, 30]),     # tie goes to the larger value
+    ([5, 4, 3, 2, 1], [50, 40, 30, 20, 10], [3.2, 3.5, 0, 7], [30, 40, 10, 50]),
+    ([2.0], [7.0], [-1.0, 9.0], [7.0, 7.0]),
+])
+def test_nearestinterpolation(x, y, p, expected):
+    assert np.array_equal(tm.nearestinterpolation(x, y, p), expected)
+
+
+def test_interpolation_y_must_match_x():
+    with pytest.raises(ValueError):
+        tm.linearinterpolation([0.0, 1.0, 2.0], [0.0, 1.0], [0.5])
+
+
+def test_cubichermitianinterpolation_matches_scipy_pchip():
+    x = np.array([0.0, 0.7, 1.5, 2.0, 3.2, 4.0, 5.5])
+    y = np.array([0.0, 0.5, 0.5, 2.0, 1.0, -1.0, 3.0])
+    p = np.linspace(-1.0, 6.5, 61)  # both extrapolation sides included
+    np.testing.assert_allclose(tm.cubichermitianinterpolation(x, y, p),
+                               PchipInterpolator(x, y, extrapolate=True)(p), rtol=1e-12, atol=1e-12)
+
+
+def test_cubichermitianinterpolation_unsorted_points_and_two_points():
+    p = np.array([3.0, -1.0, 0.25, 1.5])
+    np.testing.assert_allclose(tm.cubichermitianinterpolation(X5, Y5, p), PchipInterpolator(X5, Y5)(p), rtol=1e-13)
+    # Two points: the straight line, also outside.
+    np.testing.assert_allclose(tm.cubichermitianinterpolation([1.0, 3.0], [2.0, 6.0], [0.0, 2.0, 5.0]),
+                               [0.0, 4.0, 10.0], atol=1e-14)
+
+
+def test_cubichermitianinterpolation_preserves_monotone_data():
+    x = np.cumsum(RNG.uniform(0.1, 1.0, 12))
+    y = np.cumsum(RNG.uniform(0.0, 2.0, 12))
+    p = np.linspace(x[0], x[-1], 500)
+    assert np.all(np.diff(tm.cubichermitianinterpolation(x, y, p)) >= 0)
+
+
+@pytest.mark.parametrize("a,b", [(0.0, 2.0), (2.0, 0.0), (0.3, 0.4), (-0.5, 2.7), (1.2, 4.9), (5.5, 0.0)])
+def test_cubichermitianintegration_matches_scipy(a, b):
+    ref = PchipInterpolator(X5, Y5, extrapolate=True).integrate(a, b)
+    assert tm.cubichermitianintegration(X5, Y5, a, b) == pytest.approx(ref, rel=1e-12, abs=1e-13)
+
+
+@pytest.mark.parametrize("a,b,expected", [(0.0, 2.0, 2.0), (2.0, 0.0, -2.0), (1.0, 1.0, 0.0)])
+def test_cubichermitianintegration_of_a_line(a, b, expected):
+    assert tm.cubichermitianintegration([0.0, 1.0, 2.0], [0.0, 1.0, 2.0], a, b) == pytest.approx(expected, abs=1e-15)
+
+
+def test_cubichermitianarclength_of_a_line():
+    assert tm.cubichermitianarclength([0.0, 1.0, 2.0], [0.0, 1.0, 2.0], 0.0, 2.0) == pytest.approx(2 * np.sqrt(2))
+
+
+def test_cubichermitianarclength_integrates_nodal_slope_measure():
+    pch = PchipInterpolator(X5, Y5)
+    g = np.sqrt(1.0 + pch.derivative()(X5) ** 2)
+    ref = PchipInterpolator(X5, g).integrate(0.5, 4.5)
+    assert tm.cubichermitianarclength(X5, Y5, 0.5, 4.5) == pytest.approx(ref, rel=1e-12)
+
+
+def test_trapezoidintegration_matches_numpy():
+    x = np.sort(RNG.uniform(0, 3, 17))
+    y = RNG.normal(size=17)
+    assert tm.trapezoidintegration(x, y) == pytest.approx(np.trapezoid(y, x), rel=1e-13, abs=1e-14)
+
+
+@pytest.mark.parametrize("x,y,expected", [
+    ([0, 1, 2], [0, 1, 4], 3.0),
+    ([2, 1, 0], [4, 1, 0], -3.0),   # decreasing abscissae give the negative
+    ([1.0], [5.0], 0.0),
+    ([], [], 0.0),
+])
+def test_trapezoidintegration_cases(x, y, expected):
+    assert tm.trapezoidintegration(x, y) == expected
+
+
+# ---------------------------------------------------------- differentiation
+
+def test_gradient_divides_columns():
+    dy = np.asfortranarray(RNG.normal(size=(3, 4)))
+    dx = RNG.uniform(0.5, 2.0, 4)
+    np.testing.assert_allclose(tm.gradient(dy, dx), dy / dx[None, :], rtol=1e-15)
+
+
+def test_gradient_extent_checks():
+    with pytest.raises(TaviroError, match=r"\(shape\(dy,0\)==a\) failed for 1st keyword a"):
+        tm.gradient(np.ones((3, 2)), [1.0, 1.0], a=2)
+
+
+def test_complexstepderivative_of_sin():
+    x0 = np.array([0.1, 0.7, 2.0])
+    h = 1e-30
+    xc = x0 + 1j * h
+    np.testing.assert_allclose(tm.complexstepderivative(np.sin(xc), np.full(3, 1j * h) + x0), np.cos(x0),
+                               rtol=1e-15)
+
+
+@pytest.mark.parametrize("x,y,expected", [
+    ([0, 1, 2, 3], [0, 1, 4, 9], [1, 2, 4, 5]),
+    ([0, 2], [1, 5], [2, 2]),
+    ([0.0, 0.5, 2.0], [1.0, 2.0, -1.0], [2.0, -1.0, -2.0]),
+])
+def test_centralstepderivative(x, y, expected):
+    np.testing.assert_allclose(tm.centralstepderivative(y, x), expected, rtol=1e-15)
+
+
+@pytest.mark.parametrize("y,x", [([3.0], [1.0]), ([], [])])
+def test_centralstepderivative_needs_two_points(y, x):
+    got = tm.centralstepderivative(y, x)
+    assert np.array_equal(got, np.zeros(len(y)))
+    assert errstat() == -2
+
+
+# ------------------------------------------------------------------ binomials
+
+def _comb(n, k):
+    if k < 1:
+        return 1
+    if n >= 0:
+        return pymath.comb(n, k)
+    return (-1) ** k * pymath.comb(k - n - 1, k)
+
+
+I32 = (-2 ** 31, 2 ** 31 - 1)
+
+
+def test_pascaltriangle_exact_over_the_table():
+    for n in range(-12, 35):
+        for k in range(-1, 36):
+            c = _comb(n, k)
+            got = tm.pascaltriangle(n, k)
+            if I32[0] <= c <= I32[1]:
+                assert got == c, (n, k)
+                assert errstat() == 0
+            else:
+                assert got == 0.0 and errstat() == -2, (n, k)
+                er.rsxerr(True)
+
+
+@pytest.mark.parametrize("n,k,expected", [
+    (5, 2, 10), (4, 0, 1), (3, 5, 0), (-1, 2, 1), (30, 15, 155117520), (33, 16, 1166803110),
+    (2 ** 31 - 1, 1, 2 ** 31 - 1), (-2 ** 31, 1, -2 ** 31), (-2, 2 ** 31 - 1, -2 ** 31),
+    (-1, 2 ** 31 - 1, -1), (2 ** 31 - 1, 2 ** 31 - 2, 2 ** 31 - 1), (65536, 2, 2147450880),
+])
+def test_pascaltriangle_cases(n, k, expected):
+    assert tm.pascaltriangle(n, k) == expected
+    assert errstat() == 0
+
+
+@pytest.mark.parametrize("n,k", [(34, 17), (2 ** 31 - 1, 2), (65537, 2), (-2 ** 31, 2), (-3, 2 ** 31 - 1)])
+def test_pascaltriangle_reports_beyond_32_bits(n, k):
+    assert tm.pascaltriangle(n, k) == 0.0
+    assert errstat() == -2
+
+
+# ------------------------------------------------------ process-ending paths
+
+def _run(code):
+    env = dict(os.environ)
+    env["PYTHONPATH"] = os.pathsep.join([os.path.dirname(_taviro.__file__), env.get("PYTHONPATH", "")])
+    prog = "import _taviro\nm = _taviro.math\nprint('before', flush=True)\n" + code + "\nprint('not reached')"
+    return subprocess.run([sys.executable, "-c", prog], capture_output=True, text=True, env=env)
+
+
+def test_linearinterpolation_non_increasing_abscissae_end_the_process():
+    out = _run("m.linearinterpolation([0.0, 1.0, 1.0], [0.0, 1.0, 2.0], [0.5])")
+    assert out.stdout == ("before\n \nINTERP_LINEAR - Fatal error!\n"
+                          "  Independent variable array T_DATA is not strictly increasing.\n")
+    assert out.stderr == "STOP 1\n"
+    assert out.returncode == 1
+
+
+@pytest.mark.parametrize("call,routine,message,nerr", [
+    ("cubichermitianinterpolation([0.0, 2.0, 1.0], [0.0, 1.0, 2.0], [0.5])",
+     "DPCHIM", "X-ARRAY NOT STRICTLY INCREASING", -3),
+    ("cubichermitianinterpolation([2.0, 1.0, 0.0], [0.0, 1.0, 2.0], [0.5])",
+     "DPCHIM", "X-ARRAY NOT STRICTLY INCREASING", -3),
+    ("cubichermitianinterpolation([1.0], [1.0], [0.5])", "DPCHIM", "NUMBER OF DATA POINTS LESS THAN TWO", -1),
+    ("cubichermitianinterpolation([0.0, 1.0], [0.0, 1.0], [])",
+     "DPCHFE", "NUMBER OF EVALUATION POINTS LESS THAN ONE", -4),
+    ("cubichermitianintegration([0.0, 1.0, 1.0], [0.0, 1.0, 2.0], 0.0, 1.0)",
+     "DPCHIM", "X-ARRAY NOT STRICTLY INCREASING", -3),
+    ("cubichermitianintegration([], [], 0.0, 1.0)", "DPCHIM", "NUMBER OF DATA POINTS LESS THAN TWO", -1),
+    ("cubichermitianarclength([3.0, 1.0], [0.0, 1.0], 0.0, 1.0)",
+     "DPCHIM", "X-ARRAY NOT STRICTLY INCREASING", -3),
+])
+def test_cubic_hermite_front_ends_end_the_process(call, routine, message, nerr):
+    out = _run("m." + call)
+    lines = out.stdout.splitlines()
+    assert lines[0] == "before"
+    assert lines[1] == f" ***MESSAGE FROM ROUTINE {routine} IN LIBRARY SLATEC."
+    assert f" *  {message}" in lines
+    assert f" *  ERROR NUMBER = {nerr}" in lines
+    assert "not reached" not in out.stdout
+    assert out.stderr == "STOP 1\n"
+    assert out.returncode == 1
