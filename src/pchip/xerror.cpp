@@ -63,14 +63,15 @@ std::string_view trim_right(std::string_view s) {
   return s;
 }
 
-// The machine-constant routines' failure: five lines and a stop without code.
+// The machine-constant routines' failure: five lines, then the process ends.
+// It ends with status 1: a bad index is a failure, not a normal end.
 [[noreturn]] void bad_index(std::string_view name, std::string_view legal, int i) {
   write_stdout_line(" ");
   write_stdout_line(std::string(name) + " - Fatal error!");
   write_stdout_line("  The input argument I is out of bounds.");
   write_stdout_line(legal);
   write_stdout_line("  I = " + fmt::i(i, 12));
-  stop(0);
+  stop(1);
 }
 
 }  // namespace

@@ -183,7 +183,7 @@ CHILD(i1mach_zero) { i1mach(0); }
 CHILD(d1mach_six) { d1mach(6); }
 CHILD(r1mach_minus) { r1mach(-7); }
 
-TEST(machine_constant_index_out_of_range_stops_without_code) {
+TEST(machine_constant_index_out_of_range_stops_with_failure_status) {
   struct {
     const char* child;
     const char* name;
@@ -195,7 +195,8 @@ TEST(machine_constant_index_out_of_range_stops_without_code) {
   for (auto& c : cases) {
     const auto r = child::run(c.child);
     CHECK_TEXT(r.out, child::lines({" ", c.name, "  The input argument I is out of bounds.", c.legal, c.value}));
-    CHECK_EQ(r.status, 0);
+    CHECK_TEXT(r.err, std::string("STOP 1\n"));
+    CHECK_EQ(r.status, 1);
   }
 }
 
