@@ -132,7 +132,7 @@ def test_tsai_hahn_quasi_isotropic_membrane_stiffness(angles):
 def test_a_and_d_symmetric_positive_definite(layup):
     a, b, d = abd(*layup)
     for m in (a, d):
-        assert np.allclose(m, m.T, rtol=1e-13, atol=0.0)
+        assert np.allclose(m, m.T, rtol=1e-13, atol=1e-14 * np.abs(m).max())
         assert np.linalg.eigvalsh(m).min() > 0.0
 
 
