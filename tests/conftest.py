@@ -1,9 +1,17 @@
+import os
 import pathlib
 
 import numpy as np
 import pytest
+from hypothesis import settings
 
 import _taviro
+
+# In CI the generated examples are fixed, so a run is repeatable; locally
+# every run explores new ones.
+settings.register_profile("ci", derandomize=True, deadline=None, print_blob=True)
+if os.environ.get("CI"):
+    settings.load_profile("ci")
 
 DATA = pathlib.Path(__file__).parent / "data"
 
