@@ -114,7 +114,8 @@ def test_translate_first_row_and_low_byte():
     assert S.translate(b"ab", np.zeros((0, 2), np.int32), 2) == b"ab"
 
 
-@given(texts, st.lists(st.tuples(st.integers(0, 600), st.integers(0, 600)), max_size=5))
+# A character output is returned up to its first NUL, so no code maps to 0.
+@given(texts, st.lists(st.tuples(st.integers(0, 600), st.integers(0, 600).filter(lambda v: v & 0xFF)), max_size=5))
 def test_translate_oracle(s, rows):
     table = {}
     for src, dst in rows:
