@@ -37,5 +37,20 @@ def clean_error_record():
     _taviro.errorhandling.rsxerr(True)
 
 
+SIGNATURES = {(m, r): sig for m, r, sig in read_tsv("signatures.tsv")}
+
+
+def check_routines(module, names):
+    """The routines exist with their stated signatures and follow each other
+    in the module's declaration order."""
+    mod = getattr(_taviro, module)
+    for name in names:
+        first = getattr(mod, name).__doc__.split("\n")[0].replace(" ", "")
+        assert first == SIGNATURES[(module, name)], name
+    members = mod.__dir__()
+    start = members.index(names[0])
+    assert members[start:start + len(names)] == list(names)
+
+
 def fortran(a, dtype=float):
     return np.asfortranarray(np.array(a, dtype=dtype))

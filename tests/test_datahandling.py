@@ -12,6 +12,8 @@ import sys
 import numpy as np
 import pytest
 
+from conftest import check_routines
+
 _taviro = pytest.importorskip("_taviro")
 dh = _taviro.datahandling
 ed, nd, sd, dd, bd = (_taviro.elementdata, _taviro.nodaldata, _taviro.sectiondata, _taviro.damagedata,
@@ -23,6 +25,10 @@ STATE_MODULES = [
     "impactdata", "loaddata", "damagedata", "bukdata", "shokriehdata",
 ]
 ROUTINES = ["allocateelementdata", "allocatenodaldata", "allocatedamagedata", "deallocall"]
+
+
+def test_signatures_and_order():
+    check_routines("datahandling", ROUTINES)
 
 
 def _variables():
@@ -49,14 +55,6 @@ def state():
 
 
 # ------------------------------------------------------------- interface
-
-def test_signatures_and_order():
-    rows = [line.split("\t") for line in (DATA / "signatures.tsv").read_text().splitlines()]
-    expected = {r[1]: r[2] for r in rows if len(r) == 3 and r[0] == "datahandling"}
-    assert list(expected) == ROUTINES
-    assert dh.__dir__()[:4] == ROUTINES
-    for name in ROUTINES:
-        assert getattr(dh, name).__doc__.splitlines()[0].replace(" ", "") == expected[name]
 
 
 def test_routines_cannot_be_replaced():

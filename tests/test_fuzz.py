@@ -6,7 +6,6 @@ signal instead of taking the test run down, and so that the routines that
 are documented to end the process (after printing their message) may do so.
 """
 import os
-import re
 
 import numpy as np
 import pytest

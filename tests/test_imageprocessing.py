@@ -5,11 +5,12 @@ matrices for the stated projection / transformation / rotation steps on
 general planes, an even-odd ray-casting test for random points off the
 polygon edges, and the point-to-segment distance from numpy.
 """
-import pathlib
 
 import numpy as np
 import pytest
 from scipy.spatial.transform import Rotation
+
+from conftest import check_routines
 
 _taviro = pytest.importorskip("_taviro")
 ip = _taviro.imageprocessing
@@ -19,16 +20,11 @@ I3 = np.eye(3)
 ROUTINES = ["getpointonxyplane", "polygon", "projectedpointinpolygon", "ellipse", "rectangle",
             "projectedpointinshape", "line"]
 
-SQUARE = ([0.0, 1.0, 1.0, 0.0], [0.0, 0.0, 1.0, 1.0])
-
 
 def test_signatures_and_order():
-    path = pathlib.Path(__file__).parent / "data" / "signatures.tsv"
-    rows = [line.split("\t") for line in path.read_text().splitlines()]
-    expected = [(r[1], r[2]) for r in rows if len(r) == 3 and r[0] == "imageprocessing"]
-    got = [(name, getattr(ip, name).__doc__.splitlines()[0].replace(" ", "")) for name in ROUTINES]
-    assert got == expected
-    assert [k for k, v in vars(ip).items() if hasattr(v, "_cpointer")] == ROUTINES
+    check_routines("imageprocessing", ROUTINES)
+
+SQUARE = ([0.0, 1.0, 1.0, 0.0], [0.0, 0.0, 1.0, 1.0])
 
 
 # ------------------------------------------------------ plane mapping

@@ -15,13 +15,13 @@ The published figures carry four significant digits; they are compared with
 a relative tolerance of 1e-3 per entry (1e-3 of the largest entry for entries
 that are small next to it).
 """
-import pathlib
-import re
 
 import numpy as np
 import pytest
 from hypothesis import given, settings
 from hypothesis import strategies as st
+
+from conftest import check_routines
 
 _taviro = pytest.importorskip("_taviro")
 lam = _taviro.lamina
@@ -120,21 +120,8 @@ ROUTINES = [
 ]
 
 
-def _signatures():
-    path = pathlib.Path(__file__).parent / "data" / "signatures.tsv"
-    rows = [line.split("\t") for line in path.read_text().splitlines()]
-    return {r[1]: r[2] for r in rows if len(r) == 3 and r[0] == "lamina"}
-
-
-@pytest.mark.parametrize("name", ROUTINES)
-def test_signature(name):
-    assert getattr(lam, name).__doc__.splitlines()[0].replace(" ", "") == _signatures()[name]
-
-
-def test_routines_lead_the_module_in_order():
-    entry = re.search(r"(?<![a-z_])lamina --- (\S*)", _taviro.__doc__).group(1)
-    members = [m.rstrip(".").removesuffix("()") for m in entry.split(",")]
-    assert members[: len(ROUTINES)] == ROUTINES
+def test_signatures_and_order():
+    check_routines("lamina", ROUTINES)
 
 
 # ------------------------------------------------------------- notations

@@ -18,13 +18,13 @@ E2 = 10.3 GPa, nu12 = 0.28, G12 = 7.17 GPa):
 Otherwise: closed forms (isotropic plates, single plies), numpy oracles, and
 invariants over generated layups.
 """
-import pathlib
-import re
 
 import numpy as np
 import pytest
 from hypothesis import given, settings
 from hypothesis import strategies as st
+
+from conftest import check_routines
 
 _taviro = pytest.importorskip("_taviro")
 lt = _taviro.laminate
@@ -82,21 +82,8 @@ ROUTINES = [
 ]
 
 
-def _signatures():
-    path = pathlib.Path(__file__).parent / "data" / "signatures.tsv"
-    rows = [line.split("\t") for line in path.read_text().splitlines()]
-    return {r[1]: r[2] for r in rows if len(r) == 3 and r[0] == "laminate"}
-
-
-@pytest.mark.parametrize("name", ROUTINES)
-def test_signature(name):
-    assert getattr(lt, name).__doc__.splitlines()[0].replace(" ", "") == _signatures()[name]
-
-
-def test_routines_lead_the_module_in_order():
-    entry = re.search(r"(?<![a-z_])laminate --- (\S*)", _taviro.__doc__).group(1)
-    members = [m.rstrip(".").removesuffix("()") for m in entry.split(",")]
-    assert members[: len(ROUTINES)] == ROUTINES
+def test_signatures_and_order():
+    check_routines("laminate", ROUTINES)
 
 
 # ------------------------------------------------------ published examples

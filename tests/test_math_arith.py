@@ -6,10 +6,11 @@ the running product, the monotonicity code) are checked on small hand-made
 fixtures with known answers.
 """
 import math as pymath
-import pathlib
 
 import numpy as np
 import pytest
+
+from conftest import check_routines
 
 _taviro = pytest.importorskip("_taviro")
 tm = _taviro.math
@@ -51,27 +52,8 @@ MY_ROUTINES = [
 ]
 
 
-def _expected_signatures():
-    path = pathlib.Path(__file__).parent / "data" / "signatures.tsv"
-    sigs = {}
-    for line in path.read_text().splitlines():
-        parts = line.split("\t")
-        if len(parts) == 3 and parts[0] == "math":
-            sigs[parts[1]] = parts[2]
-    return sigs
-
-
-@pytest.mark.parametrize("name", MY_ROUTINES)
-def test_signature_matches_table(name):
-    doc = getattr(tm, name).__doc__
-    assert doc.splitlines()[0].replace(" ", "") == _expected_signatures()[name]
-
-
-def test_routines_lead_the_math_module_in_order():
-    text = _taviro.__doc__
-    entry = next(e for e in text.replace("\n", " ").split("  ") if e.startswith("math --- "))
-    members = [m.strip().rstrip(".").removesuffix("()") for m in entry[len("math --- "):].split(",")]
-    assert members[: len(MY_ROUTINES)] == MY_ROUTINES
+def test_signatures_and_order():
+    check_routines("math", MY_ROUTINES)
 
 
 # ------------------------------------------------------ products vs numpy

@@ -8,10 +8,11 @@ figures of sin on [0, pi], numpy.polyfit for the parabola vertex, and
 hand-computed bracket steps.
 """
 import math as pymath
-import pathlib
 
 import numpy as np
 import pytest
+
+from conftest import check_routines
 
 _taviro = pytest.importorskip("_taviro")
 tm = _taviro.math
@@ -24,28 +25,8 @@ TOL5 = 0.08726646259971647  # 5 degrees in radians
 MY_ROUTINES = ["inigoldensearch", "gssafe", "getnextfromgoldensearch", "getmaximumfromgoldensearch"]
 
 
-def _expected_signatures():
-    path = pathlib.Path(__file__).parent / "data" / "signatures.tsv"
-    sigs = {}
-    for line in path.read_text().splitlines():
-        parts = line.split("\t")
-        if len(parts) == 3 and parts[0] == "math":
-            sigs[parts[1]] = parts[2]
-    return sigs
-
-
-@pytest.mark.parametrize("name", MY_ROUTINES)
-def test_signature_matches_table(name):
-    doc = getattr(tm, name).__doc__
-    assert doc.splitlines()[0].replace(" ", "") == _expected_signatures()[name]
-
-
-def test_routines_follow_each_other_in_the_math_module():
-    text = _taviro.__doc__
-    entry = next(e for e in text.replace("\n", " ").split("  ") if e.startswith("math --- "))
-    members = [m.strip().rstrip(".").removesuffix("()") for m in entry[len("math --- "):].split(",")]
-    start = members.index(MY_ROUTINES[0])
-    assert members[start:start + 4] == MY_ROUTINES
+def test_signatures_and_order():
+    check_routines("math", MY_ROUTINES)
 
 
 def test_gssafe_documents_its_state_as_in_place():

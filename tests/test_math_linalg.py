@@ -9,12 +9,13 @@ a child interpreter, which must print the LAPACK message and exit with 1.
 """
 import itertools
 import os
-import pathlib
 import subprocess
 import sys
 
 import numpy as np
 import pytest
+
+from conftest import check_routines
 
 _taviro = pytest.importorskip("_taviro")
 tm = _taviro.math
@@ -59,18 +60,8 @@ ROUTINES = [
 ]
 
 
-def _signatures():
-    sigs = {}
-    for line in (pathlib.Path(__file__).parent / "data" / "signatures.tsv").read_text().splitlines():
-        parts = line.split("\t")
-        if len(parts) == 3 and parts[0] == "math":
-            sigs[parts[1]] = parts[2]
-    return sigs
-
-
-@pytest.mark.parametrize("name", ROUTINES)
-def test_signature(name):
-    assert getattr(tm, name).__doc__.splitlines()[0].replace(" ", "") == _signatures()[name]
+def test_signatures_and_order():
+    check_routines("math", ROUTINES)
 
 
 # ------------------------------------------------------------ numpy oracles

@@ -6,12 +6,13 @@ reference for the alternating projections.  Non-finite input must end every
 repair loop.
 """
 import os
-import pathlib
 import subprocess
 import sys
 
 import numpy as np
 import pytest
+
+from conftest import check_routines
 
 _taviro = pytest.importorskip("_taviro")
 tm = _taviro.math
@@ -60,14 +61,8 @@ ROUTINES = ["getprojectedspd", "getnearestspd", "getnearestcorrelationmatrix", "
             "ispositivedefinite", "spectralnorm", "nuclearnorm", "schattennorm"]
 
 
-@pytest.mark.parametrize("name", ROUTINES)
-def test_signature(name):
-    sigs = {}
-    for line in (pathlib.Path(__file__).parent / "data" / "signatures.tsv").read_text().splitlines():
-        parts = line.split("\t")
-        if len(parts) == 3 and parts[0] == "math":
-            sigs[parts[1]] = parts[2]
-    assert getattr(tm, name).__doc__.splitlines()[0].replace(" ", "") == sigs[name]
+def test_signatures_and_order():
+    check_routines("math", ROUTINES)
 
 
 # -------------------------------------------------------------------- norms

@@ -9,13 +9,14 @@ child interpreter.
 """
 import math as pymath
 import os
-import pathlib
 import subprocess
 import sys
 
 import numpy as np
 import pytest
 from scipy.interpolate import PchipInterpolator
+
+from conftest import check_routines
 
 _taviro = pytest.importorskip("_taviro")
 tm = _taviro.math
@@ -33,33 +34,8 @@ MY_ROUTINES = [
 ]
 
 
-def _expected_signatures():
-    path = pathlib.Path(__file__).parent / "data" / "signatures.tsv"
-    sigs = {}
-    for line in path.read_text().splitlines():
-        parts = line.split("\t")
-        if len(parts) == 3 and parts[0] == "math":
-            sigs[parts[1]] = parts[2]
-    return sigs
-
-
-def _math_members():
-    text = _taviro.__doc__.replace("\n", " ")
-    entry = next(e for e in text.split("  ") if e.startswith("math --- "))
-    return [m.strip().rstrip(".").removesuffix("()") for m in entry[len("math --- "):].split(",")]
-
-
-@pytest.mark.parametrize("name", MY_ROUTINES)
-def test_signature_matches_table(name):
-    doc = getattr(tm, name).__doc__
-    assert doc.splitlines()[0].replace(" ", "") == _expected_signatures()[name]
-
-
-def test_routines_keep_declaration_order():
-    members = _math_members()
-    start = members.index(MY_ROUTINES[0])
-    assert members[start:start + len(MY_ROUTINES)] == MY_ROUTINES
-    assert members[start + len(MY_ROUTINES)] == "dacoth"
+def test_signatures_and_order():
+    check_routines("math", MY_ROUTINES)
 
 
 def errstat():

@@ -1,7 +1,6 @@
 """Root finders bdsafe, nrsafe and fpsafe."""
 import ctypes
 import math
-import pathlib
 import shutil
 import subprocess
 

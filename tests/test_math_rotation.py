@@ -4,11 +4,12 @@ scipy.spatial.transform.Rotation is the oracle for rotation matrices and
 Euler angles, numpy.einsum for the second- and fourth-order tensor rotations;
 the degenerate cases run through the arithmetic into NaN as documented.
 """
-import pathlib
 
 import numpy as np
 import pytest
 from scipy.spatial.transform import Rotation
+
+from conftest import check_routines
 
 _taviro = pytest.importorskip("_taviro")
 tm = _taviro.math
@@ -41,14 +42,8 @@ ROUTINES = ["tensormultiplication", "tensortransformation2nd", "gettransformatio
             "getabvector", "coordinaterotation", "coordinatetranslation", "coordinatereflection"]
 
 
-@pytest.mark.parametrize("name", ROUTINES)
-def test_signature(name):
-    sigs = {}
-    for line in (pathlib.Path(__file__).parent / "data" / "signatures.tsv").read_text().splitlines():
-        parts = line.split("\t")
-        if len(parts) == 3 and parts[0] == "math":
-            sigs[parts[1]] = parts[2]
-    assert getattr(tm, name).__doc__.splitlines()[0].replace(" ", "") == sigs[name]
+def test_signatures_and_order():
+    check_routines("math", ROUTINES)
 
 
 @pytest.fixture(autouse=True)

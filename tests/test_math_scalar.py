@@ -5,10 +5,11 @@ error measures; the class-histogram percentile is checked on the published
 sample and against a direct class-by-class evaluation in Python.
 """
 import math as pymath
-import pathlib
 
 import numpy as np
 import pytest
+
+from conftest import check_routines
 
 _taviro = pytest.importorskip("_taviro")
 tm = _taviro.math
@@ -23,29 +24,8 @@ MY_ROUTINES = [
 ]
 
 
-def _expected_signatures():
-    path = pathlib.Path(__file__).parent / "data" / "signatures.tsv"
-    sigs = {}
-    for line in path.read_text().splitlines():
-        parts = line.split("\t")
-        if len(parts) == 3 and parts[0] == "math":
-            sigs[parts[1]] = parts[2]
-    return sigs
-
-
-@pytest.mark.parametrize("name", MY_ROUTINES)
-def test_signature_matches_table(name):
-    doc = getattr(tm, name).__doc__
-    assert doc.splitlines()[0].replace(" ", "") == _expected_signatures()[name]
-
-
-def test_routines_keep_declaration_order():
-    text = _taviro.__doc__.replace("\n", " ")
-    entry = next(e for e in text.split("  ") if e.startswith("math --- "))
-    members = [m.strip().rstrip(".").removesuffix("()") for m in entry[len("math --- "):].split(",")]
-    start = members.index(MY_ROUTINES[0])
-    assert members[start:start + len(MY_ROUTINES)] == MY_ROUTINES
-    assert members[start - 1] == "pascaltriangle"
+def test_signatures_and_order():
+    check_routines("math", MY_ROUTINES)
 
 
 # ------------------------------------------------------- inverse hyperbolics

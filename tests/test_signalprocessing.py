@@ -7,11 +7,12 @@ for the logistic curve, scipy.stats.pmean for the power mean, and Python's
 own modulo (sign of the divisor) for the wrapping.
 """
 import math as pymath
-import pathlib
 
 import numpy as np
 import pytest
 from scipy import special, stats
+
+from conftest import check_routines
 
 _taviro = pytest.importorskip("_taviro")
 sp = _taviro.signalprocessing
@@ -26,13 +27,7 @@ ROUTINES = ["getpeaks", "weightedmovingaverage", "cumulativemovingaverage", "gen
 
 
 def test_signatures_and_order():
-    path = pathlib.Path(__file__).parent / "data" / "signatures.tsv"
-    rows = [line.split("\t") for line in path.read_text().splitlines()]
-    expected = [(r[1], r[2]) for r in rows if len(r) == 3 and r[0] == "signalprocessing"]
-    got = [(name, getattr(sp, name).__doc__.splitlines()[0].replace(" ", "")) for name in ROUTINES]
-    assert got == expected
-    members = [k for k, v in vars(sp).items() if hasattr(v, "_cpointer")]
-    assert members == ROUTINES
+    check_routines("signalprocessing", ROUTINES)
 
 
 # ------------------------------------------------------------- peaks

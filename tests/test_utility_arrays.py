@@ -8,14 +8,14 @@ with known answers.  Calls whose arguments would reach outside an array must
 be refused, never touch memory they do not own.
 """
 import operator
-import re
-import pathlib
 
 import numpy as np
 import pytest
 from hypothesis import given, settings
 from hypothesis import strategies as st
 from hypothesis.extra import numpy as hnp
+
+from conftest import check_routines
 
 _taviro = pytest.importorskip("_taviro")
 ut = _taviro.utility
@@ -66,27 +66,8 @@ ARRAY_ROUTINES = [
 ]
 
 
-def _expected_signatures():
-    path = pathlib.Path(__file__).parent / "data" / "signatures.tsv"
-    rows = (line.split("\t") for line in path.read_text().splitlines())
-    return {r[1]: r[2] for r in rows if len(r) == 3 and r[0] == "utility"}
-
-
-def _module_members(name):
-    entry = re.search(r"(?:^|\s)" + name + r" --- (\S*)", _taviro.__doc__).group(1)
-    return [m.rstrip(".").removesuffix("()") for m in entry.split(",")]
-
-
-@pytest.mark.parametrize("name", ARRAY_ROUTINES)
-def test_signature_matches_table(name):
-    doc = getattr(ut, name).__doc__
-    assert doc.splitlines()[0].replace(" ", "") == _expected_signatures()[name]
-
-
-def test_array_routines_keep_declaration_order():
-    members = _module_members("utility")
-    start = members.index(ARRAY_ROUTINES[0])
-    assert members[start:start + len(ARRAY_ROUTINES)] == ARRAY_ROUTINES
+def test_signatures_and_order():
+    check_routines("utility", ARRAY_ROUTINES)
 
 
 # ------------------------------------------------------------- sub-arrays

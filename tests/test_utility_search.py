@@ -7,13 +7,13 @@ tests and logical routines.  The library's peculiarities (zero handling and
 padding of the merge, NaN and signed-zero equality) are pinned on small
 fixtures.
 """
-import pathlib
-import re
 
 import numpy as np
 import pytest
 from hypothesis import given, settings
 from hypothesis import strategies as st
+
+from conftest import check_routines
 
 _taviro = pytest.importorskip("_taviro")
 ut = _taviro.utility
@@ -44,24 +44,8 @@ SEARCH_ROUTINES = [
 ]
 
 
-def _expected_signatures():
-    path = pathlib.Path(__file__).parent / "data" / "signatures.tsv"
-    rows = (line.split("\t") for line in path.read_text().splitlines())
-    return {r[1]: r[2] for r in rows if len(r) == 3 and r[0] == "utility"}
-
-
-@pytest.mark.parametrize("name", SEARCH_ROUTINES)
-def test_signature_matches_table(name):
-    doc = getattr(ut, name).__doc__
-    assert doc.splitlines()[0].replace(" ", "") == _expected_signatures()[name]
-
-
-def test_search_routines_keep_declaration_order():
-    entry = re.search(r"(?:^|\s)utility --- (\S*)", _taviro.__doc__).group(1)
-    members = [m.rstrip(".").removesuffix("()") for m in entry.split(",")]
-    start = members.index(SEARCH_ROUTINES[0])
-    assert members[start:start + len(SEARCH_ROUTINES)] == SEARCH_ROUTINES
-    assert members.index("inimaxdarraywithzeros") == start - 1
+def test_signatures_and_order():
+    check_routines("utility", SEARCH_ROUTINES)
 
 
 # ------------------------------------------------------------------ merge
