@@ -4,6 +4,7 @@
 
 #include "core/array.hpp"
 #include "core/utility_search.hpp"
+#include "math/arith.hpp"
 #include "math/lapack.hpp"
 
 namespace taviro::math {
@@ -34,15 +35,8 @@ double droundsf(double a, const int* sig) {
 double dceil(double a) { return std::trunc(a) + 1.0; }
 
 double RootMeanSquareError(const double* x, const double* y, int n) {
-  const int N = ext(n);
-  auto X = cvec(x, N);
-  auto Y = cvec(y, N);
-  double s = 0.0;
-  for (int i = 1; i <= N; ++i) {
-    const double d = X(i) - Y(i);
-    s += d * d;
-  }
-  return std::sqrt(1.0 / n) * std::sqrt(s);
+  // sqrt(1/n) times the Euclidean distance of the two vectors.
+  return std::sqrt(1.0 / n) * EuclideanDistance(x, y, n);
 }
 
 double MeanAbsoluteError(const double* x, const double* y, int n) {
