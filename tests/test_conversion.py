@@ -172,3 +172,50 @@ def test_outputs_are_fresh_zeroed_arrays():
     first = inv(a)
     first[:] = 7
     np.testing.assert_array_equal(inv(a), np.eye(2))
+
+
+class TestInPlace:
+    """In-place arguments, on the maximum search, whose state lives in the caller's arrays."""
+
+    def state(self):
+        x, y, xmove, lplimits, incr, proc, golden, finish = _taviro.math.inigoldensearch(0.0, np.pi, 0.1, 1, 100)
+        return dict(xi=np.array(0.0), yi=np.array(0.0), dx=np.array(0.1), x=x, y=y, xmove=xmove,
+                    ymove=np.zeros(4), lplimits=lplimits, xdir=np.array(0, np.int32),
+                    increment=np.array(incr, np.int32), proc=np.array(proc, np.int32),
+                    isgolden=np.array(golden, np.int8), update=np.array(0, np.int8),
+                    finish=np.array(finish, np.int8), defaultvalue=np.array(0.0))
+
+    def test_zero_dimensional_arrays_receive_the_new_values_and_nothing_is_returned(self):
+        s = self.state()
+        assert _taviro.math.gssafe(**s) is None
+        assert float(s["xi"]) == s["x"][0] and int(s["increment"]) == 1 and int(s["update"]) == 1
+
+    def test_plain_numbers_are_read_but_not_updated(self):
+        s = self.state()
+        s["xi"], s["increment"] = 0.0, int(s["increment"])
+        _taviro.math.gssafe(**s)
+        assert s["xi"] == 0.0 and s["increment"] == 0
+        assert int(s["update"]) == 1  # the array arguments still change
+
+    def test_in_place_array_given_as_a_list(self):
+        s = self.state()
+        s["xmove"] = list(s["xmove"])
+        with pytest.raises(TypeError) as e:
+            _taviro.math.gssafe(**s)
+        assert "`xmove'" in str(e.value)
+        assert "is not an array" in str(e.value.__cause__)
+
+    @pytest.mark.parametrize("make, defects", [
+        (lambda a: np.repeat(a, 2)[::2], ["not fortran contiguous"]),
+        (lambda a: a.astype(np.int32), ["expected elsize=8 but got 4", "input 'i' not compatible to 'd'"]),
+        (lambda a: a.astype(np.float32), ["expected elsize=8 but got 4"]),
+    ])
+    def test_in_place_array_of_the_wrong_layout_or_type(self, make, defects):
+        s = self.state()
+        s["xmove"] = make(s["xmove"])
+        with pytest.raises(ValueError) as e:
+            _taviro.math.gssafe(**s)
+        cause = str(e.value.__cause__)
+        assert cause.startswith("failed to initialize intent(inout) array")
+        for d in defects:
+            assert d in cause
