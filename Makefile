@@ -49,8 +49,11 @@ test-python:
 demo: install
 	@for f in examples/*.py; do echo "== $$f"; $(PY) $$f || exit 1; done
 
+# Benchmarks: the installed module beside numpy, and the C++ kernels.
 bench: install
-	$(PY) bench/call_overhead.py
+	cmake -S . -B build/bench -G Ninja -DTAVIRO_BUILD_BENCH=ON -DPython_EXECUTABLE=$$(command -v $(PY)) >/dev/null
+	cmake --build build/bench --target bench_laminate
+	@for f in bench/*.py; do echo "== $$f"; $(PY) $$f || exit 1; done
 
 # Development build into $(BUILD): extension module and C++ tests, no install.
 dev: deps
