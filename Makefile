@@ -70,7 +70,7 @@ asan: deps
 	ASAN_OPTIONS=detect_leaks=0 ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 	cd tests && ASAN_OPTIONS=detect_leaks=0,halt_on_error=1 UBSAN_OPTIONS=halt_on_error=1,print_stacktrace=1 \
 	  LD_PRELOAD="$$(gcc -print-file-name=libasan.so) $$(gcc -print-file-name=libubsan.so)" \
-	  PYTHONPATH=$(abspath $(ASAN_BUILD)) TAVIRO_FUZZ_EXAMPLES=8 $(PY) -m pytest -p no:cacheprovider $(ASAN_PYTEST_ARGS)
+	  PYTHONPATH=$(abspath $(ASAN_BUILD)) TAVIRO_SANITIZED=1 TAVIRO_FUZZ_EXAMPLES=8 $(PY) -m pytest -p no:cacheprovider $(ASAN_PYTEST_ARGS)
 
 clean:
 	rm -rf build
