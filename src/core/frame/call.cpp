@@ -143,7 +143,10 @@ bool Call::scalar_in(int idx) {
     }
     return true;
   }
-  if (a.has_default) {  // omitted optional, or hidden
+  if (a.has_default && !a.dflt_list.empty()) {  // complex [re, im]
+    s.v.z[0] = a.dflt_list[0].eval(*this).real();
+    s.v.z[1] = a.dflt_list[1].eval(*this).real();
+  } else if (a.has_default) {  // omitted optional, or hidden
     Value v = a.dflt.eval(*this);
     switch (a.type) {
       case Type::I4: s.v.i = static_cast<int>(v.integer()); break;

@@ -348,9 +348,11 @@ class Builder {
     if (a.type == Type::S1 && a.rank == 0) fail(a.name + ": s1 is for arrays of characters");
     if (a.has_default) {
       if (!a.dflt_text.empty() && a.dflt_text.front() == '[') {
-        if (!a.is_array()) fail(a.name + ": a list default needs an array");
+        // Arrays fill in column-major order; a complex scalar takes [re, im].
+        if (!a.is_array() && a.type != Type::C16) fail(a.name + ": a list default needs an array or a complex value");
         std::string inner = a.dflt_text.substr(1, a.dflt_text.size() - 2);
         for (const auto& e : split_top(inner, ',')) a.dflt_list.push_back(compile(e));
+        if (!a.is_array() && a.dflt_list.size() != 2) fail(a.name + ": a complex default is [re, im]");
       } else {
         a.dflt = compile(a.dflt_text);
       }
