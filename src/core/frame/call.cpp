@@ -12,8 +12,8 @@ namespace taviro::frame {
 
 namespace {
 
-constexpr int kMaxArgs = 96;    // arguments of one routine
-constexpr int kMaxParams = 100;  // pointers the argument parser may fill
+constexpr int kMaxArgs = kMaxRoutineArgs;
+constexpr int kMaxParams = kMaxParserPointers;
 
 // Per-argument state of one call.  Trivial on purpose: only the slots a
 // routine uses are initialised.

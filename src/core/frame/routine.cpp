@@ -545,6 +545,9 @@ class Builder {
       r.keywords.push_back("overwrite_" + r.args[static_cast<std::size_t>(i)].name);
     }
     r.format += ":" + r.qualname;
+    if (r.args.size() > static_cast<std::size_t>(kMaxRoutineArgs) ||
+        r.params.size() + 2 * r.callbacks.size() + r.overwrites.size() > static_cast<std::size_t>(kMaxParserPointers))
+      fail("too many arguments for the frame's call state");
     for (auto& k : r.keywords) r.kwlist.push_back(k.data());
     r.kwlist.push_back(nullptr);
 

@@ -12,6 +12,10 @@
 
 namespace taviro::frame {
 
+// Limits of one call's fixed-size state (checked when a routine is built).
+inline constexpr int kMaxRoutineArgs = 96;     // arguments of one routine
+inline constexpr int kMaxParserPointers = 100;  // pointers the argument parser fills
+
 enum class Intent { In, Out, InOut, InPlace, Hide };
 enum class Type { I4, F8, C16, B1, S1, Str, Callback };
 
