@@ -278,9 +278,11 @@ def test_conjugate_gradient_spd_system_of_order_10():
     np.testing.assert_allclose(tm.conjucategradient(a, b, x0), np.linalg.solve(a, b), atol=1e-9)
 
 
-def test_conjugate_gradient_from_the_exact_solution_is_zero():
+def test_conjugate_gradient_from_the_exact_solution_divides_zero_by_zero():
+    # A zero residual makes the first step length 0/0: no guard, NaN entries.
     a, b = F([[4, 1], [1, 3]]), F([5, 4])
-    np.testing.assert_array_equal(tm.conjucategradient(a, b, F([1, 1])), [0, 0])
+    xgrad = tm.conjucategradient(a, b, F([1, 1]))
+    assert xgrad.shape == (2,) and np.isnan(xgrad).all()
     assert errstat() == 0
 
 
@@ -338,6 +340,9 @@ def test_first_minor_gives_the_adjugate_through_cofactors():
 
 def test_principal_minor():
     assert tm.getprincipleminor(F([[5, 1], [1, 0.2]]), 1) == 5.0
+    assert errstat() == 0
+    # Order 1 is read directly: a zero leading entry is no singular factor.
+    assert tm.getprincipleminor(F([[0, 1], [1, 0]]), 1) == 0.0
     assert errstat() == 0
     assert tm.getprincipleminor(F([[1, 2], [2, 4]]), 2) == 0.0
     assert errstat() == -2 and errmsg() == "Singularity in LU-factorization computation"

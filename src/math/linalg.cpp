@@ -243,9 +243,8 @@ void ConjugateGradient(double* xgrad, const double* a, const double* b, const do
   copy(r, p, M);
   double rho = 0.0;
   DotProduct(r, r, rho, m);
-  // x0 already solves the system: the correction is zero (the first step
-  // would otherwise divide 0 by 0).
-  if (rho == 0.0) return;
+  // No division is guarded: started at the exact solution, the first step
+  // divides 0 by 0 and the correction comes back as NaN.
   for (int it = 1; it <= m; ++it) {
     MatrixVectorProduct(a, p, q, n, m);
     double pq = 0.0;

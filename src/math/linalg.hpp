@@ -76,7 +76,8 @@ void PowerIteration(double& eigenval, double* eigenvec, const double* a, int n, 
 // Conjugate gradients for a(n,m) x = b from x0, returning the correction
 // xgrad(m) (x0 + xgrad solves the system).  The matrix must be square
 // (symmetric positive definite for convergence); a non-square one records
-// -2 and returns zeros.
+// -2 and returns zeros.  Started at the exact solution (zero residual) the
+// first step divides 0 by 0 and xgrad comes back as NaN.
 void ConjugateGradient(double* xgrad, const double* a, const double* b, const double* x0, int n, int m);
 
 // MAC(a, b) = (a.b)^2 / ((a.a)(b.b)); NaN for a zero or empty vector.
