@@ -3,7 +3,10 @@
 Python's own bytes methods serve as oracles: bytes.lower()/upper() fold only
 A-Z/a-z, exactly like the library, and str.find/count give the searches.
 """
+import os
 import re
+import subprocess
+import sys
 
 import numpy as np
 import pytest
@@ -252,6 +255,8 @@ def test_occurs(a, b, want):
     (b"  ,1.0", 2),
     (b"1.0 ,2.0", 3),
     (b"1.0\t\t", 1),
+    (b"1.0 2.0\x00    ", 2),            # a NUL after the last value
+    (b"1.0 \x00", 1),
 ])
 def test_countitems(s, want):
     assert S.countitems(s) == want
@@ -269,6 +274,12 @@ def test_c_lengths(s, n, ctrim, clen_trim, clen):
     assert S.ctrim(s, n) == ctrim
     assert S.clen_trim(s) == clen_trim
     assert S.clen(s) == clen
+
+
+def test_c_lengths_of_a_text_ending_in_nul():
+    # 'ab', a NUL, then blanks: the NUL is not counted.
+    assert S.clen_trim(b"ab\x00   ") == 2
+    assert S.ctrim(b"ab\x00   ", 4) == b"ab  "
 
 
 # ------------------------------------------------------------------ spack
@@ -339,6 +350,8 @@ def test_int2str_oracle(v):
     (b"3*5", 5, 0),
     (b",5", 0, 0),       # a null item: the value stays
     (b"42/", 42, 0),
+    (b"42;7", 0, 5010),  # a semicolon does not end an item
+    (b"\t13\t", 13, 0),
 ])
 def test_str2int(text, integ, istat):
     assert S.str2int(text) == (integ, istat)
@@ -375,20 +388,33 @@ def test_int2aformat_empty_arrays_give_blanks():
     assert err.errstat == 0
 
 
-@pytest.mark.parametrize("aw, jmax", [
-    (b"(I5", 5), (b"I5", 5), (b"(A5)", 5), (b"(F5.2)", 5), (b"(I)", 5),
-    (b"(I5)", 3),        # field wider than jmax
-    (b"(I2/)", 5),       # a second record
+def run_isolated(code):
+    """Runs code in a fresh interpreter (the routine may end the process)."""
+    env = dict(os.environ)
+    env["PYTHONPATH"] = os.pathsep.join([os.path.dirname(_taviro.__file__), env.get("PYTHONPATH", "")])
+    prog = "import numpy as np, _taviro\nS = _taviro.stringhandling\n" + code
+    return subprocess.run([sys.executable, "-c", prog], capture_output=True, text=True, env=env)
+
+
+@pytest.mark.parametrize("aw, jmax, what", [
+    ("(I5", 5, "Error in format (I5"),
+    ("I5", 5, "Error in format I5"),
+    ("(A5)", 5, "Error in format (A5)"),
+    ("(F5.2)", 5, "Error in format (F5.2)"),
+    ("(I5)", 3, "End of record"),       # field wider than jmax
+    ("(I2/)", 5, "End of file"),        # a second record
+    ("(I0)", 3, "End of record"),       # the third value needs 4 characters
 ])
-def test_int2aformat_unusable_format_is_reported(aw, jmax):
-    out = S.int2aformat(np.array([[1, 2]], np.int32), aw, jmax, 6, 2)
-    assert out == b"      "
-    assert err.errstat == -2
-    assert bytes(err.errstring[()]).startswith(b"int2aformat:")
+def test_int2aformat_unusable_format_ends_the_process(aw, jmax, what):
+    r = run_isolated(f"print(S.int2aformat(np.array([[1, 2, 1000]], np.int32), {aw!r}, {jmax}, 8, 3))\n"
+                     "print('still running')\n")
+    assert r.returncode == 2
+    assert r.stdout.splitlines() == ["Fortran runtime error: " + what]
+    assert "STOP 2" in r.stderr
 
 
-def test_int2aformat_keeps_fields_written_before_a_failure():
-    # The third value needs 4 characters but the record has 3.
-    out = S.int2aformat(np.array([[1, 2, 1000]], np.int32), b"(I0)", 3, 8, 3)
-    assert out == b"12      "
-    assert err.errstat == -2
+def test_int2aformat_valid_format_in_a_fresh_process():
+    r = run_isolated("print(S.int2aformat(np.array([[1, 2, 3]], np.int32), '(I4)', 4, 8, 3))\n"
+                     "print(_taviro.errorhandling.errstat)\n")
+    assert r.returncode == 0
+    assert r.stdout.splitlines() == ["b'123     '", "0"]

@@ -488,13 +488,30 @@ int IntFormat::write(int item, CharBuf rec) const {
   return st;
 }
 
+void stop_on_io_error(int status, std::string_view format) {
+  std::string line = "Fortran runtime error: ";
+  if (status == kStatEor) {
+    line += "End of record";
+  } else if (status == kStatEnd) {
+    line += "End of file";
+  } else if (status == kStatFormat) {
+    line += "Error in format ";
+    line.append(format);
+  } else {
+    line += "Input/output error " + std::to_string(status);
+  }
+  stop(2, line);
+}
+
 // ===========================================================================
 // List-directed input
 
 namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-bool is_separator(char c) { return is_blank(c) || c == ',' || c == '/' || c == ';' || c == '\n'; }
+// A semicolon is no separator (the decimal mode is always POINT): it is part
+// of the item, which then is not a number.
+bool is_separator(char c) { return is_blank(c) || c == ',' || c == '/' || c == '\n'; }
 
 }  // namespace
 
@@ -505,13 +522,13 @@ void ListReader::skip_blanks() {
   if (pos_ < rec_.size() && rec_[pos_] == '\0') ++pos_;
 }
 
-// After a value: blanks, then at most one comma or semicolon and the blanks
-// after it; a slash ends the input.
+// After a value: blanks, then at most one comma and the blanks after it; a
+// slash ends the input.
 void ListReader::eat_separator() {
   skip_blanks();
   if (pos_ >= rec_.size()) return;
   const char c = rec_[pos_++];
-  if (c == ',' || c == ';' || c == '\n') {
+  if (c == ',' || c == '\n') {
     skip_blanks();
   } else if (c == '/') {
     slash_ = true;

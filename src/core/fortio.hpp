@@ -135,11 +135,17 @@ class IntFormat {
   bool valid_ = false;
 };
 
+// Ends the process as the runtime ends a formatted transfer that fails without
+// a status variable: the line "Fortran runtime error: <text>" and exit status
+// 2 (through taviro::stop).  The text is "End of record" for kStatEor, "End of
+// file" for kStatEnd and "Error in format <format>" for kStatFormat.
+[[noreturn]] void stop_on_io_error(int status, std::string_view format = {});
+
 // ---------------------------------------------------------------------------
 // List-directed input from one record.
 //
-// Items are separated by a comma, a semicolon or a slash, each optionally
-// surrounded by blanks, or by blanks alone (tabs and carriage returns count as
+// Items are separated by a comma or a slash, each optionally surrounded by
+// blanks, or by blanks alone (tabs and carriage returns count as
 // blanks).  A comma with nothing before it gives a null item, which leaves the
 // variable unchanged; a slash ends the input (all later variables keep their
 // values); r*c stands for r copies of c and r* for r null items.  A record

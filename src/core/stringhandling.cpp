@@ -5,7 +5,6 @@
 #include <string>
 
 #include "core/array.hpp"
-#include "core/errorhandling.hpp"
 #include "core/fortio.hpp"
 
 namespace taviro::stringhandling {
@@ -267,11 +266,11 @@ void str2int(sv ca, int& integ, int& istat) {
 void int2aformat(CharBuf j2s, const int* jrray, sv aw, int jmax, int /*sout*/, int n, int m) {
   fill(j2s, ' ');
   if (n < 1 || m < 1) return;
+  // A format that cannot write an integer, or a field that does not fit into
+  // the jmax characters of the record, ends the process as any failing
+  // formatted write does.
   fortio::IntFormat format;
-  if (format.parse(aw) != fortio::kStatOk) {
-    report(-2, "int2aformat: invalid integer format " + std::string(trimmed(aw)));
-    return;
-  }
+  if (format.parse(aw) != fortio::kStatOk) fortio::stop_on_io_error(fortio::kStatFormat, trimmed(aw));
   auto J = cmat(jrray, n, m);
   const std::size_t cap = static_cast<std::size_t>(j2s.len);
   std::string acc;
@@ -279,12 +278,7 @@ void int2aformat(CharBuf j2s, const int* jrray, sv aw, int jmax, int /*sout*/, i
   for (index_t i = 1; i <= m; ++i) {
     for (index_t j = 1; j <= n; ++j) {
       const int st = format.write(J(j, i), jmax, field);
-      if (st != fortio::kStatOk) {
-        report(-2, st == fortio::kStatFormat ? "int2aformat: invalid integer format " + std::string(trimmed(aw))
-                                             : std::string("int2aformat: field does not fit into jmax characters"));
-        j2s.assign(acc);
-        return;
-      }
+      if (st != fortio::kStatOk) fortio::stop_on_io_error(st, trimmed(aw));
       // Appended right after the last non-blank character, left-adjusted.
       acc.resize(static_cast<std::size_t>(trimmed_length(acc)));
       const std::size_t lead = field.find_first_not_of(' ');

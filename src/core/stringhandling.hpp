@@ -16,8 +16,8 @@
 // reads outside it.
 //
 // Character outputs are CharBuf buffers (the routine's result for the
-// character functions comes first); nothing here records errors or prints,
-// except int2aformat for a format it cannot use (see there).
+// character functions comes first); nothing here records errors or prints.
+// int2aformat ends the process for a format it cannot use (see there).
 #pragma once
 
 #include <string_view>
@@ -120,8 +120,9 @@ void str2int(std::string_view ca, int& integ, int& istat);
 // appended right after the last non-blank character of j2s; cut at the
 // length of j2s (sout).  With n or m below 1 j2s stays blank.  A format that
 // is not a valid integer format, or a field that does not fit into jmax
-// characters, is recorded in the error record (code -2) and ends the
-// writing; j2s then holds the fields written before.
+// characters, ends the process with the runtime's input/output error
+// ("Fortran runtime error: ...", exit status 2), as a failing formatted
+// write does.
 void int2aformat(CharBuf j2s, const int* jrray, std::string_view aw, int jmax, int sout, int n, int m);
 
 }  // namespace taviro::stringhandling
