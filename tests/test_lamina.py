@@ -167,6 +167,8 @@ CYCLIC = np.array([11.0, 22.0, 33.0, 12.0, 23.0, 13.0])
     [
         (VOIGT, -1, CYCLIC), (VOIGT, 2, CYCLIC), (CYCLIC, 1, VOIGT), (CYCLIC, -2, VOIGT),
         (VOIGT, 0, VOIGT), (VOIGT, 3, VOIGT), (VOIGT, -6, VOIGT),
+        # The extremes of a 32-bit shift (2**31 - 1 and -2**31 are both 1 mod 3).
+        (CYCLIC, 2**31 - 1, VOIGT), (CYCLIC, -(2**31), VOIGT),
     ],
 )
 def test_flip_voigt_cyclic_vector(vin, direction, vout):
@@ -257,6 +259,8 @@ def test_tensor_components_refuses_counts_that_hold_fewer_than_six(errors, n):
          [140000.0, 10000.0, 10000.0, 0.3, 0.3, 0.0, 5000.0, 5000.0, 5000.0]),
         (list(T300), list(T300)),
         (list(T300[[0, 1, 2, 6, 7, 8, 3, 4, 5]]), list(T300)),
+        ([140000.0, 10000.0, 10000.0, 5000.0, 5000.0, 3500.0, 0.3, 0.3, 0.45],
+         [140000.0, 10000.0, 10000.0, 0.3, 0.3, 0.45, 5000.0, 5000.0, 3500.0]),
         # Moduli in units that make them at most 1 are misread as ratios.
         ([0.181, 0.0103, 0.0103, 0.28, 0.28, 0.4, 0.00717, 0.00717, 0.0037],
          [0.181, 0.0103, 0.0103, 0.00717, 0.00717, 0.0037, 0.28, 0.28, 0.4]),
@@ -272,6 +276,46 @@ def test_getnyeproperties_unsupported_count(errors):
 
 
 # ------------------------------------------------- on-axis stiffness
+
+def four_digits(x):
+    return np.vectorize(lambda v: float(f"{v:.4g}"))(np.asarray(x, float))
+
+
+def textbook_q(E1, E2, nu12, G12):
+    """Reduced stiffness of an orthotropic lamina (Kaw eq. 2.93)."""
+    d = 1.0 - nu12 * nu12 * E2 / E1
+    return np.array([[E1 / d, nu12 * E2 / d, 0.0], [nu12 * E2 / d, E2 / d, 0.0], [0.0, 0.0, G12]])
+
+
+def textbook_qbar(q, deg):
+    """[Qbar] = [T]^-1 [Q] [R] [T] [R]^-1 (Kaw eq. 2.103), written out here
+    independently of the library."""
+    c, s = np.cos(np.radians(deg)), np.sin(np.radians(deg))
+    t = np.array([[c * c, s * s, 2 * s * c], [s * s, c * c, -2 * s * c], [-s * c, s * c, c * c - s * s]])
+    r = np.diag([1.0, 1.0, 2.0])
+    return np.linalg.inv(t) @ q @ r @ t @ np.linalg.inv(r)
+
+
+KAW_Q = [[181.8, 2.897, 0.0], [2.897, 10.35, 0.0], [0.0, 0.0, 7.17]]
+KAW_QBAR60 = [[23.65, 32.46, 20.05], [32.46, 109.4, 54.19], [20.05, 54.19, 36.74]]
+TSAI_HAHN_U = [76.37, 85.73, 19.71, 22.61, 26.88]
+
+
+def test_published_figures_are_the_rounded_lamination_theory():
+    # The printed four-digit figures against an independent computation from
+    # the stated ply constants of T300/5208.
+    q = textbook_q(181.0, 10.3, 0.28, 7.17)
+    assert np.array_equal(four_digits(q), KAW_Q)
+    assert np.array_equal(four_digits(textbook_qbar(q, 60.0)), KAW_QBAR60)
+    q11, q22, q12, q66 = q[0, 0], q[1, 1], q[0, 1], q[2, 2]
+    u = [(3 * q11 + 3 * q22 + 2 * q12 + 4 * q66) / 8, (q11 - q22) / 2, (q11 + q22 - 2 * q12 - 4 * q66) / 8,
+         (q11 + q22 + 6 * q12 - 4 * q66) / 8, (q11 + q22 - 2 * q12 + 4 * q66) / 8]
+    assert np.array_equal(four_digits(u), TSAI_HAHN_U)
+    # And the library against the same computation, to rounding.
+    assert np.allclose(lam.getnyestiffnessmatrix(F(T300), 3), q, rtol=1e-13, atol=1e-13)
+    assert np.allclose(lam.getnyeoffaxissc(60.0, F(T300), 3, 1), textbook_qbar(q, 60.0), rtol=1e-12, atol=1e-12)
+    assert np.allclose(lam.getinvariantsfromreducedstiffness(F(T300)), u, rtol=1e-13, atol=0.0)
+
 
 def test_kaw_reduced_stiffness():
     # Kaw, chapter 2: Q11 = 181.8, Q12 = 2.897, Q22 = 10.35, Q66 = 7.17 GPa.

@@ -88,15 +88,46 @@ def test_signatures_and_order():
 
 # ------------------------------------------------------ published examples
 
+KAW_A = [[1.739e9, 3.884e8, 5.663e7], [3.884e8, 4.533e8, -1.141e8], [5.663e7, -1.141e8, 4.525e8]]
+KAW_B = [[-3.129e6, 9.855e5, -1.072e6], [9.855e5, 1.158e6, -1.072e6], [-1.072e6, -1.072e6, 9.855e5]]
+KAW_D = [[3.343e4, 6.461e3, -5.240e3], [6.461e3, 9.320e3, -5.596e3], [-5.240e3, -5.596e3, 7.663e3]]
+
+
 def test_kaw_abd_of_0_30_minus45():
     ply = T300 * np.array([1e9, 1e9, 1e9, 1, 1, 1, 1e9, 1e9, 1e9])  # Pa
     a, b, d = abd([0.0, 30.0, -45.0], [0.005] * 3, ply)
-    kaw_a = [[1.739e9, 3.884e8, 5.663e7], [3.884e8, 4.533e8, -1.141e8], [5.663e7, -1.141e8, 4.525e8]]
-    kaw_b = [[-3.129e6, 9.855e5, -1.072e6], [9.855e5, 1.158e6, -1.072e6], [-1.072e6, -1.072e6, 9.855e5]]
-    kaw_d = [[3.343e4, 6.461e3, -5.240e3], [6.461e3, 9.320e3, -5.596e3], [-5.240e3, -5.596e3, 7.663e3]]
-    assert np.allclose(a, kaw_a, rtol=1e-3, atol=0.0)
-    assert np.allclose(b, kaw_b, rtol=1e-3, atol=0.0)
-    assert np.allclose(d, kaw_d, rtol=1e-3, atol=0.0)
+    assert np.allclose(a, KAW_A, rtol=1e-3, atol=0.0)
+    assert np.allclose(b, KAW_B, rtol=1e-3, atol=0.0)
+    assert np.allclose(d, KAW_D, rtol=1e-3, atol=0.0)
+
+
+def clt_abd(angles, thick, e1, e2, nu12, g12):
+    """A, B, D written out from the textbook formulas (Kaw eq. 4.28):
+    z from -h/2 at the bottom face, [Qbar] = [T]^-1 [Q] [R] [T] [R]^-1."""
+    d = 1.0 - nu12 * nu12 * e2 / e1
+    q = np.array([[e1 / d, nu12 * e2 / d, 0.0], [nu12 * e2 / d, e2 / d, 0.0], [0.0, 0.0, g12]])
+    r = np.diag([1.0, 1.0, 2.0])
+    z = np.concatenate([[0.0], np.cumsum(thick)]) - sum(thick) / 2
+    out = [np.zeros((3, 3)) for _ in range(3)]
+    for k, deg in enumerate(angles):
+        c, s = np.cos(np.radians(deg)), np.sin(np.radians(deg))
+        t = np.array([[c * c, s * s, 2 * s * c], [s * s, c * c, -2 * s * c], [-s * c, s * c, c * c - s * s]])
+        qbar = np.linalg.inv(t) @ q @ r @ t @ np.linalg.inv(r)
+        for p in range(3):
+            out[p] += qbar * (z[k + 1] ** (p + 1) - z[k] ** (p + 1)) / (p + 1)
+    return out
+
+
+def test_kaw_figures_are_the_rounded_lamination_theory():
+    # Independent numpy computation from Kaw's stated inputs (Pa, m).
+    a, b, d = clt_abd([0.0, 30.0, -45.0], [0.005] * 3, 181e9, 10.3e9, 0.28, 7.17e9)
+    rounded = np.vectorize(lambda v: float(f"{v:.4g}"))
+    assert np.array_equal(rounded(a), KAW_A)
+    assert np.array_equal(rounded(b), KAW_B)
+    assert np.array_equal(rounded(d), KAW_D)
+    ply = T300 * np.array([1e9, 1e9, 1e9, 1, 1, 1, 1e9, 1e9, 1e9])
+    for got, want in zip(abd([0.0, 30.0, -45.0], [0.005] * 3, ply), (a, b, d)):
+        assert np.allclose(got, want, rtol=1e-12, atol=1e-12 * np.abs(want).max())
 
 
 @pytest.mark.parametrize(
@@ -192,10 +223,21 @@ def test_getplyzcoord(iply, zpos, z, offset):
     assert got == pytest.approx(z - offset, abs=1e-15)
 
 
-@pytest.mark.parametrize("iply", [0, -1, 4, 100])
-def test_getplyzcoord_refuses_plies_outside_the_stack(errors, iply):
-    assert lt.getplyzcoord(F([0.1, 0.2, 0.3]), iply, 1) == 0.0
+@pytest.mark.parametrize("iply, zpos", [(0, 1), (-1, 1), (4, 1), (100, 1), (4, 2), (5, 0), (100, 0)])
+def test_getplyzcoord_refuses_plies_outside_the_stack(errors, iply, zpos):
+    assert lt.getplyzcoord(F([0.1, 0.2, 0.3]), iply, zpos) == 0.0
     assert_reported(errors, "Ply number out of range in GetPlyZCoord")
+
+
+@pytest.mark.parametrize(
+    "iply, zpos, z",
+    # Sums over empty ranges of plies: the bottom face; the bottom of the ply
+    # above the stack: the top face.
+    [(0, 0, -0.3), (0, 2, -0.3), (-2, 0, -0.3), (-2, 2, -0.3), (0, 9, -0.3), (4, 0, 0.3), (4, -1, 0.3)],
+)
+def test_getplyzcoord_ply_numbers_whose_sums_stay_in_the_stack(errors, iply, zpos, z):
+    assert lt.getplyzcoord(F([0.1, 0.2, 0.3]), iply, zpos, refoffset=0.05) == pytest.approx(z - 0.05, abs=1e-15)
+    assert int(errors.errstat) == 0
 
 
 def test_getplyzcoord_ply_count_beyond_the_array_is_refused():
@@ -296,7 +338,21 @@ def test_getsublaminatestack(thick, intface, run):
     assert got.dtype == np.int32 and list(got) == run
 
 
-@pytest.mark.parametrize("intface", [0, 4, -3, 50])
+@pytest.mark.parametrize(
+    "thick, intface, run",
+    [
+        # Interface at a face: one side holds every ply, the other none.
+        ([0.1, 0.1, 0.1, 0.1], 4, [5, 4]),
+        ([0.1, 0.1, 0.1, 0.1], 0, [1, 0]),
+        ([0.0, 0.0], 0, [1, 2]),  # no thickness on either side: the upper run
+    ],
+)
+def test_getsublaminatestack_at_the_faces(errors, thick, intface, run):
+    assert list(lt.getsublaminatestack(F(thick), intface)) == run
+    assert int(errors.errstat) == 0
+
+
+@pytest.mark.parametrize("intface", [-1, 5, -3, 50])
 def test_getsublaminatestack_refuses_interfaces_outside_the_stack(errors, intface):
     assert list(lt.getsublaminatestack(F([0.1, 0.1, 0.1, 0.1]), intface)) == [0, 0]
     assert_reported(errors, "Interface number out of range in GetSubLaminateStack")
@@ -389,14 +445,22 @@ def sestress(n):
         ([2, 4, 3], [1, 2, 3, 6, 7, 9]),
         ([5], [1, 5]),
         ([2, 1, 2], [1, 2, 3, 3, 4, 5]),
-        ([1, 2], [1, 1, 2, 3]),  # a one-point ply is its own bottom and top
+        ([1], [1, 1]),
+        # The top of ply j is the first point from 2 on that is a multiple of
+        # the cumulative count: with one point in ply 1 that is point 2, and
+        # columns never matched stay 0.
+        ([1, 2], [1, 2, 3, 3]),
+        ([1, 1, 1], [1, 2, 3, 0, 0, 3]),
+        ([1, 1, 1, 1, 1], [1, 2, 3, 4, 5, 0, 0, 0, 0, 5]),
+        ([1, 3, 2], [1, 2, 3, 4, 5, 6]),
     ],
 )
 def test_getplybottomtopstress(errors, counts, picked):
     n = sum(counts)
     sbt = lt.getplybottomtopstress(sestress(n), F(counts, np.int32))
     assert sbt.shape == (6, 2 * len(counts))
-    assert np.array_equal(sbt, sestress(n)[:, np.array(picked) - 1])
+    want = np.hstack([sestress(n), np.zeros((6, 1))])[:, np.array(picked) - 1]
+    assert np.array_equal(sbt, want)
     assert int(errors.errstat) == 0
 
 

@@ -166,7 +166,7 @@ void permute6(const double* q, double* fn, const int (&p)[6]) {
 
 int shift_index(int k, int dir) {
   // Positions 4..6 shifted circularly; the modulo taken into 0..2.
-  int m = (k - 4 + dir) % 3;
+  int m = (k - 4 + dir % 3) % 3;  // dir reduced first: no overflow
   if (m < 0) m += 3;
   return 4 + m;
 }

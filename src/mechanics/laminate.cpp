@@ -70,18 +70,23 @@ void stack_matrix(const double* plyelastic, const double* plyorientation, const 
 }  // namespace
 
 double GetPlyZCoord(const double* plythickness, int iply, int zpos, int nplies, const double* refoffset) {
-  if (iply < 1 || iply > nplies) {
+  // The sums run over plies 1 .. iply (top), 1 .. iply - 1 plus ply iply
+  // (middle) or 1 .. iply - 1 (bottom; empty for iply < 2).  Only a ply
+  // number whose sums would read past the stack is refused.
+  const int n = nplies > 0 ? nplies : 0;
+  const bool inside = zpos == 2 ? iply <= n : zpos == 1 ? (iply >= 1 && iply <= n) : iply - 1 <= n;
+  if (!inside) {
     report(-2, "Ply number out of range in GetPlyZCoord");
     return 0.0;
   }
-  auto t = cvec(plythickness, nplies);
+  auto t = cvec(plythickness, n);
   double total = 0.0;
-  for (int i = 1; i <= nplies; ++i) total += t(i);
+  for (int i = 1; i <= n; ++i) total += t(i);
   double z0 = -total / 2.0;
   if (refoffset) z0 -= *refoffset;
   double below = 0.0;  // plies 1 .. iply - 1
   for (int i = 1; i < iply; ++i) below += t(i);
-  if (zpos == 2) return z0 + (below + t(iply));
+  if (zpos == 2) return z0 + (below + (iply >= 1 ? t(iply) : 0.0));
   if (zpos == 1) return z0 + below + 0.5 * t(iply);
   return z0 + below;
 }
@@ -181,15 +186,17 @@ void GetEngConstsFromABDMatrix(const double* abd, double h, double* eng, const b
 void GetSubLaminateStack(const double* plythickness, int intface, int* sublamstack, int nplies) {
   auto S = vec(sublamstack, 2);
   S(1) = S(2) = 0;
-  // An interface lies between two plies of the stack: 1 .. nplies - 1.
-  if (intface < 1 || intface >= nplies) {
+  // The two sums run over plies 1 .. intface and intface + 1 .. nplies; an
+  // interface number that would read past the stack is refused.
+  const int n = nplies > 0 ? nplies : 0;
+  if (intface < 0 || intface > n) {
     report(-2, "Interface number out of range in GetSubLaminateStack");
     return;
   }
-  auto t = cvec(plythickness, nplies);
+  auto t = cvec(plythickness, n);
   double low = 0.0, up = 0.0;
   for (int i = 1; i <= intface; ++i) low += t(i);
-  for (int i = intface + 1; i <= nplies; ++i) up += t(i);
+  for (int i = intface + 1; i <= n; ++i) up += t(i);
   if (up <= low) {
     S(1) = intface + 1;
     S(2) = nplies;
@@ -279,6 +286,8 @@ void GetSectionStrain(const double* se, const double* plyorientation, const doub
 void GetPlyBottomTopStress(const double* sestress, const int* plysectionpoint, double* sbt, int nzcrd, int nplies) {
   // Every ply needs at least one section point and the counts must add up to
   // the points given; otherwise the plies cannot be matched to the points.
+  if (nplies > 0)
+    for (index_t m = 0; m < 12 * static_cast<index_t>(nplies); ++m) sbt[m] = 0.0;
   long long total = 0;
   bool valid = nplies >= 0 && nzcrd >= 0;
   auto counts = cvec(plysectionpoint, nplies > 0 ? nplies : 0);
@@ -293,14 +302,25 @@ void GetPlyBottomTopStress(const double* sestress, const int* plysectionpoint, d
   if (nplies == 0) return;
   auto S = cmat(sestress, 6, nzcrd);
   auto X = mat(sbt, 6, 2 * nplies);
-  int last = 0;  // last section point of the previous ply
-  for (int j = 1; j <= nplies; ++j) {
-    const int bottom = last + 1, top = last + counts(j);
+  for (int r = 1; r <= 6; ++r) {
+    X(r, 1) = S(r, 1);
+    X(r, 2 * nplies) = S(r, nzcrd);
+  }
+  // The top of ply j is the first section point from 2 on that is a
+  // multiple of the cumulative count of plies 1 .. j; the next point is the
+  // bottom of ply j + 1.  With the counts positive and adding up to nzcrd, j
+  // stays below nplies whenever a point matches (a match with j = nplies
+  // would need a multiple of nzcrd below nzcrd).
+  int j = 1;
+  int cum = counts(1);
+  for (int p = 2; p <= nzcrd - 1; ++p) {
+    if (p % cum != 0) continue;
     for (int r = 1; r <= 6; ++r) {
-      X(r, 2 * j - 1) = S(r, bottom);
-      X(r, 2 * j) = S(r, top);
+      X(r, 2 * j) = S(r, p);
+      X(r, 2 * j + 1) = S(r, p + 1);
     }
-    last = top;
+    ++j;
+    cum += counts(j);
   }
 }
 

@@ -21,8 +21,9 @@
 namespace taviro::laminate {
 
 // z of ply `iply` at position `zpos` (2 top, 1 middle, anything else the
-// bottom), less `refoffset` when given.  A ply number outside 1..nplies is
-// reported and gives 0.
+// bottom), less `refoffset` when given.  A ply number whose sums would run
+// past the stack (top: above nplies; middle: outside 1..nplies; bottom:
+// above nplies + 1) is reported and gives 0.
 double GetPlyZCoord(const double* plythickness, int iply, int zpos, int nplies, const double* refoffset = nullptr);
 
 // Section z tables plyzcoord(2 nplies + 1, nsec): each section centred on its
@@ -56,6 +57,7 @@ void GetEngConstsFromABDMatrix(const double* abd, double h, double* eng, const b
 
 // The thinner run of plies on one side of interface `intface` (between plies
 // i and i + 1): (i + 1, nplies) or (1, i); equal thicknesses give the upper.
+// An interface outside 0..nplies is reported and gives (0, 0).
 void GetSubLaminateStack(const double* plythickness, int intface, int* sublamstack, int nplies);
 
 // A ("A"), B ("B") or D ("D") of the plies sublamstack(1) .. sublamstack(2)
@@ -77,7 +79,11 @@ void GetSectionStrain(const double* se, const double* plyorientation, const doub
 
 // Bottom and top stress of each ply, sbt(6, 2 nplies), picked from the
 // section-point stresses sestress(6, nzcrd) with plysectionpoint(nplies)
-// points per ply (all positive, adding up to nzcrd).
+// points per ply (all positive, adding up to nzcrd; otherwise reported and
+// left zero).  Column 1 is point 1 and column 2 nplies point nzcrd; the top
+// of ply j is the first point p >= 2 divisible by the cumulative count of
+// plies 1 .. j, and point p + 1 the bottom of ply j + 1.  With a single
+// point in ply 1 the top of ply 1 is therefore point 2.
 void GetPlyBottomTopStress(const double* sestress, const int* plysectionpoint, double* sbt, int nzcrd, int nplies);
 
 }  // namespace taviro::laminate

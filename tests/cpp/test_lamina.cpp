@@ -122,4 +122,20 @@ TEST(off_axis_kernel_agrees_with_closed_form) {
   }
 }
 
+TEST(ply_bottom_top_stress_starts_from_zero) {
+  // Library callers pass their own storage: columns that no section point
+  // reaches must still come back as 0.
+  clear_errors();
+  double se[6 * 3];
+  for (int k = 0; k < 18; ++k) se[k] = k + 1.0;
+  const int counts[3] = {1, 1, 1};
+  double sbt[6 * 6];
+  for (double& x : sbt) x = -99.0;
+  laminate::GetPlyBottomTopStress(se, counts, sbt, 3, 3);
+  const int picked[6] = {1, 2, 3, 0, 0, 3};  // 0: untouched column
+  for (int c = 0; c < 6; ++c)
+    for (int r = 0; r < 6; ++r) CHECK_EQ(sbt[6 * c + r], picked[c] ? se[6 * (picked[c] - 1) + r] : 0.0);
+  CHECK_EQ(errorhandling::errstat, 0);
+}
+
 int main() { return check::run_all(); }
