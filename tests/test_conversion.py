@@ -219,3 +219,9 @@ class TestInPlace:
         assert cause.startswith("failed to initialize intent(inout) array")
         for d in defects:
             assert d in cause
+
+
+@pytest.mark.parametrize("text, length", [(b"ab", 2), (b"ab\x00   ", 6), ("", 0), (None, 0), (12, 2)])
+def test_assumed_length_text_is_the_length_given(text, length):
+    # Copied up to the first NUL, blank after it; the length is that of the text given.
+    assert _taviro.stringhandling.clen(text) == length

@@ -209,9 +209,10 @@ PyObject* string_from_object(PyObject* obj, long len, const char* errmess) {
   }
   const char* src = PyBytes_AS_STRING(raw);
   Py_ssize_t n = PyBytes_GET_SIZE(raw);
+  if (len < 0) len = static_cast<long>(n);  // assumed length: the whole text given
+  // The value is copied up to its first NUL; the rest is blank.
   const void* nul = std::memchr(src, '\0', static_cast<std::size_t>(n));
   if (nul) n = static_cast<const char*>(nul) - src;
-  if (len < 0) len = static_cast<long>(n);
   PyObject* out = PyBytes_FromStringAndSize(nullptr, len);
   if (!out) {
     Py_DECREF(raw);
