@@ -1,6 +1,7 @@
 // The message routine of the cubic Hermite package: exact message blocks,
 // the control flag, the message table and its summary, the line printer,
 // the machine constants, and the process-ending paths (run in a child).
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -261,6 +262,29 @@ TEST(padded_names_are_printed_as_given) {
   CHECK_EQ(ierr, -1);
   CHECK(ndim == 4 && kord == 4);
   CHECK(t[0] == 9 && t[7] == 9);
+  pt::reset_message_state();
+}
+
+TEST(b_spline_value_beyond_the_last_knot_reports) {
+  pt::reset_message_state();
+  xsetf(1);
+  // Hermite data of f = x^2 on (0, 1, 2) in B-spline form: t(n+1) = 2.
+  const double x[] = {0, 1, 2}, f[] = {0, 1, 4}, d[] = {0, 2, 4};
+  double t[10], bcoef[6], work[12];
+  int nknots = 0, ndim = 0, kord = 0, ierr = -1;
+  dpchbs(3, x, f, d, 1, 0, nknots, t, bcoef, ndim, kord, ierr);
+  CHECK_EQ(ierr, 0);
+  int inbv = 1;
+  double v = -1;
+  const std::string out = child::capture_stdout([&] { v = dbvalu(t, bcoef, ndim, kord, 0, 2.5, inbv, work); });
+  CHECK_EQ(v, 0.0);
+  CHECK_TEXT(out, child::lines({" ***MESSAGE FROM ROUTINE DBVALU IN LIBRARY SLATEC.",
+                                " ***POTENTIALLY RECOVERABLE ERROR, PROG CONTINUES, TRACEBACK REQUESTED",
+                                " *  X IS NOT LESS THAN OR EQUAL TO T(N+1)", " *  ERROR NUMBER = 2", " *   ",
+                                " ***END OF MESSAGE", " "}));
+  // At t(n+1) itself the left limit, without a report.
+  CHECK_TEXT(child::capture_stdout([&] { v = dbvalu(t, bcoef, ndim, kord, 0, 2.0, inbv, work); }), "");
+  CHECK(std::fabs(v - 4.0) < 1e-14);
   pt::reset_message_state();
 }
 

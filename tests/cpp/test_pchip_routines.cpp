@@ -219,6 +219,30 @@ TEST(evaluation_counts_extrapolated_points_and_ignores_order) {
   for (int j = 0; j < 11; ++j) CHECK(fv[j] == fs[j] && dv[j] == ds[j]);
 }
 
+TEST(dpchfe_unsorted_points_give_the_sorted_values) {
+  const double x[] = {0, 1, 2, 4}, f[] = {0, 1, 0, 3};
+  double d[4];
+  int ierr = 0;
+  dpchim(4, x, f, d, 1, ierr);
+  const double sorted[] = {-2, -0.5, 0, 0.5, 1, 1.5, 2, 3, 4, 5, 6};
+  const double shuffled[] = {1.5, 6, -0.5, 2, 0, 4, 5, 1, -2, 3, 0.5};
+  double fs[11], fu[11];
+  bool skip = false;
+  dpchfe(4, x, f, d, 1, skip, 11, sorted, fs, ierr);
+  CHECK_EQ(ierr, 4);  // -2, -0.5, 5, 6; the end breakpoints are not counted
+  skip = false;
+  dpchfe(4, x, f, d, 1, skip, 11, shuffled, fu, ierr);
+  CHECK_EQ(ierr, 4);
+  for (int j = 0; j < 11; ++j)
+    for (int k = 0; k < 11; ++k)
+      if (shuffled[j] == sorted[k]) CHECK(fu[j] == fs[k]);
+  // Only points outside the data: all extrapolated, all counted.
+  const double outside[] = {7, -1, 5, -3};
+  double fo[4];
+  dpchfe(4, x, f, d, 1, skip, 4, outside, fo, ierr);
+  CHECK_EQ(ierr, 4);
+}
+
 TEST(single_cubic_kernels) {
   // f = t^3 on [1, 2] given by its end values and slopes, also reversed.
   const double xe[] = {0, 1.5, 2.5};
@@ -413,6 +437,26 @@ TEST(dpchic_monotonicity_adjustment_of_end_slopes) {
   const int icz[] = {-1, 0};
   dpchic(icz, vz, 0.0, 3, x, fz, d, 1, wk, 4, ierr);
   CHECK(ierr == 1 && d[0] == 0.0);
+}
+
+TEST(dpchic_given_start_slope_against_the_data) {
+  // slope(1) = 1 > 0; the given start slope -0.5 has the opposite sign.
+  const double x[] = {0, 1, 2, 3}, f[] = {0, 1, 3, 4}, vc[] = {-0.5, 0};
+  double dflt[4], d[4], wk[6];
+  int ierr = -1;
+  const int none[] = {0, 0};
+  dpchic(none, vc, 0.0, 4, x, f, dflt, 1, wk, 6, ierr);
+  CHECK_EQ(ierr, 0);
+  const int adjust[] = {-1, 0};
+  dpchic(adjust, vc, 0.0, 4, x, f, d, 1, wk, 6, ierr);
+  CHECK_EQ(ierr, 1);
+  CHECK_EQ(d[0], 0.0);
+  for (int i = 1; i < 4; ++i) CHECK_EQ(d[i], dflt[i]);
+  const int keep[] = {1, 0};
+  dpchic(keep, vc, 0.0, 4, x, f, d, 1, wk, 6, ierr);
+  CHECK_EQ(ierr, 0);
+  CHECK_EQ(d[0], -0.5);
+  for (int i = 1; i < 4; ++i) CHECK_EQ(d[i], dflt[i]);
 }
 
 TEST(switch_points_adjust_only_near_the_extremum) {

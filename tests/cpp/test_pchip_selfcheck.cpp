@@ -2,9 +2,11 @@
 // report formats, and the package utilities (random numbers, free units,
 // error-flag comparison, time stamp).
 #include <cstdio>
+#include <ctime>
 #include <string>
 
 #include "check.hpp"
+#include "interp/interp.hpp"
 #include "pchip/checks.hpp"
 #include "pchip/fmt.hpp"
 #include "pchip/utility.hpp"
@@ -255,6 +257,20 @@ TEST(timestamp_line_on_standard_output) {
   const std::string s = child::capture_stdout([] { pchip_timestamp(); });
   CHECK(s.size() > 25 && s.back() == '\n' && s.find('\n') == s.size() - 1);
   CHECK(contains(s, " AM\n") || contains(s, " PM\n") || contains(s, " Noon\n"));
+}
+
+TEST(timestamp_marks_noon_and_small_hours) {
+  // The package's time stamp shares its line layout with the interpolation
+  // kernels' one.
+  std::tm t{};
+  t.tm_mday = 1;
+  t.tm_mon = 0;
+  t.tm_year = 125;
+  t.tm_hour = 12;
+  CHECK_TEXT(taviro::interp::timestamp_line(t, 0), " 1 January 2025  12:00:00.000 Noon");
+  t.tm_hour = 0;
+  t.tm_min = 30;
+  CHECK_TEXT(taviro::interp::timestamp_line(t, 5), " 1 January 2025   0:30:00.005 AM");
 }
 
 int main(int argc, char** argv) {
