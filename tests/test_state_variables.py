@@ -281,9 +281,6 @@ def test_text_is_copied_byte_for_byte(state):
 
 # --------------------------------------------------------------- arrays
 
-# An empty value of lower rank gets trailing extents of 1, so its first extent
-# is 0 and it frees the array; the variable assignment currently fixes the
-# extents as for routine arguments and allocates (1, 0).
 def _f(shape, start=1.0):
     return np.arange(start, start + np.prod(shape)).reshape(shape)
 
@@ -367,6 +364,20 @@ def test_none_keeps_an_array_whose_extents_are_all_zero(state):
     assert ed.elemnodes.shape == (0, 0)
     ed.elemcurvatures = None                 # (2, 0): a non-zero extent, freed
     assert ed.elemcurvatures is None
+
+
+def test_empty_ply_slots_end_the_section_ply_count(state):
+    # A three-ply section in a laminate of five plies: slots 4 and 5 hold the
+    # largest 32-bit integer, and the ply count is the number of slots before it.
+    imax = 2147483647
+    sd, md = _taviro.sectiondata, _taviro.materialdata
+    sd.nplies, sd.nsec = 5, 2
+    md.matidlist = np.array([[11, 12, 13, imax, imax], [21, 22, 23, 24, 25]]).T
+    got = md.matidlist
+    assert got.dtype == np.int32 and got.shape == (5, 2)
+    assert list(got[3:, 0]) == [imax, imax]
+    counts = [_taviro.utility.int_findlocation(imax, got[:, s], notfound=sd.nplies[()] + 1) - 1 for s in range(2)]
+    assert counts == [3, 5]
 
 
 def test_none_frees_and_reads_none(state):

@@ -197,6 +197,23 @@ def test_findsubarray_equality_rules():
     assert ut.cmplx_findsubarray(F([1 + 2j, 3 + 0j], np.complex128), arr) == -1
 
 
+@pytest.mark.parametrize(
+    "sdim,ndim,want",
+    [
+        (0, 0, 1),     # one start position: the empty sub-array is found there
+        (0, -1, -9),   # no start position at all: not found, even when empty
+        (-2, 0, 1),    # 0 - (-2) + 1 = 3 start positions
+        (-1, -3, -9),  # -3 - (-1) + 1 = -1: none
+        (1, -1, -9),
+    ],
+)
+def test_findsubarray_needs_a_start_position(sdim, ndim, want):
+    for routine, dtype in (("int_findsubarray", np.int32), ("real_findsubarray", np.float64),
+                           ("cmplx_findsubarray", np.complex128)):
+        got = getattr(ut, routine)(F([1], dtype), F([1], dtype), sdim=sdim, ndim=ndim, notfound=-9)
+        assert got == want, routine
+
+
 def test_findsubarray_explicit_extents_limit_the_search():
     arr = I([1, 2, 3, 2, 3])
     assert ut.int_findsubarray(I([2, 3]), arr, ndim=3) == 2

@@ -118,10 +118,13 @@ void get_pairs(int* ainb, const T* a, const T* b, int n) {
 
 template <typename T>
 int find_subarray(const T* subarray, const T* array, int sdim, int ndim, const int* notfound) {
-  if (sdim <= 0) return 1;  // the empty sub-array is found at once
   const int missing = notfound ? *notfound : -1;
   const index_t ns = sdim;
-  const index_t nd = nonneg(ndim);
+  const index_t nd = ndim;
+  // No start position at all (this also holds for an empty sub-array in a
+  // negative extent); otherwise an empty sub-array is found at once.
+  if (nd - ns + 1 < 1) return missing;
+  if (ns <= 0) return 1;
   auto S = cvec(subarray, ns);
   auto A = cvec(array, nd);
   for (index_t p = 1; p <= nd - ns + 1; ++p) {

@@ -39,8 +39,9 @@ void iGetPairs(int* ainb, const int* a, const int* b, int n);
 
 // --- Searches ----------------------------------------------------------------
 
-// Smallest p with array(p : p+sdim-1) == subarray(1:sdim); 1 for an empty
-// sub-array; notfound when there is none.
+// Smallest p in 1..ndim-sdim+1 with array(p : p+sdim-1) == subarray(1:sdim);
+// notfound when there is none or ndim-sdim+1 < 1; otherwise 1 for an empty
+// sub-array.
 int fFindSubArray(const double* subarray, const double* array, int sdim, int ndim, const int* notfound = nullptr);
 int iFindSubArray(const int* subarray, const int* array, int sdim, int ndim, const int* notfound = nullptr);
 int cFindSubArray(const std::complex<double>* subarray, const std::complex<double>* array, int sdim, int ndim,

@@ -196,6 +196,10 @@ TEST(search_absent_optionals) {
   const int nf = 0;
   CHECK_EQ(fFindLocation(9.0, arr, 3, &nf), 0);
   CHECK_EQ(fFindSubArray(sub, arr, 0, 3), 1);
+  // No start position (ndim - sdim + 1 < 1): not found, empty sub-array or not.
+  CHECK_EQ(fFindSubArray(sub, arr, 0, -1), -1);
+  CHECK_EQ(iFindSubArray(nullptr, nullptr, -1, -3, &nf), 0);
+  CHECK_EQ(cFindSubArray(nullptr, nullptr, -2, 0), 1);
 
   double merged[2];
   const double x[1] = {4};
