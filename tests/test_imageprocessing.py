@@ -148,9 +148,16 @@ def test_zero_half_width_is_a_segment(shape):
     assert f(0.1, 0.5, 0.0, 1.0) == np.inf
 
 
-def test_rectangle_nan_is_nan():
-    assert np.isnan(ip.rectangle(0.5, np.nan, 1.0, 1.0))
-    assert np.isnan(ip.rectangle(np.nan, 0.5, 1.0, 1.0))
+@pytest.mark.parametrize("x,y,a,b,expected", [
+    (0.5, np.nan, 1.0, 1.0, 0.5),       # NaN second quotient: the first is returned
+    (0.5, 0.25, 1.0, np.nan, 0.5),
+    (np.nan, 0.5, 1.0, 1.0, np.nan),    # NaN first quotient stays
+    (1.0, -3.0, np.nan, 4.0, np.nan),
+    (0.5, 0.5, 1.0, 1.0, 0.5),          # equal quotients
+])
+def test_rectangle_with_nan_quotients(x, y, a, b, expected):
+    np.testing.assert_equal(ip.rectangle(x, y, a, b), expected)
+
 
 
 @pytest.mark.parametrize("shapeid,inside", [(0, 1), (1, 0), (2, 1), (3, 1), (7, 0), (-1, 0)])

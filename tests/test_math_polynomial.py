@@ -209,10 +209,32 @@ def test_polynomialfitting_exact_line():
     ([], [], 0),
 ])
 def test_polynomialfitting_too_few_distinct_abscissae(vx, vy, d):
-    got = tm.polynomialfitting(vx, vy, d)
+    with np.errstate(all="ignore"):
+        got = tm.polynomialfitting(vx, vy, d)
+    assert got.shape == (d + 1,)
     assert errstat() == -2
-    assert bytes(er.errstring).rstrip() == b"Problem in polynom fitting function"
-    assert np.array_equal(got, np.zeros(d + 1))
+    assert bytes(er.errstring) == b"Problem in polynom fitting function".ljust(80)
+
+
+def test_polynomialfitting_singular_carries_on_with_the_factors():
+    # A singular normal matrix is reported and the routine still returns
+    # (factors x) vy: the inversion gives up on the zero pivot and leaves the
+    # LU factors in place.  Reference factors from scipy's LAPACK binding.
+    import warnings
+    from scipy.linalg import lu_factor
+
+    vx = np.array([1.0, 1.0, 1.0])
+    vy = np.array([1.0, 2.0, 3.0])
+    xt = np.vander(vx, 2, increasing=True)
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        lu, piv = lu_factor(xt.T @ xt)
+    assert lu[1, 1] == 0.0 and list(piv) == [0, 1]
+    expected = lu @ xt.T @ vy
+    got = tm.polynomialfitting(vx, vy, 1)
+    assert errstat() == -2
+    np.testing.assert_array_equal(got, expected)
+    np.testing.assert_array_equal(got, [36.0, 6.0])
 
 
 def test_polynomialfitting_length_mismatch_reports():

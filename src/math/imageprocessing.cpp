@@ -83,7 +83,8 @@ double Rectangle(double x, double y, double a, double b, const double* xyorigin)
   const double o2 = xyorigin ? xyorigin[1] : 0.0;
   const double q1 = axis_ratio(std::fabs(x - o1), std::fabs(a));
   const double q2 = axis_ratio(std::fabs(y - o2), std::fabs(b));
-  if (std::isnan(q1) || std::isnan(q2)) return std::numeric_limits<double>::quiet_NaN();
+  // The second quotient only when it is greater: a NaN in either gives the
+  // first.
   return q2 > q1 ? q2 : q1;
 }
 

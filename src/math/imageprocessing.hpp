@@ -42,8 +42,9 @@ bool ProjectedPointInPolygon(const double* point, const double* xypairs, double 
 double Ellipse(double x, double y, double a, double b, const double* xyorigin = nullptr);
 
 // max(|x - o1| / |a|, |y - o2| / |b|) for half-widths a, b; at most 1 on and
-// inside the rectangle.  A NaN quotient gives NaN; zero half-widths are
-// handled as in Ellipse.
+// inside the rectangle.  The second quotient is taken only when it is
+// greater than the first, so a NaN in either quotient gives the first (NaN
+// when the first is NaN); zero half-widths are handled as in Ellipse.
 double Rectangle(double x, double y, double a, double b, const double* xyorigin = nullptr);
 
 // Whether the point, mapped into the reference plane, lies in the shape with

@@ -182,7 +182,9 @@ void polynomialfitting(double* coefficients, View<const double, 1> vx, View<cons
     return;
   }
   // With fewer than n distinct abscissae the normal matrix is singular in
-  // exact arithmetic, whatever pivots rounding leaves: refuse the fit.
+  // exact arithmetic, whatever pivots rounding leaves: report it even when
+  // the factorisation does not notice, then carry on as after a failed
+  // factorisation (the numbers returned are not a fit).
   {
     Work<double, kSmall> distinct(n);
     int found = 0;
@@ -191,10 +193,7 @@ void polynomialfitting(double* coefficients, View<const double, 1> vx, View<cons
       for (int k = 0; k < found && !seen; ++k) seen = distinct[k] == vx(j);
       if (!seen) distinct[found++] = vx(j);
     }
-    if (found < n) {
-      report(-2, kFitMessage);
-      return;
-    }
+    if (found < n) report(-2, kFitMessage);
   }
 
   const index_t nm = static_cast<index_t>(npts) * n;

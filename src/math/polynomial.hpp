@@ -87,10 +87,12 @@ void Solution3PE(double a, double b, double c, double d, double& x1, double& x2,
 // Least-squares polynomial of degree d through (vx, vy):
 // coefficients(1..d+1) in ascending powers, from the normal equations.
 // Reports -2 "Problem in polynom fitting function" when the LU
-// factorisation or the inversion fails, when vx and vy differ in length, or
-// when vx holds fewer than d + 1 distinct abscissae (the normal matrix is
-// then singular; the coefficients stay 0).  A negative d ends the process
-// through the LAPACK argument check.
+// factorisation or the inversion fails or when vx holds fewer than d + 1
+// distinct abscissae (the normal matrix is then singular), and carries on:
+// the coefficients are then computed from what the factorisation left and
+// are not a fit.  vx and vy of different lengths report the same and give
+// zero coefficients.  A negative d ends the process through the LAPACK
+// argument check.
 void polynomialfitting(double* coefficients, View<const double, 1> vx, View<const double, 1> vy, int d);
 
 // ------------------------------------------------------------ interpolation
