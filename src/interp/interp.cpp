@@ -31,6 +31,12 @@ void require_points(int n, std::string_view name_line) {
 // Maps a point of [-1, 1] onto [a, b].
 double to_ab(double a, double b, double c) { return 0.5 * ((b - a) * c + (a + b)); }
 
+// Maps abscissas on [-1, 1] to [a, b] in place.
+void map_to_ab(double a, double b, int n, double* x) {
+  auto X = vec(x, n);
+  for (int i = 1; i <= n; ++i) X(i) = to_ab(a, b, X(i));
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ vector helpers
@@ -190,13 +196,8 @@ void cc_abscissas(int n, double* x) {
 
 void cc_abscissas_ab(double a, double b, int n, double* x) {
   require_points(n, "CC_ABSCISSAS_AB - Fatal error!");
-  auto X = vec(x, n);
-  if (n == 1) {
-    X(1) = 0.5 * (a + b);
-    return;
-  }
-  for (int i = 1; i <= n; ++i)
-    X(i) = to_ab(a, b, std::cos(kPi * static_cast<double>(n - i) / static_cast<double>(n - 1)));
+  cc_abscissas(n, x);
+  map_to_ab(a, b, n, x);
 }
 
 void f1_abscissas(int n, double* x) {
@@ -212,13 +213,8 @@ void f1_abscissas(int n, double* x) {
 
 void f1_abscissas_ab(double a, double b, int n, double* x) {
   require_points(n, "F1_ABSCISSAS_AB - Fatal error!");
-  auto X = vec(x, n);
-  if (n == 1) {
-    X(1) = 0.5 * (a + b);
-    return;
-  }
-  for (int i = 1; i <= n; ++i)
-    X(i) = to_ab(a, b, std::cos(kPi * static_cast<double>(2 * (n - i) + 1) / static_cast<double>(2 * n)));
+  f1_abscissas(n, x);
+  map_to_ab(a, b, n, x);
 }
 
 void f2_abscissas(int n, double* x) {

@@ -372,22 +372,30 @@ struct Cubic {
   }
 };
 
+// Argument checks shared by the single-interval evaluators; on success the
+// extrapolation counters are cleared.
 template <typename T>
-void chfev(T x1, T x2, T f1, T f2, T d1, T d2, int ne, const T* xe, T* fe, int* next, int& ierr) {
+bool chf_checked(const char* name, T h, int ne, int* next, int& ierr) {
   if (ne < 1) {
     ierr = -1;
-    report<T>("DCHFEV", "NUMBER OF EVALUATION POINTS LESS THAN ONE", ierr);
-    return;
+    report<T>(name, "NUMBER OF EVALUATION POINTS LESS THAN ONE", ierr);
+    return false;
   }
-  const T h = x2 - x1;
   if (h == T(0)) {
     ierr = -2;
-    report<T>("DCHFEV", "INTERVAL ENDPOINTS EQUAL", ierr);
-    return;
+    report<T>(name, "INTERVAL ENDPOINTS EQUAL", ierr);
+    return false;
   }
   ierr = 0;
   next[0] = 0;
   next[1] = 0;
+  return true;
+}
+
+template <typename T>
+void chfev(T x1, T x2, T f1, T f2, T d1, T d2, int ne, const T* xe, T* fe, int* next, int& ierr) {
+  const T h = x2 - x1;
+  if (!chf_checked<T>("DCHFEV", h, ne, next, ierr)) return;
   const T xmi = std::fmin(T(0), h);
   const T xma = std::fmax(T(0), h);
   const Cubic<T> c(h, f1, f2, d1, d2);
@@ -401,20 +409,8 @@ void chfev(T x1, T x2, T f1, T f2, T d1, T d2, int ne, const T* xe, T* fe, int* 
 
 template <typename T>
 void chfdv(T x1, T x2, T f1, T f2, T d1, T d2, int ne, const T* xe, T* fe, T* de, int* next, int& ierr) {
-  if (ne < 1) {
-    ierr = -1;
-    report<T>("DCHFDV", "NUMBER OF EVALUATION POINTS LESS THAN ONE", ierr);
-    return;
-  }
   const T h = x2 - x1;
-  if (h == T(0)) {
-    ierr = -2;
-    report<T>("DCHFDV", "INTERVAL ENDPOINTS EQUAL", ierr);
-    return;
-  }
-  ierr = 0;
-  next[0] = 0;
-  next[1] = 0;
+  if (!chf_checked<T>("DCHFDV", h, ne, next, ierr)) return;
   const T xmi = std::fmin(T(0), h);
   const T xma = std::fmax(T(0), h);
   const Cubic<T> c(h, f1, f2, d1, d2);
