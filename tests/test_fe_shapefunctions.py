@@ -159,6 +159,7 @@ def test_quad8_does_not_reproduce_x2y2():
 @FAST
 @given(data=st.data())
 def test_derivatives_equal_central_differences(name, data):
+    H2 = 1e-3
     f = FAMILIES[name]
     p = np.array(data.draw(points(f.dim)))
     h = 1e-5
@@ -171,6 +172,11 @@ def test_derivatives_equal_central_differences(name, data):
                 for b in ordinals(f):
                     fd2 = (f.d1(p + e, k, b) - f.d1(p - e, k, b)) / (2 * h)
                     assert f.d2(p, k, a, b) == pytest.approx(fd2, abs=1e-8)
+                    # Second differences of the function itself.
+                    ea, eb = np.eye(f.dim)[a - 1] * H2, np.eye(f.dim)[b - 1] * H2
+                    dd = (f.n(p + ea + eb, k) - f.n(p + ea - eb, k) - f.n(p - ea + eb, k)
+                          + f.n(p - ea - eb, k)) / (4 * H2 * H2)
+                    assert f.d2(p, k, a, b) == pytest.approx(dd, abs=1e-6)
 
 
 def test_brick_second_derivative_values():
