@@ -409,6 +409,14 @@ bool Call::string_arg(int idx) {
     if (!s.str) return false;
   }
   s.chars = CharArg{PyBytes_AS_STRING(s.str), static_cast<index_t>(PyBytes_GET_SIZE(s.str))};
+  // A check on a given text (e.g. len(path)<=256 on an assumed-length path)
+  // refuses the call instead of letting the library see a cut text.
+  if (o && !a.check.empty() && !a.check.eval(*this).truth()) {
+    std::string m = "(" + a.check_text + ") failed for " + where(a) + " " + a.name + ": " + r_.name + ":" + a.name +
+                    " has " + std::to_string(PyBytes_GET_SIZE(s.str)) + " characters";
+    PyErr_SetString(g_error, m.c_str());
+    return false;
+  }
   return true;
 }
 

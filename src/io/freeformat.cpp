@@ -1,0 +1,70 @@
+#include "io/freeformat.hpp"
+
+#include <type_traits>
+
+#include "core/fortio.hpp"
+
+namespace taviro::freeformat {
+namespace {
+
+bool blank(char c) { return c == ' ' || c == '\t'; }
+
+// Walks the values of a line: each call to next() yields the text of the next
+// value (empty for an empty value) or reports that none is left.
+class Values {
+ public:
+  explicit Values(std::string_view s) : s_(s) { skip_blanks(); }
+
+  bool next(std::string_view& value) {
+    if (p_ >= s_.size()) return false;
+    if (s_[p_] == ',') {  // an empty value before this comma
+      value = {};
+      ++p_;
+      skip_blanks();
+      return true;
+    }
+    const std::size_t b = p_;
+    while (p_ < s_.size() && !blank(s_[p_]) && s_[p_] != ',') ++p_;
+    value = s_.substr(b, p_ - b);
+    skip_blanks();
+    if (p_ < s_.size() && s_[p_] == ',') {  // the separator of this value
+      ++p_;
+      skip_blanks();
+    }
+    return true;
+  }
+
+ private:
+  void skip_blanks() {
+    while (p_ < s_.size() && blank(s_[p_])) ++p_;
+  }
+  std::string_view s_;
+  std::size_t p_ = 0;
+};
+
+template <typename T>
+int read_any(std::string_view line, int count, T* out) {
+  Values values(line);
+  for (int i = 0; i < count; ++i) {
+    std::string_view text;
+    T v{};
+    if (values.next(text) && !text.empty()) {
+      const int st = [&] {
+        if constexpr (std::is_same_v<T, int>)
+          return fortio::parse_int(text, v);
+        else
+          return fortio::parse_real(text, v);
+      }();
+      if (st != fortio::kStatOk) return i + 1;
+    }
+    out[i] = v;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int read_values(std::string_view line, int count, double* out) { return read_any(line, count, out); }
+int read_values(std::string_view line, int count, int* out) { return read_any(line, count, out); }
+
+}  // namespace taviro::freeformat

@@ -1,0 +1,132 @@
+// Card files and keyword scanning: the frame every card reader, the deck
+// scan, the listing reader and the message-file search read through, and the
+// step card.
+//
+// All routines work on files connected to units of the file-unit table
+// (io/units.hpp).  A data block is the run of lines after the current
+// position up to (not including) the next line whose first column holds a
+// stop character, or up to the end of the file; blank and indented lines do
+// not end it.  Values are counted per line with stringhandling::countitems on
+// the first 256 columns and read with the free-format reader
+// (io/freeformat.hpp).
+//
+// Failures are recorded in the error record with code -2 and the file line
+// number as integer context (errintv(1) = line, errintv(2) = unit):
+//   - a unit that is out of range, not connected, or not open for reading
+//     touches nothing; the routine records its read-error message (a message
+//     naming the unit for GetSizeOfData and RewindFile) and returns as on a
+//     read error;
+//   - a value that is not a number: GetDataPoints records its read error,
+//     leaves its output unchanged and still leaves the file at the line that
+//     ends the block, so a card reader goes on with the next keyword line;
+//   - a block with more values than the caller's vector, or more records
+//     than plies: only what fits is stored, and the read error is recorded.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/frame/descriptor.hpp"  // CharBuf
+
+namespace taviro::iohandling {
+
+// ---------------------------------------------------------------------------
+// Scanning routines (the Python-facing ones).
+
+// Number of values in the data block after the current position; the stop
+// characters are the first ls characters of skeys.  The position is restored.
+int getsizeofdata(int fileid, std::string_view skeys, int ls);
+
+// Reads the data block (stop characters "*+") into outdata(1..n); with fewer
+// values than places the remaining places keep their content.  The file is
+// left at the line that ended the block.
+void real_getdatapoints(int fileid, double* outdata, int n);
+void int_getdatapoints(int fileid, int* outdata, int n);
+
+// Reads a block of 4-value records: record k gives xdds(1,k) = value 2 and
+// xdds(2,k) = value 3; row 3 is not touched; an incomplete last record is
+// ignored.
+void getddsfromfile(int fileid, double* xdds, int nplies);
+
+// Reads a block into an (ndata, nrows) table, row i taking values
+// (i-1)*nrows+1 .. i*nrows, when nrows equals the block's count / ndata;
+// otherwise records -2 and leaves the block unread.
+void getxydatapoints(int fileid, double* xydata, int ndata, int nrows);
+
+// Searches at most ulimit lines forward (dirflag other than -1) or backward
+// for a line whose first lkey characters, left-adjusted, equal those of
+// keyword regardless of case.  With returnkey 1 the file is stepped back one
+// line at the end (after a match the next read returns the matching line).
+bool get2nextkey(int fileid, int dirflag, std::string_view keyword, int lkey, int ulimit,
+                 const int* returnkey = nullptr);
+
+// Number of lines from the position to the end that begin with keyword (as
+// above); rewinds at the end when rwd is absent or true.
+int getnumberofkeywords(int fileid, std::string_view keyword, int lkey, const bool* rwd = nullptr);
+
+// Number of lines from the position to the end; rewinds when rwd is absent or
+// true, else stays at the end.
+int GetFileLength(int fileid, const bool* rwd = nullptr);
+
+// Unit of the named file (trailing blanks and NULs not part of the name), -1
+// if none.
+int getunitnumber(std::string_view filename);
+
+// First free unit in first..last, -1 if none or first > last.
+int GetFreeUnitNumber(int first, int last);
+
+// Steps back nrwd lines (nothing when nrwd < 1).
+void RewindFile(int fileid, int nrwd);
+
+// The integer of the material-name key "_<xind>@<n>@" (the last one) in the
+// first ls characters of s, letters compared regardless of case; notfound
+// (default -1) when there is none.
+int getxidfromstring(std::string_view s, int ls, std::string_view xind, const int* notfound = nullptr);
+
+// ---------------------------------------------------------------------------
+// Step card: debugdata settings and the shokriehdata cycle tables.
+void getstepdatafromfile(std::string_view filepath, std::string_view workspace, int nsteps);
+
+// ---------------------------------------------------------------------------
+// The card-reader frame, shared by every card.
+
+inline constexpr int kFirstCardUnit = 1;
+inline constexpr int kLastCardUnit = 120;
+inline constexpr int kCardColumns = 80;
+inline constexpr int kDataColumns = 256;
+
+// A path argument without trailing blanks and NULs.
+std::string_view trimmed_path(std::string_view path);
+
+// Opens the card "<workspace>/<name>.zqv" (name e.g. "StepCard"), else the
+// fallback file, on the first free unit among 1..120, for reading.  Returns
+// the unit, or -1 when no unit is free or neither file opens.
+int open_card(std::string_view workspace, std::string_view name, std::string_view filepath);
+
+// One keyword line of a card: the text before the first comma (unchanged)
+// and the option text after it (left-adjusted), both without trailing blanks.
+struct CardLine {
+  std::string_view keyword;
+  std::string_view option;
+  int line = 0;  // its line number in the file
+};
+// Reads the next line (80 columns) and splits it.  false at the end of the
+// file (or when the unit cannot be read).
+bool read_card_line(int unit, CardLine& out);
+
+// The integer read in free format from character `position` (1-based) of the
+// option text; false when there is none.
+bool header_integer(std::string_view option, int position, int& value);
+
+// Reads the data block after the current position whole (its count sizes the
+// buffer) and leaves the file at the line that ended it.  Returns true on
+// success; on a value that is not a number it records the GetDataPoints read
+// error with that line and returns false (values are then cleared).
+bool read_block(int unit, std::vector<double>& values);
+bool read_block(int unit, std::vector<int>& values);
+
+// Records code -2 with the GetDataPoints read-error message at the line.
+void report_block_error(int unit, int line);
+
+}  // namespace taviro::iohandling
