@@ -157,15 +157,14 @@ bool read_block_t(int unit, std::vector<T>& values, std::int64_t cap, int* over_
   return true;
 }
 
-// Consumes a data block without reading its values.
+}  // namespace
+
 void skip_block(int unit) {
   sv line;
   while (units::read_line(unit, kDataColumns, line) == units::Ok)
     if (is_stop(line, kCardStops)) break;
   units::backspace(unit);
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // Scanning routines.
@@ -341,6 +340,12 @@ bool header_integer(sv option, int position, int& value) {
 
 bool read_block(int unit, std::vector<double>& values) { return read_block_t(unit, values, -1, nullptr); }
 bool read_block(int unit, std::vector<int>& values) { return read_block_t(unit, values, -1, nullptr); }
+bool read_block(int unit, std::vector<double>& values, std::int64_t cap, int& over_line) {
+  return read_block_t(unit, values, cap, &over_line);
+}
+bool read_block(int unit, std::vector<int>& values, std::int64_t cap, int& over_line) {
+  return read_block_t(unit, values, cap, &over_line);
+}
 
 void report_block_error(int unit, int line) { read_error(unit, line, kDataPoints); }
 

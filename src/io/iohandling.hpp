@@ -23,6 +23,7 @@
 //     than plies: only what fits is stored, and the read error is recorded.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -88,6 +89,9 @@ int getxidfromstring(std::string_view s, int ls, std::string_view xind, const in
 // Step card: debugdata settings and the shokriehdata cycle tables.
 void getstepdatafromfile(std::string_view filepath, std::string_view workspace, int nsteps);
 
+// Section card: sectiondata counts and tables and materialdata matidlist.
+void getsectiondatafromfile(std::string_view filepath, std::string_view workspace);
+
 // ---------------------------------------------------------------------------
 // The card-reader frame, shared by every card.
 
@@ -125,6 +129,12 @@ bool header_integer(std::string_view option, int position, int& value);
 // error with that line and returns false (values are then cleared).
 bool read_block(int unit, std::vector<double>& values);
 bool read_block(int unit, std::vector<int>& values);
+// The same, for a caller that can take `cap` values: `over_line` receives the
+// line whose values first pass it (0 when none does).
+bool read_block(int unit, std::vector<double>& values, std::int64_t cap, int& over_line);
+bool read_block(int unit, std::vector<int>& values, std::int64_t cap, int& over_line);
+// Consumes a data block without reading its values.
+void skip_block(int unit);
 
 // Records code -2 with the GetDataPoints read-error message at the line.
 void report_block_error(int unit, int line);

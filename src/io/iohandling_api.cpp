@@ -32,6 +32,8 @@ TV_ROUTINES(iohandling, 10,
 TV_ROUTINES(iohandling, 20,
   TV_ROUTINE("getstepdatafromfile", getstepdatafromfile,
              "filepath: in str* check(len(filepath)<=256); workspace: in str* check(len(workspace)<=256); "
-             "nsteps: in i4"));
+             "nsteps: in i4"),
+  TV_ROUTINE("getsectiondatafromfile", getsectiondatafromfile,
+             "filepath: in str* check(len(filepath)<=256); workspace: in str* check(len(workspace)<=256)"));
 
 }  // namespace taviro::iohandling

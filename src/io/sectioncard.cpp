@@ -1,0 +1,170 @@
+// Section card: the laminate sections of the model.
+//
+// A counting pass sizes the tables (nsec from the section headers, nplies
+// from the option-less "+Orientation" blocks); the tables are created once
+// per job, and a filling pass writes each section's column.  Every write is
+// bounded by the table's own extents: a block with more values than the table
+// holds (an "+Orientation" line with an option text is not counted), a third
+// "+Extension" value, a section beyond the table (more "++End Section" lines
+// than headers) or tables left smaller by an earlier reading store only what
+// fits and record the block reader's -2 at the line concerned.
+#include <algorithm>
+#include <cstdint>
+#include <new>
+#include <vector>
+
+#include "core/state.hpp"
+#include "core/stringhandling.hpp"
+#include "io/freeformat.hpp"
+#include "io/iohandling.hpp"
+#include "io/units.hpp"
+#include "mechanics/laminate.hpp"
+
+namespace taviro::iohandling {
+namespace {
+
+using sv = std::string_view;
+constexpr int kEmptySlot = 2147483647;
+
+void count_pass(int unit) {
+  const int headers = getnumberofkeywords(unit, "++BEGIN SECTION", 15);
+  sectiondata::nsec = std::max(sectiondata::nsec, headers);
+  sv line;
+  while (units::read_line(unit, kCardColumns, line) == units::Ok)
+    if (stringhandling::match(line, "+Orientation"))
+      sectiondata::nplies = std::max(sectiondata::nplies, getsizeofdata(unit, "*+", 2));
+  units::rewind(unit);
+}
+
+bool create_tables() {
+  using namespace sectiondata;
+  const std::int64_t np = std::max(nplies, 0), ns = std::max(nsec, 0);
+  try {
+    xcstrength.allocate(ns);
+    secidlist.allocate(ns);
+    materialdata::matidlist.allocate(np, ns);
+    plyorientation.allocate(np, ns);
+    plythickness.allocate(np, ns);
+    plyzcoord.allocate(2 * np + 1, ns);
+    seflags.allocate(2, ns);
+    sehmatrix.allocate(2, 2, ns);
+    sefmatrix.allocate(2 * np + 1, 4, ns);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  const int fill = np * ns == 1 ? 1 : kEmptySlot;
+  std::fill_n(materialdata::matidlist.data(), materialdata::matidlist.size(), fill);
+  return true;
+}
+
+// Writes a block's values into column s of a (rows, sections) table, as many
+// as fit; -2 at the line whose values first do not fit, or at the keyword line
+// when the section lies beyond the table.
+template <typename T>
+int fill_column(int unit, Allocatable<T, 2>& table, std::int64_t s, int keyline) {
+  std::vector<T> v;
+  const bool have = table.allocated() && s >= 1 && s <= table.extent(2);
+  const std::int64_t rows = have ? table.extent(1) : 0;
+  int over = 0;
+  if (!read_block(unit, v, rows, over)) return -1;
+  if (!have) {
+    report_block_error(unit, keyline);
+    return static_cast<int>(std::min<std::size_t>(v.size(), 2147483647u));
+  }
+  const std::int64_t m = std::min<std::int64_t>(static_cast<std::int64_t>(v.size()), rows);
+  std::copy_n(v.begin(), m, table.data() + (s - 1) * rows);
+  if (over != 0) report_block_error(unit, over);
+  return static_cast<int>(std::min<std::size_t>(v.size(), 2147483647u));
+}
+
+// "+Strength": the first value of the next line.
+void read_strength(int unit, std::int64_t s, int keyline) {
+  sv line;
+  if (units::read_line(unit, kDataColumns, line) != units::Ok) {
+    report_block_error(unit, keyline);
+    return;
+  }
+  double x = 0.0;
+  const sv body = line.substr(std::min(line.find_first_not_of(' '), line.size()));
+  if (stringhandling::countitems(body) < 1 || freeformat::read_values(body, 1, &x) != 0) {
+    report_block_error(unit, units::line_number(unit));
+    return;
+  }
+  auto& xc = sectiondata::xcstrength;
+  if (!xc.allocated() || s < 1 || s > xc.extent(1)) {
+    report_block_error(unit, keyline);
+    return;
+  }
+  xc(s) = x;
+}
+
+}  // namespace
+
+void getsectiondatafromfile(sv filepath, sv workspace) {
+  const int unit = open_card(workspace, "SectionCard", filepath);
+  if (unit < 0) return;
+  units::UnitGuard guard(unit);
+
+  count_pass(unit);
+  if (!sectiondata::plyorientation.allocated() && !create_tables()) {
+    report_block_error(unit, 0);
+    return;
+  }
+
+  auto& mat = materialdata::matidlist;
+  auto& ori = sectiondata::plyorientation;
+  auto& thk = sectiondata::plythickness;
+  std::int64_t s = 1;
+  bool active = false;
+  int secid = 0;
+  int nm = -1, no = -1, nt = -1;  // value counts of the last blocks; -1 before the first
+  using stringhandling::match;
+
+  CardLine cl;
+  while (read_card_line(unit, cl)) {
+    const sv kw = cl.keyword, opt = cl.option;
+    if (match(kw, "++Begin Section")) {
+      int id = 0;
+      if (!header_integer(opt, 7, id)) report_block_error(unit, cl.line);
+      secid = id;
+      active = true;
+    } else if (active && match(kw, "+Material")) {
+      if (const int c = fill_column(unit, mat, s, cl.line); c >= 0) nm = c;
+    } else if (active && match(kw, "+Orientation")) {
+      if (const int c = fill_column(unit, ori, s, cl.line); c >= 0) no = c;
+    } else if (active && match(kw, "+Thickness")) {
+      if (const int c = fill_column(unit, thk, s, cl.line); c >= 0) nt = c;
+    } else if (active && match(kw, "+Extension")) {
+      fill_column(unit, sectiondata::seflags, s, cl.line);
+    } else if (active && match(kw, "+Strength") && !match(opt, "TYPE=INSITU")) {
+      read_strength(unit, s, cl.line);
+    } else if (match(kw, "++End Section")) {
+      auto& ids = sectiondata::secidlist;
+      if (!ids.allocated() || s > ids.extent(1)) {
+        report_block_error(unit, cl.line);  // more block ends than sections
+      } else {
+        ids(s) = secid;
+        if (nm == 1 && mat.allocated() && s <= mat.extent(2)) {
+          const std::int64_t n = std::min<std::int64_t>(std::max(no, 1), mat.extent(1));
+          for (std::int64_t i = 2; i <= n; ++i) mat(i, s) = mat(1, s);
+        }
+        if (nt == 1 && no >= 1 && thk.allocated() && s <= thk.extent(2)) {
+          const std::int64_t n = std::min<std::int64_t>(no, thk.extent(1));
+          for (std::int64_t i = 2; i <= n; ++i) thk(i, s) = thk(1, s);
+        }
+      }
+      ++s;
+      active = false;
+    }
+  }
+
+  // The z table of every section, when the tables agree in shape.
+  auto& z = sectiondata::plyzcoord;
+  if (mat.allocated() && thk.allocated() && z.allocated() && thk.extent(1) == mat.extent(1) &&
+      thk.extent(2) == mat.extent(2) && z.extent(1) == 2 * mat.extent(1) + 1 && z.extent(2) == mat.extent(2)) {
+    laminate::GetSectionZCoord(mat.data(), thk.data(), z.data(), static_cast<int>(mat.extent(1)),
+                               static_cast<int>(mat.extent(2)));
+  }
+}
+
+}  // namespace taviro::iohandling
