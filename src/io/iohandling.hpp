@@ -92,6 +92,11 @@ void getstepdatafromfile(std::string_view filepath, std::string_view workspace, 
 // Section card: sectiondata counts and tables and materialdata matidlist.
 void getsectiondatafromfile(std::string_view filepath, std::string_view workspace);
 
+// Material card: the temperature grid and the materialdata tables, each
+// block's values copied to the plies and sections of its id; nplies and nsec
+// are the second and third extents of the ply tables.
+void getmaterialdatafromfile(std::string_view filepath, std::string_view workspace, int nplies, int nsec);
+
 // ---------------------------------------------------------------------------
 // The card-reader frame, shared by every card.
 

@@ -36,4 +36,10 @@ TV_ROUTINES(iohandling, 20,
   TV_ROUTINE("getsectiondatafromfile", getsectiondatafromfile,
              "filepath: in str* check(len(filepath)<=256); workspace: in str* check(len(workspace)<=256)"));
 
+// The material card follows the listing and report routines in the module.
+TV_ROUTINES(iohandling, 80,
+  TV_ROUTINE("getmaterialdatafromfile", getmaterialdatafromfile,
+             "filepath: in str* check(len(filepath)<=256); workspace: in str* check(len(workspace)<=256); "
+             "nplies: in i4; nsec: in i4"));
+
 }  // namespace taviro::iohandling
