@@ -147,12 +147,14 @@ const KeywordRule* find_rule(sv keyword, sv option) {
 
 struct List {
   bool present = false;
-  int line = 0;  // its keyword line
+  int line = 0;  // its last data line (its keyword line when it has none)
+  int over = 0;  // the line whose values first passed the table's room
   std::vector<double> v;
 };
 struct IntList {
   bool present = false;
   int line = 0;
+  int over = 0;
   std::vector<int> v;
 };
 
@@ -327,50 +329,58 @@ class MaterialCard {
     itemp_ = 1;
   }
 
+  // Reads a keyword's block into its list; `room`: the values its table takes.
   template <typename L>
-  bool read_list(L& list, int line) {
-    list.line = line;
+  bool read_list(L& list, std::int64_t room = -1) {
     decltype(list.v) v;
-    if (!read_block(unit_, v)) return false;
+    int over = 0;
+    if (!read_block(unit_, v, room, over)) return false;
     list.v = std::move(v);
     list.present = true;
+    list.line = units::line_number(unit_);
+    list.over = over;
     return true;
+  }
+
+  template <typename T, int Rank>
+  static std::int64_t rows(const Allocatable<T, Rank>& a) {
+    return a.allocated() ? a.extent(1) : 0;
   }
 
   void read_keyword(const KeywordRule& r, const CardLine& cl) {
     switch (r.target) {
-      case Target::ModelId: read_list(modelid_, cl.line); break;
+      case Target::ModelId: read_list(modelid_); break;
       case Target::Temperature: {
         List t;
-        if (read_list(t, cl.line)) temperature_seen_ = true;
+        if (read_list(t)) temperature_seen_ = true;
         break;
       }
       case Target::Elastic:
-        if (read_list(elastic_, cl.line)) nel_ = static_cast<int>(elastic_.v.size());
+        if (read_list(elastic_)) nel_ = static_cast<int>(elastic_.v.size());
         break;
       case Target::Strength:
-        if (read_list(strength_, cl.line)) nst_ = static_cast<int>(strength_.v.size());
+        if (read_list(strength_, rows(materialdata::psprops))) nst_ = static_cast<int>(strength_.v.size());
         break;
-      case Target::Hygro: read_list(hygro_, cl.line); break;
-      case Target::Fracture: read_list(fracture_, cl.line); break;
-      case Target::FailInit: read_list(init_, cl.line); break;
-      case Target::FailEvo: read_list(evo_, cl.line); break;
-      case Target::FailDeg: read_list(deg_, cl.line); break;
-      case Target::FailProp: read_list(prop_, cl.line); break;
+      case Target::Hygro: read_list(hygro_, rows(materialdata::phprops)); break;
+      case Target::Fracture: read_list(fracture_, rows(materialdata::pfprops)); break;
+      case Target::FailInit: read_list(init_, rows(materialdata::pfflags)); break;
+      case Target::FailEvo: read_list(evo_, rows(materialdata::peflags)); break;
+      case Target::FailDeg: read_list(deg_); break;
+      case Target::FailProp: read_list(prop_, rows(materialdata::pdprops)); break;
       case Target::Regularization: {
         List l;
-        if (read_list(l, cl.line)) store_vector(materialdata::regularization, l);
+        if (read_list(l, rows(materialdata::regularization))) store_vector(materialdata::regularization, l);
         break;
       }
-      case Target::FactorTable: read_list(factors_, cl.line); break;
-      case Target::Cure: read_list(cure_[r.slot - 1], cl.line); break;
+      case Target::FactorTable: read_list(factors_); break;
+      case Target::Cure: read_list(cure_[r.slot - 1], rows(materialdata::cuprops)); break;
       case Target::CalPairs:
-      case Target::CalFlow: read_calibration_line(r.slot, cl.line); break;
-      case Target::CalStress: read_list(stress_, cl.line); break;
+      case Target::CalFlow: read_calibration_line(r.slot); break;
+      case Target::CalStress: read_list(stress_); break;
       case Target::I10:
       case Target::Ratio: {
         List l;
-        if (!read_list(l, cl.line) || l.v.empty()) break;
+        if (!read_list(l) || l.v.empty()) break;
         auto& a = r.target == Target::I10 ? materialdata::i10 : materialdata::r_crit;
         if (!a.allocated()) a.allocate(1);
         if (a.size() >= 1) a(1) = l.v.front();
@@ -386,10 +396,10 @@ class MaterialCard {
     const std::int64_t room = a.allocated() ? a.extent(1) : 0;
     const std::int64_t m = std::min<std::int64_t>(static_cast<std::int64_t>(l.v.size()), room);
     std::copy_n(l.v.begin(), m, a.data());
-    if (static_cast<std::int64_t>(l.v.size()) > room) report_block_error(unit_, l.line);
+    if (static_cast<std::int64_t>(l.v.size()) > room) report_block_error(unit_, l.over ? l.over : l.line);
   }
 
-  void read_calibration_line(int c, int line) {
+  void read_calibration_line(int c) {
     const int per_point = c == kFlow ? 3 : 2;
     const int cols = std::max(c == kFlow ? n_[cPlFlow] : n_[cSecant + (c - kSecant)], 0);
     auto& t = cal_[c];
@@ -401,11 +411,13 @@ class MaterialCard {
     std::vector<double> v;
     const int row = signalprocessing::mLimit(itemp_, ntemp_);
     ++itemp_;
-    if (!read_block(unit_, v)) return;
+    int over = 0;
+    if (!read_block(unit_, v, t.cols, over)) return;
     if (row < 1 || row > ntemp_) return;
     const std::size_t m = std::min<std::size_t>(v.size(), static_cast<std::size_t>(t.cols));
     for (std::size_t k = 0; k < m; ++k) t.v[(row - 1) + k * static_cast<std::size_t>(ntemp_)] = v[k];
-    if (v.size() > m || v.size() < static_cast<std::size_t>(per_point)) report_block_error(unit_, line);
+    if (over != 0) report_block_error(unit_, over);
+    if (v.size() < static_cast<std::size_t>(per_point)) report_block_error(unit_, units::line_number(unit_));
   }
 
   // The plies and sections of the block's id (one pass over matidlist).
@@ -437,7 +449,7 @@ class MaterialCard {
       if (!col) continue;
       const std::int64_t n = std::min<std::int64_t>(static_cast<std::int64_t>(l.v.size()), a.extent(1));
       std::copy_n(l.v.begin(), n, col);
-      if (n < static_cast<std::int64_t>(l.v.size())) report_block_error(unit_, l.line);
+      if (n < static_cast<std::int64_t>(l.v.size())) report_block_error(unit_, l.over ? l.over : l.line);
     }
   }
 
@@ -551,7 +563,7 @@ class MaterialCard {
         const std::int64_t n = std::min<std::int64_t>(static_cast<std::int64_t>(l.v.size()), C);
         double* col = cu.data() + (((j - 1) * cu.extent(3) + (i - 1)) * cu.extent(2) + (r - 1)) * C;
         std::copy_n(l.v.begin(), n, col);
-        if (n < static_cast<std::int64_t>(l.v.size())) report_block_error(unit_, l.line);
+        if (n < static_cast<std::int64_t>(l.v.size())) report_block_error(unit_, l.over ? l.over : l.line);
       }
     }
   }

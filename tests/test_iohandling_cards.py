@@ -1,0 +1,547 @@
+"""Section card and material card of `_taviro.iohandling`: fixture tables of
+the card rules, a pure-Python model of the copy rule on generated cards, and
+the orderly -2 records of bad input."""
+import numpy as np
+import pytest
+from hypothesis import HealthCheck, given, settings, strategies as st
+
+import _taviro
+from conftest import check_routines
+
+io = _taviro.iohandling
+sd = _taviro.sectiondata
+md = _taviro.materialdata
+err = _taviro.errorhandling
+nye = _taviro.lamina.getnyeproperties
+
+BIG = np.finfo(float).max
+EMPTY = 2147483647
+DATA_MSG = "Error: Error in GetDataPointsRead operation exited with an error."
+
+
+def message():
+    return bytes(err.errstring).decode().rstrip(" \0")
+
+
+def reset():
+    _taviro.datahandling.deallocall()
+    sd.nsec = 1
+    sd.nplies = 1
+    err.rsxerr(True)
+
+
+@pytest.fixture(autouse=True)
+def fresh_state():
+    reset()
+    yield
+    reset()
+
+
+def read_section(d, text):
+    (d / "SectionCard.zqv").write_text(text)
+    io.getsectiondatafromfile("", str(d))
+
+
+def read_material(d, text, nplies=None, nsec=None):
+    (d / "MaterialCard.zqv").write_text(text)
+    io.getmaterialdatafromfile("", str(d), int(sd.nplies) if nplies is None else nplies,
+                               int(sd.nsec) if nsec is None else nsec)
+
+
+def section(secid, mats, angles=None, thick=None, extra=""):
+    angles = angles if angles is not None else [0.0] * len(mats)
+    thick = thick if thick is not None else [0.25] * len(angles)
+    return (f"++Begin Section, SECID={secid}\n+Material\n{' '.join(map(str, mats))}\n"
+            f"+Orientation\n{' '.join(map(str, angles))}\n+Thickness\n{' '.join(map(str, thick))}\n"
+            f"{extra}++End Section\n")
+
+
+def block(matid, body):
+    return f"++Begin Material, MATID={matid}\n{body}++End Material\n"
+
+
+def test_signatures_and_order():
+    check_routines("iohandling", ["getstepdatafromfile", "getsectiondatafromfile"])
+    assert io.getmaterialdatafromfile.__doc__.split("\n")[0].replace(" ", "") == \
+        "getmaterialdatafromfile(filepath,workspace,nplies,nsec)"
+
+
+# ================================================================ section card
+
+def z_reference(thick):
+    """Bottom, middle of every ply and the top, from the mid-plane."""
+    h = np.sum(thick)
+    edges = np.concatenate([[0.0], np.cumsum(thick)]) - h / 2
+    z = []
+    for i in range(len(thick)):
+        z += [edges[i], (edges[i] + edges[i + 1]) / 2]
+    return np.array(z + [edges[-1]])
+
+
+def test_single_material_spread_over_the_orientation_count(tmp_path):
+    read_section(tmp_path, "++Begin Section, SECID=3\n+Material\n7\n+Orientation\n0 90 90 0\n"
+                 "+Thickness\n0.125\n++End Section\n")
+    assert (int(sd.nsec), int(sd.nplies)) == (1, 4)
+    np.testing.assert_array_equal(md.matidlist, [[7], [7], [7], [7]])
+    np.testing.assert_array_equal(sd.plythickness[:, 0], [0.125] * 4)
+    np.testing.assert_array_equal(sd.plyzcoord[:, 0], np.linspace(-0.25, 0.25, 9))
+    np.testing.assert_array_equal(sd.plyorientation[:, 0], [0, 90, 90, 0])
+    assert list(sd.secidlist) == [3]
+
+
+def test_two_sections_of_four_and_two_plies(tmp_path):
+    t1, t2 = [0.1, 0.2, 0.3, 0.4], [0.15, 0.35]
+    read_section(tmp_path, section(10, [1, 2, 2, 1], [0, 45, -45, 90], t1, "+Extension\n1 1\n+Strength\n700.5\n")
+                 + section(20, [3, 4], [0, 90], t2, "+Strength, TYPE=INSITU\n55\n").replace("++Begin", "++begin"))
+    assert (int(sd.nsec), int(sd.nplies)) == (2, 4)
+    np.testing.assert_array_equal(md.matidlist, [[1, 3], [2, 4], [2, EMPTY], [1, EMPTY]])
+    np.testing.assert_allclose(sd.plyzcoord[:, 0], z_reference(t1), atol=1e-15)
+    np.testing.assert_allclose(sd.plyzcoord[:5, 1], z_reference(t2), atol=1e-15)
+    np.testing.assert_array_equal(sd.plyzcoord[5:, 1], 0.0)
+    np.testing.assert_array_equal(sd.seflags, [[1, 0], [1, 0]])
+    np.testing.assert_array_equal(sd.xcstrength, [700.5, 0.0])   # INSITU skipped with its line
+    assert list(sd.secidlist) == [10, 20]
+    assert sd.sehmatrix.shape == (2, 2, 2) and sd.sefmatrix.shape == (9, 4, 2)
+    assert err.errstat == 0
+
+
+def test_one_ply_one_section_without_material(tmp_path):
+    read_section(tmp_path, "++Begin Section, SECID=1\n+Thickness\n2.0\n++End Section\n")
+    np.testing.assert_array_equal(md.matidlist, [[1]])
+    np.testing.assert_array_equal(sd.plyzcoord[:, 0], [-1.0, 0.0, 1.0])
+
+
+def test_missing_section_card_touches_nothing(tmp_path):
+    sd.nsec = 2
+    io.getsectiondatafromfile(str(tmp_path / "x.inp"), str(tmp_path))
+    assert int(sd.nsec) == 2 and md.matidlist is None and sd.plyorientation is None
+
+
+@settings(max_examples=40, suppress_health_check=[HealthCheck.function_scoped_fixture])
+@given(st.lists(st.lists(st.floats(0.01, 5.0), min_size=1, max_size=6), min_size=1, max_size=4))
+def test_z_table_is_the_centred_cumulative_thickness(tmp_path_factory, stacks):
+    reset()
+    d = tmp_path_factory.mktemp("z")
+    read_section(d, "".join(section(k + 1, [1] * len(t), thick=[repr(x) for x in t]) for k, t in enumerate(stacks)))
+    nplies = max(len(t) for t in stacks)
+    assert sd.plyzcoord.shape == (2 * nplies + 1, len(stacks))
+    for k, t in enumerate(stacks):
+        want = np.zeros(2 * nplies + 1)
+        want[:2 * len(t) + 1] = z_reference(t)
+        np.testing.assert_allclose(sd.plyzcoord[:, k], want, rtol=1e-12, atol=1e-12)
+
+
+SECTION_ERRORS = {
+    # (card, line of the -2, check)
+    "orientation with an option text beyond the plies": (
+        "++Begin Section, SECID=1\n+Orientation\n0 90\n++End Section\n"
+        "++Begin Section, SECID=2\n+Orientation, X\n1 2 3 4\n++End Section\n", 7,
+        lambda: np.array_equal(sd.plyorientation, [[0, 1], [90, 2]])),
+    "material block longer than the plies": (
+        "++Begin Section, SECID=1\n+Orientation\n0 90\n+Material\n1 2\n3\n++End Section\n", 6,
+        lambda: np.array_equal(md.matidlist, [[1], [2]])),
+    "more block ends than headers": (
+        "++Begin Section, SECID=1\n+Orientation\n0\n++End Section\n++End Section\n"
+        "+Thickness\n1.0\n", 5,
+        lambda: list(sd.secidlist) == [1]),
+    "more than two extension values": (
+        "++Begin Section, SECID=1\n+Extension\n1 1 1\n++End Section\n", 3,
+        lambda: np.array_equal(sd.seflags, [[1], [1]])),
+    "header without a readable id": (
+        "++Begin Section, SECID=x\n+Orientation\n0\n++End Section\n", 1,
+        lambda: list(sd.secidlist) == [0]),
+    "strength without a number": (
+        "++Begin Section, SECID=1\n+Strength\nabc\n+Orientation\n0 0\n++End Section\n", 3,
+        lambda: np.array_equal(sd.plyorientation, [[0], [0]])),
+}
+
+
+@pytest.mark.parametrize("text,line,holds", SECTION_ERRORS.values(), ids=list(SECTION_ERRORS))
+def test_section_card_bad_input(tmp_path, text, line, holds):
+    read_section(tmp_path, text)
+    assert err.errstat == -2 and message() == DATA_MSG
+    assert err.errintv[0] == line
+    assert holds()
+    assert io.getfreeunitnumber(1, 120) == 1
+
+
+def test_second_section_card_writes_into_smaller_tables(tmp_path):
+    read_section(tmp_path, section(1, [1, 2]))
+    read_section(tmp_path, section(5, [3, 4, 5]) + section(6, [6]))
+    # The counts grow, the tables keep their extents: only what fits is stored.
+    assert (int(sd.nsec), int(sd.nplies)) == (2, 3)
+    assert md.matidlist.shape == (2, 1)
+    np.testing.assert_array_equal(md.matidlist, [[3], [4]])
+    assert list(sd.secidlist) == [5]
+    assert err.errstat == -2 and err.errintv[0] == 3
+
+
+# ================================================================ material card
+
+def two_ply_model(d, ids=(1, 2, EMPTY)):
+    """One section whose plies carry the given material ids (EMPTY: no ply)."""
+    mats = [i for i in ids if i != EMPTY]
+    read_section(d, "++Begin Section, SECID=1\n+Orientation\n" + " ".join(["0"] * len(ids)) +
+                 "\n+Material\n" + " ".join(map(str, mats)) + "\n++End Section\n")
+    np.testing.assert_array_equal(md.matidlist[:, 0], list(ids))
+
+
+ELASTIC_2 = "+Elastic\n1000 0.25\n"
+
+
+def test_blocks_reach_the_plies_of_their_id_and_empty_slots_keep_the_prefill(tmp_path):
+    two_ply_model(tmp_path)
+    read_material(tmp_path, block(1, ELASTIC_2 + "+Strength\n1 2 3\n+Failure\n1 2 3\n") +
+                  block(2, "+Elastic\n1 2 3 4 5 6 7 8 9\n+Failure, TYPE=PROPERTIES\n0.5 0.25 4\n"
+                           "+Failure, TYPE=DEGRADATION\n1 2 3 4 5 6\n+Failure, TYPE=EVOLUTION\n0 2\n"
+                           "+Hygrothermal\n1e-5 2e-5\n+Fracture\n0.1 0.2 0.3 0.4 0.5\n"))
+    pe = md.peprops
+    np.testing.assert_array_equal(pe[:, 0, 0], [1000, 1000, 1000, 0.25, 0.25, 0.25, 400, 400, 400])
+    np.testing.assert_array_equal(pe[:, 1, 0], np.arange(1, 10))
+    np.testing.assert_array_equal(pe[:, 2, 0], 0.0)
+    np.testing.assert_array_equal(md.psprops[:, :, 0].T, [[1, 2, 3] + [0] * 7, [0] * 10, [0] * 10])
+    np.testing.assert_array_equal(md.pfflags[:, :, 0].T, [[1, 2, 3, 0, 0], [0] * 5, [0] * 5])
+    np.testing.assert_array_equal(md.peflags[:, :, 0].T, [[0] * 5, [0, 2, 0, 0, 0], [0] * 5])
+    np.testing.assert_array_equal(md.pelimits[:, :, 0].T, [[-1] * 12, [1, 2, 3, 4, 5, 6] * 2, [-1] * 12])
+    np.testing.assert_array_equal(md.pdprops[:, :, 0].T, [[BIG] * 3, [0.5, 0.25, 4], [BIG] * 3])
+    np.testing.assert_array_equal(md.phprops[:, :, 0].T, [[0, 0], [1e-5, 2e-5], [0, 0]])
+    np.testing.assert_array_equal(md.pfprops[:, 1, 0], [0.1, 0.2, 0.3, 0.4, 0.5])
+    assert md.cuprops.shape == (7, 8, 3, 1) and np.all(md.cuprops == BIG)
+    assert md.temperatures.tolist() == [BIG] and int(md.ntempdata) == 1
+    assert err.errstat == 0
+
+
+@pytest.mark.parametrize("elastic", [[1000.0, 0.3], [140e3, 9e3, 0.3, 0.4, 5e3], [140e3, 9e3, 0.3, 0.4, 5e3, 3e3],
+                                     list(np.arange(1.0, 10.0)), [1e5, 2e4, 2e4, 5e3, 5e3, 4e3, 0.3, 0.3, 0.45]])
+def test_elastic_lists_are_expanded_as_the_ply_routine_does(tmp_path, elastic):
+    two_ply_model(tmp_path, (1,))
+    read_material(tmp_path, block(1, "+Elastic\n" + " ".join(repr(float(x)) for x in elastic) + "\n"))
+    if len(elastic) in (2, 5, 9):
+        np.testing.assert_array_equal(md.peprops[:9, 0, 0], nye(np.array(elastic), len(elastic)))
+        assert err.errstat == 0
+    else:  # a length the ply routine refuses: rows unchanged, its message
+        np.testing.assert_array_equal(md.peprops[:, 0, 0], 0.0)
+        assert err.errstat == -2 and message() == "Unsupported input in GetNyeProperties"
+
+
+GRID_CARD = (block(1, "+Temperature\n20 80\n+Elastic\n1000 0.25\n+Strength\n" +
+                   " ".join(str(v) for v in range(10, 110, 10)) + "\n+Table, TYPE=TEMPERATURE\n{table}\n"))
+
+
+def factor_rows():
+    return np.array([[1.0, 1.0] + [1.0] * 10, [0.5, 0.8] + [0.9 - 0.05 * k for k in range(10)]])
+
+
+def test_temperature_factors_scale_every_grid_temperature(tmp_path):
+    two_ply_model(tmp_path, (1, 2))
+    F = factor_rows()
+    later = block(2, "+Elastic\n2000 0.2\n+Strength\n" + " ".join(["1"] * 10) + "\n")
+    read_material(tmp_path, GRID_CARD.format(table=" ".join(repr(float(x)) for x in F.ravel())) + later)
+    assert md.temperatures.tolist() == [20, 80] and md.peprops.shape == (18, 2, 1)
+    strength = np.arange(10, 110, 10.0)
+    for ply, (el, st_) in enumerate([(np.array([1000, 0.25]), strength), (np.array([2000, 0.2]), np.ones(10))]):
+        for k in range(2):
+            np.testing.assert_allclose(md.peprops[9 * k:9 * k + 9, ply, 0], nye(el * F[k, :2], 2), rtol=1e-15)
+            np.testing.assert_allclose(md.psprops[10 * k:10 * k + 10, ply, 0], st_ * F[k, 2:], rtol=1e-15)
+    assert err.errstat == 0
+
+
+def test_factor_table_of_another_size_does_not_scale(tmp_path):
+    two_ply_model(tmp_path, (1,))
+    read_material(tmp_path, GRID_CARD.format(table=" ".join(["2"] * 23)))
+    np.testing.assert_array_equal(md.peprops[:9, 0, 0], nye(np.array([1000.0, 0.25]), 2))
+    np.testing.assert_array_equal(md.peprops[9:, 0, 0], 0.0)
+    np.testing.assert_array_equal(md.psprops[:, 0, 0], list(range(10, 110, 10)) + [0] * 10)
+
+
+MATERIAL_CASES = {
+    "same id twice: the later block": (
+        block(1, ELASTIC_2 + "+Strength\n5 6\n") + block(1, "+Strength\n7\n"),
+        lambda: md.psprops[:2, 0, 0].tolist() == [7, 6] and md.peprops[0, 0, 0] == 1000),
+    "grid is the ascending union": (
+        block(1, "+Temperature\n20 80\n") + block(2, "+Temperature\n50 20 120\n"),
+        lambda: md.temperatures.tolist() == [20, 50, 80, 120] and int(md.ntempdata) == 4
+        and md.peprops.shape == (36, 3, 1)),
+    "a temperature named twice": (
+        block(1, "+Temperature\n20 20 30\n"), lambda: md.temperatures.tolist() == [20, 30]),
+    "keywords outside blocks are ignored": (
+        "+Temperature\n5\n+Elastic\n1 2 3 4 5 6 7 8 9 10 11 12\n" + block(1, ELASTIC_2) + "+Strength\n9\n",
+        lambda: md.temperatures.tolist() == [BIG] and md.peprops.shape == (9, 3, 1)
+        and md.psprops[0, 0, 0] == 0),
+    "temperature keyword with more characters and mixed case": (
+        "++BEGIN material, MATID=1\n+TemperatureS\n40\n+ELASTIC\n1000 0.25\n++end MATERIAL\n",
+        lambda: md.temperatures.tolist() == [40] and md.peprops[0, 0, 0] == 1000),
+    "twelve elastic values size the table and are ignored": (
+        block(1, "+Elastic\n" + " ".join(["1"] * 12) + "\n"),
+        lambda: md.peprops.shape == (12, 3, 1) and np.all(md.peprops == 0)),
+    "calibration counts": (
+        block(1, "+Calibration, TYPE=Secant, T=1\n1 2 3 4 5 6 7\n+Calibration, TYPE=Plasticity\n1 2\n"),
+        lambda: (int(md.nsecantdata), int(md.nflowdata)) == (3, 1) and md.secantprops.shape == (1, 3, 2)),
+    "no block end": (
+        "++Begin Material, MATID=1\n" + ELASTIC_2,
+        lambda: md.peprops.shape == (9, 3, 1) and np.all(md.peprops == 0) and np.all(md.pelimits == -1)),
+    "degradation of eleven values": (
+        block(1, "+Failure, TYPE=DEGRADATION\n" + " ".join(["2"] * 11) + "\n"),
+        lambda: np.all(md.pelimits == -1)),
+    "strength of eleven values": (
+        block(1, "+Strength\n" + " ".join(["2"] * 11) + "\n"), lambda: np.all(md.psprops == 0)),
+    "regularization of two blocks": (
+        block(1, "+Regularization, TYPE=VISCOUS\n1.0 0.5\n") + block(2, "+Regularization, TYPE=VISCOUS\n0.8\n"),
+        lambda: md.regularization.tolist() == [0.8, 0.5]),
+    "ratio replaced by a later block, i10": (
+        block(1, "+Calibration, TYPE=Ratio\n0.5\n+I10\n3.5\n") + block(2, "+Calibration, TYPE=Ratio\n0.25\n"),
+        lambda: md.r_crit.tolist() == [0.25] and md.i10.tolist() == [3.5]),
+    "model id": (block(2, "+ModelID\n4 9\n"), lambda: int(md.modelid) == 4),
+    "failure option words in table order": (
+        block(1, "+Failure, TYPE=EVOLUTION TYPE=INITIATION\n3 3\n"),
+        lambda: md.pfflags[:2, 0, 0].tolist() == [3, 3] and np.all(md.peflags == 0)),
+}
+
+
+@pytest.mark.parametrize("card,holds", MATERIAL_CASES.values(), ids=list(MATERIAL_CASES))
+def test_material_card_cases(tmp_path, card, holds):
+    two_ply_model(tmp_path)
+    md.modelid = 0
+    read_material(tmp_path, card)
+    assert holds()
+    assert err.errstat == 0
+
+
+def test_secant_lines_fill_rows_in_grid_order_and_case_sensitive_t(tmp_path):
+    two_ply_model(tmp_path, (1,))
+    read_material(tmp_path, block(1, "+Temperature\n300 350\n"
+                                     "+Calibration, TYPE=Secant, T=300\n1 2 3 4\n"
+                                     "+Calibration, TYPE=Secant, t=999\n90 90 90 90\n"
+                                     "+Calibration, TYPE=Secant, T=350\n5 6 7 8\n"
+                                     "+Calibration, TYPE=Alpha1, T=1\n1 1\n+Calibration, TYPE=Alpha1, T=2\n2 2\n"
+                                     "+Calibration, TYPE=Alpha1, T=3\n3 3\n+Calibration, TYPE=Alpha1, T=4\n4 4\n"))
+    np.testing.assert_array_equal(md.secantprops[0], [[1, 2], [3, 4]])
+    np.testing.assert_array_equal(md.secantprops[1], [[5, 6], [7, 8]])
+    # Four alpha lines on a grid of two: the third and fourth overwrite rows 1 and 2.
+    np.testing.assert_array_equal(md.alpha1props[:, 0, :], [[3, 3], [4, 4]])
+    np.testing.assert_array_equal(md.normalprops, 0.0)   # no line: as created
+
+
+CURE_LISTS = {
+    "+GelPoint": "0.5", "+Enthalpie": "400", "+Expansion": "1 2 3 4 5 6", "+Shrinkage": "0.1 0.2 0.3",
+    "+Curing": "1 2", "+Transition": "10 200 0.5", "+Curing, TYPE=RATE": " ".join(map(str, range(1, 17))),
+    "+Curing, TYPE=MASTER": "7 8 9",
+}
+CURE_ROW = {"+GelPoint": 0, "+Enthalpie": 1, "+Expansion": 2, "+Shrinkage": 3, "+Curing": 4, "+Transition": 5,
+            "+Curing, TYPE=RATE": 6, "+Curing, TYPE=MASTER": 7}
+
+
+def cure_body(skip=None):
+    return "".join(f"{k}\n{v}\n" for k, v in CURE_LISTS.items() if k != skip)
+
+
+def test_cure_lists_all_eight(tmp_path):
+    two_ply_model(tmp_path, (1, 2))
+    read_material(tmp_path, block(1, cure_body()) + block(2, cure_body("+Shrinkage")))
+    cu = md.cuprops
+    assert cu.shape == (16, 8, 2, 1)
+    for key, text in CURE_LISTS.items():
+        vals = [float(v) for v in text.split()]
+        col = cu[:, CURE_ROW[key], 0, 0]
+        np.testing.assert_array_equal(col[:len(vals)], vals)
+        assert np.all(col[len(vals):] == BIG)
+    assert np.all(cu[:, :, 1, 0] == BIG)   # seven lists: nothing written
+
+
+def test_cure_lists_of_a_model_without_ids(tmp_path):
+    # One ply, one section, every matidlist entry empty: the lists reach the one ply.
+    md_list = "++Begin Section, SECID=1\n+Orientation\n0\n+Material\n" + str(EMPTY) + "\n++End Section\n"
+    read_section(tmp_path, md_list)
+    assert md.matidlist.tolist() == [[EMPTY]]
+    read_material(tmp_path, block(9, cure_body()))
+    np.testing.assert_array_equal(md.cuprops[:1, 0, 0, 0], [0.5])
+
+
+MATERIAL_ERRORS = {
+    # (card, line of the -2, check)
+    "header without a readable id": (
+        "++Begin Material, MATID=?\n" + ELASTIC_2 + "++End Material\n", 1,
+        lambda: np.all(md.peprops == 0)),
+    "earlier master list longer than the cure rows": (
+        block(1, cure_body().replace("+Curing, TYPE=RATE\n" + CURE_LISTS["+Curing, TYPE=RATE"],
+                                     "+Curing, TYPE=RATE\n1 2").replace("7 8 9", " ".join(["4"] * 9)))
+        + block(2, "+Curing, TYPE=MASTER\n1 2\n"), 17,
+        lambda: md.cuprops.shape[0] == 7 and md.cuprops[:, 7, 0, 0].tolist() == [4.0] * 7),
+    "calibration line with more values than its counter": (
+        block(1, "+Calibration, TYPE=Plasticity\n1 2 3 4 5 6\n+Calibration, TYPE=Secant TYPE=Plasticity, T=1\n"
+                 "1 2 3 4 5 6\n"), 5,
+        lambda: md.secantprops.shape == (1, 1, 2) and md.secantprops.ravel().tolist() == [1, 0]),
+    "pair list of one value": (
+        block(1, "+Calibration, TYPE=Shear, T=20\n5\n"), 3,
+        lambda: md.shearprops.ravel().tolist() == [5.0, 0.0]),
+    "equivalent stress of one value": (
+        block(1, "+Calibration, TYPE=EquivalentStress\n5\n"), 3,
+        lambda: md.equivalentstress.ravel().tolist() == [5.0, 0.0]),
+    "value that is not a number": (
+        block(1, "+Elastic\n1000 O.25\n+Strength\n4\n"), 3,
+        lambda: md.psprops[0, 0, 0] == 4 and np.all(md.peprops == 0)),
+}
+
+
+@pytest.mark.parametrize("card,line,holds", MATERIAL_ERRORS.values(), ids=list(MATERIAL_ERRORS))
+def test_material_card_bad_input(tmp_path, card, line, holds):
+    two_ply_model(tmp_path)
+    err.rsxerr(True)
+    read_material(tmp_path, card)
+    assert err.errstat == -2 and message() == DATA_MSG
+    assert err.errintv[0] == line
+    assert holds()
+    assert io.getfreeunitnumber(1, 120) == 1
+
+
+def test_second_material_card_writes_into_smaller_tables(tmp_path):
+    two_ply_model(tmp_path)
+    read_material(tmp_path, block(1, "+Hygrothermal\n1\n"))
+    read_material(tmp_path, block(2, "+Hygrothermal\n1 2 3\n"))
+    assert md.phprops.shape == (1, 3, 1)
+    assert md.phprops[:, :, 0].tolist() == [[1, 1, 0]]
+    assert err.errstat == -2 and err.errintv[0] == 3
+
+
+def test_material_card_without_section_tables_only_creates(tmp_path):
+    read_material(tmp_path, block(1, ELASTIC_2 + "+Temperature\n5 6\n"), nplies=2, nsec=3)
+    assert md.peprops.shape == (18, 2, 3) and np.all(md.peprops == 0)
+    assert md.temperatures.tolist() == [5, 6]
+
+
+def test_missing_material_card(tmp_path):
+    io.getmaterialdatafromfile(str(tmp_path / "none"), str(tmp_path), 1, 1)
+    assert md.peprops is None and md.temperatures is None
+
+
+# ---------------------------------------------------------------- generated cards
+
+id_pool = st.sampled_from([1, 2, 3, 4])
+
+
+@st.composite
+def cards(draw):
+    sections = draw(st.lists(st.lists(st.one_of(id_pool, st.just(EMPTY)), min_size=1, max_size=4),
+                             min_size=1, max_size=3))
+    blocks = []
+    for _ in range(draw(st.integers(1, 5))):
+        b = {"id": draw(id_pool)}
+        for key, lengths in (("+Elastic", [1, 2, 5, 9, 10]), ("+Strength", [0, 1, 4, 10, 11]),
+                             ("+Hygrothermal", [1, 3, 5, 6]), ("+Fracture", [2, 5, 7]),
+                             ("+Failure, TYPE=PROPERTIES", [1, 5, 6]), ("+Failure, TYPE=DEGRADATION", [6, 7, 12]),
+                             ("+Failure", [1, 5, 6]), ("+Failure, TYPE=EVOLUTION", [2, 8])):
+            if draw(st.booleans()):
+                n = draw(st.sampled_from(lengths))
+                ints = key in ("+Failure", "+Failure, TYPE=EVOLUTION")
+                gen = st.integers(0, 9) if ints else st.floats(0.01, 1e5).map(lambda x: round(x, 3))
+                b[key] = draw(st.lists(gen, min_size=n, max_size=n))
+        blocks.append(b)
+    return sections, blocks
+
+
+def model_tables(sections, blocks):
+    """The copy rule: every ply and section whose id equals the block's id,
+    later blocks win, refused lengths ignored."""
+    nplies, nsec = max(len(s) for s in sections), len(sections)
+    ids = np.full((nplies, nsec), EMPTY)
+    for j, s in enumerate(sections):
+        mats = [m for m in s if m != EMPTY]
+        if len(mats) == 1:
+            ids[:len(s), j] = mats[0]   # one id is spread over the section's plies
+        else:
+            ids[:len(mats), j] = mats   # the section card packs the given ids from ply 1 on
+    size = lambda key, start: max([start] + [len(b[key]) for b in blocks if key in b])
+    t = {
+        "peprops": np.zeros((size("+Elastic", 9), nplies, nsec)),
+        "psprops": np.zeros((size("+Strength", 10), nplies, nsec)),
+        "phprops": np.zeros((size("+Hygrothermal", 1), nplies, nsec)),
+        "pfprops": np.zeros((size("+Fracture", 1), nplies, nsec)),
+        "pdprops": np.full((size("+Failure, TYPE=PROPERTIES", 1), nplies, nsec), BIG),
+        "pelimits": np.full((12, nplies, nsec), -1.0),
+        "pfflags": np.zeros((5, nplies, nsec), dtype=np.int32),
+        "peflags": np.zeros((5, nplies, nsec), dtype=np.int32),
+    }
+    rules = [("+Elastic", "peprops", lambda n: n in (2, 5, 9)), ("+Strength", "psprops", lambda n: 1 <= n <= 10),
+             ("+Hygrothermal", "phprops", lambda n: 1 <= n <= 5), ("+Fracture", "pfprops", lambda n: 1 <= n <= 5),
+             ("+Failure, TYPE=PROPERTIES", "pdprops", lambda n: 1 <= n <= 5),
+             ("+Failure", "pfflags", lambda n: 1 <= n <= 5), ("+Failure, TYPE=EVOLUTION", "peflags", lambda n: 1 <= n <= 5),
+             ("+Failure, TYPE=DEGRADATION", "pelimits", lambda n: n in (6, 12))]
+    for b in blocks:
+        for key, table, accepted in rules:
+            if key not in b or not accepted(len(b[key])):
+                continue
+            vals = np.array(b[key], dtype=float)
+            if key == "+Elastic":
+                vals = nye(vals, len(vals))
+            if key == "+Failure, TYPE=DEGRADATION" and len(vals) == 6:
+                vals = np.concatenate([vals, vals])
+            for i, j in zip(*np.nonzero(ids == b["id"])):
+                t[table][:len(vals), i, j] = vals
+    return ids, t
+
+
+def card_text(sections, blocks):
+    sec = "".join(section(k + 1, [m for m in s if m != EMPTY] or [EMPTY], [0] * len(s), [0.25] * len(s))
+                  for k, s in enumerate(sections))
+    mat = "".join(block(b["id"], "".join(f"{k}\n{' '.join(map(str, v))}\n" for k, v in b.items() if k != "id"))
+                  for b in blocks)
+    return sec, mat
+
+
+@settings(max_examples=40, suppress_health_check=[HealthCheck.function_scoped_fixture])
+@given(cards())
+def test_generated_cards_follow_the_copy_rule(tmp_path_factory, card):
+    sections, blocks = card
+    reset()
+    d = tmp_path_factory.mktemp("gen")
+    sec, mat = card_text(sections, blocks)
+    read_section(d, sec)
+    ids, want = model_tables(sections, blocks)
+    np.testing.assert_array_equal(md.matidlist, ids)
+    read_material(d, mat)
+    for name, table in want.items():
+        np.testing.assert_array_equal(getattr(md, name), table, err_msg=name)
+
+
+# ---------------------------------------------------------------- end to end
+
+SECTION_E2E = (section(1, [1, 2], [0, 90], [0.2, 0.3]) + section(2, [2], [45, -45, 45], [0.1]))
+MATERIAL_E2E = (
+    "** a material card\n"
+    + block(1, "+Temperature\n20 80\n+Elastic\n1000 0.25\n+Strength\n" + " ".join(["10"] * 10) +
+            "\n+Table, TYPE=TEMPERATURE\n" + " ".join(["1"] * 12) + " " + " ".join(["0.5"] * 12) + "\n"
+            + cure_body() + "+Calibration, TYPE=Normal, T=20\n1 2 3 4\n+Calibration, TYPE=Normal, T=80\n5 6 7 8\n")
+    + block(2, "+Elastic\n2000 0.2\n+Strength\n" + " ".join(["20"] * 10) + "\n+Failure\n1 1 1 1 1\n"))
+
+
+def check_e2e():
+    assert (int(sd.nsec), int(sd.nplies)) == (2, 3)
+    np.testing.assert_array_equal(md.matidlist, [[1, 2], [2, 2], [EMPTY, 2]])
+    assert md.temperatures.tolist() == [20, 80] and int(md.ntempdata) == 2
+    e1 = nye(np.array([1000.0, 0.25]), 2)
+    e2 = nye(np.array([2000.0, 0.2]), 2)
+    np.testing.assert_allclose(md.peprops[:, 0, 0], np.concatenate([e1, nye(np.array([500.0, 0.125]), 2)]))
+    # Block 2 is scaled with block 1's factors (same list lengths).
+    for i, j in [(1, 0), (0, 1), (1, 1), (2, 1)]:
+        np.testing.assert_allclose(md.peprops[:, i, j], np.concatenate([e2, nye(np.array([1000.0, 0.1]), 2)]))
+        np.testing.assert_array_equal(md.psprops[:, i, j], [20] * 10 + [10] * 10)
+        np.testing.assert_array_equal(md.pfflags[:, i, j], [1] * 5)
+    np.testing.assert_array_equal(md.psprops[:, 0, 0], [10] * 10 + [5] * 10)
+    np.testing.assert_array_equal(md.peprops[:, 2, 0], 0.0)
+    np.testing.assert_array_equal(md.cuprops[:1, 0, 0, 0], [0.5])
+    assert np.all(md.cuprops[:, :, 1:, :] == BIG) and np.all(md.cuprops[:, :, 0, 1] == BIG)
+    np.testing.assert_array_equal(md.normalprops, [[[1, 2], [3, 4]], [[5, 6], [7, 8]]])
+    np.testing.assert_allclose(sd.plyzcoord[:, 0], [-0.25, -0.15, -0.05, 0.1, 0.25, 0, 0])
+    np.testing.assert_allclose(sd.plythickness, [[0.2, 0.1], [0.3, 0.1], [0, 0.1]])
+
+
+def test_section_and_material_cards_end_to_end_and_read_again(tmp_path):
+    read_section(tmp_path, SECTION_E2E)
+    read_material(tmp_path, MATERIAL_E2E)
+    check_e2e()
+    assert err.errstat == 0
+    # Reading both again in the same process writes into the existing tables.
+    read_section(tmp_path, SECTION_E2E)
+    read_material(tmp_path, MATERIAL_E2E)
+    check_e2e()
+    assert err.errstat == 0
