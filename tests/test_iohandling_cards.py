@@ -292,6 +292,13 @@ MATERIAL_CASES = {
         block(1, "+Calibration, TYPE=Ratio\n0.5\n+I10\n3.5\n") + block(2, "+Calibration, TYPE=Ratio\n0.25\n"),
         lambda: md.r_crit.tolist() == [0.25] and md.i10.tolist() == [3.5]),
     "model id": (block(2, "+ModelID\n4 9\n"), lambda: int(md.modelid) == 4),
+    "three parameters leave the later rows at the largest double": (
+        block(1, "+Failure, TYPE=PROPERTIES\n0.1 0.2 0.3\n") + block(2, "+Failure, TYPE=PROPERTIES\n1 2 3 4 5\n"),
+        lambda: md.pdprops[:, 0, 0].tolist() == [0.1, 0.2, 0.3, BIG, BIG]
+        and md.pdprops[:, 1, 0].tolist() == [1, 2, 3, 4, 5]),
+    "nine elastic values with the ratios last are reordered": (
+        block(1, "+Elastic\n1e5 2e4 2e4 5e3 5e3 4e3 0.3 0.3 0.45\n"),
+        lambda: md.peprops[:, 0, 0].tolist() == [1e5, 2e4, 2e4, 0.3, 0.3, 0.45, 5e3, 5e3, 4e3]),
     "failure option words in table order": (
         block(1, "+Failure, TYPE=EVOLUTION TYPE=INITIATION\n3 3\n"),
         lambda: md.pfflags[:2, 0, 0].tolist() == [3, 3] and np.all(md.peflags == 0)),
@@ -412,6 +419,19 @@ def test_material_card_without_section_tables_only_creates(tmp_path):
 def test_missing_material_card(tmp_path):
     io.getmaterialdatafromfile(str(tmp_path / "none"), str(tmp_path), 1, 1)
     assert md.peprops is None and md.temperatures is None
+
+
+@settings(max_examples=30, suppress_health_check=[HealthCheck.function_scoped_fixture])
+@given(st.lists(st.lists(st.integers(-50, 400).map(float), min_size=1, max_size=5), min_size=1, max_size=4))
+def test_grid_is_the_union_of_all_temperature_lists(tmp_path_factory, lists):
+    reset()
+    d = tmp_path_factory.mktemp("grid")
+    two_ply_model(d, (1,))
+    read_material(d, "".join(block(k + 1, "+Temperature\n" + ", ".join(map(str, t)) + "\n")
+                             for k, t in enumerate(lists)))
+    want = np.unique(np.concatenate(lists))
+    np.testing.assert_array_equal(md.temperatures, want)
+    assert int(md.ntempdata) == len(want) and md.peprops.shape == (9 * len(want), 1, 1)
 
 
 # ---------------------------------------------------------------- generated cards

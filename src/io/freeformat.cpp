@@ -1,5 +1,7 @@
 #include "io/freeformat.hpp"
 
+#include <charconv>
+#include <system_error>
 #include <type_traits>
 
 #include "core/fortio.hpp"
@@ -50,10 +52,17 @@ int read_any(std::string_view line, int count, T* out) {
     T v{};
     if (values.next(text) && !text.empty()) {
       const int st = [&] {
-        if constexpr (std::is_same_v<T, int>)
+        if constexpr (std::is_same_v<T, int>) {
           return fortio::parse_int(text, v);
-        else
+        } else {
+          // Plain decimal and E-exponent forms directly; the other forms
+          // (a plus sign, D and Q exponents, "1.5+3", overflow) by the
+          // list-directed rules.
+          const char* end = text.data() + text.size();
+          const auto r = std::from_chars(text.data(), end, v);
+          if (r.ec == std::errc() && r.ptr == end) return fortio::kStatOk;
           return fortio::parse_real(text, v);
+        }
       }();
       if (st != fortio::kStatOk) return i + 1;
     }
