@@ -565,3 +565,16 @@ def test_section_and_material_cards_end_to_end_and_read_again(tmp_path):
     read_material(tmp_path, MATERIAL_E2E)
     check_e2e()
     assert err.errstat == 0
+
+
+@pytest.mark.parametrize("call", [
+    lambda p, w: io.getsectiondatafromfile(p, w),
+    lambda p, w: io.getmaterialdatafromfile(p, w, 1, 1),
+])
+def test_paths_longer_than_their_fields_are_refused(tmp_path, call):
+    long = "/" + "y" * 256
+    with pytest.raises(_taviro.__taviro_error, match="filepath"):
+        call(long, str(tmp_path))
+    with pytest.raises(_taviro.__taviro_error, match="workspace"):
+        call("", long)
+    assert md.matidlist is None and md.peprops is None
