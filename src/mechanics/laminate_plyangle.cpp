@@ -1,0 +1,91 @@
+// Ply-angle relations of a stack and the Chai factors of an interface.
+#include "mechanics/laminate_plyangle.hpp"
+
+#include <cmath>
+
+#include "core/array.hpp"
+#include "core/errorhandling.hpp"
+#include "math/lapack.hpp"
+
+namespace taviro::laminate {
+
+namespace {
+
+constexpr double kDegToRad = 0.017453292519943295;
+
+// Does angle theta belong to the family of angle a (exact comparisons)?
+inline bool same_family(double theta, double a) {
+  return theta == a || theta == a + 90.0 || theta == a - 90.0 || theta == a + 180.0 || theta == a - 180.0;
+}
+
+}  // namespace
+
+double GetDecoupAngle(const double* plyelastic, const double* plyorientation, const double* plythickness,
+                      int nplies) {
+  if (nplies < 1) return 0.0;
+  const index_t n = nplies;
+  auto theta = cvec(plyorientation, n);
+  if (nplies == 1) return theta(1);
+  auto PE = cmat(plyelastic, 9, n);
+  auto t = cvec(plythickness, n);
+  double h = 0.0;
+  for (int i = 1; i <= nplies; ++i) h += t(i);
+  const double emax1 = std::fmax(PE(1, 1), PE(2, 1));
+  auto weight = [&](int i) {
+    const double e1 = PE(1, i), e2 = PE(2, i);
+    if (e1 == e2) return 0.0;
+    const double lo = e1 < e2 ? e1 : e2, hi = e1 < e2 ? e2 : e1;
+    const double w = (t(i) / h) * (std::fabs(e1 - e2) / lo);
+    return i == 1 ? w : w * (hi / emax1);
+  };
+
+  // Families in the order they were opened: angle and accumulated weight.
+  lapack::Work<double, 64> fangle(n), fweight(n);
+  int nfam = 1;
+  fangle[0] = theta(1);
+  fweight[0] = weight(1);
+  for (int i = 2; i <= nplies; ++i) {
+    const double th = theta(i);
+    int f = 0;
+    while (f < nfam && !same_family(th, fangle[f])) ++f;
+    if (f == nfam) {
+      fangle[f] = th;
+      fweight[f] = 0.0;
+      ++nfam;
+    }
+    fweight[f] += weight(i);
+  }
+  int best = 0;
+  for (int f = 1; f < nfam; ++f)
+    if (fweight[f] > fweight[best]) best = f;
+  return fangle[best];
+}
+
+double GetdAngle(const double* plyorientation, int luflag, int iply, int nplies) {
+  if (iply < 1 || iply > nplies) {
+    report(-2, "Ply number out of range in GetdAngle");
+    return 0.0;
+  }
+  auto theta = cvec(plyorientation, nplies);
+  if (luflag == 0) return iply == 1 ? 0.0 : theta(iply) - theta(iply - 1);
+  if (luflag == 1) return iply == nplies ? 0.0 : theta(iply) - theta(iply + 1);
+  report(-3, "Error: Default case in GetdAngle. Please check your input parameters.");
+  return 0.0;
+}
+
+void GetChaiDelamFactors(const double* qonl, const double* qonu, double dangl_d, double plythickl, double plythicku,
+                         double g23l, double g23u, double g13l, double g13u, double* chaidfactors) {
+  auto QL = cmat(qonl, 3, 3);
+  auto QU = cmat(qonu, 3, 3);
+  const double a = dangl_d * kDegToRad;
+  const double c = std::cos(a), s = std::sin(a);
+  const double c2 = c * c, s2 = s * s;
+  const double qu11 = QU(1, 1) * c2 * c2 + 2.0 * (QU(1, 2) + 2.0 * QU(3, 3)) * c2 * s2 + QU(2, 2) * s2 * s2;
+  const double ql11 = QL(1, 1), qu22 = QU(2, 2);
+  auto F = vec(chaidfactors, 3);
+  F(1) = ql11 == qu22 ? 0.0 : (ql11 - qu11) * (plythickl / plythicku) / (ql11 - qu22);
+  F(2) = 0.5 * (1.0 + (g23u / g23l) * c2 + (g23u / g13l) * s2);
+  F(3) = 0.5 * (1.0 + (g13l / g13u) * c2 + (g13l / g23u) * s2);
+}
+
+}  // namespace taviro::laminate
