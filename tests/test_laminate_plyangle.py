@@ -1,0 +1,182 @@
+"""Ply-angle relations of `_taviro.laminate`: the decoupling angle of a
+stack, the orientation difference to a neighbouring ply and the Chai
+factors of an interface.
+
+Oracles: hand-worked stacks (families of angles 90 or 180 degrees apart),
+invariants over generated stacks, the off-axis reduced stiffness of
+`lamina.getnyeoffaxissc` for the rotated upper ply, and closed forms of the
+shear factors at 0 and 90 degrees.
+"""
+
+import numpy as np
+import pytest
+from hypothesis import given, settings
+from hypothesis import strategies as st
+
+from conftest import check_routines
+
+_taviro = pytest.importorskip("_taviro")
+lt = _taviro.laminate
+lam = _taviro.lamina
+TaviroError = getattr(_taviro, "__taviro_error")
+
+FAST = settings(max_examples=60, deadline=None)
+
+T300 = np.array([181.0, 10.3, 10.3, 0.28, 0.28, 0.4, 7.17, 7.17, 3.7])  # GPa
+ISO = np.array([70.0, 70.0, 70.0, 0.3, 0.3, 0.3, 26.9, 26.9, 26.9])
+
+
+def F(x, dtype=np.float64):
+    return np.asfortranarray(np.array(x, dtype=dtype))
+
+
+def stack(angles, thick=None, plies=None):
+    n = len(angles)
+    thick = np.full(n, 0.125) if thick is None else np.asarray(thick, float)
+    plies = [T300] * n if plies is None else plies
+    return F(np.column_stack(plies)), F(angles), F(thick)
+
+
+@pytest.fixture
+def errors():
+    eh = _taviro.errorhandling
+    eh.rsxerr(True)
+    yield eh
+    eh.rsxerr(True)
+
+
+def assert_reported(eh, text, code):
+    assert int(eh.errstat) == code
+    assert eh.errstring.tobytes().decode() == text.ljust(80)
+
+
+def test_signatures_and_order():
+    check_routines("laminate", ["getdecoupangle", "getdangle", "getchaidelamfactors"])
+    members = lt.__dir__()
+    assert members.index("getdecoupangle") == members.index("getplybottomtopstress") + 1
+
+
+# ---------------------------------------------------------- decoupling angle
+
+@pytest.mark.parametrize(
+    "angles, thick, plies, want",
+    [
+        ([0.0, 90.0, 90.0, 0.0], None, None, 0.0),            # cross-ply: one family
+        ([0.0, 45.0, -45.0, 0.0], None, None, 0.0),           # equal families: the first wins
+        ([30.0, 60.0], None, None, 30.0),                     # equal weights again
+        ([0.0, 45.0, 45.0], None, None, 45.0),                # the heavier later family
+        ([45.0, 0.0], [0.1, 0.3], None, 0.0),                 # thickness decides
+        ([10.0, 100.0, -80.0, 190.0, -170.0, 20.0], None, None, 10.0),  # +-90 and +-180 join
+        ([45.0, 0.0], [1.0, 0.2], [ISO, T300], 0.0),          # an isotropic ply weighs nothing
+        ([37.5], None, None, 37.5),                           # one ply
+        ([0.0, 270.0, 60.0, 60.0], None, None, 60.0),         # 270 is not within 180 of 0
+    ],
+)
+def test_decoupling_angle_of_worked_stacks(angles, thick, plies, want):
+    assert lt.getdecoupangle(*stack(angles, thick, plies)) == want
+
+
+def test_decoupling_angle_weighs_stiffer_plies_more():
+    # Ply 2 is three times as anisotropic (|E1 - E2| / E2 = 3 against 1) and
+    # four times as stiff as ply 1: weight 12 against 1 + 1 for the 0 family.
+    soft = T300.copy()
+    soft[0] = 2.0 * soft[1]  # |E1 - E2| / E2 = 1
+    stiff = T300.copy()
+    stiff[0], stiff[1], stiff[2] = 4.0 * soft[0], 2.0 * soft[0] / 2.0, 2.0 * soft[0] / 2.0
+    assert lt.getdecoupangle(*stack([0.0, 45.0, 0.0], plies=[soft, stiff, soft])) == 45.0
+
+
+@st.composite
+def stacks(draw):
+    n = draw(st.integers(1, 8))
+    pool = draw(st.lists(st.sampled_from([0.0, 15.0, 30.0, 45.0, -45.0, 60.0, 90.0, -90.0, 135.0, 180.0]),
+                         min_size=n, max_size=n))
+    thick = draw(st.lists(st.floats(0.05, 1.0), min_size=n, max_size=n))
+    e2 = draw(st.lists(st.floats(5.0, 200.0), min_size=n, max_size=n))
+    plies = [np.array([181.0, b, b, 0.28, 0.28, 0.4, 7.17, 7.17, 3.7]) for b in e2]
+    return pool, thick, plies
+
+
+@given(s=stacks(), scale=st.floats(1e-3, 1e3))
+@FAST
+def test_decoupling_angle_is_a_ply_angle_and_ignores_the_thickness_scale(s, scale):
+    angles, thick, plies = s
+    got = lt.getdecoupangle(*stack(angles, thick, plies))
+    assert got in angles
+    assert lt.getdecoupangle(*stack(angles, np.asarray(thick) * scale, plies)) == got
+
+
+def test_decoupling_angle_of_an_empty_stack():
+    assert lt.getdecoupangle(F(np.zeros((9, 0))), F([]), F([])) == 0.0
+
+
+# ---------------------------------------------------------- angle difference
+
+ANGLES = [0.0, 45.0, -45.0, 90.0]
+
+
+@pytest.mark.parametrize("luflag, iply, want", [(0, 1, 0.0), (0, 2, 45.0), (0, 3, -90.0), (0, 4, 135.0),
+                                                (1, 1, -45.0), (1, 2, 90.0), (1, 3, -135.0), (1, 4, 0.0)])
+def test_angle_difference_to_the_neighbours(errors, luflag, iply, want):
+    assert lt.getdangle(F(ANGLES), luflag, iply) == want
+    assert int(errors.errstat) == 0
+
+
+def test_angle_difference_with_fewer_plies_than_the_array():
+    # The top of a three-ply count is ply 3, whatever the array holds beyond.
+    assert lt.getdangle(F(ANGLES), 1, 3, nplies=3) == 0.0
+
+
+@pytest.mark.parametrize("luflag", [2, -1, 7])
+def test_angle_difference_with_unknown_neighbour(errors, luflag):
+    assert lt.getdangle(F(ANGLES), luflag, 2) == 0.0
+    assert_reported(errors, "Error: Default case in GetdAngle. Please check your input parameters.", -3)
+
+
+@pytest.mark.parametrize("iply, kwargs", [(0, {}), (5, {}), (-1, {}), (2**31 - 1, {}), (4, {"nplies": 3}),
+                                          (1, {"nplies": 5})])
+def test_angle_difference_refuses_plies_outside_the_stack(iply, kwargs):
+    with pytest.raises(TaviroError):
+        lt.getdangle(F(ANGLES), 0, iply, **kwargs)
+
+
+# ---------------------------------------------------------------- Chai factors
+
+def q_on(p):
+    return lam.getnyestiffnessmatrix(F(p), 3)
+
+
+def test_chai_factors_of_equal_plies_at_zero():
+    q = q_on(T300)
+    assert np.array_equal(lt.getchaidelamfactors(q, q, 0.0, 0.2, 0.2, 3.7, 3.7, 7.17, 7.17), [0.0, 1.0, 1.0])
+
+
+def test_chai_in_plane_factor_guard_for_equal_stiffness_terms():
+    ql = np.diag([10.0, 10.0, 3.0])
+    qu = np.diag([20.0, 10.0, 4.0])
+    f = lt.getchaidelamfactors(F(ql), F(qu), 30.0, 0.1, 0.3, 1.0, 2.0, 3.0, 4.0)
+    assert f[0] == 0.0 and np.all(np.isfinite(f))
+
+
+@pytest.mark.parametrize("deg", [0.0, 30.0, 45.0, -60.0, 90.0, 135.0])
+def test_chai_factors_against_the_rotated_upper_ply(deg):
+    upper = T300.copy()
+    upper[[7, 8]] = [5.5, 3.1]
+    lower = np.array([140.0, 9.0, 9.0, 0.3, 0.3, 0.45, 5.0, 4.6, 3.3])
+    ql, qu = q_on(lower), q_on(upper)
+    tl, tu = 0.15, 0.25
+    g23l, g23u, g13l, g13u = lower[8], upper[8], lower[7], upper[7]
+    qu11 = lam.getnyeoffaxissc(deg, F(upper), 3, 1)[0, 0]
+    c2, s2 = np.cos(np.radians(deg)) ** 2, np.sin(np.radians(deg)) ** 2
+    want = [(ql[0, 0] - qu11) * (tl / tu) / (ql[0, 0] - qu[1, 1]),
+            0.5 * (1 + g23u / g23l * c2 + g23u / g13l * s2),
+            0.5 * (1 + g13l / g13u * c2 + g13l / g23u * s2)]
+    got = lt.getchaidelamfactors(ql, qu, deg, tl, tu, g23l, g23u, g13l, g13u)
+    assert np.allclose(got, want, rtol=1e-12, atol=1e-13)
+
+
+def test_chai_shear_factors_at_ninety_degrees():
+    q = q_on(T300)
+    f = lt.getchaidelamfactors(q, q, 90.0, 0.1, 0.1, 2.0, 3.0, 5.0, 7.0)
+    assert f[1] == pytest.approx(0.5 * (1 + 3.0 / 5.0), rel=1e-14)
+    assert f[2] == pytest.approx(0.5 * (1 + 5.0 / 3.0), rel=1e-14)
