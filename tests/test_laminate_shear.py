@@ -1,0 +1,678 @@
+"""Transverse shear stiffness and through-thickness stress recovery of
+`_taviro.laminate`.
+
+Transverse shear quantities are ordered (yz, xz).  Oracles:
+
+* closed forms: a homogeneous ply has the parabolic shear shape
+  3/(2h) (1 - 4 z^2/h^2) and H = 5/6 G h (precision of the stored Gauss
+  constants: 15 digits for the three-point rule, 10 for the four-point one);
+* shear-force equilibrium: the small f matrix integrated through the
+  thickness is the identity (Gauss-Legendre in numpy, exact for the
+  piecewise quadratic shape);
+* Whitney's shear correction factor of a symmetric laminate (J. M. Whitney,
+  1973): k_x = D11^2 / (H55 * integral of g(z)^2 / G13(z) dz) with
+  g(z) = integral from the bottom face of Q11 zeta d zeta, H55 the
+  thickness-weighted G13; evaluated here with scipy's adaptive quadrature
+  (relative tolerance 1e-10);
+* numpy: Gauss-Legendre integrals of Qbar(z) z^(p-1), block inverse of the
+  laminate stiffness, matrix products, parabola fits and Lagrange weights.
+"""
+
+import numpy as np
+import pytest
+from hypothesis import given, settings
+from hypothesis import strategies as st
+from scipy import integrate
+
+from conftest import check_routines
+
+_taviro = pytest.importorskip("_taviro")
+lt = _taviro.laminate
+lam = _taviro.lamina
+TaviroError = getattr(_taviro, "__taviro_error")
+
+FAST = settings(max_examples=30, deadline=None)
+UNSET = 2147483647
+
+T300 = np.array([181.0, 10.3, 10.3, 0.28, 0.28, 0.4, 7.17, 7.17, 3.7])  # GPa
+GLASS = np.array([45.0, 12.0, 12.0, 0.3, 0.3, 0.42, 5.5, 5.0, 4.2])
+
+
+def F(x, dtype=np.float64):
+    return np.asfortranarray(np.array(x, dtype=dtype))
+
+
+def stack(angles, thick, ply=T300):
+    n = len(angles)
+    plies = ply if np.ndim(ply) == 2 else np.tile(np.asarray(ply, float)[:, None], (1, n))
+    return F(plies), F(angles), F(thick)
+
+
+def faces(thick):
+    z = np.concatenate([[0.0], np.cumsum(thick)])
+    return z - z[-1] / 2
+
+
+def qbar(ply, deg):
+    return lam.getnyeoffaxissc(deg, F(ply), 3, 1)
+
+
+def ply_z_table(thick):
+    z = faces(thick)
+    out = [z[0]]
+    for i in range(len(thick)):
+        out += [(z[i] + z[i + 1]) / 2, z[i + 1]]
+    return np.array(out)
+
+
+def section(plies, angles, thick):
+    """One-section arrays of a stack (ply list 1, 1, ...)."""
+    n = len(angles)
+    sl = F(np.ones((n, 1)), np.int32)
+    z = ply_z_table(thick)
+    return sl, F(np.reshape(angles, (n, 1))), F(np.reshape(thick, (n, 1))), F(z[:, None]), \
+        F(np.reshape(plies, (9, n, 1)))
+
+
+def small_f_table(plies, angles, thick):
+    sl, th, t, z, pe = section(plies, angles, thick)
+    return z[:, 0], lt.getsectionfmatrix(sl, th, t, z, pe)[:, :, 0]
+
+
+@pytest.fixture
+def errors():
+    eh = _taviro.errorhandling
+    eh.rsxerr(True)
+    yield eh
+    eh.rsxerr(True)
+
+
+def assert_reported(eh, text, code=-2):
+    assert int(eh.errstat) == code
+    assert eh.errstring.tobytes().decode() == text.ljust(80)
+
+
+ROUTINES = [
+    "getpartialamatrix", "getpartialbmatrix", "getsmallfmatrix", "getshearcorrectfactors",
+    "gethmatrixshearcorrect", "gethmatriximprovedshear", "gethmatrixquadrature", "getsectionhmatrix",
+    "getarbitrarylaminateintegral", "getpartialabwithcurvature", "getpartialcdwithcurvature", "getabdtilde",
+    "getpartialfg", "getsectionfmatrix", "getarbitrarysectionfg", "getarbitrarysmallf", "getext2dshearstress",
+    "getnormalstressfrombottom", "getnormalstressfromtop", "getintegralofmembranenormalstress",
+]
+
+
+def test_signatures_and_order():
+    check_routines("laminate", ROUTINES)
+    members = lt.__dir__()
+    assert members.index("getpartialamatrix") == members.index("getchaidelamfactors") + 1
+
+
+@st.composite
+def stacks(draw, max_plies=6, angles=(0.0, 30.0, -45.0, 45.0, 60.0, 90.0, 15.0)):
+    n = draw(st.integers(1, max_plies))
+    ang = draw(st.lists(st.sampled_from(angles), min_size=n, max_size=n))
+    thick = draw(st.lists(st.floats(0.05, 0.4), min_size=n, max_size=n))
+    kinds = draw(st.lists(st.sampled_from([0, 1]), min_size=n, max_size=n))
+    plies = np.column_stack([(T300, GLASS)[k] for k in kinds])
+    return plies, np.array(ang), np.array(thick)
+
+
+# --------------------------------------------------- homogeneous closed forms
+
+METHODS = {0: lt.gethmatrixshearcorrect, 1: lt.gethmatriximprovedshear, 2: lt.gethmatrixquadrature}
+# Relative precision of each method's stored constants (method 0 is exact).
+PRECISION = {0: 1e-13, 1: 1e-13, 2: 1e-9}
+
+
+@pytest.mark.parametrize("method", [0, 1, 2])
+@pytest.mark.parametrize("g13, g23", [(26.9, 26.9), (7.17, 3.7)])
+def test_homogeneous_ply_has_five_sixths_of_g_h(method, g13, g23):
+    ply = T300.copy()
+    ply[7], ply[8] = g13, g23
+    h = 0.8
+    got = METHODS[method](*stack([0.0], [h], ply))
+    want = np.diag([g23, g13]) * h * 5.0 / 6.0
+    assert np.allclose(got, want, rtol=PRECISION[method], atol=PRECISION[method] * want.max())
+    # The same through the section table, method by method.
+    sl, th, t, _, pe = section(ply[:, None], [0.0], [h])
+    assert np.array_equal(lt.getsectionhmatrix(sl, th, t, pe, method=method)[:, :, 0], got)
+
+
+def test_homogeneous_shear_correction_factors():
+    ply, h = GLASS, 0.5
+    hlam = np.diag([ply[8], ply[7]]) * h
+    assert np.allclose(lt.getshearcorrectfactors(F(hlam), *stack([0.0, 0.0], [h / 2, h / 2], ply)), [5 / 6, 5 / 6],
+                       rtol=1e-13)
+
+
+def test_homogeneous_ply_has_the_parabolic_shape():
+    h = 0.6
+    z, tab = small_f_table(T300[:, None], [0.0], [h])
+    assert np.allclose(z, [-h / 2, 0.0, h / 2])
+    shape = 3 / (2 * h) * (1 - 4 * z**2 / h**2)
+    assert np.allclose(tab[:, 0], shape, rtol=1e-14, atol=1e-14) and np.allclose(tab[:, 3], shape, atol=1e-14)
+    assert np.allclose(tab[:, 1:3], 0.0, atol=1e-14)
+
+
+# ----------------------------------------------------- shear-force equilibrium
+
+@given(stacks())
+@FAST
+def test_small_f_integrates_to_the_identity(s):
+    plies, ang, thick = s
+    z, tab = small_f_table(plies, ang, thick)
+    x, w = np.polynomial.legendre.leggauss(3)
+    total = np.zeros((2, 2))
+    for i in range(len(ang)):
+        zb, zt = z[2 * i], z[2 * i + 2]
+        for xi, wi in zip(x, w):
+            zz = zb + (xi + 1) * (zt - zb) / 2
+            total += wi * (zt - zb) / 2 * lt.getarbitrarysmallf(i + 1, zz, F(z), F(tab))
+    assert np.allclose(total, np.eye(2), atol=1e-11)
+    # Symmetric at every point and zero at both faces.
+    assert np.allclose(tab[:, 1], tab[:, 2], rtol=1e-12, atol=1e-12 * np.abs(tab).max())
+    assert np.allclose(tab[[0, -1]], 0.0, atol=1e-12 * np.abs(tab).max())
+
+
+@given(s=stacks(angles=(0.0, 90.0)), mirror=st.booleans())
+@FAST
+def test_energy_and_quadrature_methods_agree_on_cross_ply_stacks(s, mirror):
+    plies, ang, thick = s
+    if mirror:  # symmetric stacks of mixed plies
+        plies, ang, thick = np.hstack([plies, plies[:, ::-1]]), np.r_[ang, ang[::-1]], np.r_[thick, thick[::-1]]
+    else:  # unsymmetric stacks of one ply material
+        plies = np.tile(plies[:, :1], (1, len(ang)))
+    h1 = lt.gethmatriximprovedshear(F(plies), F(ang), F(thick))
+    h2 = lt.gethmatrixquadrature(F(plies), F(ang), F(thick))
+    assert np.allclose(h1, h2, rtol=1e-8, atol=1e-8 * np.abs(h1).max())
+
+
+def stack3(s):
+    plies, ang, thick = s
+    return F(plies), F(ang), F(thick)
+
+
+@given(stacks())
+@FAST
+def test_section_tables_equal_the_point_routines(s):
+    """The tables form each section's factors once; every entry still equals
+    the small f matrix of a single call at that height."""
+    plies, ang, thick = s
+    pe, th, t = stack3(s)
+    a, b, d = lt.getamatrix(pe, th, t), lt.getbmatrix(pe, th, t), lt.getdmatrix(pe, th, t)
+    fb = np.linalg.inv(d - b @ np.linalg.inv(a) @ b)
+    fa = np.linalg.inv(a) @ b @ fb
+    z, tab = small_f_table(plies, ang, thick)
+    n = len(ang)
+    scale = np.abs(tab).max()
+    for p in range(2 * n + 1):
+        ply = min(p // 2 + 1, n)
+        f = lt.getsmallfmatrix(pe, th, t, z[p], F(fa), F(fb), ply)
+        assert np.allclose(tab[p], f.ravel(order="F"), rtol=0.0, atol=1e-11 * scale)
+    # The energy method from the same shape, summed here.
+    total = np.zeros((2, 2))
+    x = [-0.774596669241483, 0.0, 0.774596669241483]
+    w = [0.555555555555556, 0.888888888888889, 0.555555555555556]
+    zf = faces(thick)
+    for i in range(n):
+        s_inv = np.linalg.inv(lam.getoffaxisshearrigidmatrix(plies[7, i], plies[8, i], ang[i]))
+        half = (zf[i + 1] - zf[i]) / 2
+        for xi, wi in zip(x, w):
+            f = lt.getsmallfmatrix(pe, th, t, (xi + 1) * half + zf[i], F(fa), F(fb), i + 1)
+            total += half * wi * f.T @ s_inv @ f
+    h = lt.gethmatriximprovedshear(pe, th, t)
+    assert np.allclose(h, np.linalg.inv(total), rtol=1e-10, atol=1e-10 * np.abs(h).max())
+
+
+# ------------------------------------------------------- shear stiffness
+
+@pytest.mark.parametrize("method", [0, 1, 2])
+def test_unidirectional_stack_keeps_g23_first(method):
+    got = METHODS[method](*stack([0.0, 0.0, 0.0], [0.1, 0.2, 0.1]))
+    want = np.diag([T300[8], T300[7]]) * 0.4 * 5.0 / 6.0
+    assert np.allclose(got, want, rtol=PRECISION[method], atol=PRECISION[method] * want.max())
+
+
+def whitney_factor(plies, angles, thick, axis):
+    """Whitney's shear correction factor of a symmetric orthotropic stack:
+    axis 0 for x (Q11, G13), 1 for y (Q22, G23)."""
+    z = faces(thick)
+    q = [qbar(plies[:, i], angles[i])[axis, axis] for i in range(len(angles))]
+    g = [lam.getoffaxisshearrigidmatrix(plies[7, i], plies[8, i], angles[i])[1 - axis, 1 - axis]
+         for i in range(len(angles))]
+    d = sum(q[i] * (z[i + 1] ** 3 - z[i] ** 3) / 3 for i in range(len(q)))
+    hs = sum(g[i] * (z[i + 1] - z[i]) for i in range(len(q)))
+
+    def ply_of(zz):
+        return min(np.searchsorted(z, zz, side="right") - 1, len(q) - 1)
+
+    def shape(zz):
+        i = ply_of(zz)
+        below = sum(q[k] * (z[k + 1] ** 2 - z[k] ** 2) / 2 for k in range(i))
+        return below + q[i] * (zz**2 - z[i] ** 2) / 2
+
+    integral = sum(integrate.quad(lambda zz, i=i: shape(zz) ** 2 / g[i], z[i], z[i + 1], epsrel=1e-12)[0]
+                   for i in range(len(q)))
+    return d**2 / (hs * integral)
+
+
+@pytest.mark.parametrize("angles, thick", [([0.0, 90.0, 0.0], [0.1, 0.2, 0.1]),
+                                           ([0.0, 90.0, 90.0, 0.0], [0.125] * 4),
+                                           ([90.0, 0.0, 0.0, 0.0, 90.0], [0.1, 0.05, 0.3, 0.05, 0.1])])
+def test_shear_correction_factors_of_symmetric_cross_ply_follow_whitney(angles, thick):
+    plies = np.tile(GLASS[:, None], (1, len(angles)))
+    hlam = sum((faces(thick)[i + 1] - faces(thick)[i])
+               * lam.getoffaxisshearrigidmatrix(GLASS[7], GLASS[8], angles[i]) for i in range(len(angles)))
+    sk = lt.getshearcorrectfactors(F(hlam), F(plies), F(angles), F(thick))
+    assert sk == pytest.approx([whitney_factor(plies, angles, thick, 1), whitney_factor(plies, angles, thick, 0)],
+                               rel=1e-10)
+    h0 = lt.gethmatrixshearcorrect(F(plies), F(angles), F(thick))
+    assert np.allclose(np.diag(h0), sk * np.diag(hlam), rtol=1e-13)
+
+
+def test_shear_correction_factors_without_bending_stiffness():
+    soft = T300.copy()
+    soft[1] = soft[2] = 1e-6  # A22 D22 far below 1e-10
+    hlam = np.diag([3.0, 5.0])
+    assert np.array_equal(lt.getshearcorrectfactors(F(hlam), *stack([0.0], [0.1], soft)), [1.0, 1.0])
+
+
+def test_section_h_matrix_by_method_and_empty_sections(errors):
+    plies = np.stack([np.tile(T300[:, None], (1, 4)), np.tile(GLASS[:, None], (1, 4)),
+                      np.zeros((9, 4)), np.tile(T300[:, None], (1, 4))], axis=2)
+    # Columns are sections: two plies, two plies, one ply without elastic
+    # values, no plies.
+    sl = F(np.array([[1, 1, UNSET, UNSET], [1, 1, UNSET, UNSET], [1, UNSET, UNSET, UNSET],
+                     [UNSET, UNSET, UNSET, UNSET]]).T, np.int32)
+    th = F(np.tile([[0.0], [45.0], [-45.0], [90.0]], (1, 4)))
+    t = F(np.tile([[0.1], [0.2], [0.15], [0.1]], (1, 4)))
+    for method, fn in ((0, lt.gethmatrixshearcorrect), (1, lt.gethmatriximprovedshear), (7, lt.gethmatriximprovedshear),
+                       (2, lt.gethmatrixquadrature)):
+        h = lt.getsectionhmatrix(sl, th, t, F(plies), method=method)
+        for k in range(2):
+            assert np.array_equal(h[:, :, k], fn(F(plies[:, :2, k]), F(th[:2, k]), F(t[:2, k])))
+        assert np.all(h[:, :, 2] == 0.0) and np.all(h[:, :, 3] == 0.0)  # no elastic values; no plies
+    assert int(errors.errstat) == 0
+
+
+# --------------------------------------------------------- partial stiffness
+
+@given(s=stacks(), where=st.floats(0.0, 1.0))
+@FAST
+def test_partial_stiffness_against_ply_sums(s, where):
+    plies, ang, thick = s
+    pe, th, t = stack3(s)
+    z = faces(thick)
+    n = len(ang)
+    i = min(int(where * n), n - 1)
+    zc = z[i] + where * (z[i + 1] - z[i])
+    q = [qbar(plies[:, k], ang[k]) for k in range(n)]
+    want_a = sum(q[k] * (z[k + 1] - z[k]) for k in range(i)) + q[i] * (zc - z[i])
+    want_b = 0.5 * (sum(q[k] * (z[k + 1] ** 2 - z[k] ** 2) for k in range(i)) + q[i] * (zc**2 - z[i] ** 2))
+    scale = max(q[k].max() for k in range(n)) * thick.sum()
+    assert np.allclose(lt.getpartialamatrix(pe, th, t, zc, i + 1), want_a, rtol=0.0, atol=1e-13 * scale)
+    assert np.allclose(lt.getpartialbmatrix(pe, th, t, zc, i + 1), want_b, rtol=0.0, atol=1e-13 * scale)
+    # At the top face: A and B of the stack.
+    assert np.allclose(lt.getpartialamatrix(pe, th, t, z[-1], n), lt.getamatrix(pe, th, t), rtol=1e-12,
+                       atol=1e-13 * scale)
+    assert np.allclose(lt.getpartialbmatrix(pe, th, t, z[-1], n), lt.getbmatrix(pe, th, t), rtol=1e-12,
+                       atol=1e-13 * scale)
+
+
+@pytest.mark.parametrize("name", ["getpartialamatrix", "getpartialbmatrix", "getsmallfmatrix"])
+@pytest.mark.parametrize("iply", [0, 4, -2, 2**31 - 1])
+def test_ply_numbers_outside_the_stack_are_refused(name, iply):
+    s = stack([0.0, 45.0, 90.0], [0.1, 0.1, 0.1])
+    extra = (F(np.eye(3)), F(np.eye(3))) if name == "getsmallfmatrix" else ()
+    with pytest.raises(TaviroError):
+        getattr(lt, name)(*s, 0.0, *extra, iply)
+
+
+# ------------------------------------------------------ laminate integrals
+
+def layout(thick, counts):
+    """A section-point z list: counts[i] evenly spaced points after each
+    ply's bottom (the last of them the ply's top)."""
+    z = faces(thick)
+    pts = [z[0]]
+    for i, c in enumerate(counts):
+        pts += list(z[i] + (z[i + 1] - z[i]) * np.arange(1, c + 1) / c)
+    return np.array(pts)
+
+
+@given(s=stacks(), expo=st.sampled_from([1.0, 2.0, 3.0, 4.0]), counts_seed=st.integers(0, 99))
+@FAST
+def test_laminate_integral_is_the_gauss_legendre_integral(s, expo, counts_seed):
+    plies, ang, thick = s
+    n = len(ang)
+    counts = np.random.default_rng(counts_seed).integers(1, 4, size=n)
+    z = layout(thick, counts)
+    xint = lt.getarbitrarylaminateintegral(expo, F(plies), F(ang), F(z), F(counts, np.int32))
+    zf = faces(thick)
+    q = [qbar(plies[:, k], ang[k]) for k in range(n)]
+    x, w = np.polynomial.legendre.leggauss(4)
+
+    def integral(a, b, k):
+        return sum(wi * (b - a) / 2 * ((a + b) / 2 + xi * (b - a) / 2) ** (expo - 1) for xi, wi in zip(x, w)) * q[k]
+
+    scale = max(qk.max() for qk in q)
+    assert np.array_equal(xint[:, :, 0], np.zeros((3, 3)))
+    for p in range(1, len(z)):
+        k = np.searchsorted(np.cumsum(counts), p)  # ply of point p
+        want = sum(integral(zf[j], zf[j + 1], j) for j in range(k)) + integral(zf[k], z[p], k)
+        assert np.allclose(xint[:, :, p], want, rtol=1e-10, atol=1e-12 * scale)
+    if expo <= 3.0:
+        top = [lt.getamatrix, lt.getbmatrix, lt.getdmatrix][int(expo) - 1](*stack3(s))
+        assert np.allclose(xint[:, :, -1], top, rtol=1e-10, atol=1e-12 * scale)
+
+
+def test_thermal_laminate_integral():
+    ply = np.concatenate([T300, [-0.3e-6, 28e-6]])
+    plies = np.tile(ply[:, None], (1, 2))
+    ang, thick = np.array([30.0, -60.0]), np.array([0.1, 0.3])
+    z = layout(thick, [2, 2])
+    xint = lt.getarbitrarylaminateintegral(1.0, F(plies), F(ang), F(z), F([2, 2], np.int32), thflag=1)
+    zf = faces(thick)
+    want = np.zeros(3)
+    for k in range(2):
+        c, s = np.cos(np.radians(ang[k])), np.sin(np.radians(ang[k]))
+        a1, a2 = ply[9], ply[10]
+        alpha = np.array([a1 * c * c + a2 * s * s, a1 * s * s + a2 * c * c, 2 * (a1 - a2) * s * c])
+        want = want + qbar(T300, ang[k]) @ alpha * (zf[k + 1] - zf[k])
+    assert np.allclose(xint[:, 0, -1], want, rtol=1e-12)
+    assert np.all(xint[:, 1:, :] == 0.0)
+
+
+@pytest.mark.parametrize("counts, nprops, thflag", [([3, 3], 9, 0), ([2, -1], 9, 0), ([5, 0], 9, 0),
+                                                    ([2, 2], 9, 1), ([2, 2], 8, 0)])
+def test_laminate_integral_refuses_layouts_past_the_list(errors, counts, nprops, thflag):
+    plies = np.tile(np.concatenate([T300, [1e-6, 2e-6]])[:nprops, None], (1, 2))
+    z = layout([0.1, 0.1], [2, 2])  # five points
+    xint = lt.getarbitrarylaminateintegral(1.0, F(plies), F([0.0, 90.0]), F(z), F(counts, np.int32), thflag=thflag)
+    assert np.all(xint == 0.0)
+    assert_reported(errors, "Section point counts do not match in GetArbitraryLaminateIntegral")
+
+
+def test_curvature_weighting():
+    rng = np.random.default_rng(7)
+    p0, p1, p2 = (F(rng.normal(size=(3, 3, 5))) for _ in range(3))
+    assert np.array_equal(lt.getpartialabwithcurvature(p0, p1, p2, 0.0, 0.0), p0)
+    ki, kj = 0.3, -1.7
+    assert np.allclose(lt.getpartialabwithcurvature(p0, p1, p2, ki, kj), p0 - (ki + kj) * p1 + ki * kj * p2,
+                       rtol=1e-15, atol=1e-15)
+    one = F(rng.normal(size=(3, 1, 4)))
+    assert lt.getpartialabwithcurvature(one, one, one, 1.0, 1.0).shape == (3, 1, 4)
+
+
+def second_integrals(plies, ang, thick, z, power):
+    """Integral from the bottom of (integral from the bottom of Qbar z^power)
+    at the points z, piecewise Gauss-Legendre (exact for these degrees)."""
+    zf = faces(thick)
+    q = [qbar(plies[:, k], ang[k]) for k in range(len(ang))]
+
+    def first(zz):
+        k = min(np.searchsorted(zf, zz, side="right") - 1, len(q) - 1)
+        acc = sum(q[j] * (zf[j + 1] ** (power + 1) - zf[j] ** (power + 1)) / (power + 1) for j in range(k))
+        return acc + q[k] * (zz ** (power + 1) - zf[k] ** (power + 1)) / (power + 1)
+
+    x, w = np.polynomial.legendre.leggauss(5)
+    out = []
+    for zz in z:
+        knots = [zf[0]] + [v for v in zf[1:-1] if v < zz] + [zz]
+        acc = np.zeros((3, 3))
+        for a, b in zip(knots[:-1], knots[1:]):
+            acc += sum(wi * (b - a) / 2 * first((a + b) / 2 + xi * (b - a) / 2) for xi, wi in zip(x, w))
+        out.append(acc)
+    return np.stack(out, axis=2)
+
+
+@pytest.mark.parametrize("cdflag, power", [(0, 0), (1, 1)])
+def test_cd_forms_without_curvature_are_second_integrals(cdflag, power):
+    plies = np.column_stack([T300, GLASS, T300])
+    ang, thick = np.array([0.0, 45.0, 90.0]), np.array([0.1, 0.2, 0.15])
+    counts = np.array([2, 2, 2], np.int32)
+    z = layout(thick, counts)
+    pij = lt.getarbitrarylaminateintegral(float(power + 1), F(plies), F(ang), F(z), F(counts))
+    got = lt.getpartialcdwithcurvature(pij, F(plies), F(ang), F(z), F(counts), 0.0, 0.0, cdflag)
+    want = second_integrals(plies, ang, thick, z, power)
+    assert np.allclose(got, want, rtol=1e-11, atol=1e-13 * np.abs(want).max())
+
+
+@pytest.mark.parametrize("counts, nz, ndim, nprops", [([2, 3], 6, 3, 9), ([3, 3], 6, 3, 9), ([-1, -1], 6, 3, 9),
+                                                      ([2, 2], 5, 1, 9), ([2, 2], 5, 2, 9), ([2, 2], 5, 3, 8)])
+def test_cd_forms_refuse_layouts_that_do_not_fit(errors, counts, nz, ndim, nprops):
+    plies = np.tile(np.concatenate([T300, [1e-6, 2e-6]])[:nprops, None], (1, 2))
+    z = np.linspace(-0.1, 0.1, nz)
+    pij = F(np.ones((3, ndim, nz)))
+    got = lt.getpartialcdwithcurvature(pij, F(plies), F([0.0, 90.0]), F(z), F(counts, np.int32), 0.1, 0.2, 0)
+    assert got.shape == (3, ndim, nz) and np.all(got == 0.0)
+    assert_reported(errors, "Section point counts do not match in GetPartialCDwithCurvature")
+
+
+@given(stacks())
+@FAST
+def test_abd_tilde_is_the_inverse_of_the_laminate_stiffness(s):
+    pe, th, t = stack3(s)
+    a, b, d = lt.getamatrix(pe, th, t), lt.getbmatrix(pe, th, t), lt.getdmatrix(pe, th, t)
+    inv = np.linalg.inv(np.block([[a, b], [b, d]]))
+    at, bt, dt = lt.getabdtilde(a, b, d)
+    for got, want in ((at, inv[:3, :3]), (bt, -inv[3:, :3]), (dt, inv[3:, 3:])):
+        assert np.allclose(got, want, rtol=1e-8, atol=1e-10 * np.abs(inv).max())
+
+
+@pytest.mark.parametrize("fgflag", [1, 0, -3])
+def test_partial_fg(fgflag):
+    rng = np.random.default_rng(11)
+    p1, p2 = F(rng.normal(size=(3, 3, 4))), F(rng.normal(size=(3, 3, 4)))
+    t1, t2 = F(rng.normal(size=(3, 3))), F(rng.normal(size=(3, 3)))
+    want = np.einsum("ijp,jk->ikp", p1, t1) - np.einsum("ijp,jk->ikp", p2, t2)
+    got = lt.getpartialfg(p1, p2, t1, t2, fgflag)
+    assert np.allclose(got, want if fgflag > 0 else -want, rtol=1e-14, atol=1e-14)
+
+
+# ------------------------------------------------------------ section tables
+
+def test_section_f_table_layout_and_empty_sections(errors):
+    # Columns are sections: two plies; first slot empty; three plies
+    # without elastic values.
+    sl = F([[1, UNSET, 1], [1, 1, 1], [UNSET, 1, 1]], np.int32)
+    th = F(np.tile([[0.0], [90.0], [45.0]], (1, 3)))
+    t = F(np.tile([[0.2], [0.1], [0.3]], (1, 3)))
+    z = lt.getsectionzcoord(sl, t)
+    plies = np.stack([np.tile(T300[:, None], (1, 3))] * 3, axis=2)
+    plies[:, :, 2] = 0.0
+    tab = lt.getsectionfmatrix(sl, th, t, z, F(plies))
+    assert tab.shape == (7, 4, 3)
+    zz, want = small_f_table(np.tile(T300[:, None], (1, 2)), [0.0, 90.0], [0.2, 0.1])
+    assert np.allclose(tab[:5, :, 0], want, rtol=1e-13, atol=1e-13 * np.abs(want).max())
+    assert np.all(tab[5:, :, 0] == 0.0)
+    assert np.all(tab[:, :, 1:] == 0.0)  # first slot empty; no elastic values
+    assert int(errors.errstat) == 0
+
+
+def flat_tables(plies, ang, thick, csflag, fgflag):
+    """The F/G entries of a flat section from the library's integrals and
+    compliance blocks, combined here."""
+    pe, th, t = F(plies), F(ang), F(thick)
+    a, b, d = lt.getamatrix(pe, th, t), lt.getbmatrix(pe, th, t), lt.getdmatrix(pe, th, t)
+    at, bt, dt = lt.getabdtilde(a, b, d)
+    z = ply_z_table(thick)
+    counts = F(np.full(len(ang), 2), np.int32)
+    ints = [lt.getarbitrarylaminateintegral(p, pe, th, F(z), counts) for p in (1.0, 2.0)]
+    if csflag == 0:
+        ints = [lt.getpartialcdwithcurvature(ints[0], pe, th, F(z), counts, 0.0, 0.0, 0),
+                lt.getpartialcdwithcurvature(ints[1], pe, th, F(z), counts, 0.0, 0.0, 1)]
+    t1, t2 = (bt, dt) if fgflag > 0 else (at, bt)
+    fg = np.einsum("ijp,jk->ikp", ints[0], t1) - np.einsum("ijp,jk->ikp", ints[1], t2)
+    fg = fg if fgflag > 0 else -fg
+    return np.stack([fg[1, 1], fg[2, 0], fg[2, 1], fg[0, 0]], axis=1)
+
+
+@pytest.mark.parametrize("csflag", [0, 1])
+@pytest.mark.parametrize("fgflag", [1, 0])
+def test_section_fg_without_curvature_is_the_flat_case(csflag, fgflag):
+    plies = np.column_stack([T300, GLASS, T300])
+    ang, thick = [0.0, 45.0, -30.0], [0.1, 0.2, 0.15]
+    sl, th, t, z, pe = section(plies, ang, thick)
+    got = lt.getarbitrarysectionfg(sl, th, t, z, pe, csflag, fgflag)[:, :, 0]
+    want = flat_tables(plies, np.array(ang), np.array(thick), csflag, fgflag)
+    assert np.allclose(got, want, rtol=1e-10, atol=1e-10 * np.abs(want).max())
+    # Curvature changes the tables and keeps them finite.
+    curved = lt.getarbitrarysectionfg(sl, th, t, z, pe, csflag, fgflag, xycurv=F([0.4, -0.2]))[:, :, 0]
+    assert np.all(np.isfinite(curved)) and not np.allclose(curved, got)
+
+
+def test_section_g_shear_table_of_a_symmetric_cross_ply_is_the_f_table():
+    plies = np.tile(GLASS[:, None], (1, 4))
+    ang, thick = [0.0, 90.0, 90.0, 0.0], [0.1, 0.2, 0.2, 0.1]
+    sl, th, t, z, pe = section(plies, ang, thick)
+    g = lt.getarbitrarysectionfg(sl, th, t, z, pe, 1, 1)[:, :, 0]
+    f = lt.getsectionfmatrix(sl, th, t, z, pe)[:, :, 0]
+    assert np.allclose(g, f, rtol=1e-10, atol=1e-10 * np.abs(f).max())
+
+
+def test_section_fg_of_empty_and_gapped_sections(errors):
+    sl = F([[UNSET, UNSET], [UNSET, 1]], np.int32)
+    th, t = F(np.zeros((2, 2))), F(np.full((2, 2), 0.1))
+    z = F(np.zeros((5, 2)))
+    plies = F(np.tile(T300[:, None, None], (1, 2, 2)))
+    fg = lt.getarbitrarysectionfg(sl, th, t, z, plies, 1, 1)
+    assert np.all(fg[:, :, 0] == 0.0)
+    # A filled slot behind an empty first one: computed with no plies, which
+    # the inverse reports.
+    assert_reported(errors, "Matrix inverse becomes numerically singular!")
+
+
+# ------------------------------------------------------------------- readers
+
+def table_fixture():
+    plies = np.column_stack([T300, GLASS, T300])
+    ang, thick = [0.0, 45.0, -30.0], [0.1, 0.2, 0.15]
+    z, tab = small_f_table(plies, ang, thick)
+    return np.array(ang), z, tab
+
+
+def test_arbitrary_small_f_at_the_table_heights_is_exact(errors):
+    _, z, tab = table_fixture()
+    for i in range(3):
+        for r in range(3):
+            p = 2 * i + r
+            got = lt.getarbitrarysmallf(i + 1, z[p], F(z), F(tab))
+            assert np.array_equal(got, tab[p].reshape(2, 2))  # rows (c1, c2), (c3, c4)
+    assert int(errors.errstat) == 0
+
+
+def test_arbitrary_small_f_is_the_quadratic_through_the_ply_rows(errors):
+    rng = np.random.default_rng(3)
+    z = np.array([-0.3, -0.1, 0.0, 0.2, 0.3])
+    tab = F(rng.normal(size=(5, 4)))
+    zpos = 0.27
+    got = lt.getarbitrarysmallf(2, zpos, F(z), tab)
+    want = np.array([np.polyval(np.polyfit(z[2:5], tab[2:5, c], 2), zpos) for c in range(4)])
+    assert np.allclose(got, want.reshape(2, 2), rtol=1e-12, atol=1e-12)
+    assert int(errors.errstat) == 0
+    # Outside the ply: reported, still extrapolated.
+    got = lt.getarbitrarysmallf(2, 0.5, F(z), tab)
+    want = np.array([np.polyval(np.polyfit(z[2:5], tab[2:5, c], 2), 0.5) for c in range(4)])
+    assert np.allclose(got, want.reshape(2, 2), rtol=1e-12, atol=1e-12)
+    assert_reported(errors, "Error during the calculation of f(z)")
+
+
+@pytest.mark.parametrize("iply, kwargs", [(0, {}), (3, {}), (-1, {}), (2, {"nplies": 1})])
+def test_arbitrary_small_f_refuses_plies_outside_the_table(iply, kwargs):
+    z = np.linspace(-0.2, 0.2, 5)
+    with pytest.raises((TaviroError, ValueError)):
+        lt.getarbitrarysmallf(iply, 0.0, F(z), F(np.ones((5, 4))), **kwargs)
+
+
+@pytest.mark.parametrize("nspt, rows", [(3, [0, 1, 2]), (1, [2]), (4, [0, 1, 1, 2]), (2, [0, 2])])
+def test_transverse_shear_stresses_per_section_point(nspt, rows):
+    ang, z, tab = table_fixture()
+    r = np.array([3.0, -2.0])
+    got = lt.getext2dshearstress(F(r), F(ang), F(tab), nspt)
+    assert got.shape == (3 * nspt, 2)
+    for i in range(3):
+        c, s = np.cos(np.radians(ang[i])), np.sin(np.radians(ang[i]))
+        rot = np.array([[c, -s], [s, c]])
+        for k, rr in enumerate(rows):
+            m = tab[2 * i + rr].reshape(2, 2)
+            assert np.allclose(got[i * nspt + k], rot @ m @ r, rtol=1e-14, atol=1e-14)
+
+
+def normal_stress_oracle(rdx, rdy, z, tab):
+    y = -(tab[:, 0] * rdy[0] + tab[:, 1] * rdy[1] + tab[:, 2] * rdx[0] + tab[:, 3] * rdx[1])
+    s = np.zeros(len(z))
+    for i in range((len(z) - 1) // 2):
+        prim = np.polyint(np.polyfit(z[2 * i:2 * i + 3], y[2 * i:2 * i + 3], 2))
+        base = np.polyval(prim, z[2 * i])
+        s[2 * i + 1] = s[2 * i] + np.polyval(prim, z[2 * i + 1]) - base
+        s[2 * i + 2] = s[2 * i] + np.polyval(prim, z[2 * i + 2]) - base
+    return s
+
+
+@given(rdx=st.tuples(st.floats(-5, 5), st.floats(-5, 5)), rdy=st.tuples(st.floats(-5, 5), st.floats(-5, 5)),
+       s33bc=st.floats(-10.0, 10.0))
+@FAST
+def test_normal_stress_through_the_thickness(rdx, rdy, s33bc):
+    _, z, tab = table_fixture()
+    bottom = lt.getnormalstressfrombottom(F(rdx), F(rdy), F(z), F(tab))
+    want = normal_stress_oracle(rdx, rdy, z, tab)
+    scale = 1e-10 * (1.0 + np.abs(want).max())
+    assert np.allclose(bottom, want, rtol=0.0, atol=scale)
+    # Started from the bottom routine's top value, the top routine gives
+    # the same profile; started elsewhere, the profile shifted.
+    assert np.allclose(lt.getnormalstressfromtop(F(rdx), F(rdy), bottom[-1], F(z), F(tab)), bottom, atol=scale)
+    assert np.allclose(lt.getnormalstressfromtop(F(rdx), F(rdy), s33bc, F(z), F(tab)), bottom - bottom[-1] + s33bc,
+                       atol=scale + 1e-12 * abs(s33bc))
+
+
+def test_normal_stress_without_load_and_with_a_constant_integrand():
+    _, z, tab = table_fixture()
+    zero = F([0.0, 0.0])
+    assert np.array_equal(lt.getnormalstressfrombottom(zero, zero, F(z), F(tab)), np.zeros(7))
+    assert np.array_equal(lt.getnormalstressfromtop(zero, zero, 2.5, F(z), F(tab)), np.full(7, 2.5))
+    # Every row (1, 0, 0, 0) and rdy = (-4, 0): y = 4 everywhere.
+    ones = F(np.tile([1.0, 0.0, 0.0, 0.0], (7, 1)))
+    got = lt.getnormalstressfrombottom(zero, F([-4.0, 0.0]), F(z), ones)
+    assert np.allclose(got, 4.0 * (z - z[0]), atol=1e-13)
+    got = lt.getnormalstressfromtop(zero, F([-4.0, 0.0]), 1.5, F(z), ones)
+    assert np.allclose(got, 1.5 - 4.0 * (z[-1] - z), atol=1e-13)
+
+
+def test_membrane_normal_stress_integral_against_quadrature():
+    thick = np.array([0.1, 0.25, 0.15])
+    z = ply_z_table(thick)
+    sbt = np.array([10.0, 14.0, -3.0, 5.0, 8.0, 2.0])
+    ki, kj = 0.8, -0.5
+    got = lt.getintegralofmembranenormalstress(F(sbt), F(z), F([3, 3, 3], np.int32), ki, kj)
+    want = np.zeros(len(z))
+    for i in range(3):
+        zb, zt, sb, st_ = z[2 * i], z[2 * i + 2], sbt[2 * i], sbt[2 * i + 1]
+        for r in (1, 2):
+            val = integrate.quad(lambda x: (sb + (st_ - sb) * (x - zb) / (zt - zb)) * (1 - kj * x), zb,
+                                 z[2 * i + r], epsabs=0.0, epsrel=1e-13)[0]
+            want[2 * i + r] = want[2 * i] - ki * val
+    want /= (1 - ki * z) * (1 - kj * z)
+    assert np.allclose(got, want, rtol=1e-12, atol=1e-13)
+    assert np.array_equal(lt.getintegralofmembranenormalstress(F(sbt), F(z), F([3, 3, 3], np.int32), 0.0, 2.0),
+                          np.zeros(7))
+
+
+@pytest.mark.parametrize("counts, nz", [([3, 2, 3], 7), ([5, 5, 5], 7), ([3, 3, 3], 6), ([0, 3, 3], 7)])
+def test_membrane_integral_refuses_other_layouts(errors, counts, nz):
+    got = lt.getintegralofmembranenormalstress(F(np.ones(6)), F(np.linspace(-0.2, 0.2, nz)), F(counts, np.int32),
+                                               0.5, 0.5)
+    assert np.all(got == 0.0)
+    assert_reported(errors, "Section point counts do not match in GetIntegralOfMembraneNormalStress")
+
+
+@pytest.mark.parametrize("name", ["getnormalstressfrombottom", "getarbitrarysmallf", "getext2dshearstress"])
+def test_readers_refuse_tables_that_do_not_match_the_ply_count(name):
+    z, tab = np.linspace(-0.2, 0.2, 5), np.ones((7, 4))
+    with pytest.raises((TaviroError, ValueError)):
+        if name == "getnormalstressfrombottom":
+            lt.getnormalstressfrombottom(F([1.0, 0.0]), F([0.0, 1.0]), F(z), F(tab))
+        elif name == "getarbitrarysmallf":
+            lt.getarbitrarysmallf(1, 0.0, F(z), F(tab))
+        else:
+            lt.getext2dshearstress(F([1.0, 0.0]), F([0.0, 90.0]), F(tab), 3)
