@@ -145,9 +145,10 @@ def test_homogeneous_shear_correction_factors():
                        rtol=1e-13)
 
 
-def test_homogeneous_ply_has_the_parabolic_shape():
+@pytest.mark.parametrize("ply, angle", [(lam.getnyeproperties(F([70.0, 0.3])), 0.0), (T300, 0.0), (T300, 90.0)])
+def test_single_ply_has_the_parabolic_shape(ply, angle):
     h = 0.6
-    z, tab = small_f_table(T300[:, None], [0.0], [h])
+    z, tab = small_f_table(np.asarray(ply)[:, None], [angle], [h])
     assert np.allclose(z, [-h / 2, 0.0, h / 2])
     shape = 3 / (2 * h) * (1 - 4 * z**2 / h**2)
     assert np.allclose(tab[:, 0], shape, rtol=1e-14, atol=1e-14) and np.allclose(tab[:, 3], shape, atol=1e-14)
