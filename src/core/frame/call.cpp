@@ -464,7 +464,7 @@ bool Call::string_arg(int idx) {
     if (!s.str) return false;
     std::memset(PyBytes_AS_STRING(s.str), a.intent == Intent::Out ? '\0' : ' ', static_cast<std::size_t>(len));
   } else {
-    std::string msg = "failed in converting " + where(a) + " `" + a.name + "' of " + r_.qualname + " to C string";
+    std::string msg = "failed in converting " + where(a) + " `" + a.name + "' of " + r_.qualname + " to C string: the value could not be converted";
     PyObject* value = o;
     PyObject* literal = nullptr;
     if (!o) {  // default: a quoted literal
