@@ -68,7 +68,7 @@ asan: deps
 	  -DTAVIRO_SANITIZE=address,undefined -DPython_EXECUTABLE=$$(command -v $(PY)) >/dev/null
 	cmake --build $(ASAN_BUILD)
 	ASAN_OPTIONS=detect_leaks=0 ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
-	cd tests && ASAN_OPTIONS=detect_leaks=0,halt_on_error=1 UBSAN_OPTIONS=halt_on_error=1,print_stacktrace=1 \
+	cd tests && ASAN_OPTIONS=detect_leaks=0,halt_on_error=1,allocator_may_return_null=1 UBSAN_OPTIONS=halt_on_error=1,print_stacktrace=1 \
 	  LD_PRELOAD="$$(gcc -print-file-name=libasan.so) $$(gcc -print-file-name=libubsan.so)" \
 	  PYTHONPATH=$(abspath $(ASAN_BUILD)) TAVIRO_SANITIZED=1 TAVIRO_FUZZ_EXAMPLES=8 $(PY) -m pytest -p no:cacheprovider $(ASAN_PYTEST_ARGS)
 
@@ -86,7 +86,7 @@ else
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVIRO_BUILD_TESTS=ON \
 	  -DTAVIRO_SANITIZE=address,undefined -DPython_EXECUTABLE=$$(command -v $(PY)) >/dev/null
 	cmake --build $(ASAN_BUILD)
-	cd tests && ASAN_OPTIONS=detect_leaks=0,halt_on_error=1 UBSAN_OPTIONS=halt_on_error=1,print_stacktrace=1 \
+	cd tests && ASAN_OPTIONS=detect_leaks=0,halt_on_error=1,allocator_may_return_null=1 UBSAN_OPTIONS=halt_on_error=1,print_stacktrace=1 \
 	  LD_PRELOAD="$$(gcc -print-file-name=libasan.so) $$(gcc -print-file-name=libubsan.so)" \
 	  PYTHONPATH=$(abspath $(ASAN_BUILD)) TAVIRO_SANITIZED=1 TAVIRO_FUZZ_EXAMPLES=$(FUZZ_EXAMPLES) \
 	  TAVIRO_FUZZ_DEEP=1 $(PY) -m pytest -p no:cacheprovider test_fuzz.py $(FUZZ_ARGS)

@@ -56,6 +56,8 @@ CHILD_MEMORY = 256 << 20  # beyond that an allocation fails: MemoryError or the 
 # "<source>:<line>:<column>: runtime error: ..." lines.
 SANITIZER_REPORT = re.compile(rb"ERROR: (?:Address|Leak|UndefinedBehavior)Sanitizer|"
                               rb"\.(?:c|cc|cpp|cxx|h|hh|hpp):\d+:\d+: runtime error:")
+SANITIZER_OUT_OF_MEMORY = re.compile(rb"SUMMARY: AddressSanitizer: (?:out-of-memory|allocation-size-too-big|"
+                                     rb"rss-limit-exceeded|calloc-overflow|pvalloc-overflow)")
 
 
 # What the interpreter says when an exception class was called with the
@@ -115,7 +117,11 @@ def run_children(cases, execute):
     while start < len(cases):
         out = _run_child(cases, start, execute)
         status = out.status
-        sanitizer = SANITIZER_REPORT.search(out.log) is not None
+        # Exhausted memory (the child's cap) is not a fault: the plain build
+        # ends through the library's allocation-failure stop there, where
+        # the sanitizer's allocator reports and aborts.
+        sanitizer = (SANITIZER_REPORT.search(out.log) is not None
+                     and not SANITIZER_OUT_OF_MEMORY.search(out.log))
         at = out.last if out.last is not None else start
         where = lambda: f"case {at}: {cases[at]!r}"[:600]
         if out.messages:
@@ -134,7 +140,7 @@ def run_children(cases, execute):
         if code == 0:
             break  # every case from `start` on ran
         stop_line = re.search(rb"STOP %d\s*$" % code, out.log)
-        if not stop_line:
+        if not stop_line and not SANITIZER_OUT_OF_MEMORY.search(out.log):
             failures.append(f"exit status {code} without the library's stop at {where()}\n" + _tail(out.log))
         start = at + 1
         if len(failures) > 20:
@@ -432,6 +438,12 @@ def sweep_extents(params, args, kwargs):
                 yield with_value(params, args, kwargs, p, v)
         elif p.kind == "array":
             base = plausible(p, "")
+            if p.code == "i":  # counts and indices held in arrays
+                for v in INT_SWEEP[:5]:
+                    yield with_value(params, args, kwargs, p, np.full_like(base, v))
+                    one = base.copy(order="F")
+                    one.flat[-1] = v
+                    yield with_value(params, args, kwargs, p, one)
             for axis in range(base.ndim):
                 for delta in (-1, 1, -base.shape[axis]):
                     shape = list(base.shape)
@@ -512,7 +524,7 @@ def hostile_callables(routine, call, nparams):
     def after_keep():
         # The routine has returned: its memory is gone.  Writing through the
         # kept arrays must not reach arrays made afterwards.
-        fresh = [np.full(8, 7.0) for _ in range(64)]
+        fresh = [np.full(n, 7.0) for n in range(1, 65) for _ in range(3)]  # numpy reuses freed blocks by size
         for k in kept:
             k[...] = 0
             k.sum()
@@ -564,6 +576,8 @@ def test_hostile_callables(name, routine):
 
             for label, fn, after in hostile_callables(routine, call, nparams):
                 a, k = with_value(params, args, kwargs, p, fn)
+                if label == "keep":  # lists: the arrays the callable sees are the frame's own copies
+                    a = [x.tolist() if isinstance(x, np.ndarray) else x for x in a]
                 if label == "recurse":
                     holder.update(args=a, kwargs=k)
                 cases.append((f"{p.name}[{nparams}]: {label}", a, k, after))

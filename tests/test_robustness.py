@@ -6,6 +6,7 @@ Calls that could end the process (or hang) before the mend run in a child
 interpreter, so that a regression shows as a failed test.
 """
 import math
+import os
 import subprocess
 import sys
 import textwrap
@@ -153,6 +154,9 @@ def test_merge_with_smaller_explicit_extents_uses_the_leading_values():
     assert got.shape == (1,) and got[0] == 5.0
 
 
+@pytest.mark.skipif(bool(os.environ.get("TAVIRO_SANITIZED"))
+                    and "allocator_may_return_null=1" not in os.environ.get("ASAN_OPTIONS", ""),
+                    reason="the sanitizer's allocator ends the process instead of failing the allocation")
 def test_result_too_large_to_allocate_raises_memory_error():
     with pytest.raises(MemoryError, match="failed in converting hidden `a' of _taviro.utility.inimaxdarraywithzeros"):
         ut.inimaxdarraywithzeros(2**16, 2**16, 2**16, 1, 1, 1, 1)
