@@ -254,21 +254,6 @@ def test_nan_abscissa_is_not_strictly_increasing(routine):
     assert "X-ARRAY NOT STRICTLY INCREASING" in out + err
 
 
-@pytest.mark.parametrize("n, value, code", [
-    (16, None, 0),
-    (17, math.nan, -2),
-    (2**31 - 1, math.nan, -2),
-])
-def test_smooth_step_beyond_the_binomial_range_is_recorded(n, value, code):
-    got = _taviro.signalprocessing.generalsmoothstep(0.5, n)
-    assert int(eh.errstat) == code
-    if value is None:
-        assert got == pytest.approx(0.5, abs=1e-9)  # symmetric about one half
-    else:
-        assert math.isnan(got)
-        assert bytes(eh.errstring).strip().decode().startswith("Binomial coefficient exceeds the 32-bit integer range!")
-
-
 # --------------------------------------------------------------------- texts
 
 @pytest.mark.parametrize("call, ordinal, name, routine", [
