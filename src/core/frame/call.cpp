@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <complex>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -229,12 +230,13 @@ PyObject* callback_value(const Arg& a, void* slot) {
 // The array of the call that holds the `nbytes` bytes at `data`, or null
 // when that memory is the routine's own (its locals and work space).
 PyArrayObject* owner_of(const CallbackState& st, const void* data, npy_intp nbytes) {
-  const char* p = static_cast<const char*>(data);
+  const auto p = reinterpret_cast<std::uintptr_t>(data);
   for (int i = 0; i < st.n_slots; ++i) {
     PyArrayObject* arr = st.slots[i].arr;
     if (!arr) continue;
-    const char* b = static_cast<const char*>(PyArray_DATA(arr));
-    if (p >= b && p + nbytes <= b + PyArray_NBYTES(arr)) return arr;
+    const auto b = reinterpret_cast<std::uintptr_t>(PyArray_DATA(arr));
+    if (p >= b && p - b + static_cast<std::uintptr_t>(nbytes) <= static_cast<std::uintptr_t>(PyArray_NBYTES(arr)))
+      return arr;
   }
   return nullptr;
 }

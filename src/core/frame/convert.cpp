@@ -20,13 +20,18 @@ PyArray_Descr* g_s1_descr = nullptr;
 // keeps its codec details and gets `msg` as its reason, any other such class
 // gives way to its nearest base class that does (MemoryError for numpy's).
 PyObject* new_exception(PyObject* cls, PyObject* original, const char* msg) {
-  if (original && PyObject_TypeCheck(original, reinterpret_cast<PyTypeObject*>(PyExc_UnicodeEncodeError))) {
-    PyObject* enc = PyUnicodeEncodeError_GetEncoding(original);
-    PyObject* obj = PyUnicodeEncodeError_GetObject(original);
+  const bool encode = original && PyObject_TypeCheck(original, reinterpret_cast<PyTypeObject*>(PyExc_UnicodeEncodeError));
+  const bool decode = original && PyObject_TypeCheck(original, reinterpret_cast<PyTypeObject*>(PyExc_UnicodeDecodeError));
+  if (encode || decode) {
+    PyObject* enc = encode ? PyUnicodeEncodeError_GetEncoding(original) : PyUnicodeDecodeError_GetEncoding(original);
+    PyObject* obj = encode ? PyUnicodeEncodeError_GetObject(original) : PyUnicodeDecodeError_GetObject(original);
     Py_ssize_t start = 0, end = 0;
+    const bool range = encode ? PyUnicodeEncodeError_GetStart(original, &start) == 0 &&
+                                    PyUnicodeEncodeError_GetEnd(original, &end) == 0
+                              : PyUnicodeDecodeError_GetStart(original, &start) == 0 &&
+                                    PyUnicodeDecodeError_GetEnd(original, &end) == 0;
     PyObject* e = nullptr;
-    if (enc && obj && PyUnicodeEncodeError_GetStart(original, &start) == 0 &&
-        PyUnicodeEncodeError_GetEnd(original, &end) == 0)
+    if (enc && obj && range)
       e = PyObject_CallFunction(reinterpret_cast<PyObject*>(Py_TYPE(original)), "OOnns", enc, obj, start, end, msg);
     Py_XDECREF(enc);
     Py_XDECREF(obj);
