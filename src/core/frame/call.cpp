@@ -112,6 +112,7 @@ class Call final : public EvalContext {
   bool callback_arg(int idx);
   bool string_arg(int idx);
   bool array_arg(int idx);
+  bool extents_not_negative(int idx);
   bool fill_default(int idx);
   bool check_extents();
   bool write_back_inplace(int idx);
@@ -466,7 +467,8 @@ bool Call::string_arg(int idx) {
     if (!s.str) return false;
     std::memset(PyBytes_AS_STRING(s.str), a.intent == Intent::Out ? '\0' : ' ', static_cast<std::size_t>(len));
   } else {
-    std::string msg = "failed in converting " + where(a) + " `" + a.name + "' of " + r_.qualname + " to C string: the value could not be converted";
+    std::string msg = "failed in converting " + where(a) + " `" + a.name + "' of " + r_.qualname +
+                      " to C string: the value could not be converted";
     PyObject* value = o;
     PyObject* literal = nullptr;
     if (!o) {  // default: a quoted literal
@@ -515,6 +517,27 @@ bool Call::fill_default(int idx) {
   return true;
 }
 
+// An array the frame creates: refused when an extent argument its extents
+// use is negative, even where the whole expression is not (nx + ny with
+// nx = -1 would otherwise give an array smaller than the routine fills).
+bool Call::extents_not_negative(int idx) {
+  const Arg& a = r_.args[static_cast<std::size_t>(idx)];
+  const Slot& s = slots_[idx];
+  for (int e : a.extent_refs) {
+    const int v = slots_[e].v.i;
+    if (v >= 0) continue;
+    std::string m = "failed to create intent(cache|hide)|optional array-- must have defined dimensions but got (";
+    for (int k = 0; k < a.rank; ++k) m += std::to_string(static_cast<long long>(s.dims[k])) + ",";
+    m += ") from " + r_.args[static_cast<std::size_t>(e)].name + "=" + std::to_string(v);
+    PyErr_SetString(PyExc_ValueError, m.c_str());
+    std::string who = a.is_param ? where(a) : std::string("hidden");
+    std::string msg = "failed in converting " + who + " `" + a.name + "' of " + r_.qualname + " to C/Fortran array";
+    raise_with_cause(msg.c_str());
+    return false;
+  }
+  return true;
+}
+
 bool Call::array_arg(int idx) {
   const Arg& a = r_.args[static_cast<std::size_t>(idx)];
   Slot& s = slots_[idx];
@@ -523,21 +546,8 @@ bool Call::array_arg(int idx) {
     s.dims[k] = a.free_dim[static_cast<std::size_t>(k)] ? -1 : static_cast<npy_intp>(a.dims[static_cast<std::size_t>(k)].expr.eval(*this).integer());
   int intent = kArrayIn;
   bool create = a.intent == Intent::Out || a.intent == Intent::Hide || !o;
-  if (create) {
-    intent = kArrayCreate;
-    for (int e : a.extent_refs) {
-      const int v = slots_[e].v.i;
-      if (v >= 0) continue;
-      std::string m = "failed to create intent(cache|hide)|optional array-- must have defined dimensions but got (";
-      for (int k = 0; k < a.rank; ++k) m += std::to_string(static_cast<long long>(s.dims[k])) + ",";
-      m += ") from " + r_.args[static_cast<std::size_t>(e)].name + "=" + std::to_string(v);
-      PyErr_SetString(PyExc_ValueError, m.c_str());
-      std::string who = a.is_param ? where(a) : std::string("hidden");
-      std::string msg = "failed in converting " + who + " `" + a.name + "' of " + r_.qualname + " to C/Fortran array";
-      raise_with_cause(msg.c_str());
-      return false;
-    }
-  }
+  if (create && !extents_not_negative(idx)) return false;
+  if (create) intent = kArrayCreate;
   else if (a.intent == Intent::InPlace) intent = kArrayExact;
   else if (a.intent == Intent::InOut && !overwrite_[idx]) intent = kArrayIn | kArrayCopy;
   s.arr = array_from_object(o, a.type, a.rank, s.dims, intent);
