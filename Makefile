@@ -12,7 +12,7 @@ PIP_BUILD_DIR = $(firstword $(wildcard build/cp*))
 
 export CMAKE_BUILD_PARALLEL_LEVEL := $(JOBS)
 
-.PHONY: deps install install-editable test test-python test-cpp demo bench dev asan clean
+.PHONY: deps install install-editable test test-python test-cpp demo bench dev asan fuzz clean
 
 # System packages (reference LAPACK and BLAS) and the Python build tools.
 deps:
@@ -68,9 +68,29 @@ asan: deps
 	  -DTAVIRO_SANITIZE=address,undefined -DPython_EXECUTABLE=$$(command -v $(PY)) >/dev/null
 	cmake --build $(ASAN_BUILD)
 	ASAN_OPTIONS=detect_leaks=0 ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
-	cd tests && ASAN_OPTIONS=detect_leaks=0,halt_on_error=1 UBSAN_OPTIONS=halt_on_error=1,print_stacktrace=1 \
+	cd tests && ASAN_OPTIONS=detect_leaks=0,halt_on_error=1,allocator_may_return_null=1 UBSAN_OPTIONS=halt_on_error=1,print_stacktrace=1 \
 	  LD_PRELOAD="$$(gcc -print-file-name=libasan.so) $$(gcc -print-file-name=libubsan.so)" \
 	  PYTHONPATH=$(abspath $(ASAN_BUILD)) TAVIRO_SANITIZED=1 TAVIRO_FUZZ_EXAMPLES=8 $(PY) -m pytest -p no:cacheprovider $(ASAN_PYTEST_ARGS)
+
+# A deeper fuzzing campaign than the one in `make test`: more random examples
+# per routine, more edge values and pairs of them, against the development
+# build (FUZZ_SANITIZE=1: against the sanitizer build instead).  Extra pytest
+# arguments in FUZZ_ARGS, e.g. FUZZ_ARGS="-k stringhandling".
+FUZZ_EXAMPLES ?= 400
+FUZZ_SANITIZE ?=
+fuzz: $(if $(FUZZ_SANITIZE),deps,dev)
+ifeq ($(FUZZ_SANITIZE),)
+	cd tests && PYTHONPATH=$(abspath $(BUILD)) TAVIRO_FUZZ_EXAMPLES=$(FUZZ_EXAMPLES) TAVIRO_FUZZ_DEEP=1 \
+	  $(PY) -m pytest -p no:cacheprovider test_fuzz.py $(FUZZ_ARGS)
+else
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVIRO_BUILD_TESTS=ON \
+	  -DTAVIRO_SANITIZE=address,undefined -DPython_EXECUTABLE=$$(command -v $(PY)) >/dev/null
+	cmake --build $(ASAN_BUILD)
+	cd tests && ASAN_OPTIONS=detect_leaks=0,halt_on_error=1,allocator_may_return_null=1 UBSAN_OPTIONS=halt_on_error=1,print_stacktrace=1 \
+	  LD_PRELOAD="$$(gcc -print-file-name=libasan.so) $$(gcc -print-file-name=libubsan.so)" \
+	  PYTHONPATH=$(abspath $(ASAN_BUILD)) TAVIRO_SANITIZED=1 TAVIRO_FUZZ_EXAMPLES=$(FUZZ_EXAMPLES) \
+	  TAVIRO_FUZZ_DEEP=1 $(PY) -m pytest -p no:cacheprovider test_fuzz.py $(FUZZ_ARGS)
+endif
 
 clean:
 	rm -rf build

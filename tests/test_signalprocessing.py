@@ -202,7 +202,15 @@ def test_generalsmoothstep_closed_forms_and_clamping():
 
 @pytest.mark.parametrize("n", [17, 1000, 2**31 - 1])
 def test_generalsmoothstep_beyond_the_exact_binomials_is_nan(n):
+    # The binomial factors leave the 32-bit range: recorded as the binomial
+    # routine records it.
     assert np.isnan(sp.generalsmoothstep(0.3, n))
+    assert int(_taviro.errorhandling.errstat) == -2
+    assert bytes(_taviro.errorhandling.errstring).startswith(b"Binomial coefficient exceeds the 32-bit integer range!")
+
+
+def test_generalsmoothstep_at_the_last_exact_order_is_not_recorded():
+    assert sp.generalsmoothstep(0.5, 16) == pytest.approx(0.5, abs=1e-9)  # symmetric about one half
     assert int(_taviro.errorhandling.errstat) == 0
 
 

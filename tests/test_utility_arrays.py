@@ -289,10 +289,18 @@ def test_splits_match_fortran_reshape(k, rows, m, data):
     assert np.array_equal(v, a[:, 0].reshape(rows, k, order="F"))
 
 
-@pytest.mark.parametrize("k", [0, -2])
-def test_split_with_k_below_one_gives_no_values(k):
-    assert ut.vectorsplit(F([1.0, 2.0]), k).size == 0
-    assert ut.matrixsplit(F(np.ones((2, 2))), k).size == 0
+def test_split_with_k_zero_gives_no_values():
+    assert ut.vectorsplit(F([1.0, 2.0]), 0).size == 0
+    assert ut.matrixsplit(F(np.ones((2, 2))), 0).size == 0
+
+
+@pytest.mark.parametrize("k", [-1, -2, -2**31])
+def test_split_with_negative_k_is_refused(k):
+    # A negative block count is a negative extent of the result.
+    with pytest.raises(ValueError, match="hidden `b'"):
+        ut.vectorsplit(F([1.0, 2.0]), k)
+    with pytest.raises(ValueError, match="hidden `b'"):
+        ut.matrixsplit(F(np.ones((2, 2))), k)
 
 
 # ------------------------------------------------------------------ fills

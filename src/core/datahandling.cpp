@@ -31,7 +31,8 @@ void AllocateDamageData(int& istat, int kplies, int ksec, int kdmg) {
   using namespace damagedata;
   istat = 0;
   ndmg = std::max({ndmg, 1, kdmg});
-  const int ni = std::max(kplies - 1, 1);  // ply interfaces; a single ply still has one slot
+  // Ply interfaces; a single ply still has one slot (64 bits: any kplies).
+  const int ni = static_cast<int>(std::max<long long>(static_cast<long long>(kplies) - 1, 1));
 
   if (ensure_allocated(damagedds, 1)) damagedds(1) = -1;
 

@@ -26,9 +26,9 @@ TV_ROUTINES(utility, 20,
   TV_ROUTINE("matrixsort", MatrixSort,
              "a: inout f8(:,:); b: in f8(m,n); mask: in i4(n); m: in i4 = shape(a,0); n: in i4 = shape(b,1)"),
   TV_ROUTINE("vectorsplit", VectorSplit,
-             "a: in f8(n); b: out f8(n/max(k,1),max(k,0)); k: in i4; n: in i4 = len(a)"),
+             "a: in f8(n); b: out f8(n/max(k,1),k); k: in i4; n: in i4 = len(a)"),
   TV_ROUTINE("matrixsplit", MatrixSplit,
-             "a: in f8(l,m); b: out f8(l/max(k,1),m,max(k,0)); k: in i4; "
+             "a: in f8(l,m); b: out f8(l/max(k,1),m,k); k: in i4; "
              "l: in i4 = shape(a,0); m: in i4 = shape(a,1)"),
   TV_ROUTINE("int_fillvectorwithscalar", int_fillvectorwithscalar, "a: inout i4(:); lambda: in i4"),
   TV_ROUTINE("real_fillvectorwithscalar", real_fillvectorwithscalar, "a: inout f8(:); lambda: in f8"),

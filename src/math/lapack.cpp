@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <limits>
 #include <cstdio>
 #include <string>
 
@@ -40,6 +41,26 @@ bool same(char c, char ref) {
 }
 
 int max1(int v) { return v > 1 ? v : 1; }
+
+// The iterative eigenvalue and singular value kernels of the reference
+// library may loop for ever on infinities or NaN (every convergence test
+// with NaN fails).  Such input never reaches them: the front ends answer
+// with NaN results and a positive info ("did not converge") instead.
+// `upper`/`lower`: only that triangle of the square matrix is read.
+bool finite_matrix(const double* a, int m, int n, int lda, char part = 'A') {
+  for (long long j = 0; j < n; ++j) {
+    long long lo = 0, hi = m;
+    if (part == 'U') hi = std::min<long long>(j + 1, m);
+    if (part == 'L') lo = j;
+    for (long long i = lo; i < hi; ++i)
+      if (!std::isfinite(a[i + j * static_cast<long long>(lda)])) return false;
+  }
+  return true;
+}
+
+void fill_nan(double* p, long long count) {
+  for (long long i = 0; i < count; ++i) p[i] = std::numeric_limits<double>::quiet_NaN();
+}
 
 }  // namespace
 
@@ -96,6 +117,11 @@ void dsytrd(char uplo, int n, double* a, int lda, double* d, double* e, double* 
 
 void dsterf(int n, double* d, double* e, int& info) {
   if (n < 0) illegal_argument("DSTERF", 1);
+  if (!finite_matrix(d, n, 1, n) || !finite_matrix(e, n - 1, 1, n)) {
+    fill_nan(d, n);
+    info = std::max(n, 1);
+    return;
+  }
   dsterf_(&n, d, e, &info);
 }
 
@@ -108,6 +134,13 @@ void dsyev(char jobz, char uplo, int n, double* a, int lda, double* w, double* w
   // 3n - 1 in 64 bits: no overflow for the largest orders.
   const long long minwork = std::max(1LL, 3LL * n - 1);
   if (lwork < minwork && !query) illegal_argument("DSYEV", 8);
+  if (!query && !finite_matrix(a, n, n, lda, same(uplo, 'U') ? 'U' : 'L')) {
+    fill_nan(w, n);
+    if (same(jobz, 'V'))
+      for (long long j = 0; j < n; ++j) fill_nan(a + j * static_cast<long long>(lda), n);
+    info = std::max(n, 1);
+    return;
+  }
   dsyev_(&jobz, &uplo, &n, a, &lda, w, work, &lwork, &info, 1, 1);
 }
 
@@ -136,6 +169,25 @@ void dgesvd(char jobu, char jobvt, int m, int n, double* a, int lda, double* s, 
     minwork = long_side_skipped ? std::max(4LL * minmn, bdspac) : std::max(3LL * minmn + maxmn, bdspac);
   }
   if (lwork < minwork && !query) illegal_argument("DGESVD", 13);
+  if (!query && !finite_matrix(a, m, n, lda)) {
+    // The largest singular value of a matrix with an infinity (and no NaN)
+    // is infinite; nothing else is known.
+    fill_nan(s, minmn);
+    bool nan = false, inf = false;
+    for (long long j = 0; j < n; ++j)
+      for (long long i = 0; i < m; ++i) {
+        const double x = a[i + j * static_cast<long long>(lda)];
+        nan = nan || std::isnan(x);
+        inf = inf || std::isinf(x);
+      }
+    if (inf && !nan && minmn > 0) s[0] = std::numeric_limits<double>::infinity();
+    if (wntua || wntus)
+      for (long long j = 0; j < (wntua ? m : minmn); ++j) fill_nan(u + j * static_cast<long long>(ldu), m);
+    if (wntva || wntvs)
+      for (long long j = 0; j < n; ++j) fill_nan(vt + j * static_cast<long long>(ldvt), wntva ? n : minmn);
+    info = std::max(minmn, 1);
+    return;
+  }
   dgesvd_(&jobu, &jobvt, &m, &n, a, &lda, s, u, &ldu, vt, &ldvt, work, &lwork, &info, 1, 1);
 }
 

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/array.hpp"
+#include "core/errorhandling.hpp"
 #include "math/polynomial.hpp"
 
 namespace taviro::signalprocessing {
@@ -121,7 +122,10 @@ double GeneralSigmoidal(double x, double k) { return (x - x * k) / (k - 2.0 * k 
 
 double GeneralSmoothStep(double x, int n) {
   if (n < 0) return 0.0;
-  if (n > kMaxSmoothStepOrder) return std::numeric_limits<double>::quiet_NaN();
+  if (n > kMaxSmoothStepOrder) {  // a binomial factor leaves the 32-bit range, as PascalTriangle reports
+    report(-2, "Binomial coefficient exceeds the 32-bit integer range!");
+    return std::numeric_limits<double>::quiet_NaN();
+  }
   const double t = fLimit(x, 0.0, 1.0);
   double s = 0.0;
   for (int i = 0; i <= n; ++i)

@@ -49,7 +49,8 @@ double GeneralSigmoidal(double x, double k);
 // sum over i = 0..n of C(-n-1, i) C(2n+1, n-i) x^(n+i+1).  n < 0 gives 0,
 // n = 0 gives x, n = 1 gives 3x^2 - 2x^3.  The binomial factors come from
 // math::PascalTriangle, which is exact within the 32-bit range: orders above
-// kMaxSmoothStepOrder need larger factors and give NaN (no report).  Note
+// kMaxSmoothStepOrder need larger factors and give NaN, with the binomial
+// range error (-2) recorded as PascalTriangle records it.  Note
 // that the alternating sum loses digits to cancellation as n grows.
 inline constexpr int kMaxSmoothStepOrder = 16;
 double GeneralSmoothStep(double x, int n);

@@ -74,7 +74,8 @@ double GetPlyZCoord(const double* plythickness, int iply, int zpos, int nplies, 
   // (middle) or 1 .. iply - 1 (bottom; empty for iply < 2).  Only a ply
   // number whose sums would read past the stack is refused.
   const int n = nplies > 0 ? nplies : 0;
-  const bool inside = zpos == 2 ? iply <= n : zpos == 1 ? (iply >= 1 && iply <= n) : iply - 1 <= n;
+  const long long ip = iply;  // 64 bits: ip - 1 for any iply
+  const bool inside = zpos == 2 ? ip <= n : zpos == 1 ? (ip >= 1 && ip <= n) : ip - 1 <= n;
   if (!inside) {
     report(-2, "Ply number out of range in GetPlyZCoord");
     return 0.0;
@@ -214,7 +215,7 @@ void GetSubLaminateXMatrix(std::string_view slflag, const double* plyelastic, co
   if (sel != 'A' && sel != 'B' && sel != 'D') return;
   auto run = cvec(sublamstack, 2);
   const int first = run(1), last = run(2);
-  const int count = last - first + 1;
+  const long long count = static_cast<long long>(last) - first + 1;  // 64 bits: any pair of entries
   if (count <= 0) return;  // an empty run has no stiffness
   if (first < 1 || last > nplies) {
     report(-2, "Sublaminate plies out of range in GetSubLaminateXMatrix");
@@ -224,7 +225,7 @@ void GetSubLaminateXMatrix(std::string_view slflag, const double* plyelastic, co
   auto theta = cvec(plyorientation, nplies);
   auto t = cvec(plythickness, nplies);
   const int power = sel == 'A' ? 1 : sel == 'B' ? 2 : 3;
-  stack_matrix(&PE(1, first), &theta(first), &t(first), count, power, xsub);
+  stack_matrix(&PE(1, first), &theta(first), &t(first), static_cast<int>(count), power, xsub);
 }
 
 void GetVMatrix(const double* plyorientation, const double* plythickness, double* v, int nplies) {

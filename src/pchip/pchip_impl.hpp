@@ -7,6 +7,7 @@
 // same rule.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -89,7 +90,7 @@ bool check_data(std::string_view dname, int n, const T* x, int incfd, bool check
   if (check_order) {
     auto X = cvec(x, n);
     for (int i = 2; i <= n; ++i) {
-      if (X(i) <= X(i - 1)) {
+      if (!(X(i) > X(i - 1))) {  // also a NaN abscissa
         ierr = -3;
         report<T>(dname, "X-ARRAY NOT STRICTLY INCREASING", ierr);
         return false;
@@ -606,7 +607,12 @@ T pchia(int n, const T* x, const T* f, const T* d, int incfd, bool& skip, T a, T
   for (int i = n; i >= ia; --i)
     if (xb < X(i)) ib = i - 1;
 
-  if (ib < ia) return piece(ib, ia, a, b);  // both limits in one interval
+  if (ib < ia) {  // both limits in one interval (ib = ia - 1 for increasing x)
+    // Data that is trusted without the order check may break that; the
+    // interval stays inside the breakpoints whatever x holds.
+    const int il = std::min(std::max(ib, 1), n - 1);
+    return piece(il, il + 1, a, b);
+  }
 
   if (ib > ia) {
     int ierd = 0;

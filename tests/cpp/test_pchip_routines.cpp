@@ -652,3 +652,27 @@ TEST(interval_search_from_any_hint) {
 }
 
 int main() { return check::run_all(); }
+
+// With the order check skipped, data that is not increasing is trusted but
+// never leads the integral outside the breakpoints.  x = (5, 1, 3) with the
+// limits 0.5 and 2 once sent the single-interval branch to the interval
+// (0, 1); the element just before x holds NaN, so such a read shows.
+TEST(integral_of_untested_data_stays_inside_the_breakpoints) {
+  QuietErrors quiet;
+  const double buf[] = {std::nan(""), 5, 1, 3};
+  const double fbuf[] = {std::nan(""), 1, 2, 3}, dbuf[] = {std::nan(""), 0, 0, 0};
+  const double *x = buf + 1, *f = fbuf + 1, *d = dbuf + 1;
+  bool skip = true;
+  int ierr = 0;
+  const double v = dpchia(3, x, f, d, 1, skip, 0.5, 2.0, ierr);
+  CHECK(std::isfinite(v));
+  CHECK(std::isfinite(dpchqa(3, x, f, d, 0.5, 2.0, ierr)));
+  // NaN abscissae: never strictly increasing.
+  const double xn[] = {0, std::nan("")}, fn[] = {0, 1}, dn[] = {1, 1};
+  skip = false;
+  dpchia(2, xn, fn, dn, 1, skip, -1, -2, ierr);
+  CHECK_EQ(ierr, -3);
+  double dd[2];
+  dpchim(2, xn, fn, dd, 1, ierr);
+  CHECK_EQ(ierr, -3);
+}

@@ -1,8 +1,12 @@
 #include "core/frame/call.hpp"
 
+#include <alloca.h>
+#include <pthread.h>
+
 #include <algorithm>
 #include <complex>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -18,6 +22,7 @@ constexpr int kMaxParams = kMaxParserPointers;
 // Per-argument state of one call.  Trivial on purpose: only the slots a
 // routine uses are initialised.
 class Call;
+struct Slot;
 
 // A callback in use during one call: what the library calls through.
 struct CallbackState : CallbackArg {
@@ -26,8 +31,12 @@ struct CallbackState : CallbackArg {
   PyObject* callable;  // borrowed: alive for the whole call
   PyObject* extra;     // borrowed tuple, or null
   int k;               // leading callback arguments the callable takes
+  int n_extra;         // extra arguments passed after them (k + n_extra values in all)
+  const Slot* slots;   // the call's arguments: owners of the arrays handed out
+  int n_slots;
 };
 
+// Kept small: a call's slots live on the C stack of every nesting level.
 struct Slot {
   union {
     int i;
@@ -38,9 +47,11 @@ struct Slot {
   PyArrayObject* arr;  // owned
   PyObject* str;       // owned bytes of a character argument
   npy_intp dims[7];
-  CharArg chars;
-  ArrayArg view;
-  CallbackState callback;
+  union {  // by the argument's class
+    CharArg chars;
+    ArrayArg view;
+    CallbackState callback;
+  };
 };
 
 // Thrown through the library routine when a Python callable failed; the
@@ -49,8 +60,9 @@ struct CallbackFailed {};
 
 class Call final : public EvalContext {
  public:
-  Call(const Routine& r, PyObject* const* objs, const int* overwrite, PyObject* const* extras)
-      : r_(r), objs_(objs), overwrite_(overwrite), extras_(extras) {
+  // `slots` has room for one Slot per argument of `r`.
+  Call(const Routine& r, PyObject* const* objs, const int* overwrite, PyObject* const* extras, Slot* slots)
+      : r_(r), objs_(objs), overwrite_(overwrite), extras_(extras), slots_(slots) {
     n_ = static_cast<int>(r.args.size());
     for (int i = 0; i < n_; ++i) {
       slots_[i].arr = nullptr;
@@ -90,8 +102,8 @@ class Call final : public EvalContext {
   PyObject* const* objs_;  // per argument: the given object, or null
   const int* overwrite_;   // per argument: the overwrite flag
   PyObject* const* extras_;  // per argument: a callback's extra-argument tuple
+  Slot* slots_;
   int n_;
-  Slot slots_[kMaxArgs];
 
   std::string where(const Arg& a) const {
     return ordinal(a.ordinal) + (a.optional ? " keyword" : " argument");
@@ -100,6 +112,7 @@ class Call final : public EvalContext {
   bool callback_arg(int idx);
   bool string_arg(int idx);
   bool array_arg(int idx);
+  bool extents_not_negative(int idx);
   bool fill_default(int idx);
   bool check_extents();
   bool write_back_inplace(int idx);
@@ -215,31 +228,77 @@ PyObject* callback_value(const Arg& a, void* slot) {
   }
 }
 
+// The array of the call that holds the `nbytes` bytes at `data`, or null
+// when that memory is the routine's own (its locals and work space).
+PyArrayObject* owner_of(const CallbackState& st, const void* data, npy_intp nbytes) {
+  const auto p = reinterpret_cast<std::uintptr_t>(data);
+  for (int i = 0; i < st.n_slots; ++i) {
+    PyArrayObject* arr = st.slots[i].arr;
+    if (!arr) continue;
+    const auto b = reinterpret_cast<std::uintptr_t>(PyArray_DATA(arr));
+    if (p >= b && p - b + static_cast<std::uintptr_t>(nbytes) <= static_cast<std::uintptr_t>(PyArray_NBYTES(arr)))
+      return arr;
+  }
+  return nullptr;
+}
+
 // An array (or in-place scalar) of the library, handed to the callable as a
-// writeable column-major view.
-PyObject* callback_view(const Routine& cb, int idx, void* data, const CallbackContext& ctx) {
+// writeable column-major array.  Memory of one of the call's arrays is
+// viewed, and the view keeps that array alive.  The routine's own memory
+// lives only until the routine returns, so the callable gets a copy of it;
+// `*copied` tells the caller to copy the values back after the callable
+// returns, so that its changes still reach the routine.
+PyObject* callback_view(const CallbackState& st, int idx, void* data, const CallbackContext& ctx, bool* copied) {
+  const Routine& cb = *st.arg->callback;
   const Arg& a = cb.args[static_cast<std::size_t>(idx)];
   npy_intp dims[7];
-  for (int k = 0; k < a.rank; ++k) dims[k] = ctx.extent(idx, k);
-  return PyArray_New(&PyArray_Type, a.rank, dims, numpy_type(a.type), nullptr, data, 0, NPY_ARRAY_FARRAY, nullptr);
+  npy_intp nbytes = a.type == Type::C16 ? 16 : a.type == Type::F8 ? 8 : a.type == Type::I4 ? 4 : 1;
+  for (int k = 0; k < a.rank; ++k) {
+    dims[k] = ctx.extent(idx, k);
+    nbytes *= dims[k];
+  }
+  *copied = false;
+  if (PyArrayObject* owner = owner_of(st, data, nbytes)) {
+    PyObject* v = PyArray_New(&PyArray_Type, a.rank, dims, numpy_type(a.type), nullptr, data, 0, NPY_ARRAY_FARRAY,
+                              nullptr);
+    if (!v) return nullptr;
+    Py_INCREF(owner);
+    if (PyArray_SetBaseObject(reinterpret_cast<PyArrayObject*>(v), reinterpret_cast<PyObject*>(owner)) < 0) {
+      Py_DECREF(v);
+      return nullptr;
+    }
+    return v;
+  }
+  PyObject* v = PyArray_New(&PyArray_Type, a.rank, dims, numpy_type(a.type), nullptr, nullptr, 0, NPY_ARRAY_FARRAY,
+                            nullptr);
+  if (!v) return nullptr;
+  std::memcpy(PyArray_DATA(reinterpret_cast<PyArrayObject*>(v)), data, static_cast<std::size_t>(nbytes));
+  *copied = true;
+  return v;
 }
 
 void dispatch_python(CallbackArg* self, void* const* argv) {
   auto& st = *static_cast<CallbackState*>(self);
   const Routine& cb = *st.arg->callback;
   CallbackContext ctx(cb, argv);
-  const Py_ssize_t e = st.extra ? PyTuple_GET_SIZE(st.extra) : 0;
+  const Py_ssize_t e = st.n_extra;
   PyObject* args = PyTuple_New(st.k + e);
   if (!args) callback_failed(st, "could not build the argument tuple of the call-back");
+  bool copies = false;
+  // Per item: bytes to copy back (0: not a copy).
+  auto* copy_bytes = static_cast<npy_intp*>(alloca(sizeof(npy_intp) * static_cast<std::size_t>(st.k + 1)));
   for (int j = 0; j < st.k; ++j) {
     const int idx = cb.params[static_cast<std::size_t>(j)];
     const Arg& a = cb.args[static_cast<std::size_t>(idx)];
-    PyObject* v = (a.is_array() || a.intent == Intent::InPlace) ? callback_view(cb, idx, argv[idx], ctx)
+    bool copied = false;
+    PyObject* v = (a.is_array() || a.intent == Intent::InPlace) ? callback_view(st, idx, argv[idx], ctx, &copied)
                                                                  : callback_value(a, argv[idx]);
     if (!v) {
       Py_DECREF(args);
       callback_failed(st, "could not pass an argument to the call-back");
     }
+    copy_bytes[j] = copied ? PyArray_NBYTES(reinterpret_cast<PyArrayObject*>(v)) : 0;
+    copies |= copied;
     PyTuple_SET_ITEM(args, j, v);
   }
   for (Py_ssize_t j = 0; j < e; ++j) {
@@ -248,6 +307,14 @@ void dispatch_python(CallbackArg* self, void* const* argv) {
     PyTuple_SET_ITEM(args, st.k + j, v);
   }
   PyObject* ret = PyObject_Call(st.callable, args, nullptr);
+  if (ret && copies) {  // the callable's changes reach the routine
+    for (int j = 0; j < st.k; ++j) {
+      if (copy_bytes[j] == 0) continue;
+      auto* arr = reinterpret_cast<PyArrayObject*>(PyTuple_GET_ITEM(args, j));
+      const npy_intp n = std::min(copy_bytes[j], PyArray_NBYTES(arr));  // even if the callable resized it
+      std::memcpy(argv[cb.params[static_cast<std::size_t>(j)]], PyArray_DATA(arr), static_cast<std::size_t>(n));
+    }
+  }
   Py_DECREF(args);
   if (!ret) callback_failed(st, "call-back function raised an exception: no value returned");
 
@@ -338,6 +405,9 @@ bool Call::callback_arg(int idx) {
   st.callable = o;
   st.extra = extra;
   st.k = 0;
+  st.n_extra = 0;
+  st.slots = slots_;
+  st.n_slots = n_;
   const int e = extra ? static_cast<int>(PyTuple_GET_SIZE(extra)) : 0;
   const std::string refuse = "failed in processing argument list for call-back " + a.name + ".";
   auto refused = [&]() {
@@ -380,7 +450,9 @@ bool Call::callback_arg(int idx) {
                       size, p, d);
     return refused();
   }
+  // The first k routine arguments, then the extra arguments: size values.
   st.k = std::max(size - e, 0);
+  st.n_extra = size - st.k;
   return true;
 }
 
@@ -395,7 +467,8 @@ bool Call::string_arg(int idx) {
     if (!s.str) return false;
     std::memset(PyBytes_AS_STRING(s.str), a.intent == Intent::Out ? '\0' : ' ', static_cast<std::size_t>(len));
   } else {
-    std::string msg = "failed in converting " + where(a) + " `" + a.name + "' of " + r_.qualname + " to C string";
+    std::string msg = "failed in converting " + where(a) + " `" + a.name + "' of " + r_.qualname +
+                      " to C string: the value could not be converted";
     PyObject* value = o;
     PyObject* literal = nullptr;
     if (!o) {  // default: a quoted literal
@@ -444,6 +517,27 @@ bool Call::fill_default(int idx) {
   return true;
 }
 
+// An array the frame creates: refused when an extent argument its extents
+// use is negative, even where the whole expression is not (nx + ny with
+// nx = -1 would otherwise give an array smaller than the routine fills).
+bool Call::extents_not_negative(int idx) {
+  const Arg& a = r_.args[static_cast<std::size_t>(idx)];
+  const Slot& s = slots_[idx];
+  for (int e : a.extent_refs) {
+    const int v = slots_[e].v.i;
+    if (v >= 0) continue;
+    std::string m = "failed to create intent(cache|hide)|optional array-- must have defined dimensions but got (";
+    for (int k = 0; k < a.rank; ++k) m += std::to_string(static_cast<long long>(s.dims[k])) + ",";
+    m += ") from " + r_.args[static_cast<std::size_t>(e)].name + "=" + std::to_string(v);
+    PyErr_SetString(PyExc_ValueError, m.c_str());
+    std::string who = a.is_param ? where(a) : std::string("hidden");
+    std::string msg = "failed in converting " + who + " `" + a.name + "' of " + r_.qualname + " to C/Fortran array";
+    raise_with_cause(msg.c_str());
+    return false;
+  }
+  return true;
+}
+
 bool Call::array_arg(int idx) {
   const Arg& a = r_.args[static_cast<std::size_t>(idx)];
   Slot& s = slots_[idx];
@@ -452,6 +546,7 @@ bool Call::array_arg(int idx) {
     s.dims[k] = a.free_dim[static_cast<std::size_t>(k)] ? -1 : static_cast<npy_intp>(a.dims[static_cast<std::size_t>(k)].expr.eval(*this).integer());
   int intent = kArrayIn;
   bool create = a.intent == Intent::Out || a.intent == Intent::Hide || !o;
+  if (create && !extents_not_negative(idx)) return false;
   if (create) intent = kArrayCreate;
   else if (a.intent == Intent::InPlace) intent = kArrayExact;
   else if (a.intent == Intent::InOut && !overwrite_[idx]) intent = kArrayIn | kArrayCopy;
@@ -535,7 +630,7 @@ PyObject* Call::run() {
   }
   if (!check_extents()) return nullptr;
 
-  void* argv[kMaxArgs];
+  void** argv = static_cast<void**>(alloca(sizeof(void*) * static_cast<std::size_t>(n_ + 1)));
   for (int i = 0; i < n_; ++i) {
     const Arg& a = r_.args[static_cast<std::size_t>(i)];
     Slot& s = slots_[i];
@@ -643,13 +738,58 @@ bool parse_general(const Routine& r, PyObject* const* args, std::size_t nargs, P
   return true;
 }
 
+// Calls nest through callbacks (and through conversions that run Python
+// code), each level on the C stack.  Besides the interpreter's recursion
+// limit, a call is refused when the thread's stack is nearly used up, so
+// that deep nesting ends in RecursionError whatever the limit is set to.
+constexpr std::size_t kStackReserve = 256 * 1024;
+
+const char* stack_floor() {
+  thread_local const char* floor = nullptr;
+  thread_local bool known = false;
+  if (!known) {
+    known = true;
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+      void* addr = nullptr;
+      std::size_t size = 0;
+      if (pthread_attr_getstack(&attr, &addr, &size) == 0 && addr && size > 2 * kStackReserve)
+        floor = static_cast<const char*>(addr) + kStackReserve;
+      pthread_attr_destroy(&attr);
+    }
+  }
+  return floor;
+}
+
+struct NestingGuard {
+  bool ok;
+  NestingGuard() : ok(false) {
+    if (Py_EnterRecursiveCall(" while calling a _taviro routine")) return;
+    const char* floor = stack_floor();
+    if (floor && static_cast<const char*>(__builtin_frame_address(0)) < floor) {
+      Py_LeaveRecursiveCall();
+      PyErr_SetString(PyExc_RecursionError, "maximum recursion depth exceeded while calling a _taviro routine "
+                                            "(the C stack is nearly used up)");
+      return;
+    }
+    ok = true;
+  }
+  ~NestingGuard() {
+    if (ok) Py_LeaveRecursiveCall();
+  }
+};
+
 PyObject* routine_vectorcall(PyObject* self, PyObject* const* args, std::size_t nargsf, PyObject* kwnames) {
+  NestingGuard nesting;
+  if (!nesting.ok) return nullptr;
   const Routine& r = *reinterpret_cast<RoutineObject*>(self)->routine;
   const std::size_t nargs = PyVectorcall_NARGS(nargsf);
-  PyObject* objs[kMaxArgs];
-  PyObject* extras[kMaxArgs];
-  int overwrite[kMaxArgs];
+  // Per-call state sized to the routine, on the stack (no heap allocation).
   const std::size_t n = r.args.size();
+  auto** objs = static_cast<PyObject**>(alloca(sizeof(PyObject*) * (n + 1)));
+  auto** extras = static_cast<PyObject**>(alloca(sizeof(PyObject*) * (n + 1)));
+  int* overwrite = static_cast<int*>(alloca(sizeof(int) * (n + 1)));
+  Slot* slots = static_cast<Slot*>(alloca(sizeof(Slot) * (n + 1)));
   for (std::size_t i = 0; i < n; ++i) {
     objs[i] = nullptr;
     extras[i] = nullptr;
@@ -662,7 +802,7 @@ PyObject* routine_vectorcall(PyObject* self, PyObject* const* args, std::size_t 
   } else if (!parse_general(r, args, nargs, kwnames, objs, overwrite, extras)) {
     return nullptr;
   }
-  Call call(r, objs, overwrite, extras);
+  Call call(r, objs, overwrite, extras, slots);
   return call.run();
 }
 

@@ -13,15 +13,80 @@ namespace {
 
 PyArray_Descr* g_s1_descr = nullptr;
 
-// Sets `errmess` on the pending exception's class, or on `_taviro.error`.
-void set_conversion_error(const char* errmess) {
-  PyObject* cls = PyErr_Occurred();
-  if (!cls) cls = g_error;
-  Py_INCREF(cls);
-  PyErr_Clear();
-  PyErr_SetString(cls, errmess);
-  Py_DECREF(cls);
+// A new exception of class `cls` (or of the nearest base class that can be
+// built from a message alone) with message `msg`; `original` is the
+// exception being replaced, if any.  Classes such as UnicodeEncodeError or
+// numpy's array memory error do not take a single message: a Unicode error
+// keeps its codec details and gets `msg` as its reason, any other such class
+// gives way to its nearest base class that does (MemoryError for numpy's).
+PyObject* new_exception(PyObject* cls, PyObject* original, const char* msg) {
+  const bool encode = original && PyObject_TypeCheck(original, reinterpret_cast<PyTypeObject*>(PyExc_UnicodeEncodeError));
+  const bool decode = original && PyObject_TypeCheck(original, reinterpret_cast<PyTypeObject*>(PyExc_UnicodeDecodeError));
+  if (encode || decode) {
+    PyObject* enc = encode ? PyUnicodeEncodeError_GetEncoding(original) : PyUnicodeDecodeError_GetEncoding(original);
+    PyObject* obj = encode ? PyUnicodeEncodeError_GetObject(original) : PyUnicodeDecodeError_GetObject(original);
+    Py_ssize_t start = 0, end = 0;
+    const bool range = encode ? PyUnicodeEncodeError_GetStart(original, &start) == 0 &&
+                                    PyUnicodeEncodeError_GetEnd(original, &end) == 0
+                              : PyUnicodeDecodeError_GetStart(original, &start) == 0 &&
+                                    PyUnicodeDecodeError_GetEnd(original, &end) == 0;
+    PyObject* e = nullptr;
+    if (enc && obj && range)
+      e = PyObject_CallFunction(reinterpret_cast<PyObject*>(Py_TYPE(original)), "OOnns", enc, obj, start, end, msg);
+    Py_XDECREF(enc);
+    Py_XDECREF(obj);
+    if (e) return e;
+    PyErr_Clear();
+  }
+  PyObject* text = PyUnicode_DecodeUTF8(msg, static_cast<Py_ssize_t>(std::strlen(msg)), "replace");
+  if (!text) return nullptr;
+  PyObject* e = nullptr;
+  if (PyType_Check(cls)) {
+    PyObject* mro = reinterpret_cast<PyTypeObject*>(cls)->tp_mro;
+    const Py_ssize_t n = mro ? PyTuple_GET_SIZE(mro) : 0;
+    for (Py_ssize_t k = 0; k < n && !e; ++k) {
+      PyObject* base = PyTuple_GET_ITEM(mro, k);
+      if (!PyExceptionClass_Check(base)) continue;
+      e = PyObject_CallOneArg(base, text);
+      if (e && !PyExceptionInstance_Check(e)) Py_CLEAR(e);
+      if (!e) PyErr_Clear();
+    }
+  }
+  if (!e) e = PyObject_CallOneArg(g_error, text);
+  Py_DECREF(text);
+  return e;
 }
+
+// Replaces the pending exception by one of its class (see new_exception)
+// with message `msg`, or sets `_taviro.error` when none is pending.  With
+// `chain`, the original becomes the new exception's cause.
+void replace_pending(const char* msg, bool chain) {
+  PyObject *type = nullptr, *value = nullptr, *tb = nullptr;
+  PyErr_Fetch(&type, &value, &tb);
+  if (type) {
+    PyErr_NormalizeException(&type, &value, &tb);
+    if (tb && value) PyException_SetTraceback(value, tb);
+  }
+  PyObject* e = new_exception(type ? type : g_error, value, msg);
+  if (!e) {  // could not even build the replacement: keep the original
+    if (type) PyErr_Restore(type, value, tb);
+    return;
+  }
+  if (chain && value) {
+    Py_INCREF(value);
+    PyException_SetCause(e, value);  // steals the reference
+    Py_INCREF(value);
+    PyException_SetContext(e, value);
+  }
+  PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(e)), e);
+  Py_DECREF(e);
+  Py_XDECREF(type);
+  Py_XDECREF(value);
+  Py_XDECREF(tb);
+}
+
+// Sets `errmess` on the pending exception's class, or on `_taviro.error`.
+void set_conversion_error(const char* errmess) { replace_pending(errmess, false); }
 
 bool is_text(PyObject* o) { return PyBytes_Check(o) || PyUnicode_Check(o); }
 
@@ -74,29 +139,7 @@ bool from_part_or_item(T* v, PyObject* obj, const char* errmess, bool (*convert)
 
 }  // namespace
 
-void raise_with_cause(const char* msg) {
-  PyObject *type = nullptr, *value = nullptr, *tb = nullptr;
-  PyErr_Fetch(&type, &value, &tb);
-  PyObject* cls = type ? type : g_error;
-  if (type) {
-    PyErr_NormalizeException(&type, &value, &tb);
-    if (tb && value) PyException_SetTraceback(value, tb);
-  }
-  PyErr_SetString(cls, msg);
-  if (value) {
-    PyObject *t2, *v2, *tb2;
-    PyErr_Fetch(&t2, &v2, &tb2);
-    PyErr_NormalizeException(&t2, &v2, &tb2);
-    Py_INCREF(value);
-    PyException_SetCause(v2, value);  // steals the reference
-    Py_INCREF(value);
-    PyException_SetContext(v2, value);
-    PyErr_Restore(t2, v2, tb2);
-  }
-  Py_XDECREF(type);
-  Py_XDECREF(value);
-  Py_XDECREF(tb);
-}
+void raise_with_cause(const char* msg) { replace_pending(msg, true); }
 
 bool int_from_object(int* v, PyObject* obj, const char* errmess) {
   if (PyLong_Check(obj)) {

@@ -431,9 +431,20 @@ class Builder {
     return false;
   }
 
+  bool is_extent_arg(int s) const {
+    const Arg& a = r_->args[static_cast<std::size_t>(s)];
+    return a.is_param && a.has_default && !a.is_array() && a.type == Type::I4 && a.dflt_list.empty() &&
+           !a.dflt.array_refs().empty();
+  }
+
   void free_dims() {
     for (std::size_t i = 0; i < r_->args.size(); ++i) {
       Arg& a = r_->args[i];
+      if (a.is_array() && (a.intent == Intent::Out || a.intent == Intent::Hide || a.has_default))
+        for (const Dim& d : a.dims)
+          for (int s : d.expr.scalar_refs())
+            if (is_extent_arg(s) && std::find(a.extent_refs.begin(), a.extent_refs.end(), s) == a.extent_refs.end())
+              a.extent_refs.push_back(s);
       a.free_dim.assign(a.dims.size(), false);
       for (std::size_t k = 0; k < a.dims.size(); ++k) {
         if (a.dims[k].assumed) {

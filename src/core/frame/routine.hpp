@@ -55,6 +55,11 @@ struct Arg {
   bool returned = false;
   bool overwrite_flag = false;  // inout array: has overwrite_<name>
   std::vector<bool> free_dim;  // per dim: extent taken from the array when converting
+  // Arrays the frame creates (outputs, omitted optional arrays): the extent
+  // arguments that their declared extents use.  A negative one makes a
+  // negative extent even when the expression as a whole is not negative
+  // (nx + ny with nx = -1), so the array is refused.
+  std::vector<int> extent_refs;
 
   bool is_array() const { return rank > 0; }
   bool is_str() const { return type == Type::Str; }
