@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "core/errorhandling.hpp"
 #include "math/linalg.hpp"
@@ -73,11 +74,70 @@ inline void mul3(const double* a, const double* b, const double* c, double* d) {
   mul(w, c, d);
 }
 
-inline void inv(const double* a, double* ainv) { math::MatrixInverse(a, ainv, 6); }
+// True when a has the block form of the matrices of these models: a normal
+// 3 x 3 block and a diagonal shear block, every other entry zero.
+bool block_form(const double* a) {
+  for (int j = 0; j < 6; ++j)
+    for (int i = 0; i < 6; ++i)
+      if (((i < 3) != (j < 3) || (i >= 3 && i != j)) && a[at(i, j)] != 0.0) return false;
+  return true;
+}
+
+// Blockwise inverse of a matrix of block form: the normal block by Gaussian
+// elimination with partial pivoting, the shear entries by reciprocals.  False
+// (ainv undefined) at an exactly zero pivot.
+bool block_inverse(const double* a, double* ainv) {
+  double m[3][3], x[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) m[i][j] = a[at(i, j)];
+  for (int k = 0; k < 3; ++k) {
+    int p = k;
+    for (int i = k + 1; i < 3; ++i)
+      if (std::fabs(m[i][k]) > std::fabs(m[p][k])) p = i;
+    if (m[p][k] == 0.0) return false;
+    if (p != k)
+      for (int j = 0; j < 3; ++j) {
+        std::swap(m[p][j], m[k][j]);
+        std::swap(x[p][j], x[k][j]);
+      }
+    for (int i = k + 1; i < 3; ++i) {
+      const double f = m[i][k] / m[k][k];
+      for (int j = k; j < 3; ++j) m[i][j] -= f * m[k][j];
+      for (int j = 0; j < 3; ++j) x[i][j] -= f * x[k][j];
+    }
+  }
+  for (int j = 0; j < 3; ++j)
+    for (int i = 2; i >= 0; --i) {
+      double t = x[i][j];
+      for (int k = i + 1; k < 3; ++k) t -= m[i][k] * x[k][j];
+      x[i][j] = t / m[i][i];
+    }
+  for (int i = 3; i < 6; ++i)
+    if (a[at(i, i)] == 0.0) return false;
+  zero(ainv);
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) ainv[at(i, j)] = x[i][j];
+  for (int i = 3; i < 6; ++i) ainv[at(i, i)] = 1.0 / a[at(i, i)];
+  return true;
+}
+
+// 6 x 6 inverse.  Matrices of block form (every stiffness, compliance and
+// tensor of transversely isotropic phases along axis 1) are inverted
+// blockwise; any other matrix, and a singular block, goes to the general
+// inversion, which reports a singular matrix.
+inline void inv(const double* a, double* ainv) {
+  if (block_form(a) && block_inverse(a, ainv)) return;
+  math::MatrixInverse(a, ainv, 6);
+}
 
 // c = alpha a + beta b (may alias).
 inline void lincomb(double alpha, const double* a, double beta, const double* b, double* c) {
   for (int i = 0; i < 36; ++i) c[i] = alpha * a[i] + beta * b[i];
+}
+
+// c = alpha a (may alias).
+inline void scaled(double alpha, const double* a, double* c) {
+  for (int i = 0; i < 36; ++i) c[i] = alpha * a[i];
 }
 
 // a += s I.
@@ -99,7 +159,7 @@ void iso_compliance(double E, double nu, double* s) {
 // Mori-Tanaka form X ((1 - v) I + v X)^-1.
 void mori_tanaka_form(const double* x, double v, double* a) {
   double w[36], wi[36];
-  lincomb(v, x, 0.0, x, w);
+  scaled(v, x, w);
   add_identity(w, 1.0 - v);
   inv(w, wi);
   mul(x, wi, a);
@@ -151,10 +211,16 @@ void bridged_compliance(const Phases& p, const double* b, double* s) {
   double smb[36], num[36], den[36], deninv[36];
   mul(p.sm, b, smb);
   lincomb(p.v, p.sf, p.m, smb, num);
-  lincomb(p.m, b, 0.0, b, den);
+  scaled(p.m, b, den);
   add_identity(den, p.v);
   inv(den, deninv);
   mul(num, deninv, s);
+}
+
+// The smaller of two values; NaN in either gives NaN.
+inline double min_nan(double a, double b) {
+  if (std::isnan(a) || std::isnan(b)) return a + b;
+  return a < b ? a : b;
 }
 
 bool any_nonzero(const double* x, int n) {
@@ -372,8 +438,8 @@ void GetUDStrengthFromBridgingMatrix(const double* bridging, const double* fiber
     const double c = b[i] * a;
     const double den = v * mf[i] + m * mm[i];
     const double Df = mf[i] / den, Dm = mm[i] / den;
-    const double s = std::fmin(Xf / a, Y[i] / c);
-    ud[i] = std::fmin((Xf - (a - Df) * s) / Df, (Um - (c - Dm) * s) / Dm);
+    const double s = min_nan(Xf / a, Y[i] / c);
+    ud[i] = min_nan((Xf - (a - Df) * s) / Df, (Um - (c - Dm) * s) / Dm);
   }
 }
 
@@ -579,7 +645,7 @@ void GetPorousResinComplianceMatrix(const double* sm, double vv, int voidtype, d
     lincomb(1.0, Cm, -(1.0 - v), CmS, l);
     inv(l, linv);
     // S - v (S - I) = (1 - v) S + v I
-    lincomb(1.0 - v, S, 0.0, S, t);
+    scaled(1.0 - v, S, t);
     add_identity(t, v);
     double Cmt[36];
     mul(Cm, t, Cmt);
@@ -593,7 +659,7 @@ void GetPorousResinComplianceMatrix(const double* sm, double vv, int voidtype, d
   for (int i = 0; i < 36; ++i) b[i] *= 1.0 - v;
   for (int k = 0; k < kVoidClasses; ++k) {
     GetEshelbyTensor(kVoidKind[k], kVoidRatio[k], nu_m, S);
-    lincomb(-1.0, S, 0.0, S, ims);
+    scaled(-1.0, S, ims);
     add_identity(ims, 1.0);
     inv(ims, ak);
     for (int i = 0; i < 36; ++i) b[i] += v * kVoidShare[k] * ak[i];
@@ -730,7 +796,7 @@ void Mura(const double* fiberprops, const double* matrixprops, double vf, double
   lincomb(1.0, p.Cm, -(1.0 - p.v), det, l);
   inv(l, linv);
   // et - v (et - I) = (1 - v) et + v I
-  lincomb(1.0 - p.v, et, 0.0, et, t);
+  scaled(1.0 - p.v, et, t);
   add_identity(t, p.v);
   mul(d, t, dt);
   lincomb(1.0, p.Cm, -1.0, dt, rgt);
@@ -862,7 +928,7 @@ void GeneralizedMoriTanaka(const double* cinc, const double* eshinc, const doubl
   double c0inv[36], b[36], num[36], diff[36], t[36], ar[36], ca[36];
   identity(b);
   for (int i = 0; i < 36; ++i) b[i] *= vm;
-  lincomb(vm, c0, 0.0, c0, num);
+  scaled(vm, c0, num);
   if (n > 0) inv(c0, c0inv);
   for (int r = 0; r < n; ++r) {
     const double* cr = cinc + static_cast<std::ptrdiff_t>(r) * 36;
