@@ -802,3 +802,17 @@ def test_generalized_mori_tanaka_two_families_of_the_same_kind():
     split = mm.generalizedmoritanaka(stack(cf, cf), stack(et, et), [0.1, 0.3], cm)
     whole = mm.generalizedmoritanaka(stack(cf), stack(et), [0.4], cm)
     np.testing.assert_allclose(split, whole, rtol=1e-12, atol=1e-9)
+
+
+def test_python_defaults():
+    same = np.testing.assert_array_equal
+    same(mm.cscs(F5, M2, 0.6), mm.cscs(F5, M2, 0.6, 0.0, 0.0, [0.0, 0.0], 1.0, 0, 200, 1e-08))
+    same(mm.huang(F5, M2, 0.6), mm.huang(F5, M2, 0.6, 0.0, 0.0, [0, 0], [0, 0, 0, 0], [0.5, 0.5], 0))
+    same(mm.cumulative(F5, M2, 0.6), mm.cumulative(F5, M2, 0.6, 0.0, 0.0, [0, 0], [0, 0, 0, 0], 1.0, 0, 1))
+    same(mm.voigt(F5, M2, 0.6), mm.voigt(F5, M2, 0.6, 0.0, 0.0, [0, 0], 0))
+    cf, cm, _ = phases()
+    et = mm.geteshelbytensor(1, 1.0, 0.35)
+    same(mm.getstrainconcentrationtensor(et, cf, cm, 0.3), mm.getstrainconcentrationtensor(et, cf, cm, 0.3, 0))
+    same(mm.lth(F5, [3000.0, 3200.0, 1100.0, 1000.0, 0.33], 0.5, 0, 0),
+         mm.lth(F5, [3000.0, 3200.0, 1100.0, 1000.0, 0.33], 0.5, 0, 0, 5))
+    same(mm.chamis(F5, M2, 0.5), mm.chamis(F5, M2, 0.5, 5))
