@@ -323,6 +323,12 @@ def test_prolate_tensor_against_quadrature(r, nu):
     np.testing.assert_allclose(mm.geteshelbytensor(2, r, nu), eshelby_ellipsoid([r, 1.0, 1.0], nu), atol=2e-9)
 
 
+@pytest.mark.parametrize("r", [1.0 + 1e-7, 1.0001, 1.01, 1.0246, 1.0248, 1.05])
+@pytest.mark.parametrize("nu", [0.0, 0.3, 0.49])
+def test_nearly_spherical_prolate_tensor_against_quadrature(r, nu):
+    np.testing.assert_allclose(mm.geteshelbytensor(2, r, nu), eshelby_ellipsoid([r, 1.0, 1.0], nu), atol=1e-11)
+
+
 @pytest.mark.parametrize("r", [0.01, 0.02])
 def test_penny_tensor_is_the_thin_limit(r):
     exact = eshelby_ellipsoid([1.0, 1.0, r], 0.3)
@@ -332,7 +338,10 @@ def test_penny_tensor_is_the_thin_limit(r):
 def test_prolate_limits():
     nu = 0.3
     np.testing.assert_allclose(mm.geteshelbytensor(2, 1e5, nu), mm.geteshelbytensor(1, 1.0, nu), atol=1e-8)
-    np.testing.assert_allclose(mm.geteshelbytensor(2, 1.001, nu), mm.geteshelbytensor(0, 1.0, nu), atol=2e-3)
+    sphere = mm.geteshelbytensor(0, 1.0, nu)
+    for d in (1e-3, 1e-6, 1e-9, 1e-13):
+        gap = np.abs(mm.geteshelbytensor(2, 1.0 + d, nu) - sphere).max()
+        assert 0.2 * d < gap < 0.5 * d
     far = np.abs(mm.geteshelbytensor(2, 1e3, nu) - mm.geteshelbytensor(1, 1.0, nu)).max()
     near = np.abs(mm.geteshelbytensor(2, 1e2, nu) - mm.geteshelbytensor(1, 1.0, nu)).max()
     assert far < near
