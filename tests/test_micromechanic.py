@@ -224,6 +224,20 @@ def test_lth_equal_moduli_give_the_common_modulus(fm):
     # The neighbourhood of the equal moduli agrees with that limit.
     near = mm.lth([230000.0, Em * (1 + 1e-7), Gm * (1 - 1e-7), Gm * (1 + 1e-7), 0.25], M2, 0.5, fm, 0)
     np.testing.assert_allclose(near[1:4], out[1:4], rtol=1e-6)
+    # Near equal moduli the slope dM/ds / Mm at s = 1 - Mm/Mf = 0 is
+    # e^2 (4 e + pi) / (2 d), read from the expansion of the formula; the
+    # closed form itself agrees where it is still accurate.
+    e, d = (2 * np.sqrt(0.5 / np.pi), 2.0) if fm == 0 else (np.sqrt(np.sqrt(3) / np.pi), np.sqrt(3))
+    slope = e * e * (4 * e + np.pi) / (2 * d)
+    for s in (1e-6, -1e-6):
+        got = mm.lth([230000.0, Em / (1 - s), Gm, Gm, 0.25], M2, 0.5, fm, 0)[1]
+        assert (got - Em) / (Em * s) == pytest.approx(slope, rel=1e-5)
+    for s in (5e-3, -0.2, 0.6):
+        r = 1 - s
+        closed = (2 * Em / d) * (d / 2 - e - np.pi / (2 * s) + (np.arctan(s * e / np.sqrt(1 - e * e * (1 - r * r)))
+                                                                 + np.pi / 2) / (s * np.sqrt(1 - s * s * e * e)))
+        got = mm.lth([230000.0, Em / r, Gm, Gm, 0.25], M2, 0.5, fm, 0)[1]
+        assert got == pytest.approx(closed, rel=1e-12)
 
 
 def test_udstrength_ignores_b12_and_uses_the_diagonal():

@@ -259,7 +259,17 @@ bool any_nonzero(const double* x, int n) {
 double packing_modulus(double Mf, double Mm, double e, double d) {
   const double r = Mm / Mf;
   const double s = 1.0 - r;
-  if (s == 0.0) return Mm;
+  if (std::fabs(s) < 1e-3) {
+    // Close to equal moduli the closed form cancels to noise (and has no
+    // value at s = 0): its power series in s instead, the limit Mm at s = 0.
+    const double e2 = e * e, e3 = e2 * e, e4 = e3 * e, e5 = e4 * e, e6 = e5 * e;
+    const double c1 = e2 * (4.0 * e + kPi) / (2.0 * d);
+    const double c2 = e3 * (9.0 * e2 - 2.0) / (3.0 * d);
+    const double c3 = e4 * (40.0 * e3 - 32.0 * e + 3.0 * kPi) / (8.0 * d);
+    const double c4 = e5 * (525.0 * e4 - 660.0 * e2 + 124.0) / (60.0 * d);
+    const double c5 = e6 * (756.0 * e5 - 1280.0 * e3 + 432.0 * e + 15.0 * kPi) / (48.0 * d);
+    return Mm * (1.0 + s * (c1 + s * (c2 + s * (c3 + s * (c4 + s * c5)))));
+  }
   const double at1 = std::atan(s * e / std::sqrt(1.0 - e * e * (1.0 - r * r)));
   return (2.0 * Mm / d) *
          (d / 2.0 - e - kPi / (2.0 * s) + (at1 + kPi / 2.0) / (s * std::sqrt(1.0 - s * s * e * e)));
