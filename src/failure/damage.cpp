@@ -1,0 +1,274 @@
+#include "failure/damage.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <mutex>
+
+#include "core/array.hpp"
+#include "core/datahandling.hpp"
+#include "core/errorhandling.hpp"
+#include "core/state.hpp"
+#include "math/arith.hpp"
+#include "math/imageprocessing.hpp"
+#include "math/rotation.hpp"
+#include "mechanics/sublaminate.hpp"
+
+namespace taviro::damage {
+
+namespace {
+
+constexpr double kEnd = std::numeric_limits<double>::max();  // end of an outline; -kEnd ends a dmgplane column
+
+// A shared table that covers index (i, j, k) in each of its dimensions.
+template <typename T, int R, typename... I>
+bool covers(const Allocatable<T, R>& a, I... idx) {
+  if (!a.allocated()) return false;
+  const index_t want[] = {static_cast<index_t>(idx)...};
+  for (int d = 0; d < R; ++d)
+    if (want[d] < 0 || a.extent(d + 1) < want[d]) return false;
+  return true;
+}
+
+// The orientation of ply `ilay` in section `isec` when the indices lie in the
+// analysis tables.
+bool ply_angle(int ilay, int isec, double& angle) {
+  using namespace sectiondata;
+  if (ilay < 1 || isec < 1 || !covers(plyorientation, ilay, isec)) return false;
+  angle = plyorientation(ilay, isec);
+  return true;
+}
+
+bool inside_counts(int ilay, int isec) {
+  return ilay >= 1 && ilay <= sectiondata::nplies && isec >= 1 && isec <= sectiondata::nsec;
+}
+
+// Ply frame: the first two reference axes turned about the third by `angle`
+// degrees; the third column is their cross product (`cross`) or the
+// reference normal.
+void ply_frame(const double* refcos, double angle, bool cross, double* frame) {
+  const double* n = refcos + 6;
+  math::CoordinateRotation(n, refcos, frame, angle);
+  math::CoordinateRotation(n, refcos + 3, frame + 3, angle);
+  if (cross)
+    math::CrossProduct(frame, frame + 3, frame + 6);
+  else
+    for (int i = 0; i < 3; ++i) frame[6 + i] = n[i];
+}
+
+// The crossing test of imageprocessing::Polygon over the vertices of an
+// outline list, x = list(3k - 1), y = list(3k), without copying them.
+double polygon_strided(double px, double py, const double* list, int n) {
+  if (n < 1) return -1.0;
+  auto X = [&](int i) { return list[3 * i + 1]; };
+  auto Y = [&](int i) { return list[3 * i + 2]; };
+  double r = -1.0;
+  for (int i = 0; i < n; ++i) {
+    const int j = (i + 1) % n;
+    const double xi = X(i) - px, yi = Y(i) - py;
+    const double xj = X(j) - px, yj = Y(j) - py;
+    const bool yi_up = yi >= 0.0, yj_up = yj >= 0.0;
+    const bool xi_right = xi >= 0.0, xj_right = xj >= 0.0;
+    if (!(yi_up || yj_up) || xi_right == xj_right) continue;
+    if (yi_up && yj_up) {
+      r = -r;
+      continue;
+    }
+    const double c = (yi * xj - xi * yj) / (xj - xi);
+    if (c > 0.0)
+      r = -r;
+    else if (c == 0.0)
+      return 0.0;
+  }
+  return r > 0.0 ? 0.0 : -1.0;
+}
+
+// Origin and angle of event e from dmgplane: the angle is the last entry
+// before the first -largest double of the column, or its last row.  False
+// when the column does not hold a complete origin.
+bool event_plane(int e, const double*& origin, double& angle) {
+  using damagedata::dmgplane;
+  if (!dmgplane.allocated() || e < 1 || dmgplane.extent(2) < e) return false;
+  const index_t rows = dmgplane.extent(1);
+  const double* col = &dmgplane(1, e);
+  index_t last = rows;
+  for (index_t r = 1; r <= rows; ++r)
+    if (col[r - 1] == -kEnd) {
+      last = r - 1;
+      break;
+    }
+  if (last < 3) return false;
+  origin = col;
+  angle = col[last - 1];
+  return true;
+}
+
+// ---------------------------------------------------- first-use buckling run
+
+std::mutex g_buk_mutex;
+std::weak_ptr<unsigned char[]> g_buk_done;  // record table block the analysis ran for
+
+bool same_block(const std::weak_ptr<unsigned char[]>& w, const std::shared_ptr<unsigned char[]>& s) {
+  return !w.expired() && !w.owner_before(s) && !s.owner_before(w);
+}
+
+// Fills the buckling records of every section and event, once per
+// allocation of the record tables, while they are all zero.
+void ensure_buckling_records() {
+  using namespace damagedata;
+  using bukdata::bukintdatalist;
+  using bukdata::bukrealdatalist;
+  const int np = sectiondata::nplies, ns = sectiondata::nsec, nd = ndmg;
+  const int ni = np > 1 ? np - 1 : 0;
+  if (np < 1 || ns < 1 || nd < 1) return;
+
+  std::lock_guard<std::mutex> lock(g_buk_mutex);
+  if (!bukrealdatalist.allocated()) return;
+  const std::shared_ptr<unsigned char[]> block = bukrealdatalist.block();
+  if (same_block(g_buk_done, block)) return;
+
+  if (!covers(delamdds, 3, ni, nd) || !covers(bukrealdatalist, 12, ni, nd, ns) ||
+      !covers(bukintdatalist, 4, ni, nd, ns) || !covers(sectiondata::xcstrength, ns) ||
+      !covers(materialdata::peprops, 9, np, ns) || !covers(sectiondata::plyorientation, np, ns) ||
+      !covers(sectiondata::plythickness, np, ns) || !covers(materialdata::matidlist, np, ns))
+    return;
+  const double* r = bukrealdatalist.data();
+  for (index_t m = 0, n = bukrealdatalist.size(); m < n; ++m)
+    if (r[m] != 0.0) return;
+
+  // Interface orientations from the plies of section 1; every delamination
+  // taken as an ellipse.
+  for (int e = 1; e <= nd; ++e)
+    for (int m = 1; m <= ni; ++m) delamdds(3, m, e) = sectiondata::plyorientation(m, 1);
+  static const int kEllipse = 1;
+  sublaminate::detail::BukDataFromDDS(bukrealdatalist.view(), bukintdatalist.view(), delamdds.view(),
+                                      sublaminate::detail::ShapeCodes{&kEllipse, 0, 0},
+                                      sectiondata::xcstrength.view(), materialdata::peprops.view(),
+                                      sectiondata::plyorientation.view(), sectiondata::plythickness.view(),
+                                      materialdata::matidlist.view(), nd, np, ns, 2147483647);
+  g_buk_done = block;
+}
+
+}  // namespace
+
+bool PointInDamage(const double* point, const double* dmgcos, const double* dmgorigin, double dmgangle,
+                   double plyangle, double a, double b, int modeid, int dmgid, int layid, bool skip) {
+  if (skip) return false;
+  using damagedata::dmgpoints;
+  if (modeid >= 1 && layid >= 1 && dmgid >= 1 && covers(dmgpoints, 1, layid, modeid, dmgid)) {
+    const index_t len = dmgpoints.extent(1);
+    const double* list = &dmgpoints(1, layid, modeid, dmgid);
+    index_t count = 0;
+    while (count < len && list[count] != kEnd) ++count;
+    if (count >= 6) {
+      const index_t n = count / 3;
+      double xy[2];
+      imageprocessing::GetPointOnXYPlane(xy, point, dmgorigin, dmgcos, dmgangle);
+      return polygon_strided(xy[0], xy[1], list, static_cast<int>(std::min<index_t>(n, 0x7fffffff))) >= 0.0;
+    }
+  }
+  if (a == 0.0 || b == 0.0) return false;
+  return imageprocessing::ProjectedPointInShape(point, a, b, dmgangle + plyangle, dmgorigin, dmgcos, 1);
+}
+
+void getextentofprojecteddamage(double* halfaxis, const double* gpcoords, const double* refcoords,
+                                const double* refcos, double theta, double mdmg) {
+  if (!(mdmg >= 1.0)) return;
+  double xy[2];
+  imageprocessing::GetPointOnXYPlane(xy, gpcoords, refcoords, refcos, theta);
+  halfaxis[0] = std::max(halfaxis[0], std::fabs(xy[0]));
+  halfaxis[1] = std::max(halfaxis[1], std::fabs(xy[1]));
+}
+
+int UpdateDDS(const double* sdv, const double* gpcoords, const double* refcoords, const double* refcos, int ilay,
+              int isec, int idmg) {
+  using namespace damagedata;
+  double angle = 0.0;
+  // The allocator gives at least one event; an event beyond the count is
+  // refused before anything is created.
+  const int events = damagedds.allocated() ? ndmg : std::max(ndmg, 1);
+  if (!inside_counts(ilay, isec) || !ply_angle(ilay, isec, angle) || idmg < 1 || idmg > events) {
+    report(-2, "UpdateDDS: ply, section or damage event out of range.");
+    return -2;
+  }
+  int ierror = 0;
+  double frame[9];
+  ply_frame(refcos, angle, true, frame);
+  if (!damagedds.allocated()) datahandling::AllocateDamageData(ierror, sectiondata::nplies, sectiondata::nsec, ndmg);
+
+  Allocatable<double, 3>* sets[5] = {&generaldds, &fiberdds, &matrixdds, &delamdds, &coredds};
+  for (int k = 0; k < 5; ++k) {
+    if (!(sdv[k] >= 1.0)) continue;
+    Allocatable<double, 3>& set = *sets[k];
+    // The delamination set holds the interface above the ply.
+    if (k == 3 && ilay >= sectiondata::nplies) continue;
+    if (!covers(set, 2, ilay, idmg)) continue;
+    double pair[2] = {set(1, ilay, idmg), set(2, ilay, idmg)};
+    getextentofprojecteddamage(pair, gpcoords, refcoords, frame, angle, sdv[k]);
+    set(1, ilay, idmg) = pair[0];
+    set(2, ilay, idmg) = pair[1];
+  }
+  return ierror;
+}
+
+void GetDamageFromDDS(double* sdv, const double* gpcoords, const double* refcos, int ilay, int isec) {
+  using namespace damagedata;
+  using bukdata::bukintdatalist;
+  using bukdata::bukrealdatalist;
+  double plyangle = 0.0;
+  if (!inside_counts(ilay, isec) || !ply_angle(ilay, isec, plyangle)) {
+    report(-2, "GetDamageFromDDS: ply or section out of range.");
+    return;
+  }
+  double frame[9];
+  ply_frame(refcos, plyangle, false, frame);
+  if (ndmg < 1) return;
+
+  double flag[6];
+  for (int i = 0; i < 6; ++i) flag[i] = sdv[i];
+  double knock = sdv[11];
+  const int np = sectiondata::nplies;
+
+  const bool delam = delamdds.allocated();
+  if (delam) ensure_buckling_records();
+  const bool records = covers(bukintdatalist, 3, 1, 1, isec) && covers(bukrealdatalist, 2, 1, 1, isec);
+
+  auto in_set = [&](const Allocatable<double, 3>& set, int mode, int layer, int e, const double* origin,
+                    double angle, double ply) {
+    return PointInDamage(gpcoords, frame, origin, angle, ply, set(1, layer, e), set(2, layer, e), mode, e, ilay,
+                         false);
+  };
+
+  const Allocatable<double, 3>* plies[3] = {&generaldds, &fiberdds, &matrixdds};
+  for (int e = 1; e <= ndmg; ++e) {
+    const double* origin = nullptr;
+    double angle = 0.0;
+    if (!event_plane(e, origin, angle)) continue;
+    for (int k = 0; k < 3; ++k)
+      if (covers(*plies[k], 2, ilay, e) && in_set(*plies[k], k + 1, ilay, e, origin, angle, plyangle))
+        flag[k] = 1.0;
+
+    if (delam) {
+      sdv[11] = 1.0;
+      for (int m = 1; m <= np - 1; ++m) {
+        if (m == ilay && covers(delamdds, 2, m, e) && in_set(delamdds, 4, m, e, origin, angle, plyangle))
+          flag[3] = 1.0;
+        if (!records || !covers(bukintdatalist, 3, m, e, isec) || !covers(bukrealdatalist, 2, m, e, isec)) continue;
+        if (!(bukintdatalist(2, m, e, isec) <= ilay && ilay <= bukintdatalist(3, m, e, isec))) continue;
+        const int t = bukintdatalist(1, m, e, isec);
+        double tangle = 0.0;
+        if (t < 1 || !covers(delamdds, 2, t, e) || !ply_angle(t, isec, tangle)) continue;
+        if (in_set(delamdds, 4, t, e, origin, angle, tangle)) {
+          flag[5] = 1.0;
+          knock = bukrealdatalist(2, m, e, isec);
+        }
+      }
+    }
+    if (covers(coredds, 2, ilay, e) && in_set(coredds, 5, ilay, e, origin, angle, plyangle)) flag[4] = 1.0;
+  }
+  for (int i = 0; i < 6; ++i) sdv[i] = std::max(sdv[i], flag[i]);
+  sdv[11] = std::min(sdv[11], knock);
+}
+
+}  // namespace taviro::damage
