@@ -1,0 +1,479 @@
+"""Damage data sets of `_taviro.damage`: point tests, growth of the damage
+ellipses and the lookup of a point with its buckling knock-down.
+
+The routines work on the shared tables of `damagedata`, `sectiondata`,
+`materialdata` and `bukdata`; every test starts from released tables and
+restores the counts it changes.  Independent references: plane coordinates
+from numpy rotations, an even-odd ray-casting point-in-polygon test, and the
+record tables of `sublaminate.getbukdatafromdds` for the knock-down.
+"""
+import contextlib
+
+import numpy as np
+import pytest
+from hypothesis import given, settings
+from hypothesis import strategies as st
+
+from conftest import check_routines
+
+_taviro = pytest.importorskip("_taviro")
+dm = _taviro.damage
+dh = _taviro.datahandling
+dd, bd, sd, md = _taviro.damagedata, _taviro.bukdata, _taviro.sectiondata, _taviro.materialdata
+eh = _taviro.errorhandling
+sl = _taviro.sublaminate
+
+BIG = np.finfo(float).max
+UNSET = 2147483647
+CFRP = np.array([140e3, 9e3, 9e3, 0.3, 0.3, 0.45, 4.6e3, 4.6e3, 3.1e3])
+EYE = np.asfortranarray(np.eye(3))
+
+
+def F(x, dtype=np.float64):
+    return np.asfortranarray(np.array(x, dtype=dtype))
+
+
+@contextlib.contextmanager
+def fresh_state():
+    """Released tables on entry and exit; the counts as found."""
+    counts = {(m, v): getattr(m, v)[()] for m, v in ((sd, "nplies"), (sd, "nsec"), (dd, "ndmg"))}
+    dh.deallocall()
+    try:
+        yield
+    finally:
+        dh.deallocall()
+        for (m, v), value in counts.items():
+            setattr(m, v, value)
+
+
+@pytest.fixture
+def state():
+    with fresh_state():
+        yield
+
+
+def section(angles, nsec=1, ndmg=1, thick=0.15, xc=600.0, allocate=True):
+    """One or more sections of the given ply angles (nplies x nsec)."""
+    angles = np.asarray(angles, float).reshape(len(angles), -1)
+    nplies = angles.shape[0]
+    if angles.shape[1] != nsec:
+        angles = np.tile(angles[:, :1], (1, nsec))
+    sd.nplies, sd.nsec, dd.ndmg = nplies, nsec, ndmg
+    sd.plyorientation = F(angles)
+    sd.plythickness = F(np.full((nplies, nsec), thick))
+    sd.xcstrength = F(np.full(nsec, xc))
+    md.peprops = F(np.tile(CFRP[:, None, None], (1, nplies, nsec)))
+    md.matidlist = F(np.ones((nplies, nsec)), np.int32)
+    if allocate:
+        dh.allocatedamagedata(nplies, nsec, ndmg)
+
+
+def event(e, origin=(0.0, 0.0, 0.0), angle=0.0):
+    col = dd.dmgplane[:, e - 1]
+    col[:3] = origin
+    col[3] = angle
+    col[4] = -BIG
+
+
+def rot(n, deg):
+    """Rodrigues rotation about the unit axis n."""
+    n = np.asarray(n, float) / np.linalg.norm(n)
+    t = np.radians(deg)
+    K = np.array([[0, -n[2], n[1]], [n[2], 0, -n[0]], [-n[1], n[0], 0]])
+    return np.eye(3) + np.sin(t) * K + (1 - np.cos(t)) * K @ K
+
+
+def plane_xy(point, origin, frame, theta):
+    """Plane coordinates of the library's coordinate map: the offset d,
+    projected with the plane anchored at the origin point (the extra term
+    lies along the normal), expressed in the frame (rows u, v, w), then
+    multiplied by the transpose of the rotation by theta about w in global
+    components.  For w = e3 and origin 0: the components along u and v
+    turned by -theta."""
+    u, v, w = frame[:, 0], frame[:, 1], frame[:, 2]
+    o = np.asarray(origin, float)
+    d = np.asarray(point, float) - o
+    m = np.cross(u, v)
+    p = d - ((d - o) @ m) / (m @ m) * m
+    q = np.array([u @ p, v @ p, w @ p])
+    s = rot(w, theta).T @ q
+    return s[0], s[1]
+
+
+def ray_cast(px, py, xs, ys):
+    """Even-odd rule along a horizontal ray."""
+    inside = False
+    n = len(xs)
+    for i in range(n):
+        x1, y1, x2, y2 = xs[i], ys[i], xs[(i + 1) % n], ys[(i + 1) % n]
+        if (y1 > py) != (y2 > py):
+            if px < x1 + (py - y1) * (x2 - x1) / (y2 - y1):
+                inside = not inside
+    return inside
+
+
+def assert_refused(text):
+    assert int(eh.errstat) == -2
+    assert eh.errstring.tobytes().decode() == text.ljust(80)
+
+
+# ------------------------------------------------------------------ module
+
+def test_signatures_and_order():
+    check_routines("damage", ["updatedds", "getdamagefromdds", "pointindamage", "getextentofprojecteddamage"])
+
+
+# -------------------------------------------------------- extent and point
+
+@pytest.mark.parametrize("theta", [0.0, 30.0, -75.0])
+def test_extent_grows_to_the_plane_coordinates(theta):
+    frame = rot([1, 2, 3], 40.0)
+    p, o = np.array([3.0, -4.0, 2.0]), np.array([0.5, 0.2, -1.0])
+    x, y = plane_xy(p, o, frame, theta)
+    h = F([0.5, 100.0])
+    got = dm.getextentofprojecteddamage(h, p, o, F(frame), theta, 1.0)
+    np.testing.assert_allclose(got, [max(0.5, abs(x)), 100.0], rtol=1e-13)
+    np.testing.assert_array_equal(h, [0.5, 100.0])          # a copy unless overwritten
+    np.testing.assert_array_equal(dm.getextentofprojecteddamage(h, p, o, F(frame), theta, 0.999), h)
+    dm.getextentofprojecteddamage(h, p, o, F(frame), theta, 2.0, overwrite_halfaxis=1)
+    assert h[0] == pytest.approx(max(0.5, abs(x)), rel=1e-13)
+
+
+def test_point_in_ellipse_basics(state):
+    p = np.array([3.0, 4.0, 0.0])
+    assert not dm.pointindamage(p, EYE, np.zeros(3), 0.0, 0.0, 5.0, 5.0, 1, 1, 1, True)
+    assert dm.pointindamage(p, EYE, np.zeros(3), 0.0, 0.0, 5.0, 5.0, 1, 1, 1, False)        # on the circle
+    assert not dm.pointindamage(p * 1.001, EYE, np.zeros(3), 0.0, 0.0, 5.0, 5.0, 1, 1, 1, False)
+    for a, b in ((0.0, 0.0), (0.0, 5.0), (5.0, 0.0)):
+        assert not dm.pointindamage(np.zeros(3), EYE, np.zeros(3), 0.0, 0.0, a, b, 1, 1, 1, False)
+
+
+@settings(max_examples=80, deadline=None)
+@given(st.floats(-90, 90), st.floats(-90, 90), st.floats(-60, 60), st.floats(-6, 6), st.floats(-6, 6),
+       st.floats(0.5, 5), st.floats(0.5, 5))
+def test_point_in_rotated_ellipse(axis_angle, dmgangle, plyangle, x, y, a, b):
+    frame = rot([np.cos(np.radians(axis_angle)), 0.3, 1.0], axis_angle)
+    origin = np.array([1.0, -2.0, 0.5])
+    point = origin + x * frame[:, 0] + y * frame[:, 1] + 0.7 * frame[:, 2]   # off the plane
+    u, v = plane_xy(point, origin, frame, dmgangle + plyangle)
+    value = (u / a) ** 2 + (v / b) ** 2
+    if abs(value - 1) < 1e-9:
+        return
+    got = dm.pointindamage(point, F(frame), origin, dmgangle, plyangle, a, b, 1, 1, 1, False)
+    assert got == (value <= 1)
+
+
+def star_polygon(draw_radii, center=(0.0, 0.0)):
+    n = len(draw_radii)
+    t = np.linspace(0, 2 * np.pi, n, endpoint=False)
+    r = np.asarray(draw_radii)
+    return center[0] + r * np.cos(t), center[1] + r * np.sin(t)
+
+
+def outline(xs, ys, length=None):
+    vals = np.column_stack([np.full(len(xs), 7.0), xs, ys]).ravel()   # first of each triple is not read
+    length = length or len(vals) + 1
+    out = np.full(length, 0.0)
+    out[:len(vals)] = vals
+    if len(vals) < length:
+        out[len(vals)] = BIG
+    return out
+
+
+@settings(max_examples=60, deadline=None)
+@given(st.lists(st.floats(1.0, 5.0), min_size=3, max_size=9), st.floats(-80, 80), st.floats(-80, 80),
+       st.lists(st.tuples(st.floats(-6, 6), st.floats(-6, 6)), min_size=5, max_size=5))
+def test_point_in_outline_against_ray_casting(radii, dmgangle, plyangle, points):
+    with fresh_state():
+        check_outline(radii, dmgangle, plyangle, points)
+
+
+def check_outline(radii, dmgangle, plyangle, points):
+    xs, ys = star_polygon(radii)
+    dd.dmgpoints = F(np.zeros((40, 2, 6, 2)))
+    dd.dmgpoints[:, 1, 2, 1] = outline(xs, ys, 40)      # layer 2, matrix mode, event 2
+    frame = rot([0.2, -1.0, 0.5], 33.0)
+    origin = np.array([2.0, 1.0, -3.0])
+    for x, y in points:
+        # The outline is tested at the event angle alone.
+        c, s = np.cos(np.radians(dmgangle)), np.sin(np.radians(dmgangle))
+        gx, gy = c * x - s * y, s * x + c * y
+        point = origin + gx * frame[:, 0] + gy * frame[:, 1] - 2.0 * frame[:, 2]
+        px, py = plane_xy(point, origin, frame, dmgangle)
+        n = len(xs)
+        near = min(abs((xs[(i + 1) % n] - xs[i]) * (py - ys[i]) - (ys[(i + 1) % n] - ys[i]) * (px - xs[i]))
+                   for i in range(n))
+        if near < 1e-6:
+            continue
+        got = dm.pointindamage(point, F(frame), origin, dmgangle, plyangle, 0.0, 0.0, 3, 2, 2, False)
+        assert got == ray_cast(px, py, xs, ys)
+
+
+@pytest.mark.parametrize("nvalues,used", [(6, True), (5, False), (3, False), (0, False)])
+def test_outline_length_decides(state, nvalues, used):
+    """Two vertices (6 values) replace the ellipse; 3 to 5 values do not."""
+    dd.dmgpoints = F(np.zeros((9, 1, 6, 1)))
+    vals = np.array([0.0, 10.0, 10.0, 0.0, 11.0, 11.0])[:nvalues]
+    dd.dmgpoints[:nvalues, 0, 0, 0] = vals
+    dd.dmgpoints[nvalues, 0, 0, 0] = BIG
+    got = dm.pointindamage(np.zeros(3), EYE, np.zeros(3), 0.0, 0.0, 5.0, 5.0, 1, 1, 1, False)
+    assert got == (not used)     # the origin is inside the ellipse, not on the two-vertex outline
+
+
+@pytest.mark.parametrize("modeid,dmgid,layid", [(7, 1, 1), (0, 1, 1), (1, 2, 1), (1, 1, 3), (1, -1, 1)])
+def test_outline_indices_outside_the_table_use_the_ellipse(state, modeid, dmgid, layid):
+    dd.dmgpoints = F(np.zeros((9, 2, 6, 1)))
+    dd.dmgpoints[:, :, :, :] = outline([10.0, 11.0, 10.0], [10.0, 10.0, 11.0], 9)[:, None, None, None]
+    assert dm.pointindamage(np.zeros(3), EYE, np.zeros(3), 0.0, 0.0, 5.0, 5.0, modeid, dmgid, layid, False)
+
+
+# ------------------------------------------------------------------ growth
+
+def test_update_with_no_flag_changes_nothing(state):
+    section([0.0, 90.0])
+    before = {k: getattr(dd, k).copy() for k in ("generaldds", "fiberdds", "matrixdds", "delamdds", "coredds")}
+    assert dm.updatedds([0.99, 0, 0.5, 0, -1], [3.0, -4.0, 2.0], np.zeros(3), EYE, 1, 1, 1) == 0
+    for k, v in before.items():
+        np.testing.assert_array_equal(getattr(dd, k), v)
+
+
+def test_update_matrix_flag_textbook_point(state):
+    section([0.0, 90.0])
+    assert dm.updatedds([0, 0, 1, 0, 0], [3.0, -4.0, 2.0], np.zeros(3), EYE, 1, 1, 1) == 0
+    np.testing.assert_array_equal(dd.matrixdds[:2, 0, 0], [3.0, 4.0])
+    assert not dd.generaldds.any() and not dd.delamdds.any()
+
+
+def test_update_allocates_the_sets(state):
+    section([0.0, 45.0, 90.0], ndmg=0, allocate=False)
+    assert dd.damagedds is None
+    assert dm.updatedds([1, 1, 1, 1, 1], [1.0, 2.0, 0.0], np.zeros(3), EYE, 2, 1, 1) == 0
+    assert dd.damagedds is not None and int(dd.ndmg) == 1
+    assert dd.generaldds.shape == (3, 3, 1) and dd.delamdds.shape == (3, 2, 1)
+    assert bd.bukrealdatalist.shape == (12, 2, 1, 1)
+    for k in ("generaldds", "fiberdds", "matrixdds", "delamdds", "coredds"):
+        assert getattr(dd, k)[:2, 1, 0].min() > 0, k
+
+
+def test_update_top_ply_never_writes_delamination(state):
+    section([0.0, 90.0, 0.0])
+    dm.updatedds([1, 1, 1, 1, 1], [1.0, 2.0, 0.0], np.zeros(3), EYE, 3, 1, 1)
+    assert not dd.delamdds.any()
+    assert dd.coredds[:2, 2, 0].tolist() == [1.0, 2.0]
+    dm.updatedds([0, 0, 0, 1, 0], [5.0, 6.0, 0.0], np.zeros(3), EYE, 2, 1, 1)
+    np.testing.assert_array_equal(dd.delamdds[:, 1, 0], [5.0, 6.0, 0.0])   # interface above ply 2
+
+
+@pytest.mark.parametrize("ilay,isec,idmg", [(0, 1, 1), (4, 1, 1), (1, 0, 1), (1, 3, 1), (1, 1, 0), (1, 1, 3)])
+def test_update_refuses_indices_outside_the_tables(state, ilay, isec, idmg):
+    section([0.0, 90.0, 0.0], nsec=2, ndmg=2)
+    before = dd.matrixdds.copy()
+    assert dm.updatedds([1, 1, 1, 1, 1], [1.0, 2.0, 0.0], np.zeros(3), EYE, ilay, isec, idmg) == -2
+    assert_refused("UpdateDDS: ply, section or damage event out of range.")
+    np.testing.assert_array_equal(dd.matrixdds, before)
+
+
+def test_update_refused_before_allocating(state):
+    section([0.0, 90.0], ndmg=0, allocate=False)
+    assert dm.updatedds([1, 1, 1, 1, 1], [1.0, 2.0, 0.0], np.zeros(3), EYE, 1, 1, 2) == -2
+    assert dd.damagedds is None and int(dd.ndmg) == 0
+
+
+def test_update_skips_sets_that_do_not_cover_the_ply(state):
+    section([0.0, 90.0, 45.0])
+    dd.fiberdds = F(np.zeros((3, 1, 1)))          # a smaller table written by a script
+    dm.updatedds([1, 1, 1, 0, 0], [1.0, 2.0, 0.0], np.zeros(3), EYE, 3, 1, 1)
+    assert not dd.fiberdds.any()
+    assert dd.generaldds[:2, 2, 0].min() > 0
+
+
+@settings(max_examples=30, deadline=None)
+@given(st.sampled_from([0.0, 30.0, -45.0, 90.0]),
+       st.lists(st.tuples(st.lists(st.sampled_from([0.0, 0.5, 1.0, 2.0]), min_size=5, max_size=5),
+                          st.tuples(st.floats(-10, 10), st.floats(-10, 10), st.floats(-10, 10))),
+                min_size=1, max_size=6))
+def test_updates_only_grow_to_the_farthest_point(angle, steps):
+    with fresh_state():
+        section([angle, 0.0])
+        frame = rot([0.3, 1.0, 0.4], 25.0)
+        ref = np.array([0.5, -0.5, 1.0])
+        # Reference axes turned by the ply angle, coordinates turned back once more.
+        u, v = rot(frame[:, 2], angle) @ frame[:, 0], rot(frame[:, 2], angle) @ frame[:, 1]
+        want = np.zeros((5, 2))
+        prev = np.zeros((5, 2))
+        sets = ("generaldds", "fiberdds", "matrixdds", "delamdds", "coredds")
+        for flags, p in steps:
+            dm.updatedds(flags, p, ref, F(frame), 1, 1, 1)
+            x, y = plane_xy(p, ref, np.column_stack([u, v, np.cross(u, v)]), angle)
+            for k in range(5):
+                if flags[k] >= 1:
+                    want[k] = np.maximum(want[k], np.abs([x, y]))
+            now = np.array([getattr(dd, s)[:2, 0, 0] for s in sets])
+            assert (now >= prev).all()
+            prev = now
+        np.testing.assert_allclose(prev, want, rtol=1e-12, atol=1e-12)
+
+
+# ------------------------------------------------------------------ lookup
+
+def test_lookup_flags_from_each_set(state):
+    section([0.0, 90.0, 0.0], ndmg=2)
+    event(1, origin=(10.0, 0.0, 0.0))
+    event(2)
+    dd.matrixdds[:2, 1, 1] = [2.0, 2.0]        # ply 2, event 2
+    dd.coredds[:2, 1, 0] = [20.0, 20.0]        # ply 2, event 1 (origin far away)
+    sdv = F(np.r_[np.zeros(6), [0.3, 0.4, 0.5, 0.6, 0.7], 0.8])
+    dm.getdamagefromdds(sdv, [1.0, 1.0, 0.0], EYE, 2, 1)
+    np.testing.assert_array_equal(sdv[:6], [0, 0, 1, 0, 1, 0])
+    np.testing.assert_array_equal(sdv[6:11], [0.3, 0.4, 0.5, 0.6, 0.7])
+    assert sdv[11] == 0.8
+
+
+def test_lookup_without_events_or_with_bad_indices(state):
+    section([0.0, 90.0], ndmg=1)
+    dd.generaldds[:2, :, :] = 100.0
+    event(1)
+    sdv = F(np.r_[np.zeros(11), 2.0])
+    dd.ndmg = 0
+    dm.getdamagefromdds(sdv, [0.0, 0.0, 0.0], EYE, 1, 1)
+    assert sdv.tolist() == [0.0] * 11 + [2.0]
+    dd.ndmg = 1
+    for ilay, isec in ((0, 1), (3, 1), (1, 2), (1, 0)):
+        eh.rsxerr(True)
+        dm.getdamagefromdds(sdv, [0.0, 0.0, 0.0], EYE, ilay, isec)
+        assert_refused("GetDamageFromDDS: ply or section out of range.")
+        assert sdv.tolist() == [0.0] * 11 + [2.0]
+
+
+def test_lookup_skips_unallocated_sets_and_short_event_planes(state):
+    section([0.0, 90.0], ndmg=2)
+    for k in ("generaldds", "fiberdds", "coredds", "delamdds"):
+        setattr(dd, k, None)
+    dd.matrixdds[:2, 0, :] = 100.0
+    dd.dmgplane = F(np.zeros((2, 2)))          # no complete origin: every event skipped
+    sdv = F(np.zeros(12))
+    dm.getdamagefromdds(sdv, [0.0, 0.0, 0.0], EYE, 1, 1)
+    assert not sdv.any()
+    dd.dmgplane = F([[0.0, 0.0, 0.0, 0.0, -BIG]]).T   # one event column although ndmg is 2
+    dm.getdamagefromdds(sdv, [0.0, 0.0, 0.0], EYE, 1, 1)
+    np.testing.assert_array_equal(sdv, [0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0])
+
+
+def test_lookup_event_angle_is_last_before_the_marker(state):
+    section([0.0], ndmg=1)
+    dd.generaldds[:2, 0, 0] = [4.0, 1.0]
+    col = dd.dmgplane[:, 0]
+    col[:] = 0.0
+    col[3] = 90.0          # angle: the ellipse's long axis along y
+    col[4] = -BIG
+    col[5] = 45.0          # after the marker: not read
+    sdv = F(np.zeros(12))
+    dm.getdamagefromdds(sdv, [0.0, 3.0, 0.0], EYE, 1, 1)
+    assert sdv[0] == 1
+    col[4] = 7.0           # no marker: the angle is the last row (0 here)
+    col[5:] = 0.0
+    sdv[:] = 0
+    dm.getdamagefromdds(sdv, [0.0, 3.0, 0.0], EYE, 1, 1)
+    assert sdv[0] == 0
+
+
+@settings(max_examples=40, deadline=None)
+@given(st.lists(st.floats(-1, 3), min_size=12, max_size=12), st.tuples(st.floats(-8, 8), st.floats(-8, 8)),
+       st.integers(1, 3))
+def test_lookup_only_raises_flags(sdv0, xy, ilay):
+    with fresh_state():
+        section([0.0, 45.0, 90.0], ndmg=2)
+        event(1)
+        event(2, origin=(1.0, 1.0, 0.0), angle=30.0)
+        rng = np.random.default_rng(len(sdv0))
+        for k in ("generaldds", "fiberdds", "matrixdds", "coredds", "delamdds"):
+            getattr(dd, k)[:2] = rng.uniform(0, 6, getattr(dd, k)[:2].shape)
+        sdv = F(sdv0)
+        dm.getdamagefromdds(sdv, [xy[0], xy[1], 0.0], EYE, ilay, 1)
+        assert (sdv[:6] >= np.asarray(sdv0[:6])).all()
+        assert set(np.unique(sdv[:6][sdv[:6] != np.asarray(sdv0[:6])])) <= {1.0}
+        np.testing.assert_array_equal(sdv[6:11], sdv0[6:11])
+        assert sdv[11] <= 1.0      # the knock-down of the last buckled region, or the entry, at most 1
+
+
+def buckled_setup():
+    """Four plies, 0/90/90/0, one delamination at interface 2 in event 1."""
+    section([0.0, 90.0, 90.0, 0.0], ndmg=1, thick=0.125, xc=600.0)
+    event(1)
+    dd.delamdds[:2, 1, 0] = [15.0, 10.0]
+
+
+def test_lookup_runs_the_buckling_analysis_on_first_use(state):
+    buckled_setup()
+    delam = dd.delamdds.copy(order="F")
+    delam[2, :, 0] = [0.0, 90.0, 90.0]
+    want_r, want_i = sl.getbukdatafromdds(delam, F(np.ones((3, 1)), np.int32), sd.xcstrength, md.peprops,
+                                          sd.plyorientation, sd.plythickness, md.matidlist)
+    sdv = F(np.r_[np.zeros(11), 2.0])
+    dm.getdamagefromdds(sdv, [1.0, 1.0, 0.0], EYE, 1, 1)
+    # Row 3 of the delamination set: the orientation of the lower ply of each interface.
+    np.testing.assert_array_equal(dd.delamdds[2, :, 0], [0.0, 90.0, 90.0])
+    np.testing.assert_array_equal(bd.bukintdatalist, want_i)
+    np.testing.assert_array_equal(bd.bukrealdatalist, want_r)
+    np.testing.assert_array_equal(bd.bukintdatalist[:, 0, 0, 0], [2, 1, 2, 0])
+    # Ply 1 lies in the buckled lower sublaminate 1..2, inside the delamination.
+    assert sdv[5] == 1 and sdv[3] == 0
+    assert sdv[11] == want_r[1, 0, 0, 0] == want_r[2, 0, 0, 0] / 600.0
+
+
+@pytest.mark.parametrize("ilay,point,delam,buck", [
+    (2, (1.0, 1.0, 0.0), 1, 1),       # ply 2: above it the delaminated interface 2
+    (3, (1.0, 1.0, 0.0), 0, 1),       # ply 3: in the closing row's stack 3..4
+    (1, (30.0, 0.0, 0.0), 0, 0),      # outside the delamination
+])
+def test_lookup_delamination_and_buckling_flags(state, ilay, point, delam, buck):
+    buckled_setup()
+    sdv = F(np.r_[np.zeros(11), 5.0])
+    dm.getdamagefromdds(sdv, point, EYE, ilay, 1)
+    assert sdv[3] == delam and sdv[5] == buck
+    if buck:
+        assert 0 < sdv[11] < 1
+    else:
+        assert sdv[11] == 1.0          # with the delamination set: min(entry, 1)
+
+
+def test_buckling_analysis_runs_once_per_allocation(state):
+    buckled_setup()
+    sdv = F(np.zeros(12))
+    dm.getdamagefromdds(sdv, [1.0, 1.0, 0.0], EYE, 1, 1)
+    first = bd.bukintdatalist.copy()
+    bd.bukrealdatalist[...] = 0.0
+    dd.delamdds[2, :, 0] = 7.0
+    dm.getdamagefromdds(sdv, [1.0, 1.0, 0.0], EYE, 1, 1)
+    assert not bd.bukrealdatalist.any() and (dd.delamdds[2, :, 0] == 7.0).all()
+    # A new allocation of the record tables is analysed again.
+    bd.bukrealdatalist = None
+    bd.bukintdatalist = None
+    dh.allocatedamagedata(4, 1, 1)
+    dm.getdamagefromdds(sdv, [1.0, 1.0, 0.0], EYE, 1, 1)
+    np.testing.assert_array_equal(bd.bukintdatalist, first)
+    np.testing.assert_array_equal(dd.delamdds[2, :, 0], [0.0, 90.0, 90.0])
+
+
+def test_buckling_records_from_a_script_are_read_as_they_are(state):
+    section([0.0, 0.0, 0.0], ndmg=1)
+    event(1)
+    dd.delamdds[:2, :, 0] = 10.0
+    bd.bukintdatalist[:, 0, 0, 0] = [1, 1, 3, 0]
+    bd.bukrealdatalist[1, 0, 0, 0] = 0.25
+    sdv = F(np.zeros(12))
+    dm.getdamagefromdds(sdv, [0.0, 0.0, 0.0], EYE, 3, 1)
+    assert sdv[5] == 1 and sdv[11] == 0.25
+    bd.bukintdatalist[:, 0, 0, 0] = [9, 1, 3, 0]      # interface outside the set: skipped
+    sdv[:] = 0
+    dm.getdamagefromdds(sdv, [0.0, 0.0, 0.0], EYE, 3, 1)
+    assert sdv[5] == 0 and sdv[11] == 0.0
+
+
+def test_lookup_with_missing_record_tables(state):
+    buckled_setup()
+    bd.bukrealdatalist = None
+    sdv = F(np.zeros(12))
+    dm.getdamagefromdds(sdv, [1.0, 1.0, 0.0], EYE, 2, 1)
+    assert sdv[3] == 1 and sdv[5] == 0 and sdv[11] == 0.0
+    assert int(eh.errstat) == 0
