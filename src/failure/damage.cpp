@@ -104,6 +104,52 @@ bool event_plane(int e, const double*& origin, double& angle) {
   return true;
 }
 
+// Plane coordinates of one point for one event plane at a few angles: the
+// lookup tests every mode's set of an event at the same angles, so each map
+// is computed once.
+class PlaneCoords {
+ public:
+  PlaneCoords(const double* point, const double* origin, const double* frame)
+      : point_(point), origin_(origin), frame_(frame) {}
+  const double* at(double angle) {
+    for (int k = 0; k < n_; ++k)
+      if (angle_[k] == angle) return xy_[k];
+    const int k = n_ < kSlots ? n_++ : (next_++ % kSlots);
+    angle_[k] = angle;
+    imageprocessing::GetPointOnXYPlane(xy_[k], point_, origin_, frame_, angle);
+    return xy_[k];
+  }
+
+ private:
+  static constexpr int kSlots = 4;
+  const double *point_, *origin_, *frame_;
+  double angle_[kSlots] = {};
+  double xy_[kSlots][2] = {};
+  int n_ = 0, next_ = 0;
+};
+
+// The point test of PointInDamage on coordinates computed through `c`.
+bool in_damage(PlaneCoords& c, double dmgangle, double plyangle, double a, double b, int modeid, int dmgid,
+               int layid) {
+  using damagedata::dmgpoints;
+  if (modeid >= 1 && layid >= 1 && dmgid >= 1 && covers(dmgpoints, 1, layid, modeid, dmgid)) {
+    const index_t len = dmgpoints.extent(1);
+    const double* list = &dmgpoints(1, layid, modeid, dmgid);
+    index_t count = 0;
+    while (count < len && list[count] != kEnd) ++count;
+    if (count >= 6) {
+      const index_t n = count / 3;
+      const double* xy = c.at(dmgangle);
+      return polygon_strided(xy[0], xy[1], list, static_cast<int>(std::min<index_t>(n, 0x7fffffff))) >= 0.0;
+    }
+  }
+  if (a == 0.0 || b == 0.0) return false;
+  // The ellipse of ProjectedPointInShape (shape 1), boundary included.
+  const double* xy = c.at(dmgangle + plyangle);
+  const double value = imageprocessing::Ellipse(xy[0], xy[1], a, b);
+  return value >= 0.0 && value <= 1.0;
+}
+
 // ---------------------------------------------------- first-use buckling run
 
 std::mutex g_buk_mutex;
@@ -155,21 +201,8 @@ void ensure_buckling_records() {
 bool PointInDamage(const double* point, const double* dmgcos, const double* dmgorigin, double dmgangle,
                    double plyangle, double a, double b, int modeid, int dmgid, int layid, bool skip) {
   if (skip) return false;
-  using damagedata::dmgpoints;
-  if (modeid >= 1 && layid >= 1 && dmgid >= 1 && covers(dmgpoints, 1, layid, modeid, dmgid)) {
-    const index_t len = dmgpoints.extent(1);
-    const double* list = &dmgpoints(1, layid, modeid, dmgid);
-    index_t count = 0;
-    while (count < len && list[count] != kEnd) ++count;
-    if (count >= 6) {
-      const index_t n = count / 3;
-      double xy[2];
-      imageprocessing::GetPointOnXYPlane(xy, point, dmgorigin, dmgcos, dmgangle);
-      return polygon_strided(xy[0], xy[1], list, static_cast<int>(std::min<index_t>(n, 0x7fffffff))) >= 0.0;
-    }
-  }
-  if (a == 0.0 || b == 0.0) return false;
-  return imageprocessing::ProjectedPointInShape(point, a, b, dmgangle + plyangle, dmgorigin, dmgcos, 1);
+  PlaneCoords c(point, dmgorigin, dmgcos);
+  return in_damage(c, dmgangle, plyangle, a, b, modeid, dmgid, layid);
 }
 
 void getextentofprojecteddamage(double* halfaxis, const double* gpcoords, const double* refcoords,
@@ -232,40 +265,46 @@ void GetDamageFromDDS(double* sdv, const double* gpcoords, const double* refcos,
 
   const bool delam = delamdds.allocated();
   if (delam) ensure_buckling_records();
-  const bool records = covers(bukintdatalist, 3, 1, 1, isec) && covers(bukrealdatalist, 2, 1, 1, isec);
 
-  auto in_set = [&](const Allocatable<double, 3>& set, int mode, int layer, int e, const double* origin,
-                    double angle, double ply) {
-    return PointInDamage(gpcoords, frame, origin, angle, ply, set(1, layer, e), set(2, layer, e), mode, e, ilay,
-                         false);
-  };
+  // Record rows and events that the buckling tables hold for this section.
+  index_t rec_rows = 0, rec_events = 0;
+  if (delam && covers(bukintdatalist, 3, 1, 1, isec) && covers(bukrealdatalist, 2, 1, 1, isec)) {
+    rec_rows = std::min(bukintdatalist.extent(2), bukrealdatalist.extent(2));
+    rec_events = std::min(bukintdatalist.extent(3), bukrealdatalist.extent(3));
+  }
+  const index_t delam_rows = delam && delamdds.extent(1) >= 2 ? delamdds.extent(2) : 0;
+  const index_t delam_events = delam ? delamdds.extent(3) : 0;
 
   const Allocatable<double, 3>* plies[3] = {&generaldds, &fiberdds, &matrixdds};
   for (int e = 1; e <= ndmg; ++e) {
     const double* origin = nullptr;
     double angle = 0.0;
     if (!event_plane(e, origin, angle)) continue;
+    PlaneCoords c(gpcoords, origin, frame);
+    auto in_set = [&](const Allocatable<double, 3>& set, int mode, int layer, double ply) {
+      return in_damage(c, angle, ply, set(1, layer, e), set(2, layer, e), mode, e, ilay);
+    };
     for (int k = 0; k < 3; ++k)
-      if (covers(*plies[k], 2, ilay, e) && in_set(*plies[k], k + 1, ilay, e, origin, angle, plyangle))
-        flag[k] = 1.0;
+      if (covers(*plies[k], 2, ilay, e) && in_set(*plies[k], k + 1, ilay, plyangle)) flag[k] = 1.0;
 
     if (delam) {
       sdv[11] = 1.0;
+      const bool event_in_delam = e <= delam_events;
+      const bool event_in_records = e <= rec_events;
       for (int m = 1; m <= np - 1; ++m) {
-        if (m == ilay && covers(delamdds, 2, m, e) && in_set(delamdds, 4, m, e, origin, angle, plyangle))
-          flag[3] = 1.0;
-        if (!records || !covers(bukintdatalist, 3, m, e, isec) || !covers(bukrealdatalist, 2, m, e, isec)) continue;
+        if (m == ilay && event_in_delam && m <= delam_rows && in_set(delamdds, 4, m, plyangle)) flag[3] = 1.0;
+        if (!event_in_records || m > rec_rows) continue;
         if (!(bukintdatalist(2, m, e, isec) <= ilay && ilay <= bukintdatalist(3, m, e, isec))) continue;
         const int t = bukintdatalist(1, m, e, isec);
         double tangle = 0.0;
-        if (t < 1 || !covers(delamdds, 2, t, e) || !ply_angle(t, isec, tangle)) continue;
-        if (in_set(delamdds, 4, t, e, origin, angle, tangle)) {
+        if (t < 1 || t > delam_rows || !event_in_delam || !ply_angle(t, isec, tangle)) continue;
+        if (in_set(delamdds, 4, t, tangle)) {
           flag[5] = 1.0;
           knock = bukrealdatalist(2, m, e, isec);
         }
       }
     }
-    if (covers(coredds, 2, ilay, e) && in_set(coredds, 5, ilay, e, origin, angle, plyangle)) flag[4] = 1.0;
+    if (covers(coredds, 2, ilay, e) && in_set(coredds, 5, ilay, plyangle)) flag[4] = 1.0;
   }
   for (int i = 0; i < 6; ++i) sdv[i] = std::max(sdv[i], flag[i]);
   sdv[11] = std::min(sdv[11], knock);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string_view>
 
 #include "core/array.hpp"
@@ -153,11 +154,16 @@ KKFetch kg_of_shape(int dshape) {
 }
 
 // --------------------------------------------------------- stack stiffness
-// A, B and D of a stack in one pass over the plies: the same sums, in the
-// same order, as laminate::GetAMatrix, GetBMatrix and GetDMatrix (z from the
-// stack's own mid-plane), each ply at plyorientation(k) - shift degrees.
-void stack_abd(const double* pe, const double* orient, const double* thick, int n, double shift, double* a,
-               double* b, double* d) {
+// Reduced off-axis stiffness of each ply of a stack turned by -shift degrees,
+// q(9, n).
+void ply_q(const double* pe, const double* orient, int n, double shift, double* q) {
+  for (int k = 0; k < n; ++k) lamina::GetNyeOffAxisSC(orient[k] - shift, pe + 9 * static_cast<index_t>(k), q + 9 * k, 3, 1);
+}
+
+// A, B and D of a stack from its ply stiffnesses q(9, n): the same sums, in
+// the same order, as laminate::GetAMatrix, GetBMatrix and GetDMatrix (z from
+// the stack's own mid-plane).
+void stack_abd(const double* q, const double* thick, int n, double* a, double* b, double* d) {
   for (int m = 0; m < 9; ++m) a[m] = b[m] = d[m] = 0.0;
   double total = 0.0;
   for (int k = 0; k < n; ++k) total += thick[k];
@@ -168,12 +174,11 @@ void stack_abd(const double* pe, const double* orient, const double* thick, int 
     cum += thick[k];
     const double zt = z0 + cum;
     const double f1 = zt - zb, f2 = zt * zt - zb * zb, f3 = zt * zt * zt - zb * zb * zb;
-    double q[9];
-    lamina::GetNyeOffAxisSC(orient[k] - shift, pe + 9 * static_cast<index_t>(k), q, 3, 1);
+    const double* qk = q + 9 * static_cast<index_t>(k);
     for (int m = 0; m < 9; ++m) {
-      a[m] += q[m] * f1;
-      b[m] += q[m] * f2;
-      d[m] += q[m] * f3;
+      a[m] += qk[m] * f1;
+      b[m] += qk[m] * f2;
+      d[m] += qk[m] * f3;
     }
   }
   for (int m = 0; m < 9; ++m) {
@@ -182,21 +187,23 @@ void stack_abd(const double* pe, const double* orient, const double* thick, int 
   }
 }
 
-// Buckling of the plies pe(9, n) (contiguous) over one delamination.
-void buckling_strain(const double* dsize, const double* nglob, const double* pe, const double* orient,
+// Buckling of a stack of n plies over one delamination, from the ply
+// stiffnesses at their own orientations (q0) and turned into the
+// delamination frame (qr).
+void buckling_strain(const double* dsize, const double* nglob, const double* q0, const double* qr,
                      const double* thick, int dshape, int n, double& eps, double& nx, double* mode) {
   const double a = dsize[0], b = dsize[1], theta = dsize[2];
   double h = 0.0;
   for (int k = 0; k < n; ++k) h += thick[k];
 
   double am[9], bm[9], dm[9], abd[36], abdinv[36];
-  stack_abd(pe, orient, thick, n, 0.0, am, bm, dm);
+  stack_abd(q0, thick, n, am, bm, dm);
   laminate::GetABDMatrix(am, bm, dm, abd);
   math::MatrixInverse(abd, abdinv, 6);
 
   // The plies in the frame of the delamination.
   double ar[9], br[9], dr[9], abdr[36], abdrinv[36], dred[9];
-  stack_abd(pe, orient, thick, n, theta, ar, br, dr);
+  stack_abd(qr, thick, n, ar, br, dr);
   laminate::GetABDMatrix(ar, br, dr, abdr);
   math::MatrixInverse(abdr, abdrinv, 6);
   laminate::GetReducedBendingStiffness(ar, br, dr, dred);
@@ -226,6 +233,38 @@ void buckling_strain(const double* dsize, const double* nglob, const double* pe,
   nx = 1.0 / lambda / h;
   eps = abdinv[0] / lambda;
 }
+
+// Ply stiffnesses of a whole stack at a few frame angles: the progressive
+// analysis turns every sublaminate into the frame of its delamination, and
+// the delaminations of a laminate share few orientations.
+class PlyQCache {
+ public:
+  PlyQCache(const double* pe, const double* orient, int n) : pe_(pe), orient_(orient), n_(n) {}
+  const double* at(double shift) {
+    for (int k = 0; k < used_; ++k)
+      if (shift_[k] == shift) return slot_[k].data();
+    const int k = used_ < kSlots ? used_++ : (next_++ % kSlots);
+    if (!slot_[k].data()) slot_[k] = Buffer(9 * static_cast<index_t>(n_));
+    shift_[k] = shift;
+    ply_q(pe_, orient_, n_, shift, slot_[k].data());
+    return slot_[k].data();
+  }
+
+ private:
+  struct Buffer {
+    Buffer() = default;
+    explicit Buffer(index_t count) : p(new double[static_cast<std::size_t>(count > 0 ? count : 1)]) {}
+    double* data() const { return p.get(); }
+    std::unique_ptr<double[]> p;
+  };
+  static constexpr int kSlots = 8;
+  const double* pe_;
+  const double* orient_;
+  int n_;
+  double shift_[kSlots] = {};
+  Buffer slot_[kSlots];
+  int used_ = 0, next_ = 0;
+};
 
 // Contiguous copy of the plyelastic columns of a stack when its rows are not
 // exactly 9 apart.
@@ -282,11 +321,13 @@ void progressive(double cs, const Stack& s, double& epsbuck, View<double, 2> R, 
   index_t row = 1;
   bool written = false;  // a row has been written (the real list is no longer all zero)
 
+  PlyQCache qcache(s.pe, s.orient, n);
   auto evaluate = [&](int i, int lo, int hi, double* real) {
     const double* dsize = &s.delam(1, i);
+    const double* q0 = qcache.at(0.0) + 9 * static_cast<index_t>(lo - 1);
+    const double* qr = qcache.at(dsize[2]) + 9 * static_cast<index_t>(lo - 1);
     double eps = 0.0, nx = 0.0, mode[6];
-    buckling_strain(dsize, nglob, s.pe + 9 * static_cast<index_t>(lo - 1), s.orient + (lo - 1), s.thick + (lo - 1),
-                    s.dshape(i), hi - lo + 1, eps, nx, mode);
+    buckling_strain(dsize, nglob, q0, qr, s.thick + (lo - 1), s.dshape(i), hi - lo + 1, eps, nx, mode);
     real[0] = eps;
     real[1] = nx / cs;
     real[2] = nx;
@@ -295,6 +336,15 @@ void progressive(double cs, const Stack& s, double& epsbuck, View<double, 2> R, 
     real[5] = dsize[2];
     for (int k = 0; k < 6; ++k) real[6 + k] = mode[k];
   };
+  // A removal moves one end of the stack only: the sublaminates that keep the
+  // other end are the same in the next pass, so their records are reused.
+  // side(i, 0) holds the lower sublaminate of interface i (valid for the
+  // `first` it was computed with), side(i, 1) the upper one (for `last`).
+  const index_t nint = n > 1 ? n - 1 : 0;
+  lapack::Work<double, 12 * 16> side_buf(2 * 12 * nint);
+  lapack::Work<int, 2 * 16> side_tag(2 * nint);
+  for (index_t k = 0; k < 2 * nint; ++k) side_tag[k] = 0;
+  auto side = [&](int i, int upper) { return side_buf.data() + 12 * (2 * static_cast<index_t>(i - 1) + upper); };
 
   while (last - 1 >= first) {
     double best = kNoCandidate;
@@ -304,8 +354,13 @@ void progressive(double cs, const Stack& s, double& epsbuck, View<double, 2> R, 
       if (!(s.delam(1, i) >= kMinSize && s.delam(2, i) >= kMinSize)) continue;
       for (int upper = 0; upper <= 1; ++upper) {
         const int lo = upper ? i + 1 : first, hi = upper ? last : i;
-        double real[12];
-        evaluate(i, lo, hi, real);
+        double* real = side(i, upper);
+        int& tag = side_tag[2 * static_cast<index_t>(i - 1) + upper];
+        const int key = upper ? last : first;
+        if (tag != key) {
+          evaluate(i, lo, hi, real);
+          tag = key;
+        }
         if (real[0] < best) {
           best = real[0];
           for (int k = 0; k < 12; ++k) cand_real[k] = real[k];
@@ -436,8 +491,11 @@ void GetSubKG(const double* nglob, const double* abd, const double* abdinv, doub
 void GetSubLamBucklingStrain(const double* dsize, const double* nglob, const double* plyelastic,
                              const double* plyorientation, const double* plythickness, int dshape, double& eps,
                              double& nx, double* eigvec, int nplies) {
-  buckling_strain(dsize, nglob, plyelastic, plyorientation, plythickness, dshape, nplies > 0 ? nplies : 0, eps, nx,
-                  eigvec);
+  const int n = nplies > 0 ? nplies : 0;
+  lapack::Work<double, 9 * 16> q0(9 * static_cast<index_t>(n)), qr(9 * static_cast<index_t>(n));
+  ply_q(plyelastic, plyorientation, n, 0.0, q0.data());
+  ply_q(plyelastic, plyorientation, n, dsize[2], qr.data());
+  buckling_strain(dsize, nglob, q0.data(), qr.data(), plythickness, dshape, n, eps, nx, eigvec);
 }
 
 void DelaminatedBucklingAnalysis(double comprstrength, const double* plyelastic, const double* plyorientation,
