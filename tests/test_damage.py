@@ -396,6 +396,41 @@ def test_lookup_only_raises_flags(sdv0, xy, ilay):
         assert sdv[11] <= 1.0      # the knock-down of the last buckled region, or the entry, at most 1
 
 
+@settings(max_examples=40, deadline=None)
+@given(st.floats(-180, 180), st.sampled_from([0.0, 30.0, -45.0, 90.0]), st.floats(-90, 90),
+       st.tuples(st.floats(-8, 8), st.floats(-8, 8), st.floats(-3, 3)), st.floats(1, 6), st.floats(1, 6),
+       st.lists(st.floats(1.0, 5.0), min_size=3, max_size=7))
+def test_lookup_in_rotated_ply_frames(frame_angle, plyangle, dmgangle, p, a, b, radii):
+    """General mode: ellipse at the event angle plus the ply angle; matrix
+    mode: an outline at the event angle; both in the ply frame built from a
+    turned reference frame."""
+    with fresh_state():
+        section([0.0, plyangle])
+        dd.delamdds = None
+        refcos = rot([0.4, -0.3, 1.0], frame_angle)
+        origin = np.array([0.5, -1.0, 0.2])
+        dd.dmgplane[:5, 0] = [*origin, dmgangle, -BIG]
+        dd.generaldds[:2, 1, 0] = [a, b]
+        xs, ys = star_polygon(radii)
+        dd.dmgpoints = F(np.full((30, 2, 6, 1), BIG))
+        dd.dmgpoints[:, 1, 2, 0] = outline(xs, ys, 30)
+        turn = rot(refcos[:, 2], plyangle)
+        ply = np.column_stack([turn @ refcos[:, 0], turn @ refcos[:, 1], refcos[:, 2]])
+        point = origin + p[0] * refcos[:, 0] + p[1] * refcos[:, 1] + p[2] * refcos[:, 2]
+        u, v = plane_xy(point, origin, ply, dmgangle + plyangle)
+        ex = (u / a) ** 2 + (v / b) ** 2
+        px, py = plane_xy(point, origin, ply, dmgangle)
+        n = len(xs)
+        near = min(abs((xs[(i + 1) % n] - xs[i]) * (py - ys[i]) - (ys[(i + 1) % n] - ys[i]) * (px - xs[i]))
+                   for i in range(n))
+        if abs(ex - 1) < 1e-9 or near < 1e-6:
+            return
+        sdv = F(np.zeros(12))
+        dm.getdamagefromdds(sdv, point, F(refcos), 2, 1)
+        assert sdv[0] == (ex <= 1)
+        assert sdv[2] == ray_cast(px, py, xs, ys)
+
+
 def buckled_setup():
     """Four plies, 0/90/90/0, one delamination at interface 2 in event 1."""
     section([0.0, 90.0, 90.0, 0.0], ndmg=1, thick=0.125, xc=600.0)

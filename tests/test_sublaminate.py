@@ -379,6 +379,9 @@ def test_thin_upper_group_buckles_first():
     eps, R, I = analyse(500.0, [0, 45, -45, 90, 0, 0], thick, delam, [1] * 5)
     np.testing.assert_array_equal(I[:, 0], [5, 6, 6, 1])
     assert eps == R[0, 0]
+    # The remaining stack ends at ply 5: every later row lies below it.
+    used = I[:, 1:][:, I[1, 1:] > 0]
+    assert used.shape[1] >= 1 and (used[2] <= 5).all()
 
 
 @pytest.mark.parametrize("top,closing", [((10.0, 10.0), 4), ((10.0, 9.0), 1)])
