@@ -1,0 +1,349 @@
+#include "delamination/dg8.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "core/array.hpp"
+#include "core/errorhandling.hpp"
+#include "delamination/dg8_energy.hpp"
+#include "math/arith.hpp"
+#include "math/linalg.hpp"
+#include "math/polynomial.hpp"
+#include "mechanics/lamina.hpp"
+#include "mechanics/laminate.hpp"
+#include "mechanics/sublaminate.hpp"
+
+namespace taviro::dg8 {
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kDegToRad = 0.017453292519943295;
+constexpr double kMaxCells = 1e8;  // largest contact grid walked
+
+generated::Stiffness stiffness(const double* abd) {
+  auto X = cmat(abd, 6, 6);
+  return {X(1, 1), X(1, 2), X(1, 3), X(2, 2), X(2, 3), X(3, 3), X(1, 4), X(1, 5), X(1, 6),
+          X(2, 5), X(2, 6), X(3, 6), X(4, 4), X(4, 5), X(4, 6), X(5, 5), X(5, 6), X(6, 6)};
+}
+
+bool positive_finite(double x) { return x > 0.0 && x <= std::numeric_limits<double>::max(); }
+
+// The contact grid: cell size and the number of columns and rows, or false
+// (with a -2 record) for semi-axes that are not positive and finite or a
+// grid too large to walk.
+struct Grid {
+  double a, b, h;
+  long long ncol, nrow;
+};
+
+bool make_grid(double a, double b, int nk, Grid& g) {
+  if (!positive_finite(a) || !positive_finite(b)) {
+    report(-2, "Error: Semi-axes of the delamination must be positive and finite.");
+    return false;
+  }
+  const double h = nk >= 1 ? std::min(a, b) / nk : 3.0 * a;
+  // Centres -a + h/2 + (i - 1) h < a: i - 1 < 2a/h - 1/2.
+  const double cols = std::ceil(2.0 * a / h), rows = std::ceil(2.0 * b / h);
+  if (!(h > 0.0) || !(cols * rows <= kMaxCells)) {
+    report(-2, "Error: Contact grid of the delamination too large or empty.");
+    return false;
+  }
+  g = Grid{a, b, h, static_cast<long long>(cols) + 1, static_cast<long long>(rows) + 1};
+  return true;
+}
+
+// Calls fn(xi, eta, S, P) for every contact centre (S > 0 and P < 0),
+// columns outer, rows inner.
+template <typename Fn>
+void walk_contacts(const Grid& g, const double* vec, Fn&& fn) {
+  const double r1 = vec[4], r2 = vec[5], r3 = vec[6], r4 = vec[7];
+  for (long long i = 1; i <= g.ncol; ++i) {
+    const double x = -g.a + g.h / 2.0 + static_cast<double>(i - 1) * g.h;
+    if (!(x < g.a)) break;
+    const double xi = x / g.a;
+    for (long long j = 1; j <= g.nrow; ++j) {
+      const double y = -g.b + g.h / 2.0 + static_cast<double>(j - 1) * g.h;
+      if (!(y < g.b)) break;
+      const double eta = y / g.b;
+      const double S = 1.0 - xi * xi - eta * eta;
+      const double P = r1 + r2 * xi * xi + r3 * eta * eta + r4 * xi * eta;
+      if (S > 0.0 && P < 0.0) fn(xi, eta, S, P);
+    }
+  }
+}
+
+void applied_strain(double epsnom, const double* rel, double* e0) {
+  for (int k = 0; k < 3; ++k) e0[k] = rel[k] == 0.0 ? 0.0 : epsnom * rel[k];
+}
+
+// Strain plus contact energy.
+double total_energy(const double* vec, const double* e0, double a, double b, double kmd, const double* abd,
+                    int nk) {
+  return GetStrainEnergy8(vec, e0, a, b, abd) + GetContactEnergy8(vec, a, b, kmd, nk);
+}
+
+}  // namespace
+
+double GetStrainEnergy8(const double* vec, const double* eps, double a, double b, const double* abd) {
+  return generated::Energy(vec, eps, stiffness(abd), generated::Scale(a, b));
+}
+
+void GetF8(const double* vec, const double* eps, double g0, double epsbucklin, double a, double b,
+           const double* abd, bool w, double* f) {
+  generated::Gradient(vec, eps, stiffness(abd), generated::Scale(a, b), f);
+  if (!w) f[4] -= epsbucklin * epsbucklin * g0 * kPi * a * b / 10.0;
+}
+
+void GetdF8(const double* vec, const double* eps, double /*g0*/, double a, double b, const double* abd,
+            bool /*w*/, double* df) {
+  generated::Hessian(vec, eps, stiffness(abd), generated::Scale(a, b), df);
+}
+
+void GetKdfKf8(const double* vec, double a, double b, double kmd, int nk, double* km, double* kv) {
+  for (int m = 0; m < 16; ++m) km[m] = 0.0;
+  for (int m = 0; m < 4; ++m) kv[m] = 0.0;
+  Grid g{};
+  if (!make_grid(a, b, nk, g)) return;
+  const double c = kmd * g.h * g.h;
+  walk_contacts(g, vec, [&](double xi, double eta, double S, double P) {
+    const double s4 = S * S * S * S;
+    const double N[4] = {1.0, xi * xi, eta * eta, xi * eta};
+    for (int k = 0; k < 4; ++k) {
+      kv[k] += c * s4 * P * N[k];
+      for (int l = 0; l < 4; ++l) km[k + 4 * l] += c * s4 * N[k] * N[l];
+    }
+  });
+}
+
+void GetFdF8(const double* vec, const double* eps, double g0, double epsbucklin, double a, double b, double kmd,
+             const double* abd, int nk, bool w, double* fp, double* dfp) {
+  double km[16], kv[4];
+  GetF8(vec, eps, g0, epsbucklin, a, b, abd, w, fp);
+  GetdF8(vec, eps, g0, a, b, abd, w, dfp);
+  GetKdfKf8(vec, a, b, kmd, nk, km, kv);
+  for (int k = 1; k <= 4; ++k) {
+    for (int l = 1; l <= 4; ++l) dfp[(4 + k - 1) + 8 * (4 + l - 1)] += km[(k - 1) + 4 * (l - 1)];
+    fp[4 + k - 1] += kv[k - 1];
+  }
+}
+
+double GetContactEnergy8(const double* vec, double a, double b, double kmd, int nk) {
+  Grid g{};
+  if (!make_grid(a, b, nk, g)) return 0.0;
+  double uc = 0.0;
+  walk_contacts(g, vec, [&](double, double, double S, double P) {
+    uc += kmd * g.h * g.h * S * S * S * S * P * P / 2.0;
+  });
+  return uc;
+}
+
+double GetAreaOfOverlap8(const double* vec, double a, double b, int nk) {
+  Grid g{};
+  if (!make_grid(a, b, nk, g)) return 0.0;
+  double area = 0.0;
+  walk_contacts(g, vec, [&](double, double, double, double) { area += g.h * g.h; });
+  return area;
+}
+
+void NewtonRaphson8(double* sol, double a, double b, double kmd, double g0, double epsnom, double epsbucklin,
+                    const double* relepsellipse, const double* abd, double tolerance, int maxiter, int nk, bool w,
+                    double& nrerr) {
+  nrerr = 0.0;
+  double e0[3];
+  applied_strain(epsnom, relepsellipse, e0);
+  double fp[8], dfp[64], inv[64], dx[8];
+  for (int j = 1; j <= maxiter; ++j) {
+    GetFdF8(sol, e0, g0, epsbucklin, a, b, kmd, abd, nk, w, fp, dfp);
+    math::MatrixInverse(dfp, inv, 8);
+    math::MatrixVectorProduct(inv, fp, dx, 8, 8);
+    nrerr = 0.0;
+    for (int k = 0; k < 8; ++k) {
+      sol[k] -= dx[k];
+      nrerr += dx[k] * dx[k];
+    }
+    if (nrerr < tolerance) break;
+  }
+}
+
+void GetEnergyReleaseRate8(const double* vec, double a, double b, double kmd, double g0, double epsnom,
+                           double epsbucklin, const double* relepsellipse, const double* abd, int nk, bool w,
+                           double& serr, double& fa, double& fb, const double* tol, const int* maxiter) {
+  const double t = tol ? *tol : 1e-15;
+  const int mi = maxiter ? *maxiter : 100;
+  double work[8];
+  for (int k = 0; k < 8; ++k) work[k] = vec[k];
+  double e0[3];
+  applied_strain(epsnom, relepsellipse, e0);
+  const double w0 = epsnom * epsnom * g0;
+  const double u0 = total_energy(vec, e0, a, b, kmd, abd, nk);
+
+  double nrerr = 0.0;
+  const double a1 = 1.00001 * a;
+  NewtonRaphson8(work, a1, b, kmd, g0, epsnom, epsbucklin, relepsellipse, abd, t, mi, nk, w, nrerr);
+  if (nrerr > t) report(-2, "Error: No convergence while computing energy release rate!");
+  const double ua = total_energy(work, e0, a1, b, kmd, abd, nk);
+
+  const double b1 = 1.00001 * b;
+  NewtonRaphson8(work, a, b1, kmd, g0, epsnom, epsbucklin, relepsellipse, abd, t, mi, nk, w, nrerr);
+  if (nrerr > t) report(-2, "Error: No convergence while computing energy release rate!");
+  const double ub = total_energy(work, e0, a, b1, kmd, abd, nk);
+
+  const double ga = w0 - (ua - u0) / (1e-5 * a1) / (kPi * b1);
+  const double gb = w0 - (ub - u0) / (1e-5 * b1) / (kPi * a1);
+  if (ga >= gb) {
+    serr = ga;
+    fa = 1.001;
+    fb = 1.0;
+  } else {
+    serr = gb;
+    fa = 1.0;
+    fb = 1.001;
+  }
+}
+
+void DelaminationGrowthAnalysis(const double* limstrain, const double* relstrain, const double* plyelastic,
+                                const double* plyorientation, const double* plythickness,
+                                const double* delamination, const int* sublamstack, double kmd, double gamma,
+                                double width, double radius, int ninc, int nprec, double& success,
+                                double* strains, int nplies) {
+  success = 0.0;
+  for (int k = 0; k < 3; ++k) strains[k] = 0.0;
+  const int first = sublamstack[0], last = sublamstack[1];
+  if (first < 1 || last > nplies || first > last) {
+    report(-2, "Error: Sublaminate stack outside the plies of the laminate.");
+    success = -1.0;
+    return;
+  }
+  if (!positive_finite(delamination[0]) || !positive_finite(delamination[1])) {
+    report(-2, "Error: Semi-axes of the delamination must be positive and finite.");
+    success = -1.0;
+    return;
+  }
+  if (ninc < 1) {
+    report(-2, "Error: The number of load increments must be at least 1.");
+    success = -1.0;
+    return;
+  }
+  const int ns = last - first + 1;
+  const double* pe = plyelastic + 9 * static_cast<index_t>(first - 1);
+  const double* po = plyorientation + (first - 1);
+  const double* pt = plythickness + (first - 1);
+  double am[9], bm[9], dm[9], abd[36];
+  laminate::GetAMatrix(pe, po, pt, am, ns);
+  laminate::GetBMatrix(pe, po, pt, bm, ns);
+  laminate::GetDMatrix(pe, po, pt, dm, ns);
+  laminate::GetABDMatrix(am, bm, dm, abd);
+
+  // Linear buckling of the sublaminate over the ellipse.
+  double epsbucklin = 0.0, nx = 0.0, ev[6];
+  sublaminate::GetSubLamBucklingStrain(delamination, relstrain, pe, po, pt, 1, epsbucklin, nx, ev, ns);
+
+  // Relative strains in the frame of the ellipse; membrane energy factor.
+  double t[9], rel[3], arel[3];
+  lamina::GetNyeTransformationMatrix(delamination[2] * kDegToRad, t, 3, 0, 1);
+  math::MatrixVectorProduct(t, relstrain, rel, 3, 3);
+  math::MatrixVectorProduct(am, rel, arel, 3, 3);
+  double g0 = 0.0;
+  math::DotProduct(rel, arel, g0, 3);
+  g0 *= 0.5;
+
+  // Start: r1 = 1e-6 with the shape of the buckling mode.  A mode without a
+  // constant term is scaled by its largest even term instead.
+  double sol[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+  double scale = ev[0];
+  if (scale == 0.0) scale = std::max({std::fabs(ev[3]), std::fabs(ev[4]), std::fabs(ev[5])});
+  if (scale != 0.0) {
+    sol[4] = 1e-6 * ev[0] / scale;
+    sol[5] = 1e-6 * ev[3] / scale;
+    sol[6] = 1e-6 * ev[4] / scale;
+    sol[7] = 1e-6 * ev[5] / scale;
+  }
+
+  double eps_detect = 0.0, eps_growth = 0.0;
+  if (limstrain[1] > limstrain[0]) {
+    const double tol = 1e-15;
+    const int maxit = 150;
+    double epsnom = limstrain[0];
+    const double first_step = (limstrain[1] - limstrain[0]) / ninc;
+    double step = first_step;
+    double a = delamination[0], b = delamination[1];
+    double r1_prev = 0.0, diff_prev = 0.0, ratio_prev = 1.0;
+    bool found = false, growing = false;
+    for (long long i = 1;; ++i) {
+      double nrerr = 0.0;
+      NewtonRaphson8(sol, a, b, kmd, g0, epsnom, epsbucklin, rel, abd, tol, maxit, nprec, found, nrerr);
+      if (nrerr > tol) {
+        success = -1.0;
+        report(-2, "Error: No convergence in load increment iteration! Error after 150 iterations. Try increasing "
+                   "number of load increments and/or decreasing Eps_Start and Eps_End parameter.");
+        break;
+      }
+      double norm = 0.0;
+      for (double s : sol) norm += s * s;
+      if (std::sqrt(norm) < 1e-10 && i > 3) {
+        success = -2.0;
+        report(-2, "Error: Encountered trivial solution! Try playing with Eps_Start parameter and/or Eps_End "
+                   "parameter.");
+        break;
+      }
+      double serr = 0.0, fa = 1.0, fb = 1.0;
+      GetEnergyReleaseRate8(sol, a, b, kmd, g0, epsnom, epsbucklin, rel, abd, nprec, found, serr, fa, fb);
+      bool finished = false, grew = false;
+      while (serr > gamma) {
+        grew = true;
+        a *= fa;
+        b *= fb;
+        double box[2];
+        math::GetBoundingBoxFromEllipse(box, a, b, delamination[2]);
+        if (a > radius || b > radius || 2.0 * box[1] >= width) {
+          finished = true;
+          break;
+        }
+        if (!growing) eps_growth = epsnom;
+        NewtonRaphson8(sol, a, b, kmd, g0, epsnom, epsbucklin, rel, abd, tol, maxit, nprec, found, nrerr);
+        if (nrerr > tol) {
+          success = -3.0;
+          report(-2, "Error: No convergence in delamination grow loop! Error after 150 iterations. Try increasing "
+                     "number of  load increments.");
+          break;
+        }
+        growing = true;
+        GetEnergyReleaseRate8(sol, a, b, kmd, g0, epsnom, epsbucklin, rel, abd, nprec, found, serr, fa, fb);
+      }
+      if (finished) break;
+      if (grew) growing = true;
+
+      // Step control.
+      const double diff = sol[4] - r1_prev;
+      const double ratio = step / diff;
+      if (!found && i >= 6 && ratio > ratio_prev) {
+        found = true;
+        eps_detect = epsnom;
+      }
+      if (i >= 6) {
+        const double q = diff_prev / diff;
+        if (q < 0.9)
+          step = 0.9 * step;
+        else if (q > 1.0 && !(1.1 * step >= first_step))
+          step = 1.1 * step;
+      }
+      // A step that no longer moves the strain (shrunk to nothing) ends the
+      // incrementation like the end value does.
+      const double next = epsnom + step;
+      if (!(next > epsnom)) break;
+      epsnom = next;
+      if (epsnom >= limstrain[1]) break;
+      r1_prev = sol[4];
+      diff_prev = diff;
+      ratio_prev = ratio;
+    }
+  }
+  if (success == 0.0) success = 1.0;
+  strains[0] = relstrain[0] * epsbucklin;
+  strains[1] = relstrain[0] * eps_detect;
+  strains[2] = relstrain[0] * eps_growth;
+}
+
+}  // namespace taviro::dg8
