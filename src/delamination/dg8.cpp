@@ -182,12 +182,12 @@ void GetEnergyReleaseRate8(const double* vec, double a, double b, double kmd, do
   double nrerr = 0.0;
   const double a1 = 1.00001 * a;
   NewtonRaphson8(work, a1, b, kmd, g0, epsnom, epsbucklin, relepsellipse, abd, t, mi, nk, w, nrerr);
-  if (nrerr > t) report(-2, "Error: No convergence while computing energy release rate!");
+  if (!(nrerr <= t)) report(-2, "Error: No convergence while computing energy release rate!");
   const double ua = total_energy(work, e0, a1, b, kmd, abd, nk);
 
   const double b1 = 1.00001 * b;
   NewtonRaphson8(work, a, b1, kmd, g0, epsnom, epsbucklin, relepsellipse, abd, t, mi, nk, w, nrerr);
-  if (nrerr > t) report(-2, "Error: No convergence while computing energy release rate!");
+  if (!(nrerr <= t)) report(-2, "Error: No convergence while computing energy release rate!");
   const double ub = total_energy(work, e0, a, b1, kmd, abd, nk);
 
   const double ga = w0 - (ua - u0) / (1e-5 * a1) / (kPi * b1);
@@ -274,7 +274,8 @@ void DelaminationGrowthAnalysis(const double* limstrain, const double* relstrain
     for (long long i = 1;; ++i) {
       double nrerr = 0.0;
       NewtonRaphson8(sol, a, b, kmd, g0, epsnom, epsbucklin, rel, abd, tol, maxit, nprec, found, nrerr);
-      if (nrerr > tol) {
+      // A correction that is not a number has not converged either.
+      if (!(nrerr <= tol)) {
         success = -1.0;
         report(-2, "Error: No convergence in load increment iteration! Error after 150 iterations. Try increasing "
                    "number of load increments and/or decreasing Eps_Start and Eps_End parameter.");
@@ -303,7 +304,7 @@ void DelaminationGrowthAnalysis(const double* limstrain, const double* relstrain
         }
         if (!growing) eps_growth = epsnom;
         NewtonRaphson8(sol, a, b, kmd, g0, epsnom, epsbucklin, rel, abd, tol, maxit, nprec, found, nrerr);
-        if (nrerr > tol) {
+        if (!(nrerr <= tol)) {
           success = -3.0;
           report(-2, "Error: No convergence in delamination grow loop! Error after 150 iterations. Try increasing "
                      "number of  load increments.");
