@@ -433,3 +433,14 @@ def test_driver_refuses_bad_sublaminates(sub):
 def test_driver_refuses_bad_semi_axes():
     success, _ = driver(delam=(0.0, 6.0, 0.0))
     assert success == -1.0 and int(eh.errstat) == -2
+
+
+@pytest.mark.parametrize("radius,width", [(7.9, 200.0), (40.0, 12.0)])
+def test_driver_growth_past_the_limits_ends_the_analysis(radius, width):
+    """After the first growth step a = 8 lies beyond the radius, or the
+    ellipse (2 b >= 12) is as wide as the specimen: the analysis ends at once,
+    successfully, before a first growth strain is recorded."""
+    success, strains = driver(radius=radius, width=width, gamma=0.01)
+    assert success == 1.0 and strains[1] != 0.0 and strains[2] == 0.0
+    success, strains = driver(radius=40.0, width=200.0, gamma=0.01)
+    assert strains[2] != 0.0
