@@ -249,17 +249,8 @@ void DelaminationGrowthAnalysis(const double* limstrain, const double* relstrain
   math::DotProduct(rel, arel, g0, 3);
   g0 *= 0.5;
 
-  // Start: r1 = 1e-6 with the shape of the buckling mode.  A mode without a
-  // constant term is scaled by its largest even term instead.
-  double sol[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-  double scale = ev[0];
-  if (scale == 0.0) scale = std::max({std::fabs(ev[3]), std::fabs(ev[4]), std::fabs(ev[5])});
-  if (scale != 0.0) {
-    sol[4] = 1e-6 * ev[0] / scale;
-    sol[5] = 1e-6 * ev[3] / scale;
-    sol[6] = 1e-6 * ev[4] / scale;
-    sol[7] = 1e-6 * ev[5] / scale;
-  }
+  double sol[8];
+  detail::StartVector(ev, sol);
 
   double eps_detect = 0.0, eps_growth = 0.0;
   if (limstrain[1] > limstrain[0]) {
@@ -346,5 +337,20 @@ void DelaminationGrowthAnalysis(const double* limstrain, const double* relstrain
   strains[1] = relstrain[0] * eps_detect;
   strains[2] = relstrain[0] * eps_growth;
 }
+
+namespace detail {
+
+void StartVector(const double* ev, double* sol) {
+  for (int k = 0; k < 8; ++k) sol[k] = 0.0;
+  double scale = ev[0];
+  if (scale == 0.0) scale = std::max({std::fabs(ev[3]), std::fabs(ev[4]), std::fabs(ev[5])});
+  if (scale == 0.0) return;
+  sol[4] = 1e-6 * ev[0] / scale;
+  sol[5] = 1e-6 * ev[3] / scale;
+  sol[6] = 1e-6 * ev[4] / scale;
+  sol[7] = 1e-6 * ev[5] / scale;
+}
+
+}  // namespace detail
 
 }  // namespace taviro::dg8

@@ -80,3 +80,14 @@ void DelaminationGrowthAnalysis(const double* limstrain, const double* relstrain
                                 double* strains, int nplies);
 
 }  // namespace taviro::dg8
+
+namespace taviro::dg8::detail {
+
+// Start vector of the growth analysis from the six-term buckling mode ev(6):
+// sol(1..4) = 0, sol(5..8) = 1e-6 (ev(1), ev(4), ev(5), ev(6)) / ev(1), so
+// that r1 starts at 1e-6.  A mode without a constant term (ev(1) = 0) is
+// divided by the largest of |ev(4)|, |ev(5)|, |ev(6)| instead; a mode
+// without even terms gives zeros.
+void StartVector(const double* ev, double* sol);
+
+}  // namespace taviro::dg8::detail

@@ -99,4 +99,19 @@ TEST(bad_semi_axes_and_sublaminates_are_refused) {
   clear_errors();
 }
 
+TEST(start_vector_from_the_buckling_mode) {
+  double sol[8];
+  const double mode[6] = {0.5, 0.3, -0.2, 0.1, -0.25, 0.05};
+  dg8::detail::StartVector(mode, sol);
+  CHECK(sol[0] == 0.0 && sol[3] == 0.0);
+  CHECK(sol[4] == 1e-6 && sol[5] == 1e-6 * 0.1 / 0.5 && sol[6] == 1e-6 * -0.25 / 0.5);
+  // No constant term: scaled by the largest even term, finite.
+  const double odd[6] = {0.0, 0.7, 0.7, 0.2, -0.4, 0.1};
+  dg8::detail::StartVector(odd, sol);
+  CHECK(sol[4] == 0.0 && sol[5] == 1e-6 * 0.2 / 0.4 && sol[6] == -1e-6 && sol[7] == 1e-6 * 0.1 / 0.4);
+  const double none[6] = {0.0, 1.0, 0.0, 0.0, 0.0, 0.0};
+  dg8::detail::StartVector(none, sol);
+  for (double v : sol) CHECK(v == 0.0);
+}
+
 int main() { return check::run_all(); }
