@@ -1,0 +1,175 @@
+#include "failure/fbcollection.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/errorhandling.hpp"
+#include "failure/mccollection.hpp"
+#include "failure/planesearch.hpp"
+#include "mechanics/lamina.hpp"
+#include "mechanics/lamina_stress.hpp"
+
+namespace taviro::fbcollection {
+
+using failure::kDegToRad;
+using failure::kPi;
+
+namespace {
+
+double sq(double x) { return x * x; }
+
+double x1(double s11, double xt11, double xc11) { return s11 >= 0.0 ? xt11 : xc11; }
+
+// The traction on the kink plane: the face normal to the misaligned 2-axis.
+struct Kink {
+  double sn, t1, tt;
+};
+
+Kink kink_plane(const double* m) { return {m[1], m[3], m[5]}; }
+
+}  // namespace
+
+double FBHashin(double s11, double s12, double s13, double xt11, double xc11, double x12, double x13,
+                const double* alpha) {
+  const double a = alpha ? *alpha : 1.0;
+  return std::sqrt(sq(s11 / x1(s11, xt11, xc11)) + a * (sq(s12 / x12) + sq(s13 / x13)));
+}
+
+double FBChangChang(double s11, double s12, double xt11, double xc11, double x12) {
+  return std::sqrt(sq(s11 / x1(s11, xt11, xc11)) + sq(s12 / x12));
+}
+
+double FBChristensen(double s11, double s22, double s33, double xt11, double xc11) {
+  const double lin = (1.0 / xt11 - 1.0 / xc11) * s11;
+  const double quad = s11 * s11 / (xt11 * xc11) - 0.25 * sq(1.0 / xt11 + 1.0 / xc11) * s11 * (s22 + s33);
+  const double disc = lin * lin + 4.0 * quad;
+  if (disc < 0.0) {
+    report(-1, "Note: Negative root during Christensen failure", "evaluation. Please check your input");
+    return 0.0;
+  }
+  const double den = std::sqrt(disc) - lin;
+  if (den == 0.0) {
+    report(-1, "Note: Division by Zero during Christensen failure", "evaluation. Please check your input");
+    return 0.0;
+  }
+  return 2.0 * quad / den;
+}
+
+double FBLaRC04(double s11, double s22, double s33, double s12, double s13, double s23, double xt11, double xc11,
+                double xt22, double xc22, double x12, double e11, double e22, double g12, double nu12,
+                const double* gc, const double* a0, const int* fcl) {
+  if (s11 >= 0.0) return s11 / xt11;
+  if (fcl && *fcl != 0) return 0.0;
+  const failure::LarcAngle a = failure::larc_angle(a0);
+  const double sl = x12, st = xc22 * a.cos_a0 * a.fac, eta_l = a.eta_t * sl / st;
+  const double phi_c = failure::larc_phi_c(sl, xc11, eta_l);
+  const double phi0 = phi_c - xc11 * phi_c / g12;
+  // Pure fibre compression (s23 = 0, s22 = s33) leaves psi at 0.
+  const double psi = (s23 == 0.0 && s22 == s33) ? 0.0 : 0.5 * std::atan(2.0 * s23 / (s22 - s33));
+  const double s[6] = {s11, s22, s33, s12, s13, s23};
+  double m[6];
+  failure::misaligned_stress(s, psi, phi0, g12, m);
+  const double m22 = m[1], m12 = m[3], m13 = m[4];
+  if (m22 < 0.0) return sq(m12 / (sl - eta_l * m22));
+  const double g = (gc && gc[0] != 0.0 && gc[1] != 0.0) ? gc[0] / gc[1] : 0.3499999940395355;
+  const double r = m22 / xt22;
+  return (1.0 - g) * r + g * r * r + sq(m12 / sl) + (1.0 / e22 - nu12 * nu12 / e11) * sq(m13 / sl);
+}
+
+namespace {
+
+// The psi search of the LaRC05 kink criteria: f_plane(m, phi) evaluates the
+// failure function on the kink plane of the misaligned stress m.
+template <class F>
+double kink_search(const double* s, double phi0, double g12, const double* sainc, const int* gsflag,
+                   F&& f_plane) {
+  auto f = [&](double psi) {
+    double m[6], phi;
+    failure::misaligned_stress(s, psi, phi0, g12, m, &phi);
+    return f_plane(kink_plane(m), phi);
+  };
+  const double dx = (sainc ? *sainc : 5.0) * kDegToRad;
+  const failure::SearchResult r = failure::plane_search(f, 0.0, kPi, dx, gsflag ? *gsflag : 0, 200);
+  return r.done ? r.value : 0.0;
+}
+
+}  // namespace
+
+double FBLaRC05(double s11, double s22, double s33, double s12, double s13, double s23, double xt11, double xc11,
+                double xt22, double xc22, double x12, double g12, const double* a0, const double* sainc,
+                const int* gsflag, const int* fcl) {
+  if (s11 >= 0.0) return s11 / xt11;
+  if (fcl && *fcl != 0) return 0.0;
+  const failure::LarcAngle a = failure::larc_angle(a0);
+  const double sl = x12, st = xc22 * a.cos_a0 * a.fac, eta_t = a.eta_t, eta_l = eta_t * sl / st;
+  const double phi_c = failure::larc_phi_c(sl, xc11, eta_l);
+  const double phi0 = phi_c - xc11 * phi_c / g12;
+  const double s[6] = {s11, s22, s33, s12, s13, s23};
+  return kink_search(s, phi0, g12, sainc, gsflag, [&](const Kink& k, double) {
+    return sq(k.tt / (st - eta_t * k.sn)) + sq(k.t1 / (sl - eta_l * k.sn)) + sq(std::max(k.sn, 0.0) / xt22);
+  });
+}
+
+double FBLaRC05_is(double s11, double s22, double s33, double s12, double s13, double s23, double xt11_std,
+                   double xc11_std, double xt22_std, double x23_std, double x12_std, double g12, const double* a0,
+                   const double* sainc, const int* gsflag, const int* fcl, const double* x_is) {
+  auto pick = [&](int k, double std_value) {
+    return (x_is && x_is[k - 1] != 0.0) ? x_is[k - 1] : std_value;
+  };
+  const double xt11 = pick(1, xt11_std);
+  if (s11 >= 0.0) return s11 / xt11;
+  if (fcl && *fcl != 0) return 0.0;
+  const double xc11 = pick(4, xc11_std);
+  if (!(std::abs(s11) > 0.5 * xc11)) return 0.0;
+  const double sl_a = pick(7, x12_std), sl_b = pick(8, sl_a), st = pick(9, x23_std);
+  const double yt_a = pick(2, xt22_std), yt_b = pick(3, yt_a);
+  const double eta_t = failure::larc_angle(a0).eta_t;
+  const double eta_l = x12_std * eta_t / x23_std;
+  const double phi_c = failure::larc_phi_c(x12_std, xc11_std, eta_l);
+  const double phi0 = phi_c - xc11 * phi_c / g12;
+  const double s[6] = {s11, s22, s33, s12, s13, s23};
+  return kink_search(s, phi0, g12, sainc, gsflag, [&](const Kink& k, double phi) {
+    const double c2 = sq(std::cos(phi)), s2 = sq(std::sin(phi));
+    return sq(k.t1 / (sl_b * c2 + sl_a * s2 - eta_l * k.sn)) + sq(k.tt / (st - eta_t * k.sn)) +
+           sq(std::max(k.sn, 0.0) / (yt_b * c2 + yt_a * s2));
+  });
+}
+
+double FBBahei(const double* stressvector, double xlnorm, double xtnorm, double xlshear, double xtshear, double mu,
+               int nstress, int* failmode) {
+  double s11, s22, s33 = 0.0, s12, s13 = 0.0, s23 = 0.0;
+  const double* v = stressvector;
+  if (nstress == 3) {
+    s11 = v[0], s22 = v[1], s12 = v[2];
+  } else if (nstress == 4) {
+    s11 = v[0], s22 = v[1], s33 = v[2], s12 = v[3];
+  } else if (nstress >= 6) {
+    s11 = v[0], s22 = v[1], s33 = v[2], s12 = v[3], s13 = v[4], s23 = v[5];
+  } else {
+    report(-2, "Unsupported number of components in FBBahei");
+    return 0.0;
+  }
+  double e[4] = {0.0, 0.0, 0.0, 0.0};
+  if (s11 > xlnorm) {
+    e[0] = std::abs(s11 / xlnorm);
+  } else {
+    const double tl2 = s12 * s12 + s13 * s13;
+    const double tau_l = std::sqrt(tl2);
+    // No longitudinal shear: its plane carries no defined normal stress; 0.
+    const double sn = tl2 > 0.0 ? (s12 * s12 * s22 + s13 * s13 * s33 + 2.0 * s12 * s13 * s23) / tl2 : 0.0;
+    e[1] = std::abs((tau_l + mu * std::min(sn, 0.0)) / xlshear);
+    const double p = 0.5 * (s22 + s33);
+    const double rad = 0.5 * std::sqrt(4.0 * s23 * s23 + sq(s22 - s33));
+    const double smax = p + std::sqrt(0.25 * sq(s22 - s33) + s23 * s23);
+    e[2] = std::abs((std::abs(rad) + mu * std::min(p, 0.0)) / xtshear);
+    e[3] = std::max(smax, 0.0) / xtnorm;
+  }
+  int mode = 0;
+  for (int k = 1; k < 4; ++k)
+    if (e[k] > e[mode]) mode = k;
+  const double rfb = e[mode];
+  if (failmode && *failmode < 0 && rfb >= 1.0) *failmode = mode + 1;
+  return rfb;
+}
+
+}  // namespace taviro::fbcollection

@@ -1,0 +1,164 @@
+#include "failure/gpcollection.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/errorhandling.hpp"
+#include "mechanics/lamina_stress.hpp"
+
+namespace taviro::gpcollection {
+
+namespace {
+
+double by_sign(double s, double xt, double xc) { return s >= 0.0 ? xt : xc; }
+
+double sq(double x) { return x * x; }
+
+// The load factor of L + K = 1: the positive root of r^2 - L r - K = 0,
+// written so that neither form cancels (L >= 0: (L + sqrt)/2; L < 0:
+// 2K/(sqrt - L)); K = 0 gives max(L, 0), the zero state 0.
+double load_factor(double lin, double quad) {
+  const double disc = lin * lin + 4.0 * quad;
+  if (disc < 0.0) {
+    report(-1, "Note: Negative root during polynomial failure", "evaluation. Please check your input");
+    return 0.0;
+  }
+  const double root = std::sqrt(disc);
+  if (lin >= 0.0) return 0.5 * (root + lin);
+  return 2.0 * quad / (root - lin);
+}
+
+double mises6(const double* stress) { return lamina::GetMisesStress(stress, 6); }
+
+double trace3(const double* stress) { return stress[0] + stress[1] + stress[2]; }
+
+}  // namespace
+
+double GPMaxNominal(double s11, double xt11, double xc11) {
+  return std::abs(s11 / (s11 <= 0.0 ? xc11 : xt11));
+}
+
+double GPQuadNominal(double s11, double s12, double s13, double xt11, double x12, double x13) {
+  return std::sqrt(sq(s11 / xt11) + sq(s12 / x12) + sq(s13 / x13));
+}
+
+double GPLinInteraction(double s11, double s22, double s12, double xt11, double xc11, double xt22, double xc22,
+                        double x12) {
+  return std::abs(s11 / by_sign(s11, xt11, xc11) + s22 / by_sign(s22, xt22, xc22) + s12 / x12);
+}
+
+double GPQuadInteraction(double s11, double s22, double s12, double xt11, double xc11, double xt22, double xc22,
+                         double x12) {
+  return std::sqrt(sq(s11 / by_sign(s11, xt11, xc11)) + sq(s22 / by_sign(s22, xt22, xc22)) + sq(s12 / x12));
+}
+
+double GPNorrisInteraction(double s11, double s22, double s12, double xt11, double xc11, double xt22, double xc22,
+                           double x12) {
+  const double a = s11 / by_sign(s11, xt11, xc11);
+  const double b = s22 / by_sign(s22, xt22, xc22);
+  return std::sqrt(a * a - a * b + b * b + sq(s12 / x12));
+}
+
+double GPYamadaSunInteraction(double s11, double s12, double s13, double xt11, double xc11, double x12, double x13) {
+  return std::sqrt(sq(s11 / by_sign(s11, xt11, xc11)) + sq(s12 / x12) + sq(s13 / x13));
+}
+
+double GPPolynomial(double s11, double s22, double s33, double s12, double s13, double s23, double xt11, double xc11,
+                    double xt22, double xc22, double xt33, double xc33, double x12, double x13, double x23,
+                    const double* xint, const int* ptype) {
+  const int type = ptype ? *ptype : 0;
+  double f1 = 0.0, f2 = 0.0, f3 = 0.0, f11, f22, f33;
+  if (type == 1) {
+    f11 = 1.0 / sq(by_sign(s11, xt11, xc11));
+    f22 = 1.0 / sq(by_sign(s22, xt22, xc22));
+    f33 = 1.0 / sq(by_sign(s33, xt33, xc33));
+  } else {
+    f1 = 1.0 / xt11 - 1.0 / xc11;
+    f2 = 1.0 / xt22 - 1.0 / xc22;
+    f3 = 1.0 / xt33 - 1.0 / xc33;
+    f11 = 1.0 / (xt11 * xc11);
+    f22 = 1.0 / (xt22 * xc22);
+    f33 = 1.0 / (xt33 * xc33);
+  }
+  double c12 = 0.0, c13 = 0.0, c23 = 0.0;
+  if (xint) {
+    const double k = 2.0 * *xint;
+    if (type == 0) {
+      c12 = k * std::sqrt(f11 * f22);
+      c13 = k * std::sqrt(f11 * f33);
+      c23 = k * std::sqrt(f22 * f33);
+    } else if (type == 1 || type == 2) {
+      c12 = k * (f11 + f22 - f33);
+      c13 = k * (f11 + f33 - f22);
+      c23 = k * (f22 + f33 - f11);
+    }
+  }
+  const double lin = f1 * s11 + f2 * s22 + f3 * s33;
+  const double quad = f11 * s11 * s11 + f22 * s22 * s22 + f33 * s33 * s33 + c12 * s11 * s22 + c13 * s11 * s33 +
+                      c23 * s22 * s33 + sq(s12 / x12) + sq(s13 / x13) + sq(s23 / x23);
+  return load_factor(lin, quad);
+}
+
+double GPPolyCamanho(double s11, double s22, double s33, double s12, double s13, double s23, double xt11, double xc11,
+                     double xt22, double xc22, double x12, double x13, double x23, const double* xint,
+                     const int* ptype) {
+  const int type = ptype ? *ptype : 0;
+  double f11, f22, f1 = 0.0, f2 = 0.0;
+  if (type == 0) {
+    f11 = 1.0 / (xt11 * xc11);
+    f22 = 1.0 / (xt22 * xc22);
+    f1 = 1.0 / xt11 - 1.0 / xc11;
+    f2 = 1.0 / xt22 - 1.0 / xc22;
+  } else {
+    f11 = 1.0 / sq(xt11);
+    f22 = 1.0 / sq(xt22);
+  }
+  const double f33 = (type == 0 || type == 1) ? f22 : 0.0;
+  const double f23 = f22 - 1.0 / (2.0 * sq(x23));
+  const double u = (xint && std::abs(*xint) <= 1.0) ? 2.0 * *xint * std::sqrt(f11 * f22) : 0.0;
+  double shear = sq(s12 / x12);
+  if (type != 2) shear += sq(s13 / x13) + sq(s23) * 2.0 * (f22 - f23);
+  const double lin = f1 * s11 + f2 * (s22 + s33);
+  const double quad = f11 * s11 * s11 + f22 * s22 * s22 + f33 * s33 * s33 + u * s11 * s22 + u * s11 * s33 +
+                      2.0 * f23 * s22 * s33 + shear;
+  return load_factor(lin, quad);
+}
+
+void GPHa(const double* stress, double xt, double xc, double np, double& d, double& di1, double& dmises,
+          double& i1cr, double& misescr, double& life) {
+  const double c = xc / xt;
+  const double cn = std::pow(c, np);
+  misescr = xt * std::pow((cn + c) / (c + 1.0), 1.0 / np);
+  i1cr = xt * (cn + c) / (cn - 1.0);
+  dmises = std::pow(mises6(stress) / misescr, np);
+  di1 = trace3(stress) / i1cr;
+  d = std::min(1.0, dmises + di1);
+  if (d >= 1.0) life = 1.0;
+}
+
+void GPRaghava(const double* stress, double xt, double xc, double& d) {
+  const double q = mises6(stress);
+  const double f = (1.0 / xt - 1.0 / xc) * trace3(stress) + q * q / (xt * xc);
+  d = std::min(1.0, std::max(f, std::max(0.0, d)));
+}
+
+void GPBauwens(const double* stress, double xt, double xc, double& d) {
+  const double q = mises6(stress);
+  const double f = 0.5 * ((1.0 / xt + 1.0 / xc) * q + (1.0 / xt - 1.0 / xc) * trace3(stress));
+  d = std::min(1.0, std::max(f, d));
+}
+
+void GPDruckerPrager(const double* stress, double xt, double xc, double& d, double& di1) {
+  constexpr double rs3 = 0.5773502691896258;  // 1/sqrt(3)
+  constexpr double ts3 = 1.1547005383792517;  // 2/sqrt(3)
+  const double q = mises6(stress);
+  di1 = (xt - xc) / (xt + xc) * trace3(stress) * rs3 + xt * xc / (xt + xc) * ts3 - std::sqrt(q * q / 3.0);
+  // On or beyond the surface, or within one stress unit inside it: failed.
+  if (di1 <= 1.0) {
+    d = 1.0;
+  } else {
+    d = std::max(0.0, d);
+  }
+}
+
+}  // namespace taviro::gpcollection

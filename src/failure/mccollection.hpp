@@ -1,0 +1,110 @@
+// Matrix (inter-fibre) cracking criteria of a ply (`mccollection` module).
+//
+// Stresses are those of the ply frame (1 = fibre direction); strengths are
+// positive: Xt22, Xc22 transverse tension and compression, X12 (SL) in-plane
+// shear, and per criterion the others named.  The result is the failure
+// effort: 0 without load, 1 at failure onset.
+//
+// Criteria with a fracture-plane search evaluate a failure function f on the
+// planes parallel to the fibres, the 1-2 plane turned by theta about the
+// fibre axis (theta = 0: the plane normal to the 3-axis, pi/2: normal to the
+// 2-axis), from the tractions (sigma_n, tau_n1, tau_nt) of
+// lamina::GetTVectorOnRotatedXYPlane, and return the maximum the search
+// finds.  `sainc` is the search step in degrees (a scan step, or the golden
+// tolerance with gsflag 1).  A step that is not positive and finite (or so
+// fine that a scan would visit more than a million angles) is recorded
+// (code -2) and gives effort 0 without a search.
+//
+// `outtheta`: a negative value on entry asks for the fracture angle, which it
+// receives (radians) when the effort is at least 1; otherwise, and for any
+// value of 0 or more on entry, it is left as it is.
+//
+// `a0` is the fracture angle of pure transverse compression in degrees; when
+// a library caller omits it the stored values for 53 degrees are used.
+//
+// Every criterion is heap-free: the search state lives on the stack.
+#pragma once
+
+namespace taviro::mccollection {
+
+// Puck's action-plane criterion.  gp = (p_tl+, p_tl-, p_tt+, p_tt-), default
+// (0.3, 0.2, 0.15, 0.15); RA = Xc22/(2 (1 + p_tt-)).  Search [0, pi], step
+// 5 degrees, 100 points.  With an effort of at least 1 a given tcflag
+// becomes -1 when the normal stress on the fracture plane is negative,
+// else +1.
+double MCrckPuck(double s22, double s33, double s12, double s13, double s23, double xt22, double xc22, double x12,
+                 double* outtheta = nullptr, const double* gp = nullptr, const double* sainc = nullptr,
+                 const int* gsflag = nullptr, int* tcflag = nullptr);
+
+// LaRC05 matrix cracking: f = (tt/(ST - eta_T sn))^2 + (t1/(SL - eta_L sn))^2
+// + (max(sn, 0)/Xt22)^2.  Search [0, pi], 5 degrees, 200 points.
+double MCrckLaRC05(double s22, double s33, double s12, double s13, double s23, double xt22, double xc22, double x12,
+                   const double* a0 = nullptr, double* outtheta = nullptr, const double* sainc = nullptr,
+                   const int* gsflag = nullptr);
+
+// LaRC04 matrix cracking.  s22 >= 0: the closed form with the toughness
+// ratio g = gc(1)/gc(2) (0.35 in single precision without two non-zero
+// toughnesses), no search, outtheta untouched, 0 with a non-zero fcl.
+// s22 < 0: the LaRC quadratic searched over [-pi, pi] on the ply stress
+// (s11 >= -Xc22) or over [0, pi] on the stress of the misaligned frame
+// (s11 < -Xc22; 0 with a non-zero fcl).  xt11 is not used.
+double MCrckLaRC04(double s11, double s22, double s33, double s12, double s13, double s23, double xt11, double xc11,
+                   double xt22, double xc22, double x12, double e11, double e22, double g12, double nu12,
+                   const double* gc = nullptr, const double* a0 = nullptr, double* outtheta = nullptr,
+                   const double* sainc = nullptr, const int* fcl = nullptr, const int* gsflag = nullptr);
+
+// Camanho's 3D criterion (ST = X23); xc22 is not used.
+double MCrckCamanho(double s22, double s33, double s12, double s13, double s23, double xt22, double xc22, double x12,
+                    double x23, double* outtheta = nullptr, const double* a0 = nullptr, const double* sainc = nullptr,
+                    const int* gsflag = nullptr);
+
+// Wiegand's criterion (ST = Xc22/(2 tan a0)).
+double MCrckWiegand(double s22, double s33, double s12, double s13, double s23, double xt22, double xc22, double x12,
+                    double* outtheta = nullptr, const double* a0 = nullptr, const double* sainc = nullptr,
+                    const int* gsflag = nullptr);
+
+// SPC3D criterion: tensile shear strengths xt12, xt13, xt23 and compressive
+// ones xcs (default the tensile ones), gp = (g1, g2) default (0.3, -0.3),
+// search limits salims in degrees default (2, 178), step default 2 degrees.
+// xt11 and xc11 are not used.
+double MCrckSPC3D(double s22, double s33, double s12, double s13, double s23, double xt11, double xc11, double xt22,
+                  double xc22, double xt33, double xc33, double xt12, double xt13, double xt23,
+                  const double* xcs = nullptr, double* outtheta = nullptr, const double* gp = nullptr,
+                  const double* sainc = nullptr, const double* salims = nullptr, const int* gsflag = nullptr);
+
+// Puck in the form of the VDI 2014 guideline, with the weakening by the
+// fibre exposure s11/Xt11 (or -s11/Xc11) through wp = (m, s), default
+// (0.5, 0.5); gp default (0.3, 0.3, 0.25, 0.25).
+double MCrckVDI2014(double s11, double s22, double s33, double s12, double s13, double s23, double xt11,
+                    double xc11, double xt22, double xc22, double x12, double* outtheta = nullptr,
+                    const double* gp = nullptr, const double* wp = nullptr, const double* sainc = nullptr,
+                    const int* gsflag = nullptr);
+
+}  // namespace taviro::mccollection
+
+namespace taviro::failure {
+
+// LaRC quantities from the fracture angle of pure transverse compression
+// (degrees; nullptr: the stored values for 53 degrees).
+struct LarcAngle {
+  double eta_t;   // -1/tan(2 a0)
+  double cos_a0;  // cos(a0)
+  double fac;     // sin(a0) + cos(a0)/tan(2 a0)
+  double eta_tw;  // -1/(2 tan(2 a0)), Camanho and Wiegand
+  double tan2;    // 2 tan(a0)
+};
+LarcAngle larc_angle(const double* a0);
+
+// Misalignment angle at failure phi_C (radians) of the LaRC fibre kinking
+// model for SL, Xc11 and eta_L.
+double larc_phi_c(double sl, double xc11, double eta_l);
+
+// The stress of the misaligned frame: s turned by psi about the fibre axis
+// (its 12 component returned in tau12psi), then transformed by the Nye
+// stress transformation at phi = sign(tau12psi) (phi0 G12 + |s12|)/(G12 +
+// s11 - s22) (sign +1 at tau12psi = 0), with s11, s22, s12 of the ply
+// stress s.  m(6) in Nye order; the phi used goes to *phi_out when given.
+void misaligned_stress(const double* s, double psi, double phi0, double g12, double* m,
+                       double* phi_out = nullptr);
+
+}  // namespace taviro::failure
