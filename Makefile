@@ -52,7 +52,7 @@ demo: install
 # Benchmarks: the installed module beside numpy, and the C++ kernels.
 bench: install
 	cmake -S . -B build/bench -G Ninja -DTAVIRO_BUILD_BENCH=ON -DPython_EXECUTABLE=$$(command -v $(PY)) >/dev/null
-	cmake --build build/bench --target bench_laminate bench_fe bench_stress bench_shear bench_damage bench_dg8
+	cmake --build build/bench --target bench_laminate bench_fe bench_stress bench_shear bench_damage bench_dg8 bench_failure
 	@for f in bench/*.py; do echo "== $$f"; $(PY) $$f || exit 1; done
 
 # Development build into $(BUILD): extension module and C++ tests, no install.

@@ -25,8 +25,6 @@ struct Kink {
   double sn, t1, tt;
 };
 
-Kink kink_plane(const double* m) { return {m[1], m[3], m[5]}; }
-
 }  // namespace
 
 double FBHashin(double s11, double s12, double s13, double xt11, double xc11, double x12, double x13,
@@ -78,15 +76,34 @@ double FBLaRC04(double s11, double s22, double s33, double s12, double s13, doub
 
 namespace {
 
-// The psi search of the LaRC05 kink criteria: f_plane(m, phi) evaluates the
-// failure function on the kink plane of the misaligned stress m.
+// The psi search of the LaRC05 kink criteria.  For each psi the ply stress
+// s is turned about the fibre axis (the closed form of
+// lamina::GetRotatedStresses about (1, 0, 0), with the cosine and sine the
+// search supplies), then by phi about the turned 3-axis (the Nye stress
+// transformation); phi takes the sign of the turned s12, so its cosine and
+// sine are formed once.  f_plane(kink traction, cos^2 phi, sin^2 phi) is the
+// failure function.
 template <class F>
 double kink_search(const double* s, double phi0, double g12, const double* sainc, const int* gsflag,
                    F&& f_plane) {
-  auto f = [&](double psi) {
-    double m[6], phi;
-    failure::misaligned_stress(s, psi, phi0, g12, m, &phi);
-    return f_plane(kink_plane(m), phi);
+  const double s11 = s[0], s22 = s[1], s33 = s[2], s12 = s[3], s13 = s[4], s23 = s[5];
+  const double phi_abs = (phi0 * g12 + std::abs(s12)) / (g12 + s11 - s22);
+  const double cp = std::cos(phi_abs), sp_abs = std::sin(phi_abs);
+  const double cpp = cp * cp;
+  auto f = [&](double, double c, double s) {
+    const double cc = c * c, ss = s * s, sc = s * c;
+    const double r12 = c * s12 + s * s13;
+    const double r13 = c * s13 - s * s12;
+    const double r22 = cc * s22 + ss * s33 + 2.0 * sc * s23;
+    const double r23 = sc * (s33 - s22) + (cc - ss) * s23;
+    // Sign factor +1 where the turned s12 is 0.
+    const double sp = r12 < 0.0 ? -sp_abs : sp_abs;
+    const double spp = sp * sp, scp = sp * cp;
+    Kink k;
+    k.sn = spp * s11 + cpp * r22 - 2.0 * scp * r12;
+    k.t1 = -scp * s11 + scp * r22 + (cpp - spp) * r12;
+    k.tt = -sp * r13 + cp * r23;
+    return f_plane(k, cpp, spp);
   };
   const double dx = (sainc ? *sainc : 5.0) * kDegToRad;
   const failure::SearchResult r = failure::plane_search(f, 0.0, kPi, dx, gsflag ? *gsflag : 0, 200);
@@ -105,7 +122,7 @@ double FBLaRC05(double s11, double s22, double s33, double s12, double s13, doub
   const double phi_c = failure::larc_phi_c(sl, xc11, eta_l);
   const double phi0 = phi_c - xc11 * phi_c / g12;
   const double s[6] = {s11, s22, s33, s12, s13, s23};
-  return kink_search(s, phi0, g12, sainc, gsflag, [&](const Kink& k, double) {
+  return kink_search(s, phi0, g12, sainc, gsflag, [&](const Kink& k, double, double) {
     return sq(k.tt / (st - eta_t * k.sn)) + sq(k.t1 / (sl - eta_l * k.sn)) + sq(std::max(k.sn, 0.0) / xt22);
   });
 }
@@ -128,8 +145,7 @@ double FBLaRC05_is(double s11, double s22, double s33, double s12, double s13, d
   const double phi_c = failure::larc_phi_c(x12_std, xc11_std, eta_l);
   const double phi0 = phi_c - xc11 * phi_c / g12;
   const double s[6] = {s11, s22, s33, s12, s13, s23};
-  return kink_search(s, phi0, g12, sainc, gsflag, [&](const Kink& k, double phi) {
-    const double c2 = sq(std::cos(phi)), s2 = sq(std::sin(phi));
+  return kink_search(s, phi0, g12, sainc, gsflag, [&](const Kink& k, double c2, double s2) {
     return sq(k.t1 / (sl_b * c2 + sl_a * s2 - eta_l * k.sn)) + sq(k.tt / (st - eta_t * k.sn)) +
            sq(std::max(k.sn, 0.0) / (yt_b * c2 + yt_a * s2));
   });

@@ -59,7 +59,14 @@ struct Traction {
   double sn, t1, tt;
 };
 
-inline Traction traction(double theta, double s22, double s33, double s12, double s13, double s23) {
+// The tractions of lamina::GetTVectorOnRotatedXYPlane at the plane angle
+// whose cosine and sine are c and s (the search supplies them).
+inline Traction traction(double c, double s, double s22, double s33, double s12, double s13, double s23) {
+  const double cc = c * c, ss = s * s, sc = s * c;
+  return {s33 * cc + s22 * ss - 2.0 * s23 * sc, s13 * c - s12 * s, (s33 - s22) * sc + s23 * (cc - ss)};
+}
+
+inline Traction traction_at(double theta, double s22, double s33, double s12, double s13, double s23) {
   double tv[3];
   lamina::GetTVectorOnRotatedXYPlane(theta, s22, s33, s12, s13, s23, tv);
   return {tv[0], tv[1], tv[2]};
@@ -100,21 +107,22 @@ double MCrckPuck(double s22, double s33, double s12, double s13, double s23, dou
   const double ptl_p = p[0], ptl_n = p[1], ptt_p = p[2], ptt_n = p[3];
   const double ra = xc22 / (2.0 * (1.0 + ptt_n));
   const double sl = x12;
-  auto f = [&](double theta) {
-    const Traction t = traction(theta, s22, s33, s12, s13, s23);
+  const double rra = 1.0 / ra, rsl = 1.0 / sl, rxt = 1.0 / xt22;
+  auto f = [&](double, double cth, double sth) {
+    const Traction t = traction(cth, sth, s22, s33, s12, s13, s23);
     const double tt2 = t.tt * t.tt, t12 = t.t1 * t.t1, tau2 = tt2 + t12;
-    const double shear = sq(t.tt / ra) + sq(t.t1 / sl);
+    const double shear = tt2 * rra * rra + t12 * rsl * rsl;
     if (t.sn >= 0.0) {
-      const double c = tau2 > 0.0 ? (ptt_p * tt2 / ra + ptl_p * t12 / sl) / tau2 : 0.0;
-      return c * t.sn + std::sqrt(sq((1.0 / xt22 - c) * t.sn) + shear);
+      const double c = tau2 > 0.0 ? (ptt_p * tt2 * rra + ptl_p * t12 * rsl) / tau2 : 0.0;
+      return c * t.sn + std::sqrt(sq((rxt - c) * t.sn) + shear);
     }
-    const double c = tau2 > 0.0 ? (ptt_n * tt2 / ra + ptl_n * t12 / sl) * t.sn / tau2 : 0.0;
+    const double c = tau2 > 0.0 ? (ptt_n * tt2 * rra + ptl_n * t12 * rsl) * t.sn / tau2 : 0.0;
     return std::sqrt(shear + c * c) + c;
   };
   const SearchResult r = plane_search(f, 0.0, kPi, step_rad(sainc, 5.0), flag_or(gsflag, 0), 100);
   const double effort = finish(r, outtheta);
   if (r.done && tcflag && effort >= 1.0) {
-    *tcflag = traction(r.angle, s22, s33, s12, s13, s23).sn < 0.0 ? -1 : 1;
+    *tcflag = traction_at(r.angle, s22, s33, s12, s13, s23).sn < 0.0 ? -1 : 1;
   }
   return effort;
 }
@@ -122,8 +130,8 @@ double MCrckPuck(double s22, double s33, double s12, double s13, double s23, dou
 double MCrckLaRC05(double s22, double s33, double s12, double s13, double s23, double xt22, double xc22, double x12,
                    const double* a0, double* outtheta, const double* sainc, const int* gsflag) {
   const LarcMatrix larc = larc_matrix(a0, xc22, x12);
-  auto f = [&](double theta) {
-    const Traction t = traction(theta, s22, s33, s12, s13, s23);
+  auto f = [&](double, double c, double s) {
+    const Traction t = traction(c, s, s22, s33, s12, s13, s23);
     return larc(t) + sq(std::max(t.sn, 0.0) / xt22);
   };
   return finish(plane_search(f, 0.0, kPi, step_rad(sainc, 5.0), flag_or(gsflag, 0), 200), outtheta);
@@ -145,7 +153,7 @@ double MCrckLaRC04(double s11, double s22, double s33, double s12, double s13, d
   const double dx = step_rad(sainc, 5.0);
   const int flag = flag_or(gsflag, 0);
   if (s11 >= -xc22) {
-    auto f = [&](double theta) { return larc(traction(theta, s22, s33, s12, s13, s23)); };
+    auto f = [&](double, double c, double s) { return larc(traction(c, s, s22, s33, s12, s13, s23)); };
     return finish(plane_search(f, -kPi, kPi, dx, flag, 200), outtheta);
   }
   if (cut) return 0.0;
@@ -156,7 +164,7 @@ double MCrckLaRC04(double s11, double s22, double s33, double s12, double s13, d
   const double s[6] = {s11, s22, s33, s12, s13, s23};
   double m[6];
   failure::misaligned_stress(s, psi, phi0, g12, m);
-  auto f = [&](double theta) { return larc(traction(theta, m[1], m[2], m[3], m[4], m[5])); };
+  auto f = [&](double, double c, double s) { return larc(traction(c, s, m[1], m[2], m[3], m[4], m[5])); };
   return finish(plane_search(f, 0.0, kPi, dx, flag, 200), outtheta);
 }
 
@@ -167,8 +175,8 @@ double MCrckCamanho(double s22, double s33, double s12, double s13, double s23, 
   const double st = x23, sl = x12, eta_t = a.eta_tw, eta_l = eta_t * sl / st;
   const double kappa = (st * st - xt22 * xt22) / (xt22 * st);
   const double lambda = 2.0 * eta_l * st / sl - kappa;
-  auto f = [&](double theta) {
-    const Traction t = traction(theta, s22, s33, s12, s13, s23);
+  auto f = [&](double, double c, double s) {
+    const Traction t = traction(c, s, s22, s33, s12, s13, s23);
     if (t.sn <= 0.0) return std::sqrt(sq(t.t1 / (sl - eta_l * t.sn)) + sq(t.tt / (st - eta_t * t.sn)));
     const double n = t.sn / st, l2 = sq(t.t1 / sl);
     return std::sqrt(n * n + lambda * n * l2 + kappa * n + l2 + sq(t.tt / st));
@@ -180,8 +188,8 @@ double MCrckWiegand(double s22, double s33, double s12, double s13, double s23, 
                     double* outtheta, const double* a0, const double* sainc, const int* gsflag) {
   const failure::LarcAngle a = failure::larc_angle(a0);
   const double st = xc22 / a.tan2, sl = x12, eta_t = a.eta_tw, eta_l = eta_t * sl / st;
-  auto f = [&](double theta) {
-    const Traction t = traction(theta, s22, s33, s12, s13, s23);
+  auto f = [&](double, double c, double s) {
+    const Traction t = traction(c, s, s22, s33, s12, s13, s23);
     const double shear = sq(t.tt / (st - eta_t * t.sn)) + sq(t.t1 / (sl - eta_l * t.sn));
     if (t.sn < 0.0) return std::sqrt(shear);
     return std::sqrt(shear + sq(t.sn / xt22));
@@ -197,9 +205,9 @@ double MCrckSPC3D(double s22, double s33, double s12, double s13, double s23, do
   const double g1 = gp ? gp[0] : 0.3, g2 = gp ? gp[1] : -0.3;
   const double xlow = (salims ? salims[0] : 2.0) * kDegToRad;
   const double xup = (salims ? salims[1] : 178.0) * kDegToRad;
-  auto f = [&](double theta) {
-    const Traction t = traction(theta, s22, s33, s12, s13, s23);
-    const double k = std::abs(std::sin(2.0 * theta)), c = std::cos(theta), s = std::sin(theta);
+  auto f = [&](double, double c, double s) {
+    const Traction t = traction(c, s, s22, s33, s12, s13, s23);
+    const double k = std::abs(2.0 * s * c);
     if (t.sn >= 0.0) {
       const double A = t.sn / (xt23 * k + s * s * xt22 + c * c * xt33);
       const double C = t.tt / ((xt22 + xt33) * k + xt23);
@@ -221,13 +229,14 @@ double MCrckVDI2014(double s11, double s22, double s33, double s12, double s13, 
   const double* p = gp ? gp : kGp;
   const double ptl_p = p[0], ptl_n = p[1], ptt_p = p[2], ptt_n = p[3];
   const double ra = xc22 / (2.0 * (1.0 + ptt_n)), sl = x12;
-  auto f = [&](double theta) {
-    const Traction t = traction(theta, s22, s33, s12, s13, s23);
+  auto f = [&](double, double cth, double sth) {
+    const Traction t = traction(cth, sth, s22, s33, s12, s13, s23);
+    // S = sin^2 psi, C = cos^2 psi of psi = atan(t1/tt).
     double S = 1.0, C = 3.749399456654644e-33;
     if (std::abs(t.tt) > 1e-6) {
-      const double psi = std::atan(t.t1 / t.tt);
-      S = sq(std::sin(psi));
-      C = sq(std::cos(psi));
+      const double x2 = sq(t.t1 / t.tt);
+      C = 1.0 / (1.0 + x2);
+      S = x2 * C;
     }
     const double shear = sq(t.tt / ra) + sq(t.t1 / sl);
     if (t.sn >= 0.0) {

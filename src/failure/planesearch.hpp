@@ -15,6 +15,9 @@ namespace taviro::failure {
 inline constexpr double kDegToRad = 0.017453292519943295;
 inline constexpr double kPi = 3.141592653589793;
 
+// Steps of a scan between fresh evaluations of the cosine and sine.
+inline constexpr int kTrigReseed = 16;
+
 // The most search points any criterion asks for (LaRC04 and LaRC05).
 inline constexpr int kMaxSearchPoints = 200;
 
@@ -50,23 +53,46 @@ inline bool search_settings_ok(double xlow, double xup, double dx, int gsflag) {
 // Maximum of f over [xlow, xup]: a scan in steps of dx (gsflag other than
 // 1) or a golden-section search down to a bracket of dx followed by the
 // parabola vertex (gsflag 1), with at most npoints (<= kMaxSearchPoints)
-// abscissae; a flat final parabola falls back to xup.  f(theta) returns the
-// failure function at the plane angle theta.
+// abscissae; a flat final parabola falls back to xup.  f(theta, c, s)
+// returns the failure function at the plane angle theta, c = cos(theta) and
+// s = sin(theta).  Along a scan the cosine and sine follow the abscissae by
+// the addition theorem (the scan adds dx each time), taken afresh every
+// kTrigReseed steps and at every other abscissa, which keeps them within a
+// few units of the last place of the library functions.
 template <class F>
 SearchResult plane_search(F&& f, double xlow, double xup, double dx, int gsflag, int npoints) {
   SearchResult r;
   if (!search_settings_ok(xlow, xup, dx, gsflag)) return r;
   if (npoints > kMaxSearchPoints) npoints = kMaxSearchPoints;
+  // A scan keeps only its best point (in slot npoints) and never counts
+  // abscissae, so one slot gives the same search without clearing the rest.
+  if (gsflag != 1) npoints = 1;
   double x[kMaxSearchPoints], y[kMaxSearchPoints], xmove[4] = {}, ymove[4] = {}, lplimits[2];
   int increment = 0, proc = 0, xdir = 0;
   bool golden = false, finish = false, update = false;
   double defaultvalue = xup;
   math::IniGoldenSearch(x, y, xmove, lplimits, increment, proc, golden, finish, xlow, xup, dx, gsflag, npoints);
   double xi = 0.0, yi = 0.0, step = dx;
+  const double cd = std::cos(dx), sd = std::sin(dx);
+  double xprev = 0.0, c = 1.0, s = 0.0;
+  int since_seed = kTrigReseed;
   while (!finish) {
+    const double xold = xi;
     math::GSSAFE(xi, yi, step, x, y, xmove, ymove, lplimits, xdir, increment, proc, golden, update, finish,
                  defaultvalue, npoints);
-    if (update) yi = f(xi);
+    if (!update) continue;
+    if (!golden && since_seed < kTrigReseed && xi == xold + dx && xold == xprev) {
+      const double cn = c * cd - s * sd;
+      s = s * cd + c * sd;
+      c = cn;
+      ++since_seed;
+    } else {
+      c = std::cos(xi);
+      s = std::sin(xi);
+      since_seed = 0;
+    }
+    xprev = xi;
+    yi = f(xi, c, s);
   }
   r.value = yi;
   r.angle = xi;

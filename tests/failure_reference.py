@@ -1,0 +1,197 @@
+"""Independent numpy references for the failure-criteria tests.
+
+Stress tensors are turned with scipy rotations (R^T S R), the action-plane
+and kink-plane tractions read off the turned tensor, and the failure
+functions written out in numpy from the published forms (Puck & Schuermann
+2002, Pinho et al. 2012 for LaRC05, Davila, Camanho & Rose 2005 for LaRC04,
+the VDI 2014 guideline form of Puck).  Lamina data: WWFE-I (Soden, Hinton &
+Kaddour 1998), MPa.
+"""
+import math
+
+import numpy as np
+from scipy.spatial.transform import Rotation
+
+DEG = math.pi / 180.0
+
+# name: E1, E2, G12, nu12, Xt, Xc, Yt, Yc, S
+WWFE = {
+    "T300/BSL914C": (138000.0, 11000.0, 5500.0, 0.28, 1500.0, 900.0, 27.0, 200.0, 80.0),
+    "AS4/3501-6": (126000.0, 11000.0, 6600.0, 0.28, 1950.0, 1480.0, 48.0, 200.0, 79.0),
+    "E-glass/LY556": (53480.0, 17700.0, 5830.0, 0.278, 1140.0, 570.0, 35.0, 114.0, 72.0),
+    "E-glass/MY750": (45600.0, 16200.0, 5830.0, 0.278, 1280.0, 800.0, 40.0, 145.0, 73.0),
+}
+
+
+class Lamina:
+    def __init__(self, name):
+        self.name = name
+        (self.e1, self.e2, self.g12, self.nu12, self.xt, self.xc, self.yt, self.yc, self.s) = WWFE[name]
+        # Through-thickness shear strength: the transverse shear strength of
+        # a 53 degree fracture angle (LaRC form), used where a criterion
+        # needs an X23.
+        a0 = 53.0 * DEG
+        self.x23 = self.yc * math.cos(a0) * (math.sin(a0) + math.cos(a0) / math.tan(2 * a0))
+
+
+LAMINAE = [Lamina(n) for n in WWFE]
+
+
+def tensor(s11, s22, s33, s12, s13, s23):
+    return np.array([[s11, s12, s13], [s12, s22, s23], [s13, s23, s33]], dtype=float)
+
+
+def turned(t, axis, angle):
+    """R^T t R for the right-handed rotation by `angle` about `axis`."""
+    r = Rotation.from_rotvec(np.asarray(axis, float) * angle).as_matrix()
+    return r.T @ t @ r
+
+
+def action_plane(theta, s22, s33, s12, s13, s23):
+    """(sigma_n, tau_n1, tau_nt) on the 1-2 plane turned by theta about the
+    fibre axis: the face normal to the turned 3-axis."""
+    theta = np.atleast_1d(np.asarray(theta, float))
+    t = tensor(0.0, s22, s33, s12, s13, s23)
+    axes = np.zeros((theta.size, 3))
+    axes[:, 0] = theta
+    r = Rotation.from_rotvec(axes).as_matrix()
+    tp = np.einsum("kji,jl,klm->kim", r, t, r)  # R^T t R for every angle
+    return np.array([tp[:, 2, 2], tp[:, 0, 2], tp[:, 1, 2]])
+
+
+def scan_angles(xlow, xup, dx):
+    """The abscissae of a scan, summed the way the search sums them."""
+    xs = []
+    x = xlow
+    while x <= xup:
+        xs.append(x)
+        x = x + dx
+    return np.array(xs)
+
+
+def larc_constants(a0_deg, yc, sl):
+    a0 = a0_deg * DEG
+    eta_t = -1.0 / math.tan(2 * a0)
+    st = yc * math.cos(a0) * (math.sin(a0) + math.cos(a0) / math.tan(2 * a0))
+    return st, eta_t, eta_t * sl / st
+
+
+# ----------------------------------------------------------- failure functions
+
+def f_puck(tr, yt, yc, sl, gp=(0.3, 0.2, 0.15, 0.15)):
+    sn, t1, tt = tr
+    ptlp, ptln, pttp, pttn = gp
+    ra = yc / (2 * (1 + pttn))
+    tau2 = tt ** 2 + t1 ** 2
+    safe = np.where(tau2 > 0, tau2, 1.0)
+    cp = np.where(tau2 > 0, (pttp * tt ** 2 / ra + ptlp * t1 ** 2 / sl) / safe, 0.0)
+    cn = np.where(tau2 > 0, (pttn * tt ** 2 / ra + ptln * t1 ** 2 / sl) * sn / safe, 0.0)
+    shear = (tt / ra) ** 2 + (t1 / sl) ** 2
+    fp = cp * sn + np.sqrt(((1 / yt - cp) * sn) ** 2 + shear)
+    fn = np.sqrt(shear + cn ** 2) + cn
+    return np.where(sn >= 0, fp, fn)
+
+
+def f_larc05(tr, yt, yc, sl, a0=53.0):
+    sn, t1, tt = tr
+    st, eta_t, eta_l = larc_constants(a0, yc, sl)
+    return (tt / (st - eta_t * sn)) ** 2 + (t1 / (sl - eta_l * sn)) ** 2 + (np.maximum(sn, 0) / yt) ** 2
+
+
+def f_larc04(tr, yc, sl, a0=53.0):
+    sn, t1, tt = tr
+    st, eta_t, eta_l = larc_constants(a0, yc, sl)
+    return (tt / (st - eta_t * sn)) ** 2 + (t1 / (sl - eta_l * sn)) ** 2
+
+
+def f_camanho(tr, yt, sl, st, a0=53.0):
+    sn, t1, tt = tr
+    eta_t = -1.0 / (2 * math.tan(2 * a0 * DEG))
+    eta_l = eta_t * sl / st
+    kappa = (st ** 2 - yt ** 2) / (yt * st)
+    lam = 2 * eta_l * st / sl - kappa
+    fneg = np.sqrt((t1 / (sl - eta_l * sn)) ** 2 + (tt / (st - eta_t * sn)) ** 2)
+    n = sn / st
+    with np.errstate(invalid="ignore"):
+        fpos = np.sqrt(n ** 2 + lam * n * (t1 / sl) ** 2 + kappa * n + (t1 / sl) ** 2 + (tt / st) ** 2)
+    return np.where(sn <= 0, fneg, fpos)
+
+
+def f_wiegand(tr, yt, yc, sl, a0=53.0):
+    sn, t1, tt = tr
+    st = yc / (2 * math.tan(a0 * DEG))
+    eta_t = -1.0 / (2 * math.tan(2 * a0 * DEG))
+    eta_l = eta_t * sl / st
+    shear = (tt / (st - eta_t * sn)) ** 2 + (t1 / (sl - eta_l * sn)) ** 2
+    return np.where(sn < 0, np.sqrt(shear), np.sqrt(shear + (sn / yt) ** 2))
+
+
+def f_spc3d(theta, tr, yt22, yc22, yt33, yc33, xt12, xt13, xt23, xcs=None, gp=(0.3, -0.3)):
+    sn, t1, tt = tr
+    xc12, xc13, xc23 = xcs if xcs is not None else (xt12, xt13, xt23)
+    g1, g2 = gp
+    k = np.abs(np.sin(2 * theta))
+    c, s = np.cos(theta), np.sin(theta)
+    a = sn / (xt23 * k + s ** 2 * yt22 + c ** 2 * yt33)
+    cc = tt / ((yt22 + yt33) * k + xt23)
+    b = t1 / (np.abs(s) * xt12 + np.abs(c) * xt13)
+    fpos = g1 * a + np.sqrt((1 - g1) ** 2 * a ** 2 + cc ** 2 + b ** 2)
+    an = g2 * sn / (xc23 * k + c ** 2 * yc33 + s ** 2 * yc22)
+    cn = tt / ((yc33 + yc22) * k + xc23)
+    bn = t1 / (np.abs(s) * xc12 + np.abs(c) * xc13)
+    fneg = np.sqrt(an ** 2 + cn ** 2 + bn ** 2) + an
+    return np.where(sn >= 0, fpos, fneg)
+
+
+def f_vdi(tr, yt, yc, sl, gp=(0.3, 0.3, 0.25, 0.25)):
+    sn, t1, tt = tr
+    ptlp, ptln, pttp, pttn = gp
+    ra = yc / (2 * (1 + pttn))
+    big = np.abs(tt) > 1e-6
+    psi = np.arctan(np.where(big, t1 / np.where(big, tt, 1.0), 0.0))
+    S = np.where(big, np.sin(psi) ** 2, 1.0)
+    C = np.where(big, np.cos(psi) ** 2, 3.749399456654644e-33)
+    shear = (tt / ra) ** 2 + (t1 / sl) ** 2
+    q = pttp * C / ra + ptlp * S / sl
+    fp = q * sn + np.sqrt(((1 / yt - q) * sn) ** 2 + shear)
+    c = (pttn * C / ra + ptln * S / sl) * sn
+    fn = c + np.sqrt(shear + c ** 2)
+    return np.where(sn >= 0, fp, fn)
+
+
+def vdi_weakening(effort, s11, xt, xc, m=0.5, s=0.5):
+    eff = s11 / xt if s11 >= 0 else -s11 / xc
+    r = 1e6 if eff <= 1e-6 else effort / eff
+    if m <= r <= 1 / s:
+        a = (1 - s) / math.sqrt(1 - m ** 2)
+        eta = r * (a * math.sqrt((a ** 2 - s ** 2) * r ** 2 + 1) + s) / ((a * r) ** 2 + 1)
+        return effort / eta
+    return effort
+
+
+# ------------------------------------------------------------- fibre kinking
+
+def phi_c(sl, xc, eta_l):
+    r = sl / xc
+    k = r + eta_l
+    return math.atan((1 - math.sqrt(1 - 4 * k * r)) / (2 * k))
+
+
+def misaligned(stress, psi, phi0, g12):
+    """The kink-band frame: turned by psi about the fibre axis, then by the
+    misalignment phi about the turned 3-axis (sign of the turned s12, +1 at
+    0).  Returns the turned tensor and phi."""
+    s11, s22, s33, s12, s13, s23 = stress
+    t = turned(tensor(*stress), (1, 0, 0), psi)
+    sign = -1.0 if t[0, 1] < 0 else 1.0
+    phi = sign * (phi0 * g12 + abs(s12)) / (g12 + s11 - s22)
+    return turned(t, (0, 0, 1), phi), phi
+
+
+def kink_larc05(stress, psi, lam, a0=53.0):
+    st, eta_t, eta_l = larc_constants(a0, lam.yc, lam.s)
+    pc = phi_c(lam.s, lam.xc, eta_l)
+    phi0 = pc - lam.xc * pc / lam.g12
+    m, _ = misaligned(stress, psi, phi0, lam.g12)
+    sn, t1, tt = m[1, 1], m[0, 1], m[1, 2]
+    return (tt / (st - eta_t * sn)) ** 2 + (t1 / (lam.s - eta_l * sn)) ** 2 + (max(sn, 0) / lam.yt) ** 2

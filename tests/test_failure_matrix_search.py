@@ -1,0 +1,368 @@
+"""Matrix cracking criteria with a fracture-plane search (`mccollection`).
+
+References: the failure functions written out in numpy on tractions of the
+stress tensor turned with scipy rotations (failure_reference.py), the
+maximum over the scan's own angles and over a dense grid, scipy's bounded
+scalar minimiser for the golden-section search, and closed forms: Puck's
+fracture angle of pure transverse compression cos^2 theta_fp =
+1/(2 (1 + p_tt-)) (Puck & Schuermann 2002), the LaRC05 fracture plane at
+a0 (Pinho et al. 2012), the shear strength point at theta = 90 degrees.
+Lamina data of WWFE-I (Soden, Hinton & Kaddour 1998).
+"""
+import math
+
+import numpy as np
+import pytest
+from hypothesis import given, settings
+from hypothesis import strategies as st
+from scipy.optimize import minimize_scalar
+
+import failure_reference as ref
+from conftest import check_routines
+from failure_reference import DEG, LAMINAE
+
+_taviro = pytest.importorskip("_taviro")
+mc = _taviro.mccollection
+eh = _taviro.errorhandling
+TaviroError = getattr(_taviro, "__taviro_error")
+
+SEARCHING = ["mcrckpuck", "mcrcklarc05", "mcrcklarc04", "mcrckcamanho", "mcrckwiegand", "mcrckspc3d",
+             "mcrckvdi2014"]
+
+
+def test_signatures_and_order():
+    check_routines("mccollection", SEARCHING)
+
+
+# One call per criterion on a transverse stress state (s22, s33, s12, s13,
+# s23) and a lamina, with the search settings as keywords; returns
+# (effort, outtheta).
+def call(name, lam, s, s11=0.0, **kw):
+    s22, s33, s12, s13, s23 = s
+    if name == "mcrckpuck":
+        r = mc.mcrckpuck(s22, s33, s12, s13, s23, lam.yt, lam.yc, lam.s, **kw)
+        return r[0], r[1]
+    if name == "mcrcklarc05":
+        return mc.mcrcklarc05(s22, s33, s12, s13, s23, lam.yt, lam.yc, lam.s, **kw)
+    if name == "mcrcklarc04":
+        return mc.mcrcklarc04(s11, s22, s33, s12, s13, s23, lam.xt, lam.xc, lam.yt, lam.yc, lam.s, lam.e1,
+                              lam.e2, lam.g12, lam.nu12, **kw)
+    if name == "mcrckcamanho":
+        return mc.mcrckcamanho(s22, s33, s12, s13, s23, lam.yt, lam.yc, lam.s, lam.x23, **kw)
+    if name == "mcrckwiegand":
+        return mc.mcrckwiegand(s22, s33, s12, s13, s23, lam.yt, lam.yc, lam.s, **kw)
+    if name == "mcrckspc3d":
+        return mc.mcrckspc3d(s22, s33, s12, s13, s23, lam.xt, lam.xc, lam.yt, lam.yc, lam.yt, lam.yc, lam.s,
+                             lam.s, lam.x23, **kw)
+    if name == "mcrckvdi2014":
+        return mc.mcrckvdi2014(s11, s22, s33, s12, s13, s23, lam.xt, lam.xc, lam.yt, lam.yc, lam.s, **kw)
+    raise AssertionError(name)
+
+
+# The failure function of each criterion on the angles theta (numpy).
+def reference_f(name, lam, s, theta):
+    tr = ref.action_plane(theta, *s)
+    if name == "mcrckpuck":
+        return ref.f_puck(tr, lam.yt, lam.yc, lam.s)
+    if name == "mcrcklarc05":
+        return ref.f_larc05(tr, lam.yt, lam.yc, lam.s)
+    if name == "mcrcklarc04":
+        return ref.f_larc04(tr, lam.yc, lam.s)
+    if name == "mcrckcamanho":
+        return ref.f_camanho(tr, lam.yt, lam.s, lam.x23)
+    if name == "mcrckwiegand":
+        return ref.f_wiegand(tr, lam.yt, lam.yc, lam.s)
+    if name == "mcrckspc3d":
+        return ref.f_spc3d(theta, tr, lam.yt, lam.yc, lam.yt, lam.yc, lam.s, lam.s, lam.x23)
+    if name == "mcrckvdi2014":
+        return ref.f_vdi(tr, lam.yt, lam.yc, lam.s)
+    raise AssertionError(name)
+
+
+def interval(name):
+    if name == "mcrckspc3d":
+        return 2 * DEG, 178 * DEG
+    if name == "mcrcklarc04":
+        return -math.pi, math.pi
+    return 0.0, math.pi
+
+
+T300 = LAMINAE[0]
+
+
+# ------------------------------------------------------- strength points
+
+@pytest.mark.parametrize("lam", LAMINAE, ids=lambda l: l.name)
+@pytest.mark.parametrize("name", SEARCHING)
+def test_pure_in_plane_shear_fails_at_x12_on_the_ninety_degree_plane(name, lam):
+    # SPC3D starts at 2 degrees: a 4 degree step lands on 90.
+    step = 4.0 if name == "mcrckspc3d" else 5.0
+    effort, theta = call(name, lam, (0.0, 0.0, lam.s, 0.0, 0.0), sainc=step)
+    assert effort == pytest.approx(1.0, rel=1e-12)
+    over, theta = call(name, lam, (0.0, 0.0, 1.001 * lam.s, 0.0, 0.0), sainc=step)
+    assert over > 1.0
+    if name == "mcrcklarc04":
+        # s22 >= 0: the closed form, no search and no angle.
+        assert theta == -1.0
+        assert over == pytest.approx(1.001 ** 2, rel=1e-12)
+    else:
+        assert theta == pytest.approx(math.pi / 2, abs=1e-12)
+
+
+@pytest.mark.parametrize("lam", LAMINAE, ids=lambda l: l.name)
+@pytest.mark.parametrize("p", [0.15, 0.25, 0.3])
+def test_puck_transverse_compression_fails_at_the_closed_form_angle(lam, p):
+    gp = [0.3, 0.25, 0.2, p]
+    effort, theta, tcflag = mc.mcrckpuck(-lam.yc * (1 + 1e-9), 0.0, 0.0, 0.0, 0.0, lam.yt, lam.yc, lam.s,
+                                         gp=gp, sainc=1e-5, gsflag=1)
+    assert effort == pytest.approx(1.0 + 1e-9, abs=1e-10)
+    theta_fp = math.acos(math.sqrt(1.0 / (2.0 * (1.0 + p))))
+    assert min(abs(theta - (math.pi / 2 - theta_fp)), abs(theta - (math.pi / 2 + theta_fp))) < 1e-5
+    assert tcflag == -1
+
+
+def test_puck_without_compressive_inclination_fails_on_the_45_degree_plane_of_the_scan():
+    lam = T300
+    effort, theta, tcflag = mc.mcrckpuck(-lam.yc * 1.000001, 0.0, 0.0, 0.0, 0.0, lam.yt, lam.yc, lam.s,
+                                         gp=[0.3, 0.2, 0.15, 0.0])
+    assert effort == pytest.approx(1.000001, rel=1e-12)
+    # 45 or 135 degrees, equal up to rounding.
+    assert min(abs(theta - math.pi / 4), abs(theta - 3 * math.pi / 4)) < 1e-12
+    assert tcflag == -1
+
+
+@pytest.mark.parametrize("lam", LAMINAE, ids=lambda l: l.name)
+@pytest.mark.parametrize("a0", [50.0, 53.0, 56.0])
+def test_larc05_transverse_compression_fails_at_ninety_less_a0(lam, a0):
+    effort, _ = mc.mcrcklarc05(-lam.yc, 0.0, 0.0, 0.0, 0.0, lam.yt, lam.yc, lam.s, a0=a0, sainc=1.0)
+    assert effort == pytest.approx(1.0, rel=1e-12)
+    _, theta = mc.mcrcklarc05(-lam.yc * 1.0001, 0.0, 0.0, 0.0, 0.0, lam.yt, lam.yc, lam.s, a0=a0, sainc=1.0)
+    # 90 - a0 or its mirror 90 + a0, equal up to rounding.
+    assert min(abs(theta - (90.0 - a0) * DEG), abs(theta - (90.0 + a0) * DEG)) < 1e-12
+
+
+# ---------------------------------------------------- the search itself
+
+@settings(max_examples=40, deadline=None)
+@given(name=st.sampled_from(SEARCHING),
+       s=st.tuples(*[st.floats(-250.0, 250.0, allow_nan=False)] * 5),
+       step=st.sampled_from([1.0, 2.5, 5.0, 7.0]))
+def test_scan_effort_is_the_largest_value_on_its_angles(name, s, step):
+    lam = T300
+    s11 = -0.0 if name != "mcrcklarc04" else -50.0  # LaRC04: the ply-frame search
+    s = (min(s[0], -1.0),) + s[1:] if name == "mcrcklarc04" else s
+    effort, theta = call(name, lam, s, s11=s11, sainc=step)
+    xlow, xup = interval(name)
+    grid = ref.scan_angles(xlow, xup, step * DEG)
+    values = reference_f(name, lam, s, grid)
+    best = max(np.nanmax(values), 0.0)  # starts at 0; NaN never replaces it
+    assert effort == pytest.approx(best, rel=1e-11, abs=1e-13)
+    if effort >= 1.0:
+        # One of the scan's angles with the largest value (ties may go
+        # either way by rounding).
+        assert np.min(np.abs(grid - theta)) < 1e-12
+        assert float(reference_f(name, lam, s, np.array([theta]))[0]) == pytest.approx(effort, rel=1e-11)
+    else:
+        assert theta == -1.0
+    # The dense maximum lies above, by no more than f changes within a step.
+    dense = np.linspace(xlow, xup, 4001)
+    fd = reference_f(name, lam, s, dense)
+    slope = np.nanmax(np.abs(np.diff(fd))) / (dense[1] - dense[0])
+    top = max(np.nanmax(fd), 0.0)
+    assert best <= top + 1e-12 + slope * (dense[1] - dense[0])
+    assert top - best <= slope * step * DEG / 2 + 1e-12
+
+
+@pytest.mark.parametrize("name", ["mcrckpuck", "mcrcklarc05", "mcrckcamanho", "mcrckwiegand", "mcrckvdi2014"])
+@pytest.mark.parametrize("s", [(40.0, 0.0, 30.0, 0.0, 0.0), (-120.0, 0.0, 60.0, 0.0, 0.0),
+                               (20.0, -10.0, 50.0, 20.0, 10.0)])
+def test_golden_search_finds_the_maximum_scipy_finds(name, s):
+    lam = T300
+    effort, theta = call(name, lam, s, sainc=0.01, gsflag=1, outtheta=-1.0)
+    dense = np.linspace(0.0, math.pi, 3601)
+    fd = reference_f(name, lam, s, dense)
+    k = int(np.argmax(fd))
+    opt = minimize_scalar(lambda t: -reference_f(name, lam, s, t)[0],
+                          bounds=(max(dense[k] - 0.05, 0.0), min(dense[k] + 0.05, math.pi)), method="bounded",
+                          options={"xatol": 1e-10})
+    assert effort == pytest.approx(-opt.fun, rel=1e-6)
+    if effort >= 1.0:
+        assert theta == pytest.approx(opt.x, abs=2e-3)
+
+
+def test_golden_search_with_a_coarse_tolerance_stays_within_it():
+    lam = T300
+    s = (-120.0, 0.0, 60.0, 0.0, 0.0)
+    effort, _ = mc.mcrcklarc05(*s, lam.yt, lam.yc, lam.s, gsflag=1)  # 5 degree tolerance
+    dense = np.linspace(0.0, math.pi, 3601)
+    fd = reference_f("mcrcklarc05", lam, s, dense)
+    assert effort <= fd.max() + 1e-12
+    assert effort >= fd.max() * 0.95
+
+
+def test_plane_function_has_period_pi():
+    # A search over a single angle (SPC3D limits) evaluates f there.
+    lam = T300
+    s = (-60.0, 25.0, 40.0, -15.0, 30.0)
+    for a in [10.0, 37.0, 81.0, 133.0]:
+        f1, _ = call("mcrckspc3d", lam, s, salims=[a, a])
+        f2, _ = call("mcrckspc3d", lam, s, salims=[a + 180.0, a + 180.0])
+        assert f1 == pytest.approx(f2, rel=1e-12)
+        assert f1 == pytest.approx(float(reference_f("mcrckspc3d", lam, s, np.array([a * DEG]))[0]), rel=1e-12)
+    # LaRC04 in the ply frame scans [-pi, pi]: the same maximum as the
+    # LaRC05 scan of [0, pi] where no plane carries tension.
+    s = (-100.0, -30.0, 45.0, 20.0, 0.0)
+    l04, _ = call("mcrcklarc04", lam, s, s11=-10.0)
+    l05, _ = call("mcrcklarc05", lam, s)
+    assert l04 == pytest.approx(l05, rel=1e-12)
+
+
+# ------------------------------------------------------ stated cases
+
+@pytest.mark.parametrize("name", SEARCHING)
+def test_zero_stress_gives_zero_and_keeps_outtheta(name):
+    effort, theta = call(name, T300, (0.0,) * 5, outtheta=-1.0)
+    assert effort == 0.0
+    assert theta == -1.0
+
+
+def test_puck_pure_transverse_tension():
+    lam = T300
+    effort, theta, tcflag = mc.mcrckpuck(2 * lam.yt, 0.0, 0.0, 0.0, 0.0, lam.yt, lam.yc, lam.s, gsflag=0)
+    assert effort == pytest.approx(2.0, rel=1e-12)
+    assert theta == pytest.approx(math.pi / 2, abs=1e-12)
+    assert tcflag == 1
+    # Below failure tcflag keeps what was passed.
+    assert mc.mcrckpuck(0.5 * lam.yt, 0.0, 0.0, 0.0, 0.0, lam.yt, lam.yc, lam.s, tcflag=7)[2] == 7
+
+
+@pytest.mark.parametrize("name", ["mcrckpuck", "mcrcklarc05", "mcrckcamanho", "mcrckwiegand", "mcrckspc3d"])
+def test_outtheta_given_as_zero_or_more_is_never_written(name):
+    effort, theta = call(name, T300, (3 * T300.yt, 0.0, 0.0, 0.0, 0.0), outtheta=0.25)
+    assert effort > 1.0
+    assert theta == 0.25
+
+
+def test_larc05_below_failure_leaves_outtheta():
+    lam = T300
+    effort, theta = mc.mcrcklarc05(0.0, 0.0, math.sqrt(0.9) * lam.s, 0.0, 0.0, lam.yt, lam.yc, lam.s)
+    assert effort == pytest.approx(0.9, rel=1e-12)
+    assert theta == -1.0
+
+
+G35 = 0.3499999940395355
+
+
+@pytest.mark.parametrize("gc,g", [([0.0, 0.0], G35), ([2.0, 0.0], G35), ([0.0, 1.0], G35), ([0.2, 0.8], 0.25)])
+def test_larc04_transverse_tension_closed_form(gc, g):
+    lam = T300
+    s22, s12, s23 = 0.6 * lam.yt, 30.0, 12.0
+    effort, theta = mc.mcrcklarc04(-500.0, s22, 0.0, s12, 0.0, s23, lam.xt, lam.xc, lam.yt, lam.yc, lam.s,
+                                   lam.e1, lam.e2, lam.g12, lam.nu12, gc=gc)
+    r = s22 / lam.yt
+    expected = (1 - g) * r + g * r * r + (s12 / lam.s) ** 2 + (1 / lam.e2 - lam.nu12 ** 2 / lam.e1) * (s23 / lam.s) ** 2
+    assert effort == pytest.approx(expected, rel=1e-14)
+    assert theta == -1.0
+    big, theta = mc.mcrcklarc04(0.0, 3 * lam.yt, 0.0, 0.0, 0.0, 0.0, lam.xt, lam.xc, lam.yt, lam.yc, lam.s,
+                                lam.e1, lam.e2, lam.g12, lam.nu12, gc=gc)
+    assert big > 1.0 and theta == -1.0
+    cut = mc.mcrcklarc04(0.0, 3 * lam.yt, 0.0, 0.0, 0.0, 0.0, lam.xt, lam.xc, lam.yt, lam.yc, lam.s,
+                         lam.e1, lam.e2, lam.g12, lam.nu12, gc=gc, fcl=1)
+    assert cut == (0.0, -1.0)
+
+
+@pytest.mark.parametrize("lam", LAMINAE, ids=lambda l: l.name)
+def test_larc04_matrix_compression_in_the_misaligned_frame(lam):
+    stress = (-1.5 * lam.yc - 100.0, -60.0, -20.0, 25.0, 10.0, 8.0)
+    s11 = stress[0]
+    effort, theta = mc.mcrcklarc04(*stress, lam.xt, lam.xc, lam.yt, lam.yc, lam.s, lam.e1, lam.e2, lam.g12,
+                                   lam.nu12, sainc=2.0)
+    st_, eta_t, eta_l = ref.larc_constants(53.0, lam.yc, lam.s)
+    psi = 0.5 * math.atan(2 * stress[5] / (stress[1] - stress[2]))
+    pc = ref.phi_c(lam.s, lam.xc, eta_l)
+    m, _ = ref.misaligned(stress, psi, pc - lam.xc * pc / lam.g12, lam.g12)
+    grid = ref.scan_angles(0.0, math.pi, 2 * DEG)
+    fm = ref.f_larc04(ref.action_plane(grid, m[1, 1], m[2, 2], m[0, 1], m[0, 2], m[1, 2]), lam.yc, lam.s)
+    assert effort == pytest.approx(max(fm.max(), 0.0), rel=1e-11)
+    assert s11 < -lam.yc
+    # fcl cuts the misaligned-frame branch only.
+    assert mc.mcrcklarc04(*stress, lam.xt, lam.xc, lam.yt, lam.yc, lam.s, lam.e1, lam.e2, lam.g12, lam.nu12,
+                          fcl=1)[0] == 0.0
+
+
+def test_pure_fibre_compression_in_larc04_matrix_is_finite():
+    lam = T300
+    effort, _ = mc.mcrcklarc04(-1.2 * lam.xc, -1.0, -1.0, 0.0, 0.0, 0.0, lam.xt, lam.xc, lam.yt, lam.yc,
+                               lam.s, lam.e1, lam.e2, lam.g12, lam.nu12)
+    assert math.isfinite(effort) and effort > 0.0
+
+
+@pytest.mark.parametrize("s11,weakened", [(0.0, False), (300.0, False), (-700.0, True), (1000.0, True)])
+def test_vdi2014_fibre_weakening(s11, weakened):
+    lam = T300
+    s = (-100.0, 0.0, 50.0, 0.0, 0.0)
+    effort, _ = mc.mcrckvdi2014(s11, *s, lam.xt, lam.xc, lam.yt, lam.yc, lam.s)
+    grid = ref.scan_angles(0.0, math.pi, 5 * DEG)
+    plain = reference_f("mcrckvdi2014", lam, s, grid).max()
+    expected = ref.vdi_weakening(plain, s11, lam.xt, lam.xc)
+    assert effort == pytest.approx(expected, rel=1e-12)
+    assert (expected != plain) == weakened
+
+
+def test_unused_strengths_are_ignored():
+    lam = T300
+    s = (-80.0, 10.0, 40.0, 5.0, 3.0)
+    a = mc.mcrckcamanho(*s, lam.yt, lam.yc, lam.s, lam.x23)
+    b = mc.mcrckcamanho(*s, lam.yt, 1.0, lam.s, lam.x23)
+    assert a == b
+    a = mc.mcrckspc3d(*s, 1.0, 2.0, lam.yt, lam.yc, lam.yt, lam.yc, lam.s, lam.s, lam.x23)
+    b = mc.mcrckspc3d(*s, 1e9, 3e9, lam.yt, lam.yc, lam.yt, lam.yc, lam.s, lam.s, lam.x23)
+    assert a == b
+    args = (lam.xc, lam.yt, lam.yc, lam.s, lam.e1, lam.e2, lam.g12, lam.nu12)
+    assert mc.mcrcklarc04(-10.0, *s, 1.0, *args) == mc.mcrcklarc04(-10.0, *s, 1e6, *args)
+
+
+def test_spc3d_compressive_shear_strengths_default_to_the_tensile_ones():
+    lam = T300
+    s = (-80.0, 10.0, 40.0, 5.0, 3.0)
+    base = (lam.xt, lam.xc, lam.yt, lam.yc, lam.yt, lam.yc, 70.0, 60.0, 50.0)
+    assert mc.mcrckspc3d(*s, *base) == mc.mcrckspc3d(*s, *base, xcs=[70.0, 60.0, 50.0])
+    assert mc.mcrckspc3d(*s, *base) != mc.mcrckspc3d(*s, *base, xcs=[35.0, 30.0, 25.0])
+
+
+# ----------------------------------------------------------- bad input
+
+@pytest.mark.parametrize("name", SEARCHING)
+@pytest.mark.parametrize("sainc", [0.0, -5.0, math.nan, math.inf])
+def test_unusable_search_step_is_refused(name, sainc):
+    with pytest.raises(TaviroError):
+        call(name, T300, (-50.0, 0.0, 30.0, 0.0, 0.0), sainc=sainc)
+
+
+@pytest.mark.parametrize("name", SEARCHING)
+@pytest.mark.parametrize("gsflag", [0, 1])
+def test_step_too_fine_for_a_scan_is_recorded_not_run(name, gsflag):
+    effort, theta = call(name, T300, (-150.0, 0.0, 90.0, 0.0, 0.0), s11=-10.0, sainc=1e-7, gsflag=gsflag)
+    if gsflag == 1:
+        # The golden search is bounded by its points: it runs.
+        assert effort > 0.0
+        assert int(eh.errstat) == 0
+    else:
+        assert effort == 0.0 and theta == -1.0
+        assert int(eh.errstat) == -2
+        assert eh.errstring.tobytes().decode().strip() == "Fracture-plane search: the step gives too many trial angles"
+
+
+@pytest.mark.parametrize("salims", [[math.nan, 178.0], [2.0, math.inf], [-math.inf, 10.0]])
+def test_spc3d_search_limits_must_be_finite(salims):
+    effort, _ = call("mcrckspc3d", T300, (-150.0, 0.0, 90.0, 0.0, 0.0), salims=salims)
+    assert effort == 0.0
+    assert int(eh.errstat) == -2
+
+
+def test_huge_steps_and_reversed_limits_end():
+    lam = T300
+    s = (-150.0, 0.0, 90.0, 0.0, 0.0)
+    for gsflag in (0, 1):
+        assert math.isfinite(call("mcrcklarc05", lam, s, sainc=1e300, gsflag=gsflag)[0])
+        assert math.isfinite(call("mcrckspc3d", lam, s, salims=[178.0, 2.0], gsflag=gsflag)[0])
