@@ -1,0 +1,56 @@
+"""Cost of the failure criteria called from Python, per call.
+
+The same criteria as the native benchmark (closed-form general criteria,
+Puck with a 5 degree scan and with golden section, LaRC05 fibre kinking with
+a 5 degree scan), for reference: from Python the call itself dominates the
+closed forms.  When a build of the C++ benchmark program exists (configure
+with -DTAVIRO_BUILD_BENCH=ON and build `bench_failure`), its timings follow.
+
+Run:  PYTHONPATH=build/dev python3 bench/failure.py
+"""
+import glob
+import pathlib
+import subprocess
+import timeit
+
+import _taviro
+
+gp = _taviro.gpcollection
+mc = _taviro.mccollection
+fb = _taviro.fbcollection
+
+# T300/BSL914C (WWFE-I), MPa.
+XT, XC, YT, YC, SL, G12 = 1500.0, 900.0, 27.0, 200.0, 80.0, 5500.0
+
+
+def per_call_ns(fn, number):
+    return min(timeit.repeat(fn, number=number, repeat=7)) / number * 1e9
+
+
+def main():
+    rows = [
+        ("gppolynomial (Tsai-Wu, xint -0.5)",
+         lambda: gp.gppolynomial(400.0, 10.0, 5.0, 30.0, 8.0, 4.0, XT, XC, YT, YC, YT, YC, SL, SL, SL, xint=-0.5),
+         100_000),
+        ("gpnorrisinteraction", lambda: gp.gpnorrisinteraction(400.0, 10.0, 30.0, XT, XC, YT, YC, SL), 100_000),
+        ("mcrckpuck, 5 degree scan", lambda: mc.mcrckpuck(-60.0, 5.0, 30.0, 4.0, 10.0, YT, YC, SL), 50_000),
+        ("mcrckpuck, golden section", lambda: mc.mcrckpuck(-60.0, 5.0, 30.0, 4.0, 10.0, YT, YC, SL, gsflag=1),
+         50_000),
+        ("fblarc05, 5 degree scan",
+         lambda: fb.fblarc05(-700.0, -20.0, 5.0, 30.0, 4.0, 10.0, XT, XC, YT, YC, SL, G12), 20_000),
+    ]
+    print(f"{'Python call':40s} {'ns/call':>9s}")
+    for name, fn, number in rows:
+        print(f"{name:40s} {per_call_ns(fn, number):9.0f}")
+
+    root = pathlib.Path(__file__).resolve().parent.parent
+    programs = sorted(glob.glob(str(root / "build" / "*" / "bench" / "cpp" / "bench_failure")))
+    if programs:
+        print(f"\nC++ kernels ({programs[0]}):")
+        print(subprocess.run([programs[0]], check=True, capture_output=True, text=True).stdout, end="")
+    else:
+        print("\nC++ kernels: configure with -DTAVIRO_BUILD_BENCH=ON and build bench_failure.")
+
+
+if __name__ == "__main__":
+    main()

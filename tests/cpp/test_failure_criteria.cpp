@@ -1,0 +1,189 @@
+// Library-level behaviour of the failure criteria that Python cannot reach:
+// omitted optional arguments (stored 53 degree constants, the 2 degree SPC3D
+// step, the scan without gsflag, the single-precision toughness ratio),
+// unusable search steps from material data (recorded, effort 0, no hang),
+// the closed-form kink-plane stress of the LaRC05 search against the lamina
+// rotations, and the promise that no criterion touches the heap.
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <new>
+#include <string>
+
+#include "check.hpp"
+#include "core/errorhandling.hpp"
+#include "failure/fbcollection.hpp"
+#include "failure/gpcollection.hpp"
+#include "failure/mccollection.hpp"
+#include "mechanics/lamina.hpp"
+#include "mechanics/lamina_stress.hpp"
+
+static std::atomic<long> g_allocations{0};
+void* operator new(std::size_t n) {
+  ++g_allocations;
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+using namespace taviro;
+
+namespace {
+
+// T300/BSL914C (WWFE-I), MPa.
+constexpr double Xt = 1500.0, Xc = 900.0, Yt = 27.0, Yc = 200.0, SL = 80.0, G12 = 5500.0, E1 = 138000.0,
+                 E2 = 11000.0, NU12 = 0.28;
+
+void clear_errors() {
+  int reset = 0;
+  errorhandling::rsxerr(reset, true);
+}
+
+std::string message() {
+  std::string m(errorhandling::errstring, errorhandling::kMessageLength);
+  return m.substr(0, m.find_last_not_of(' ') + 1);
+}
+
+bool rel_close(double a, double b, double tol) { return std::abs(a - b) <= tol * std::max(std::abs(b), 1e-300); }
+
+}  // namespace
+
+TEST(omitted_a0_uses_the_stored_53_degree_values) {
+  const double a0 = 53.0;
+  const double s[5] = {-120.0, 10.0, 50.0, 15.0, 8.0};
+  CHECK(rel_close(mccollection::MCrckLaRC05(s[0], s[1], s[2], s[3], s[4], Yt, Yc, SL),
+                  mccollection::MCrckLaRC05(s[0], s[1], s[2], s[3], s[4], Yt, Yc, SL, &a0), 1e-13));
+  CHECK(rel_close(mccollection::MCrckCamanho(s[0], s[1], s[2], s[3], s[4], Yt, Yc, SL, 60.0),
+                  mccollection::MCrckCamanho(s[0], s[1], s[2], s[3], s[4], Yt, Yc, SL, 60.0, nullptr, &a0), 1e-13));
+  CHECK(rel_close(mccollection::MCrckWiegand(s[0], s[1], s[2], s[3], s[4], Yt, Yc, SL),
+                  mccollection::MCrckWiegand(s[0], s[1], s[2], s[3], s[4], Yt, Yc, SL, nullptr, &a0), 1e-13));
+  CHECK(rel_close(fbcollection::FBLaRC05(-Xc, 0, 0, 0, 0, 0, Xt, Xc, Yt, Yc, SL, G12), 1.0, 1e-12));
+  CHECK(rel_close(fbcollection::FBLaRC04(-Xc, 0, 0, 0, 0, 0, Xt, Xc, Yt, Yc, SL, E1, E2, G12, NU12), 1.0, 1e-12));
+  // The stored values themselves.
+  const failure::LarcAngle stored = failure::larc_angle(nullptr), computed = failure::larc_angle(&a0);
+  CHECK(rel_close(stored.eta_t, computed.eta_t, 1e-14));
+  CHECK(rel_close(stored.cos_a0, computed.cos_a0, 1e-14));
+  CHECK(rel_close(stored.fac, computed.fac, 1e-14));
+  CHECK(rel_close(stored.eta_tw, computed.eta_tw, 1e-14));
+  CHECK(rel_close(stored.tan2, computed.tan2, 1e-14));
+}
+
+TEST(library_defaults_of_the_search) {
+  const double s[5] = {-80.0, 10.0, 40.0, 5.0, 3.0};
+  const double two = 2.0, five = 5.0;
+  auto spc = [&](const double* step) {
+    double theta = -1.0;
+    return mccollection::MCrckSPC3D(s[0], s[1], s[2], s[3], s[4], Xt, Xc, Yt, Yc, Yt, Yc, SL, SL, 60.0, nullptr,
+                                    &theta, nullptr, step);
+  };
+  CHECK_EQ(spc(nullptr), spc(&two));
+  CHECK(spc(nullptr) != spc(&five));
+  // Omitted gsflag scans.
+  const int scan = 0, golden = 1;
+  const double p0 = mccollection::MCrckPuck(s[0], s[1], s[2], s[3], s[4], Yt, Yc, SL);
+  CHECK_EQ(p0, mccollection::MCrckPuck(s[0], s[1], s[2], s[3], s[4], Yt, Yc, SL, nullptr, nullptr, &five, &scan));
+  CHECK(p0 != mccollection::MCrckPuck(s[0], s[1], s[2], s[3], s[4], Yt, Yc, SL, nullptr, nullptr, &five, &golden));
+}
+
+TEST(larc04_default_toughness_ratio_is_single_precision) {
+  const double s22 = 13.5;
+  const double effort = mccollection::MCrckLaRC04(0.0, s22, 0.0, 0.0, 0.0, 0.0, Xt, Xc, Yt, Yc, SL, E1, E2, G12, NU12);
+  const double g = 0.3499999940395355, r = s22 / Yt;
+  CHECK_EQ(effort, (1.0 - g) * r + g * r * r);
+  const double gc[2] = {2.0, 0.0};
+  CHECK_EQ(effort, mccollection::MCrckLaRC04(0.0, s22, 0.0, 0.0, 0.0, 0.0, Xt, Xc, Yt, Yc, SL, E1, E2, G12, NU12, gc));
+}
+
+TEST(unusable_steps_from_material_data_are_recorded_and_give_zero) {
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  const double bad[4] = {0.0, -5.0, nan, inf};
+  for (int gsflag = 0; gsflag <= 1; ++gsflag) {
+    for (double step : bad) {
+      double theta = -1.0;
+      int tc = 0;
+      clear_errors();
+      CHECK_EQ(mccollection::MCrckPuck(-150.0, 0, 90.0, 0, 0, Yt, Yc, SL, &theta, nullptr, &step, &gsflag, &tc), 0.0);
+      CHECK_EQ(theta, -1.0);
+      CHECK_EQ(tc, 0);
+      CHECK_EQ(errorhandling::errstat, -2);
+      CHECK(message() == "Fracture-plane search: the step must be positive and finite");
+      clear_errors();
+      CHECK_EQ(mccollection::MCrckLaRC04(-10.0, -150.0, 0, 90.0, 0, 0, Xt, Xc, Yt, Yc, SL, E1, E2, G12, NU12,
+                                         nullptr, nullptr, &theta, &step, nullptr, &gsflag),
+               0.0);
+      CHECK_EQ(errorhandling::errstat, -2);
+      clear_errors();
+      CHECK_EQ(fbcollection::FBLaRC05(-Xc, 0, 0, 0, 0, 0, Xt, Xc, Yt, Yc, SL, G12, nullptr, &step, &gsflag), 0.0);
+      CHECK_EQ(errorhandling::errstat, -2);
+      clear_errors();
+      CHECK_EQ(fbcollection::FBLaRC05_is(-Xc, 0, 0, 0, 0, 0, Xt, Xc, Yt, 70.0, SL, G12, nullptr, &step, &gsflag), 0.0);
+      CHECK_EQ(errorhandling::errstat, -2);
+    }
+  }
+  // No search, no check: LaRC04 in transverse tension and fibre tension.
+  clear_errors();
+  const double zero = 0.0;
+  CHECK(mccollection::MCrckLaRC04(0.0, 10.0, 0, 0, 0, 0, Xt, Xc, Yt, Yc, SL, E1, E2, G12, NU12, nullptr, nullptr,
+                                  nullptr, &zero) > 0.0);
+  CHECK(fbcollection::FBLaRC05(100.0, 0, 0, 0, 0, 0, Xt, Xc, Yt, Yc, SL, G12, nullptr, &zero) > 0.0);
+  CHECK_EQ(errorhandling::errstat, 0);
+  clear_errors();
+}
+
+TEST(kink_plane_stress_matches_the_lamina_rotations) {
+  // The LaRC05 fibre search forms the kink-plane stress in closed form;
+  // at every psi of the scan it equals the lamina rotation followed by the
+  // Nye stress transformation.  Checked through the search maximum against
+  // a search driven here with failure::misaligned_stress.
+  const double s[6] = {-700.0, -40.0, 15.0, 30.0, -20.0, 12.0};
+  const failure::LarcAngle a = failure::larc_angle(nullptr);
+  const double st = Yc * a.cos_a0 * a.fac, eta_t = a.eta_t, eta_l = eta_t * SL / st;
+  const double phi_c = failure::larc_phi_c(SL, Xc, eta_l);
+  const double phi0 = phi_c - Xc * phi_c / G12;
+  double best = 0.0;
+  const double step = 5.0 * 0.017453292519943295;
+  for (double psi = 0.0; psi <= 3.141592653589793; psi += step) {
+    double m[6];
+    failure::misaligned_stress(s, psi, phi0, G12, m);
+    // The face of the misaligned 2-axis: m22, m12, m23.
+    const double sn = m[1], t1 = m[3], tt = m[5];
+    const double f = std::pow(tt / (st - eta_t * sn), 2) + std::pow(t1 / (SL - eta_l * sn), 2) +
+                     std::pow(std::max(sn, 0.0) / Yt, 2);
+    if (f > best) best = f;
+  }
+  const double effort = fbcollection::FBLaRC05(s[0], s[1], s[2], s[3], s[4], s[5], Xt, Xc, Yt, Yc, SL, G12);
+  CHECK(rel_close(effort, best, 1e-12));
+}
+
+TEST(criteria_do_not_allocate) {
+  const long before = g_allocations.load();
+  double sink = 0.0;
+  const int golden = 1;
+  const double xint = -0.5;
+  for (int k = 0; k < 3; ++k) {
+    double theta = -1.0;
+    int tc = 0;
+    const double v = -50.0 * k;
+    sink += gpcollection::GPPolynomial(v, 10, 5, 20, 3, 2, Xt, Xc, Yt, Yc, Yt, Yc, SL, SL, 60.0, &xint);
+    sink += gpcollection::GPPolyCamanho(v, 10, 5, 20, 3, 2, Xt, Xc, Yt, Yc, SL, SL, 60.0);
+    sink += mccollection::MCrckPuck(v, 10, 40, 3, 2, Yt, Yc, SL, &theta, nullptr, nullptr, nullptr, &tc);
+    sink += mccollection::MCrckPuck(v, 10, 40, 3, 2, Yt, Yc, SL, &theta, nullptr, nullptr, &golden, &tc);
+    sink += mccollection::MCrckLaRC05(v, 10, 40, 3, 2, Yt, Yc, SL, nullptr, &theta);
+    sink += mccollection::MCrckLaRC04(-1000.0, v, 10, 40, 3, 2, Xt, Xc, Yt, Yc, SL, E1, E2, G12, NU12);
+    sink += mccollection::MCrckCamanho(v, 10, 40, 3, 2, Yt, Yc, SL, 60.0, &theta);
+    sink += mccollection::MCrckWiegand(v, 10, 40, 3, 2, Yt, Yc, SL, &theta);
+    sink += mccollection::MCrckSPC3D(v, 10, 40, 3, 2, Xt, Xc, Yt, Yc, Yt, Yc, SL, SL, 60.0);
+    sink += mccollection::MCrckVDI2014(-300.0, v, 10, 40, 3, 2, Xt, Xc, Yt, Yc, SL, &theta);
+    sink += fbcollection::FBLaRC05(-800.0 + v, 10, 5, 40, 3, 2, Xt, Xc, Yt, Yc, SL, G12);
+    sink += fbcollection::FBLaRC05_is(-800.0 + v, 10, 5, 40, 3, 2, Xt, Xc, Yt, 70.0, SL, G12);
+    sink += fbcollection::FBLaRC04(-800.0 + v, 10, 5, 40, 3, 2, Xt, Xc, Yt, Yc, SL, E1, E2, G12, NU12);
+    const double sv[6] = {v, 10, 5, 40, 3, 2};
+    sink += fbcollection::FBBahei(sv, Xt, Yt, SL, 60.0, 0.3, 6);
+  }
+  CHECK_EQ(g_allocations.load() - before, 0L);
+  CHECK(std::isfinite(sink));
+}
+
+int main() { return check::run_all(); }

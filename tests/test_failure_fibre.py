@@ -1,0 +1,247 @@
+"""Fibre failure criteria (`fbcollection`).
+
+References: the strength points of each criterion's formula with the WWFE-I
+lamina data (Soden, Hinton & Kaddour 1998); LaRC04 and LaRC05 fibre
+kinking (Davila, Camanho & Rose, NASA/TM-2005-213530; Pinho et al. 2012),
+where pure compression at Xc11 gives the misalignment phi_C and effort 1 by
+construction; the kink-plane function written out in numpy on the stress
+tensor turned with scipy rotations (failure_reference.py), maximised over
+the scan's angles; closed forms of Bahei-El-Din's modes.
+"""
+import math
+
+import numpy as np
+import pytest
+from hypothesis import given, settings
+from hypothesis import strategies as st
+
+import failure_reference as ref
+from conftest import check_routines
+from failure_reference import DEG, LAMINAE
+
+_taviro = pytest.importorskip("_taviro")
+fb = _taviro.fbcollection
+eh = _taviro.errorhandling
+TaviroError = getattr(_taviro, "__taviro_error")
+
+ROUTINES = ["fbhashin", "fbchangchang", "fbchristensen", "fblarc04", "fblarc05", "fblarc05_is", "fbbahei"]
+T300 = LAMINAE[0]
+
+
+def test_signatures_and_order():
+    check_routines("fbcollection", ROUTINES)
+
+
+def larc04(lam, s, **kw):
+    return fb.fblarc04(*s, lam.xt, lam.xc, lam.yt, lam.yc, lam.s, lam.e1, lam.e2, lam.g12, lam.nu12, **kw)
+
+
+def larc05(lam, s, **kw):
+    return fb.fblarc05(*s, lam.xt, lam.xc, lam.yt, lam.yc, lam.s, lam.g12, **kw)
+
+
+def larc05_is(lam, s, **kw):
+    return fb.fblarc05_is(*s, lam.xt, lam.xc, lam.yt, lam.x23_larc05, lam.s, lam.g12, **kw)
+
+
+for _l in LAMINAE:
+    # The transverse shear strength LaRC05 derives from Xc22 and a0 = 53.
+    _l.x23_larc05 = ref.larc_constants(53.0, _l.yc, _l.s)[0]
+
+
+def uniaxial(s11):
+    return (s11, 0.0, 0.0, 0.0, 0.0, 0.0)
+
+
+# ------------------------------------------------------- strength points
+
+@pytest.mark.parametrize("lam", LAMINAE, ids=lambda l: l.name)
+def test_closed_form_criteria_fail_at_their_strengths(lam):
+    cases = [
+        fb.fbhashin(lam.xt, 0, 0, lam.xt, lam.xc, lam.s, lam.s),
+        fb.fbhashin(-lam.xc, 0, 0, lam.xt, lam.xc, lam.s, lam.s),
+        fb.fbhashin(0, lam.s, 0, lam.xt, lam.xc, lam.s, 2 * lam.s),
+        fb.fbhashin(0, 0, lam.s, lam.xt, lam.xc, 2 * lam.s, lam.s),
+        fb.fbchangchang(lam.xt, 0, lam.xt, lam.xc, lam.s),
+        fb.fbchangchang(-lam.xc, 0, lam.xt, lam.xc, lam.s),
+        fb.fbchangchang(0, -lam.s, lam.xt, lam.xc, lam.s),
+        fb.fbchristensen(lam.xt, 0, 0, lam.xt, lam.xc),
+        fb.fbchristensen(-lam.xc, 0, 0, lam.xt, lam.xc),
+    ]
+    assert cases == pytest.approx([1.0] * len(cases), rel=1e-14)
+
+
+@pytest.mark.parametrize("lam", LAMINAE, ids=lambda l: l.name)
+@pytest.mark.parametrize("which", ["larc04", "larc05", "larc05_is"])
+@pytest.mark.parametrize("gsflag", [0, 1])
+def test_larc_kinking_fails_at_the_compressive_strength(lam, which, gsflag):
+    fn = {"larc04": larc04, "larc05": larc05, "larc05_is": larc05_is}[which]
+    kw = {} if which == "larc04" else {"gsflag": gsflag}
+    assert fn(lam, uniaxial(-lam.xc), **kw) == pytest.approx(1.0, rel=1e-12)
+    assert fn(lam, uniaxial(-0.9 * lam.xc), **kw) < 1.0
+    assert fn(lam, uniaxial(lam.xt), **kw) == pytest.approx(1.0, rel=1e-15)
+
+
+def test_the_misalignment_at_failure_is_phi_c():
+    # Pure compression at Xc11: phi = phi_C, and the kink plane carries the
+    # shear and normal stress of the LaRC kink condition.
+    lam = T300
+    st_, eta_t, eta_l = ref.larc_constants(53.0, lam.yc, lam.s)
+    pc = ref.phi_c(lam.s, lam.xc, eta_l)
+    m, phi = ref.misaligned(uniaxial(-lam.xc), 0.0, pc - lam.xc * pc / lam.g12, lam.g12)
+    assert phi == pytest.approx(pc, rel=1e-14)
+    assert abs(m[0, 1]) == pytest.approx(lam.s - eta_l * m[1, 1], rel=1e-12)
+
+
+# ------------------------------------------------------------ LaRC05 search
+
+@settings(max_examples=30, deadline=None)
+@given(s11=st.floats(-2000.0, -1.0),
+       rest=st.tuples(*[st.floats(-120.0, 120.0, allow_nan=False)] * 5),
+       step=st.sampled_from([2.0, 5.0, 9.0]))
+def test_larc05_kink_search_is_the_largest_kink_plane_value(s11, rest, step):
+    lam = T300
+    s = (s11,) + rest
+    effort = larc05(lam, s, sainc=step)
+    grid = ref.scan_angles(0.0, math.pi, step * DEG)
+    values = [ref.kink_larc05(s, psi, lam) for psi in grid]
+    assert effort == pytest.approx(max(max(values), 0.0), rel=1e-10, abs=1e-14)
+
+
+def test_larc05_tension_ignores_everything_else():
+    lam = T300
+    s = (700.0, -150.0, 40.0, 70.0, 30.0, 20.0)
+    assert larc05(lam, s) == 700.0 / lam.xt
+    assert larc04(lam, s) == 700.0 / lam.xt
+    assert larc05_is(lam, s, x_is=[1400.0] + [0.0] * 8) == 700.0 / 1400.0
+
+
+@pytest.mark.parametrize("fn", [larc04, larc05, larc05_is])
+def test_fibre_compression_cut_off(fn):
+    assert fn(T300, uniaxial(-1.5 * T300.xc), fcl=1) == 0.0
+
+
+@pytest.mark.parametrize("s11", [-0.5 * T300.xc, -0.3 * T300.xc, -1e-9])
+def test_larc05_in_situ_counts_compression_only_beyond_half_xc(s11):
+    assert larc05_is(T300, (s11, -100.0, 0.0, 70.0, 0.0, 0.0)) == 0.0
+    assert larc05(T300, (s11, -100.0, 0.0, 70.0, 0.0, 0.0)) > 0.0
+
+
+def test_larc05_in_situ_strengths_replace_the_standard_ones():
+    lam = T300
+    s = (-0.8 * lam.xc, 20.0, 0.0, 60.0, 0.0, 0.0)
+    plain = larc05_is(lam, s)
+    # Without in-situ values it is LaRC05 with the standard strengths.
+    assert plain == pytest.approx(larc05(lam, s), rel=1e-12)
+    # Raised in-situ shear strengths (7, 8) lower the effort; entries 5, 6
+    # are not read.
+    x_is = [0.0] * 9
+    x_is[6] = x_is[7] = 1.5 * lam.s
+    assert larc05_is(lam, s, x_is=x_is) < plain
+    x_is = [0.0, 0.0, 0.0, 0.0, 123.0, 456.0, 0.0, 0.0, 0.0]
+    assert larc05_is(lam, s, x_is=x_is) == plain
+
+
+@pytest.mark.parametrize("sainc", [0.0, -1.0, math.nan, math.inf])
+@pytest.mark.parametrize("fn", [larc05, larc05_is])
+def test_unusable_search_step_is_refused(fn, sainc):
+    with pytest.raises(TaviroError):
+        fn(T300, uniaxial(-T300.xc), sainc=sainc)
+
+
+def test_too_fine_a_scan_is_recorded_not_run():
+    assert larc05(T300, uniaxial(-T300.xc), sainc=1e-8) == 0.0
+    assert int(eh.errstat) == -2
+
+
+# ---------------------------------------------------------------- LaRC04
+
+def test_larc04_transverse_tension_in_the_misaligned_frame():
+    lam = T300
+    s = (-0.7 * lam.xc, 60.0, 10.0, 40.0, 15.0, 5.0)
+    st_, eta_t, eta_l = ref.larc_constants(53.0, lam.yc, lam.s)
+    pc = ref.phi_c(lam.s, lam.xc, eta_l)
+    psi = 0.5 * math.atan(2 * s[5] / (s[1] - s[2]))
+    m, _ = ref.misaligned(s, psi, pc - lam.xc * pc / lam.g12, lam.g12)
+    assert m[1, 1] >= 0.0
+    for gc, g in [([0.0, 0.0], 0.3499999940395355), ([0.3, 0.6], 0.5)]:
+        r = m[1, 1] / lam.yt
+        expected = ((1 - g) * r + g * r * r + (m[0, 1] / lam.s) ** 2
+                    + (1 / lam.e2 - lam.nu12 ** 2 / lam.e1) * (m[0, 2] / lam.s) ** 2)
+        assert larc04(lam, s, gc=gc) == pytest.approx(expected, rel=1e-11)
+    # m22 < 0: the kink shear term.
+    s = (-0.7 * lam.xc, -60.0, -10.0, 40.0, 15.0, 5.0)
+    psi = 0.5 * math.atan(2 * s[5] / (s[1] - s[2]))
+    m, _ = ref.misaligned(s, psi, pc - lam.xc * pc / lam.g12, lam.g12)
+    assert m[1, 1] < 0.0
+    assert larc04(lam, s) == pytest.approx((m[0, 1] / (lam.s - eta_l * m[1, 1])) ** 2, rel=1e-11)
+
+
+# ----------------------------------------------------------- Christensen
+
+def test_christensen_notes():
+    assert fb.fbchristensen(0.0, 50.0, 0.0, 1500.0, 900.0) == 0.0
+    assert int(eh.errstat) == -1
+    assert eh.errstring.tobytes().decode() == \
+        "Note: Division by Zero during Christensen failureevaluation. Please check your i"
+    eh.rsxerr(True)
+    # A large transverse tension makes K strongly negative.
+    assert fb.fbchristensen(10.0, 5000.0, 0.0, 1500.0, 900.0) == 0.0
+    assert int(eh.errstat) == -1
+    assert eh.errstring.tobytes().decode() == \
+        "Note: Negative root during Christensen failureevaluation. Please check your inpu"
+
+
+def test_hashin_shear_weight():
+    assert fb.fbhashin(-900.0, 0.0, 0.0, 1500.0, 900.0, 80.0, 80.0) == 1.0
+    assert fb.fbhashin(750.0, 500.0, 300.0, 1500.0, 900.0, 80.0, 80.0, alpha=0.0) == 0.5
+    assert fb.fbhashin(0.0, 40.0, 30.0, 1500.0, 900.0, 80.0, 60.0, alpha=0.5) == \
+        pytest.approx(math.sqrt(0.5 * (0.25 + 0.25)), rel=1e-15)
+
+
+# ---------------------------------------------------------------- Bahei
+
+def bahei_modes(s, xl, xt, sl, st_, mu):
+    s11, s22, s33, s12, s13, s23 = s
+    if s11 > xl:
+        return [abs(s11 / xl), 0.0, 0.0, 0.0]
+    tl = math.hypot(s12, s13)
+    sn = (s12 ** 2 * s22 + s13 ** 2 * s33 + 2 * s12 * s13 * s23) / tl ** 2 if tl > 0 else 0.0
+    # Principal transverse stresses from numpy.
+    p = np.linalg.eigvalsh(np.array([[s22, s23], [s23, s33]]))
+    mean = 0.5 * (s22 + s33)
+    radius = 0.5 * (p[1] - p[0])
+    return [0.0, abs((tl + mu * min(sn, 0)) / sl), abs((radius + mu * min(mean, 0)) / st_), max(p[1], 0) / xt]
+
+
+@pytest.mark.parametrize("s", [
+    (100.0, 20.0, -10.0, 50.0, 30.0, 15.0),
+    (2000.0, 20.0, 0.0, 50.0, 0.0, 0.0),
+    (-500.0, -80.0, -30.0, 0.0, 0.0, 40.0),
+    (0.0, 60.0, 10.0, 0.0, 0.0, 0.0),
+    (-100.0, -40.0, -40.0, 30.0, -70.0, 10.0),
+])
+def test_bahei_is_the_largest_mode(s):
+    args = (1500.0, 40.0, 70.0, 60.0, 0.3)
+    modes = bahei_modes(s, *args)
+    rfb, mode = fb.fbbahei(s, *args)
+    assert rfb == pytest.approx(max(modes), rel=1e-13)
+    assert mode == (1 + int(np.argmax(modes)) if max(modes) >= 1.0 else -1)
+
+
+def test_bahei_short_vectors_and_failmode():
+    args = (1500.0, 40.0, 70.0, 60.0, 0.3)
+    rfb, mode = fb.fbbahei([100.0, 0.0, 70.0], *args)
+    assert (rfb, mode) == (1.0, 2)
+    assert fb.fbbahei([100.0, 0.0, 70.0], *args, failmode=0) == (1.0, 0)
+    assert fb.fbbahei([100.0, 20.0, -5.0, 30.0], *args) == fb.fbbahei([100.0, 20.0, -5.0, 30.0, 0.0, 0.0], *args)
+    assert fb.fbbahei([100.0, 20.0, 30.0], *args) == fb.fbbahei([100.0, 20.0, 0.0, 30.0, 0.0, 0.0], *args)
+    # No longitudinal shear: its plane's normal stress is 0, not 0/0.
+    rfb, _ = fb.fbbahei([100.0, -200.0, 0.0, 0.0, 0.0, 0.0], *args)
+    assert math.isfinite(rfb)
+    with pytest.raises(TaviroError):
+        fb.fbbahei([1.0, 2.0, 3.0, 4.0, 5.0, 6.0], *args, nstress=5)
+    # A count taken from a vector of another length is recorded.
+    assert fb.fbbahei([1.0, 2.0, 3.0, 4.0, 5.0], *args) == (0.0, -1)
+    assert int(eh.errstat) == -2
+    assert eh.errstring.tobytes().decode().strip() == "Unsupported number of components in FBBahei"

@@ -1,0 +1,302 @@
+"""General failure criteria and resin damage laws (`gpcollection`).
+
+References: the strength points each criterion's formula defines, with the
+WWFE-I lamina data (Soden, Hinton & Kaddour 1998); the Tsai-Wu, Tsai-Hill
+and Hoffman quadratics written out in numpy (the effort is the positive root
+of r^2 - L r - K = 0, so the stress over the effort lies on L + K = 1); the
+von Mises stress from numpy eigenvalues for the resin laws.
+"""
+import math
+
+import numpy as np
+import pytest
+from hypothesis import given, settings
+from hypothesis import strategies as st
+
+from conftest import check_routines
+from failure_reference import LAMINAE
+
+_taviro = pytest.importorskip("_taviro")
+gp = _taviro.gpcollection
+eh = _taviro.errorhandling
+
+ROUTINES = ["gpmaxnominal", "gpquadnominal", "gplininteraction", "gpquadinteraction", "gpnorrisinteraction",
+            "gpyamadasuninteraction", "gppolynomial", "gppolycamanho", "gpha", "gpraghava", "gpbauwens",
+            "gpdruckerprager"]
+
+NOTE = "Note: Negative root during polynomial failureevaluation. Please check your input"
+
+
+def test_signatures_and_order():
+    check_routines("gpcollection", ROUTINES)
+
+
+def strengths9(lam):
+    """Xt11, Xc11, Xt22, Xc22, Xt33, Xc33, X12, X13, X23 (transversely
+    isotropic: direction 3 as direction 2)."""
+    return (lam.xt, lam.xc, lam.yt, lam.yc, lam.yt, lam.yc, lam.s, lam.s, lam.x23)
+
+
+def strengths7(lam):
+    return (lam.xt, lam.xc, lam.yt, lam.yc, lam.s, lam.s, lam.x23)
+
+
+def unit(k, value):
+    s = [0.0] * 6
+    s[k] = value
+    return s
+
+
+# ------------------------------------------------------- strength points
+
+@pytest.mark.parametrize("lam", LAMINAE, ids=lambda l: l.name)
+def test_closed_form_criteria_fail_at_their_strengths(lam):
+    xt, xc, yt, yc, sl = lam.xt, lam.xc, lam.yt, lam.yc, lam.s
+    plane = (xt, xc, yt, yc, sl)
+    efforts = [
+        gp.gpmaxnominal(xt, xt, xc), gp.gpmaxnominal(-xc, xt, xc),
+        gp.gpquadnominal(xt, 0, 0, xt, sl, 2 * sl), gp.gpquadnominal(-xt, 0, 0, xt, sl, sl),
+        gp.gpquadnominal(0, sl, 0, xt, sl, 2 * sl), gp.gpquadnominal(0, 0, 2 * sl, xt, sl, 2 * sl),
+        gp.gpyamadasuninteraction(xt, 0, 0, xt, xc, sl, sl), gp.gpyamadasuninteraction(-xc, 0, 0, xt, xc, sl, sl),
+        gp.gpyamadasuninteraction(0, 0, -sl, xt, xc, 2 * sl, sl),
+    ]
+    for fn in (gp.gplininteraction, gp.gpquadinteraction, gp.gpnorrisinteraction):
+        efforts += [fn(xt, 0, 0, *plane), fn(-xc, 0, 0, *plane), fn(0, yt, 0, *plane), fn(0, -yc, 0, *plane),
+                    fn(0, 0, sl, *plane), fn(0, 0, -sl, *plane)]
+    assert efforts == pytest.approx([1.0] * len(efforts), rel=1e-14)
+
+
+# (stress component, strength index into strengths9 with sign)
+POLY_POINTS = [(0, 0, 1), (0, 1, -1), (1, 2, 1), (1, 3, -1), (2, 4, 1), (2, 5, -1), (3, 6, 1), (4, 7, -1),
+               (5, 8, 1)]
+
+
+@pytest.mark.parametrize("lam", LAMINAE, ids=lambda l: l.name)
+@pytest.mark.parametrize("ptype", [0, 1, 2, 5])
+@pytest.mark.parametrize("xint", [0.0, -0.5])
+def test_polynomial_fails_at_every_uniaxial_and_shear_strength(lam, ptype, xint):
+    x = strengths9(lam)
+    for comp, k, sign in POLY_POINTS:
+        r = gp.gppolynomial(*unit(comp, sign * x[k]), *x, xint=xint, ptype=ptype)
+        assert r == pytest.approx(1.0, rel=1e-13), (comp, k)
+
+
+@pytest.mark.parametrize("lam", LAMINAE, ids=lambda l: l.name)
+@pytest.mark.parametrize("ptype", [0, 1])
+def test_polycamanho_fails_at_its_strengths(lam, ptype):
+    x = strengths7(lam)
+    points = [unit(0, lam.xt), unit(1, lam.yt), unit(2, lam.yt), unit(3, lam.s), unit(4, lam.s),
+              unit(5, lam.x23)]
+    if ptype == 0:
+        points += [unit(0, -lam.xc), unit(1, -lam.yc), unit(2, -lam.yc)]
+    for s in points:
+        assert gp.gppolycamanho(*s, *x, ptype=ptype) == pytest.approx(1.0, rel=1e-13), s
+
+
+# ------------------------------------------------ polynomial as load factor
+
+def tsai_wu_lk(s, x, f12):
+    """L and K of Tsai-Wu with the s11 s22 coefficient f12 (s33 = 0)."""
+    s11, s22, s33, s12, s13, s23 = s
+    xt, xc, yt, yc, zt, zc, r, q, p = x
+    f1, f2, f3 = 1 / xt - 1 / xc, 1 / yt - 1 / yc, 1 / zt - 1 / zc
+    f11, f22, f33 = 1 / (xt * xc), 1 / (yt * yc), 1 / (zt * zc)
+    lin = f1 * s11 + f2 * s22 + f3 * s33
+    quad = (f11 * s11 ** 2 + f22 * s22 ** 2 + f33 * s33 ** 2 + 2 * f12 * s11 * s22
+            + (s12 / r) ** 2 + (s13 / q) ** 2 + (s23 / p) ** 2)
+    return lin, quad
+
+
+def component(limit):
+    """0 or a stress of magnitude 1e-3 .. limit of either sign (no
+    underflow in the squares)."""
+    mag = st.floats(1e-3, limit)
+    return st.one_of(st.just(0.0), mag, mag.map(lambda v: -v))
+
+
+stresses = st.tuples(*[component(2000.0)] * 2 + [st.just(0.0)] + [component(150.0)] * 3)
+
+
+@settings(max_examples=80, deadline=None)
+@given(s=stresses, lam=st.sampled_from(LAMINAE))
+def test_xint_minus_half_is_tsai_wu_and_the_effort_is_a_load_factor(s, lam):
+    x = strengths9(lam)
+    r = gp.gppolynomial(*s, *x, xint=-0.5)
+    if all(v == 0.0 for v in s):
+        assert r == 0.0
+        return
+    # Tsai-Wu with F12 = -1/2 sqrt(F11 F22) (s33 = 0 so F13, F23 drop out).
+    f12 = -0.5 * math.sqrt(1 / (lam.xt * lam.xc) / (lam.yt * lam.yc))
+    lin, quad = tsai_wu_lk(s, x, f12)
+    assert r > 0.0
+    # On the surface: L/r + K/r^2 = 1.
+    assert lin / r + quad / r ** 2 == pytest.approx(1.0, abs=1e-12)
+
+
+@settings(max_examples=60, deadline=None)
+@given(s=st.tuples(*[component(1500.0)] * 6),
+       lam_=st.floats(0.01, 100.0), ptype=st.sampled_from([0, 1, 2]), camanho=st.booleans())
+def test_polynomial_efforts_scale_with_the_load(s, lam_, ptype, camanho):
+    lam = LAMINAE[1]
+    if camanho:
+        def fn(v):
+            return gp.gppolycamanho(*v, *strengths7(lam), xint=-0.3, ptype=ptype)
+    else:
+        def fn(v):
+            return gp.gppolynomial(*v, *strengths9(lam), xint=-0.3, ptype=ptype)
+    # Tsai-Hill (ptype 1) picks strengths by sign, which scaling keeps.
+    r1 = fn(s)
+    r2 = fn(tuple(lam_ * v for v in s))
+    assert r2 == pytest.approx(lam_ * r1, rel=1e-11, abs=1e-300)
+    assert math.isfinite(r1) and r1 >= 0.0
+
+
+def test_tsai_hill_form_with_interaction():
+    x = (1500.0, 900.0, 27.0, 200.0, 30.0, 210.0, 80.0, 70.0, 60.0)
+    s = (-600.0, 15.0, -40.0, 30.0, 10.0, 5.0)
+    r = gp.gppolynomial(*s, *x, xint=-0.5, ptype=1)
+    x1, x2, x3 = 900.0, 27.0, 210.0  # by the sign of each stress
+    f11, f22, f33 = 1 / x1 ** 2, 1 / x2 ** 2, 1 / x3 ** 2
+    quad = (f11 * s[0] ** 2 + f22 * s[1] ** 2 + f33 * s[2] ** 2 - (f11 + f22 - f33) * s[0] * s[1]
+            - (f11 + f33 - f22) * s[0] * s[2] - (f22 + f33 - f11) * s[1] * s[2]
+            + (s[3] / 80.0) ** 2 + (s[4] / 70.0) ** 2 + (s[5] / 60.0) ** 2)
+    assert r == pytest.approx(math.sqrt(quad), rel=1e-13)
+    assert gp.gppolynomial(*unit(1, -200.0), *x, xint=-0.5, ptype=1) == pytest.approx(1.0, rel=1e-14)
+
+
+def test_hoffman_interaction():
+    x = (1500.0, 900.0, 27.0, 200.0, 30.0, 210.0, 80.0, 70.0, 60.0)
+    s = (300.0, -20.0, 10.0, 0.0, 0.0, 0.0)
+    r = gp.gppolynomial(*s, *x, xint=-0.5, ptype=2)
+    xt, xc, yt, yc, zt, zc = x[:6]
+    f = [1 / (xt * xc), 1 / (yt * yc), 1 / (zt * zc)]
+    lin = (1 / xt - 1 / xc) * s[0] + (1 / yt - 1 / yc) * s[1] + (1 / zt - 1 / zc) * s[2]
+    quad = (f[0] * s[0] ** 2 + f[1] * s[1] ** 2 + f[2] * s[2] ** 2 - (f[0] + f[1] - f[2]) * s[0] * s[1]
+            - (f[0] + f[2] - f[1]) * s[0] * s[2] - (f[1] + f[2] - f[0]) * s[1] * s[2])
+    assert r == pytest.approx((lin + math.sqrt(lin ** 2 + 4 * quad)) / 2, rel=1e-13)
+
+
+def test_polycamanho_interaction_and_variants():
+    x = (1500.0, 900.0, 27.0, 200.0, 80.0, 70.0, 60.0)
+    s = (600.0, 15.0, 0.0, 0.0, 0.0, 0.0)
+    f11, f22 = 1 / (1500.0 * 900.0), 1 / (27.0 * 200.0)
+    lin = (1 / 1500.0 - 1 / 900.0) * 600.0 + (1 / 27.0 - 1 / 200.0) * 15.0
+    base = f11 * 600.0 ** 2 + f22 * 15.0 ** 2
+
+    def root(q):
+        return (lin + math.sqrt(lin ** 2 + 4 * q)) / 2
+
+    # Python default xint 1.5: no interaction term.
+    assert gp.gppolycamanho(*s, *x) == pytest.approx(root(base), rel=1e-13)
+    assert gp.gppolycamanho(*s, *x, xint=0.5) == pytest.approx(root(base + math.sqrt(f11 * f22) * 600.0 * 15.0),
+                                                               rel=1e-13)
+    # ptype 2: no s13, s23 terms and no s33^2 term, but 2 F23 s22 s33 stays.
+    s = (0.0, 10.0, 20.0, 0.0, 50.0, 40.0)
+    f11, f22 = 1 / 1500.0 ** 2, 1 / 27.0 ** 2
+    f23 = f22 - 1 / (2 * 60.0 ** 2)
+    quad = f22 * 10.0 ** 2 + 2 * f23 * 10.0 * 20.0
+    assert gp.gppolycamanho(*s, *x, ptype=2) == pytest.approx(math.sqrt(quad), rel=1e-13)
+
+
+def test_negative_discriminant_gives_zero_and_a_note():
+    x = (1500.0, 900.0, 27.0, 200.0, 27.0, 200.0, 80.0, 80.0, 60.0)
+    r = gp.gppolynomial(1.0, 1.0, 0.0, 0.0, 0.0, 0.0, *x, xint=-50.0)
+    assert r == 0.0
+    assert int(eh.errstat) == -1
+    assert eh.errstring.tobytes().decode() == NOTE.ljust(80)[:80]
+
+
+def test_quadratic_part_zero_gives_the_limit():
+    # xint -1 makes K a perfect square that vanishes on one ray: the effort
+    # is then max(L, 0) instead of 0/0.
+    xt, xc, yt, yc = 1500.0, 900.0, 27.0, 200.0
+    x = (xt, xc, yt, yc, yt, yc, 80.0, 80.0, 60.0)
+    f11, f22 = 1 / (xt * xc), 1 / (yt * yc)
+    for sign in (1.0, -1.0):
+        s11 = sign * 100.0
+        s22 = s11 * math.sqrt(f11 / f22)
+        lin = (1 / xt - 1 / xc) * s11 + (1 / yt - 1 / yc) * s22
+        r = gp.gppolynomial(s11, s22, 0.0, 0.0, 0.0, 0.0, *x, xint=-1.0)
+        assert r == pytest.approx(max(lin, 0.0), rel=1e-6, abs=1e-12)
+        assert math.isfinite(r)
+    assert gp.gppolynomial(*([0.0] * 6), *x) == 0.0
+    assert gp.gppolycamanho(*([0.0] * 6), *strengths7(LAMINAE[0])) == 0.0
+    assert int(eh.errstat) == 0
+
+
+# ------------------------------------------------------- stated cases
+
+def test_nominal_and_interaction_cases():
+    assert gp.gpmaxnominal(0.0, 1500.0, 1000.0) == 0.0
+    assert gp.gpmaxnominal(-200.0, 1500.0, 1000.0) == 0.2
+    assert gp.gpquadnominal(-750.0, 0.0, 0.0, 1500.0, 80.0, 80.0) == 0.5
+    # Signed sum: s11/X1 = 0.5 and s22/X2 = -0.5 cancel.
+    assert gp.gplininteraction(750.0, -100.0, 0.0, 1500.0, 900.0, 27.0, 200.0, 80.0) == 0.0
+
+
+# ------------------------------------------------------------ resin laws
+
+def mises(s):
+    t = np.array([[s[0], s[3], s[4]], [s[3], s[1], s[5]], [s[4], s[5], s[2]]])
+    p = np.linalg.eigvalsh(t)
+    return math.sqrt(0.5 * ((p[0] - p[1]) ** 2 + (p[1] - p[2]) ** 2 + (p[2] - p[0]) ** 2))
+
+
+@pytest.mark.parametrize("stress", [[20.0, 5.0, -3.0, 4.0, 2.0, 1.0], [-60.0, -10.0, 0.0, 12.0, 0.0, 0.0],
+                                    [80.0, 0.0, 0.0, 0.0, 0.0, 0.0]])
+def test_ha_damage(stress):
+    xt, xc, npow = 60.0, 110.0, 2.5
+    d, di1, dmises, i1cr, misescr, life = gp.gpha(np.array(stress), xt, xc, npow)
+    c = xc / xt
+    assert misescr == pytest.approx(xt * ((c ** npow + c) / (c + 1)) ** (1 / npow), rel=1e-14)
+    assert i1cr == pytest.approx(xt * (c ** npow + c) / (c ** npow - 1), rel=1e-14)
+    assert dmises == pytest.approx((mises(stress) / misescr) ** npow, rel=1e-12)
+    assert di1 == pytest.approx(sum(stress[:3]) / i1cr, rel=1e-14)
+    assert d == min(1.0, dmises + di1)
+    assert life == (1.0 if d >= 1.0 else 0.0)
+
+
+def test_ha_fails_at_the_uniaxial_strengths():
+    # The critical values make uniaxial tension at xt and compression at xc
+    # reach d = 1.
+    for s in (60.0, -110.0):
+        assert gp.gpha(np.array([s, 0, 0, 0, 0, 0.0]), 60.0, 110.0, 2.0)[0] == pytest.approx(1.0, rel=1e-12)
+
+
+def test_raghava_and_bauwens():
+    xt, xc = 60.0, 110.0
+    s = np.array([30.0, -5.0, 0.0, 10.0, 0.0, 0.0])
+    q, i1 = mises(s), 25.0
+    f = (1 / xt - 1 / xc) * i1 + q * q / (xt * xc)
+    assert gp.gpraghava(s, xt, xc) == pytest.approx(f, rel=1e-12)
+    assert gp.gpraghava(np.array([xt, 0, 0, 0, 0, 0.0]), xt, xc) == pytest.approx(1.0, rel=1e-14)
+    assert gp.gpraghava(np.array([-xc, 0, 0, 0, 0, 0.0]), xt, xc) == pytest.approx(1.0, rel=1e-14)
+    fb = 0.5 * ((1 / xt + 1 / xc) * q + (1 / xt - 1 / xc) * i1)
+    d = np.array(0.0)
+    gp.gpbauwens(s, xt, xc, d)
+    assert float(d) == pytest.approx(fb, rel=1e-12)
+    d = np.array(0.9)
+    gp.gpbauwens(s, xt, xc, d)
+    assert float(d) == 0.9  # never lowered
+    d = np.array(0.0)
+    gp.gpbauwens(np.array([3 * xt, 0, 0, 0, 0, 0.0]), xt, xc, d)
+    assert float(d) == 1.0
+
+
+def hydrostatic_for(di1, xt, xc):
+    """A hydrostatic stress (q = 0) whose Drucker-Prager distance is di1."""
+    k = (xt - xc) / (xt + xc) * 3 / math.sqrt(3)
+    c = 2 * xt * xc / ((xt + xc) * math.sqrt(3))
+    p = (di1 - c) / k
+    return np.array([p, p, p, 0, 0, 0.0])
+
+
+@pytest.mark.parametrize("di1,d0,d1", [(0.5, 0.0, 1.0), (3.0, 0.4, 0.4), (3.0, -0.2, 0.0), (3.0, 1.0, 1.0),
+                                       (-25.0, 0.0, 1.0), (-1e6, 0.3, 1.0), (1.0, 0.0, 1.0)])
+def test_drucker_prager(di1, d0, d1):
+    xt, xc = 60.0, 110.0
+    d = np.array(d0)
+    out = np.array(0.0)
+    gp.gpdruckerprager(hydrostatic_for(di1, xt, xc), xt, xc, d, out)
+    assert float(out) == pytest.approx(di1, abs=1e-9)
+    assert float(d) == d1
