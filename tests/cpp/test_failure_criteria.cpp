@@ -157,6 +157,17 @@ TEST(kink_plane_stress_matches_the_lamina_rotations) {
   CHECK(rel_close(effort, best, 1e-12));
 }
 
+TEST(ha_writes_life_only_at_failure) {
+  const double low[6] = {10.0, 0, 0, 0, 0, 0}, high[6] = {100.0, 0, 0, 0, 0, 0};
+  double d, di1, dm, i1cr, mcr, life = 7.0;
+  gpcollection::GPHa(low, 60.0, 110.0, 2.0, d, di1, dm, i1cr, mcr, life);
+  CHECK(d < 1.0);
+  CHECK_EQ(life, 7.0);
+  gpcollection::GPHa(high, 60.0, 110.0, 2.0, d, di1, dm, i1cr, mcr, life);
+  CHECK_EQ(d, 1.0);
+  CHECK_EQ(life, 1.0);
+}
+
 TEST(criteria_do_not_allocate) {
   const long before = g_allocations.load();
   double sink = 0.0;
