@@ -80,6 +80,50 @@ double MCrckVDI2014(double s11, double s22, double s33, double s12, double s13, 
                     const double* gp = nullptr, const double* wp = nullptr, const double* sainc = nullptr,
                     const int* gsflag = nullptr);
 
+// ---------------------------------------------------------------------------
+// Closed-form criteria (no search).  Y is Xt22 for s22 >= 0, else Xc22.
+// The Hashin forms take the root 2Q/(sqrt(4Q + L^2) - L) in compression
+// (L when the denominator is 0).
+
+double MCrckHashinPS(double s22, double s12, double xt22, double xc22, double x12, double x23);
+double MCrckHashin3D(double s22, double s12, double s13, double s23, double xt22, double xc22, double x12,
+                     double x23);
+// Tension tested on s22 + s33.
+double MCrckHashinComplete(double s22, double s33, double s12, double s13, double s23, double xt22, double xc22,
+                           double x12, double x23);
+// Hashin 1989 (tension on s22 + s33); a negative quadratic in tension or a
+// negative discriminant in compression is recorded as a note (-1) and
+// gives 0.
+double MCrckHashin1989(double s22, double s33, double s12, double s13, double s23, double xt22, double xc22,
+                       double xt33, double xc33, double x12, double x13, double x23);
+// Christensen's matrix criterion: 2K/(sqrt(L^2 + 4K) - L), a negative
+// discriminant recorded as a note (-1); 0 for either.
+double MCrckChristensen(double s22, double s33, double s12, double s13, double s23, double xt22, double xc22,
+                        double xt33, double xc33, double x12, double x13, double x23);
+// sqrt((s22/Y)^2 + (s12/X12)^2 + (s23/X23)^2); dang is not used.
+double MCrckChai(double s22, double s12, double s23, double xt22, double xc22, double x12, double x23,
+                 const double* dang = nullptr);
+// (s12/X12)^2 + |s22|/Y, Y = Xt22 only for s22 > 0.
+double MCrckChangChang(double s22, double s12, double xt22, double xc22, double x12);
+// Cuntze 2004: modes transverse tension, shear and transverse compression
+// joined by the interaction exponent mint (default 2.5), gp = (b_s, b_tau,
+// b_t) default (0.13, 1.5, 0.4); negative mode efforts floored to 0.01.
+// Effort 0 only when s22, s12, s13 and s23 are all 0 (s33 alone is not
+// tested).  A negative root is recorded as a note (-3).
+double MCrckCuntze2004(double s22, double s33, double s12, double s13, double s23, double xt22, double xc22,
+                       double x12, double x13, const double* gp = nullptr, const double* mint = nullptr);
+// Cuntze 2012: gp = (mu, b) default (0.16, 1.16), mint default 2.4; effort 0
+// only when all five stresses are 0; a negative root of the shear mode is
+// recorded as a note (-3).
+double MCrckCuntze2012(double s22, double s33, double s12, double s13, double s23, double xt22, double xc22,
+                       double x12, const double* gp = nullptr, const double* mint = nullptr);
+// Bahei-El-Din matrix modes: matrix yield, and with an interphase (shear
+// strength, friction) given (no entry -1) interphase shear and normal
+// tension instead.  stressvector of 3, 4 or 6 components (other counts are
+// recorded (-2) and give 0); failmode as in FBBahei.
+double MCrckBahei(const double* stressvector, double xnorm, double xshear, int nstress,
+                  const double* interphase = nullptr, int* failmode = nullptr);
+
 }  // namespace taviro::mccollection
 
 namespace taviro::failure {

@@ -1,0 +1,96 @@
+#include "failure/delcollection.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace taviro::delcollection {
+
+namespace {
+
+double sq(double x) { return x * x; }
+
+// Strict sign test: only a positive normal stress takes the tensile value.
+double by_sign(double s, double t, double c) { return s > 0.0 ? t : c; }
+
+}  // namespace
+
+double DelChai(double s22l, double s13l, double s23u, double xt22l, double xc22l, double x23u, double ilssl,
+               double df1, double df2, double df3) {
+  const double q = df1 * sq(s22l / by_sign(s22l, xt22l, xc22l)) + df2 * sq(s23u / x23u) +
+                   1.875 * df3 * sq(s13l / ilssl);
+  return q > 0.0 ? std::sqrt(q) : 0.0;
+}
+
+double DelChoiChang(double s22l, double s13l, double s23u, double xt22l, double xc22l, double ilssl, double ilssu,
+                    const double* da) {
+  const double d = da ? *da : 1.8;
+  return std::sqrt(d * (sq(s23u / ilssu) + sq(s22l / by_sign(s22l, xt22l, xc22l)) + sq(s13l / ilssl)));
+}
+
+double DelPuck(double s33, double s13, double s23, double xt22, double xc22, double ilss, const double* gp) {
+  static constexpr double kGp[4] = {0.3, 0.2, 0.15, 0.15};
+  const double* p = gp ? gp : kGp;
+  const double ra = xc22 / (2.0 * (1.0 + p[3]));
+  const double m = s23 * s23 + s13 * s13;
+  const double shear = sq(s23 / ra) + sq(s13 / ilss);
+  if (s33 >= 0.0) {
+    const double u = m > 0.0 ? (p[2] * s23 * s23 / ra + p[0] * s13 * s13 / ilss) / m : 0.0;
+    return u * s33 + std::sqrt(sq((1.0 / xt22 - u) * s33) + shear);
+  }
+  const double c = m > 0.0 ? (p[3] * s23 * s23 / ra + p[1] * s13 * s13 / ilss) * s33 / m : 0.0;
+  return std::sqrt(shear + c * c) + c;
+}
+
+double DelHashin(double s33, double s13, double s23, double xt22, double xc22, double ilss) {
+  return std::sqrt(sq(s33 / by_sign(s33, xt22, xc22)) + sq(s23 / ilss) + sq(s13 / ilss));
+}
+
+double DelOchoaEngblom(double s33, double s13, double s23, double xt33, double xc33, double ilss) {
+  return std::sqrt((s13 * s13 + s23 * s23) / (ilss * ilss) + sq(s33 / by_sign(s33, xt33, xc33)));
+}
+
+double DelLee(double s33, double s12, double s13, double xt33, double xc33, double ilss) {
+  return std::max(s33 / by_sign(s33, xt33, xc33), std::sqrt(s12 * s12 + s13 * s13) / ilss);
+}
+
+}  // namespace taviro::delcollection
+
+namespace taviro::cccollection {
+
+namespace {
+
+// The largest point effort, points that are not a number skipped (not a
+// number only when all are).
+double largest(const double (&e)[3]) {
+  double r = std::nan("");
+  for (double v : e)
+    if (!std::isnan(v) && (std::isnan(r) || v > r)) r = v;
+  return r;
+}
+
+}  // namespace
+
+double CCPetras(double s33u, double s33m, double s33l, const double* taou, const double* taom, const double* taol,
+                double xc33, double x13, double x23) {
+  const double s[3] = {s33u, s33m, s33l};
+  const double* tau[3] = {taou, taom, taol};
+  double e[3] = {1e-20, 1e-20, 1e-20};
+  for (int k = 0; k < 3; ++k)
+    if (!(s[k] > 0.0)) e[k] = std::abs(s[k]) / xc33 + std::abs(tau[k][0]) / x23 + std::abs(tau[k][1]) / x13;
+  return largest(e);
+}
+
+double CCBesant(double s33u, double s33m, double s33l, const double* taou, const double* taom, const double* taol,
+                double xc33, double x13, double x23, double besantexponent) {
+  const double n = besantexponent;
+  const double s[3] = {s33u, s33m, s33l};
+  const double* tau[3] = {taou, taom, taol};
+  double e[3] = {1e-20, 1e-20, 1e-20};
+  for (int k = 0; k < 3; ++k)
+    if (!(s[k] > 0.0))
+      e[k] = std::pow(std::pow(std::abs(s[k]), n) / std::pow(xc33, n) + std::pow(std::abs(tau[k][0]), n) /
+                      std::pow(x23, n) + std::pow(std::abs(tau[k][1]), n) / std::pow(x13, n), 1.0 / n);
+  return largest(e);
+}
+
+}  // namespace taviro::cccollection
