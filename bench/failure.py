@@ -2,7 +2,8 @@
 
 The same criteria as the native benchmark (closed-form general criteria,
 Puck with a 5 degree scan and with golden section, LaRC05 fibre kinking with
-a 5 degree scan), for reference: from Python the call itself dominates the
+a 5 degree scan, the ply failure evaluators and the five failure families of
+one ply), for reference: from Python the call itself dominates the
 closed forms.  When a build of the C++ benchmark program exists (configure
 with -DTAVIRO_BUILD_BENCH=ON and build `bench_failure`), its timings follow.
 
@@ -13,11 +14,14 @@ import pathlib
 import subprocess
 import timeit
 
+import numpy as np
+
 import _taviro
 
 gp = _taviro.gpcollection
 mc = _taviro.mccollection
 fb = _taviro.fbcollection
+dm = _taviro.damage
 
 # T300/BSL914C (WWFE-I), MPa.
 XT, XC, YT, YC, SL, G12 = 1500.0, 900.0, 27.0, 200.0, 80.0, 5500.0
@@ -38,6 +42,27 @@ def main():
          50_000),
         ("fblarc05, 5 degree scan",
          lambda: fb.fblarc05(-700.0, -20.0, 5.0, 30.0, 4.0, 10.0, XT, XC, YT, YC, SL, G12), 20_000),
+    ]
+    # The five failure families of one ply through the evaluators.
+    nl, ns = 4, 2
+    ps = np.asfortranarray(np.tile(np.array([XT, YT, YT, XC, YC, YC, SL, SL, 60.0, 90.0])[:, None, None], (1, nl, ns)))
+    pe = np.asfortranarray(np.tile(np.array([138000.0, 11000.0, 11000.0, 0.28, 0.28, 0.4, G12, G12, 3930.0])
+                                   [:, None, None], (1, nl, ns)))
+    pd = np.asfortranarray(np.tile(np.array([5.0, 0.0])[:, None, None], (1, nl, ns)))
+    orient = np.zeros((nl, ns), order="F")
+    thick = np.full((nl, ns), 0.125, order="F")
+    ply = np.array([-700.0, -60.0, 12.0, 45.0, -10.0, 20.0])
+
+    def families():
+        dm.generalfailure(ply, ps, orient, 2, 1, 8)
+        dm.fiberbreakage(ply, pe, ps, orient, 2, 1, 12)
+        dm.matrixcracking(ply, pe, ps, pd, orient, 2, 1, 9)
+        dm.delamination(20.0, ply, ply, pe, ps, orient, thick, 2, 1, 3)
+        dm.corecrushing(ply, ps, orient, 2, 1, 0)
+
+    rows += [
+        ("generalfailure, flag 5", lambda: dm.generalfailure(ply, ps, orient, 2, 1, 5), 50_000),
+        ("five families of one ply", families, 10_000),
     ]
     print(f"{'Python call':40s} {'ns/call':>9s}")
     for name, fn, number in rows:

@@ -132,11 +132,11 @@ std::int64_t column(int rows, int layer, int isec, int nlayer) {
 
 bool indices_ok(int layer, int isec, int nlayer, int nsec, int last_layer_offset, const char* routine) {
   if (layer < 1 || static_cast<std::int64_t>(layer) + last_layer_offset > nlayer) {
-    report(-2, "Ply index out of range in ", routine);
+    report(-2, "Ply index out of range in", routine);
     return false;
   }
   if (isec < 1 || isec > nsec) {
-    report(-2, "Section index out of range in ", routine);
+    report(-2, "Section index out of range in", routine);
     return false;
   }
   return true;
@@ -275,7 +275,7 @@ void set_flag(double effort, double& flag) { flag = effort >= 1.0 ? 1.0 : 0.0; }
 void GeneralFailure(double& fgp, double& rgp, const double* plystress, const double* psprops,
                     const double* /*plyorientation*/, int layer, int isec, int gpflag, int nlayer, int nsec) {
   fgp = rgp = 0.0;
-  if (!indices_ok(layer, isec, nlayer, nsec, 0, "GeneralFailure")) return;
+  if (!indices_ok(layer, isec, nlayer, nsec, 0, " GeneralFailure")) return;
   const unsigned flag = static_cast<unsigned>(gpflag);
   if (flag >= count(kGeneral)) {
     report(-2, "Warning: Default case in GeneralFailure subroutine.Please check your input parameters");
@@ -289,7 +289,7 @@ void GeneralFailure(double& fgp, double& rgp, const double* plystress, const dou
 void FiberBreakage(double& ffb, double& rfb, const double* plystress, const double* peprops, const double* psprops,
                    const double* /*plyorientation*/, int layer, int isec, int fbflag, int nlayer, int nsec) {
   ffb = rfb = 0.0;
-  if (!indices_ok(layer, isec, nlayer, nsec, 0, "FiberBreakage")) return;
+  if (!indices_ok(layer, isec, nlayer, nsec, 0, " FiberBreakage")) return;
   const unsigned flag = static_cast<unsigned>(fbflag);
   if (flag >= count(kFibre)) {
     report(-2, "Warning: Default case in FiberBreakage subroutine.Please check your input parameters");
@@ -305,7 +305,7 @@ void MatrixCracking(double& fmc, double& rmc, const double* plystress, const dou
                     const double* pdprops, const double* /*plyorientation*/, int layer, int isec, int mcflag,
                     int nlayer, int nsec, int nprops, double* outtheta, const double* defreal) {
   fmc = rmc = 0.0;
-  if (!indices_ok(layer, isec, nlayer, nsec, 0, "MatrixCracking")) return;
+  if (!indices_ok(layer, isec, nlayer, nsec, 0, " MatrixCracking")) return;
   const unsigned flag = static_cast<unsigned>(mcflag);
   const double* x = psprops + column(10, layer, isec, nlayer);
   Params p;
@@ -327,7 +327,7 @@ void Delamination(double& fdel, double& rdel, double s33i, const double* lplystr
                   const double* peprops, const double* psprops, const double* plyorientation,
                   const double* plythickness, int layer, int isec, int delflag, int nlayer, int nsec) {
   fdel = rdel = 0.0;
-  if (!indices_ok(layer, isec, nlayer, nsec, 1, "Delamination")) return;
+  if (!indices_ok(layer, isec, nlayer, nsec, 1, " Delamination")) return;
   const unsigned flag = static_cast<unsigned>(delflag);
   if (flag > 7) {
     report(-2, "Warning: Default case in Delamination subroutine. Please check your input parameters");
@@ -410,7 +410,7 @@ void Delamination(double& fdel, double& rdel, double s33i, const double* lplystr
 void CoreCrushing(double& fcc, double& rcc, const double* /*plystress*/, const double* /*psprops*/,
                   const double* /*plyorientation*/, int layer, int isec, int ccflag, int nlayer, int nsec) {
   fcc = rcc = 0.0;
-  if (!indices_ok(layer, isec, nlayer, nsec, 0, "CoreCrushing")) return;
+  if (!indices_ok(layer, isec, nlayer, nsec, 0, " CoreCrushing")) return;
   if (static_cast<unsigned>(ccflag) > 2) {
     report(-2, "Warning: Default case in CoreCrushing subroutine. Please check your input parameters");
   }
