@@ -112,8 +112,8 @@ def f_camanho(tr, yt, sl, st, a0=53.0):
     lam = 2 * eta_l * st / sl - kappa
     fneg = np.sqrt((t1 / (sl - eta_l * sn)) ** 2 + (tt / (st - eta_t * sn)) ** 2)
     n = sn / st
-    with np.errstate(invalid="ignore"):
-        fpos = np.sqrt(n ** 2 + lam * n * (t1 / sl) ** 2 + kappa * n + (t1 / sl) ** 2 + (tt / st) ** 2)
+    # A negative quadratic form (inside the envelope) counts as 0.
+    fpos = np.sqrt(np.maximum(n ** 2 + lam * n * (t1 / sl) ** 2 + kappa * n + (t1 / sl) ** 2 + (tt / st) ** 2, 0.0))
     return np.where(sn <= 0, fneg, fpos)
 
 

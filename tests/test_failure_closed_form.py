@@ -185,6 +185,15 @@ def test_hashin_cases():
         "Note: Negative root during Hashin failureevaluation. Please check your input par"
 
 
+def test_cuntze_note():
+    # A negative b_t makes the compression-mode radicand negative.
+    r = mc.mcrckcuntze2004(-10.0, 0.0, 50.0, 0.0, 0.0, 27.0, 200.0, 80.0, 80.0, gp=[0.13, 1.5, -10.0])
+    assert math.isfinite(r)
+    assert int(eh.errstat) == -3
+    assert eh.errstring.tobytes().decode() == \
+        "Note: Negative root during Cuntze failureevaluation. Please check your input par"
+
+
 def test_christensen_note():
     # A strongly negative quadratic part: s22 s33 > 0 large against X23.
     assert mc.mcrckchristensen(100.0, 100.0, 0, 0, 0, 1e6, 1e6, 1e6, 1e6, 80.0, 80.0, 10.0) == 0.0

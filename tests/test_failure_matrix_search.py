@@ -366,3 +366,18 @@ def test_huge_steps_and_reversed_limits_end():
     for gsflag in (0, 1):
         assert math.isfinite(call("mcrcklarc05", lam, s, sainc=1e300, gsflag=gsflag)[0])
         assert math.isfinite(call("mcrckspc3d", lam, s, salims=[178.0, 2.0], gsflag=gsflag)[0])
+
+
+@pytest.mark.parametrize("gsflag", [0, 1])
+def test_camanho_negative_quadratic_form_counts_as_zero(gsflag):
+    # Tension on the plane with a large longitudinal shear drives the
+    # quadratic form of the tensile branch negative on some planes.
+    lam = T300
+    s = (0.0, 81.0, 0.0, 222.0, 109.0)
+    x23 = 60.0
+    effort, _ = mc.mcrckcamanho(*s, lam.yt, lam.yc, lam.s, x23, gsflag=gsflag)
+    assert math.isfinite(effort) and effort > 0.0
+    if gsflag == 0:
+        grid = ref.scan_angles(0.0, math.pi, 5 * DEG)
+        fm = ref.f_camanho(ref.action_plane(grid, *s), lam.yt, lam.s, x23)
+        assert effort == pytest.approx(fm.max(), rel=1e-12)

@@ -179,7 +179,10 @@ double MCrckCamanho(double s22, double s33, double s12, double s13, double s23, 
     const Traction t = traction(c, s, s22, s33, s12, s13, s23);
     if (t.sn <= 0.0) return std::sqrt(sq(t.t1 / (sl - eta_l * t.sn)) + sq(t.tt / (st - eta_t * t.sn)));
     const double n = t.sn / st, l2 = sq(t.t1 / sl);
-    return std::sqrt(n * n + lambda * n * l2 + kappa * n + l2 + sq(t.tt / st));
+    // The quadratic form can turn negative under tension with a large
+    // longitudinal shear (lambda < 0): that plane is inside the envelope
+    // and counts as 0 rather than as an undefined root.
+    return std::sqrt(std::max(n * n + lambda * n * l2 + kappa * n + l2 + sq(t.tt / st), 0.0));
   };
   return finish(plane_search(f, 0.0, kPi, step_rad(sainc, 5.0), flag_or(gsflag, 0), 100), outtheta);
 }

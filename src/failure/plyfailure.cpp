@@ -104,6 +104,19 @@ constexpr Row kMatrix[] = {
     {Crit::MCLaRC05, 5, {S22, S33, S12, S13, S23}, 3, {XT22, XC22, X12}, 0, {}, kSearch},
 };
 
+// Delamination flags 3 to 7 evaluate both plies of the interface; the upper
+// one only when the strengths its criterion uses are all non-zero.
+struct UpperTest {
+  std::uint8_t n, rows[9];
+};
+constexpr UpperTest kUpperTest[] = {
+    {3, {XT22, XC22, ILSS}},                                      // 3 Puck
+    {9, {XT11, XT22, XT33, XC11, XC22, XC33, X12, X13, X23}},     // 4 SPC3D
+    {3, {XT22, XC22, ILSS}},                                      // 5 Hashin
+    {3, {XT33, XC33, ILSS}},                                      // 6 Ochoa-Engblom
+    {3, {XT33, XC33, ILSS}},                                      // 7 Lee
+};
+
 template <std::size_t N>
 constexpr unsigned count(const Row (&)[N]) {
   return static_cast<unsigned>(N);
@@ -381,18 +394,11 @@ void Delamination(double& fdel, double& rdel, double s33i, const double* lplystr
           default: return DelLee(s33i, s[S12], s[S13], X(x, XT33), X(x, XC33), X(x, ILSS));
         }
       };
-      auto nonzero = [&](std::initializer_list<int> rows) {
-        for (int r : rows)
-          if (X(xu, r) == 0.0) return false;
-        return true;
-      };
-      bool upper = false;
-      switch (flag) {
-        case 3:
-        case 5: upper = nonzero({XT22, XC22, ILSS}); break;
-        case 4: upper = nonzero({XT11, XT22, XT33, XC11, XC22, XC33, X12, X13, X23}); break;
-        default: upper = nonzero({XT33, XC33, ILSS}); break;
-      }
+      // The upper ply counts only when these strengths of it are non-zero.
+      const UpperTest& test = kUpperTest[flag - 3];
+      bool upper = true;
+      for (int k = 0; k < test.n; ++k)
+        if (X(xu, test.rows[k]) == 0.0) upper = false;
       const double lower = per_ply(sl, xl);
       if (upper) {
         const double up = per_ply(su, xu);
