@@ -5,7 +5,7 @@
 namespace taviro::fbcollection {
 
 #define TV_STRESS6 "s11: in f8; s22: in f8; s33: in f8; s12: in f8; s13: in f8; s23: in f8; "
-#define TV_SEARCH "sainc: in f8 = 5.0 check(sainc>0.0 && sainc<1.0e308); gsflag: in i4 = 0; fcl: in i4 = 0"
+#define TV_SEARCH "sainc: in f8 = 5.0 check(sainc>0.0 && sainc<=1.7976931348623157e308); gsflag: in i4 = 0; fcl: in i4 = 0"
 
 TV_ROUTINES(fbcollection, 10,
   TV_ROUTINE("fbhashin", FBHashin,

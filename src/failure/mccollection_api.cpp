@@ -9,7 +9,7 @@ namespace taviro::mccollection {
 #define TV_STRESS5 "s22: in f8; s33: in f8; s12: in f8; s13: in f8; s23: in f8; "
 #define TV_STRESS6 "s11: in f8; " TV_STRESS5
 #define TV_OUTTHETA "outtheta: inout f8 = -1.0; "
-#define TV_SAINC "sainc: in f8 = 5.0 check(sainc>0.0 && sainc<1.0e308); "
+#define TV_SAINC "sainc: in f8 = 5.0 check(sainc>0.0 && sainc<=1.7976931348623157e308); "
 #define TV_GSFLAG "gsflag: in i4 = 0"
 
 TV_ROUTINES(mccollection, 10,
