@@ -47,7 +47,10 @@ TV_ROUTINES(delisio, 20,
              "l_crack_proj: in f8; delta_angle: in f8; dir: in i4; outer: in i4 = 0"));
 
 // Specimen drivers.  Interfaces, plies and counts outside the tables are
-// refused here, before a driver could read or write past them.
+// refused here, before a driver could read or write past them: a count given
+// explicitly by its check, a count taken from a short array by the extent
+// the array must have (six strains, twelve properties, a ply on each side of
+// every interface).
 #define TV_PLY_SET "layup: in f8(nplies); tply: in f8; "
 #define TV_COUNTS                                                                 \
   "nplies: in i4 = len(layup); "                                                  \
@@ -57,18 +60,19 @@ TV_ROUTINES(delisio, 20,
 
 TV_ROUTINES(delisio, 30,
   TV_ROUTINE("delacompgrowth", DelaCompGrowth,
-             TV_PLY_SET "indof: in f8(ndof); "
-             "dela_interface: in i4 check(dela_interface>=1 && dela_interface<=nplies-1); props: in f8(nprops); "
+             TV_PLY_SET "indof: in f8(max(ndof,6)); "
+             "dela_interface: in i4 check(dela_interface>=1 && dela_interface<=nplies-1); props: in f8(max(nprops,12)); "
              "length: in f8; width: in f8; extensdmg: in f8; dmgwidth: in f8; dmglength: in f8; "
              "totalcycles: in i4; results: out f8(13,totalcycles+1); " TV_COUNTS "dmgincrement_in: in f8 = 0.1"),
   TV_ROUTINE("delatensiongrowth", delaTension,
-             TV_PLY_SET "indof: in f8(ndof); ncrack: in i4 check(ncrack>=1 && ncrack<=nplies); "
-             "props: in f8(nprops); length: in f8; width: in f8; extensdmg: in f8; indmgwidth: in f8; "
+             TV_PLY_SET "indof: in f8(max(ndof,6)); ncrack: in i4 check(ncrack>=1 && ncrack<=nplies); "
+             "props: in f8(max(nprops,12)); length: in f8; width: in f8; extensdmg: in f8; indmgwidth: in f8; "
              "indmglength: in f8; l_crack: in f8; "
              "totalcycles: in i4 check(totalcycles/max(incyclejump,1)<=999); results: out f8(13,1000); "
              TV_COUNTS "paris_ng: in f8(2) = [1.0, 0.0]"),
   TV_ROUTINE("find_allowable_nogrowth_comp", Find_Allowable_nogrowth_comp,
-             TV_PLY_SET "extensdmg: in f8; length: in f8; width: in f8; props: in f8(nprops); "
+             "layup: in f8(max(nplies,ninter+1)); tply: in f8; extensdmg: in f8; length: in f8; width: in f8; "
+             "props: in f8(max(nprops,12)); "
              "dmgsizes: in f8(ninter,2); strainallowable: out f8; forceallowables_perinterface: out f8(ninter); "
              "eps_th_results: out f8(ninter,6,100); allowables_perinterface: out f8(ninter); "
              "nplies: in i4 = len(layup); "
@@ -76,7 +80,7 @@ TV_ROUTINES(delisio, 30,
              "ninter: in i4 = shape(dmgsizes,0) check(shape(dmgsizes,0)==ninter && ninter<=nplies-1); "
              "inincrement: in f8 = -0.001; dmgincrement_in: in f8 = 0.1; inloadcycles: in f8 = 1.0"),
   TV_ROUTINE("find_allowable_nogrowth_tension", Find_Allowable_nogrowth_tension,
-             TV_PLY_SET "extensdmg: in f8; length: in f8; width: in f8; props: in f8(nprops); "
+             TV_PLY_SET "extensdmg: in f8; length: in f8; width: in f8; props: in f8(max(nprops,12)); "
              "fibercrack: in f8(nplies); dmgsizes: in f8(ninter,2); allowables_perply: out f8(nplies); "
              "strainallowable: out f8; forceallowables_perply: out f8(nplies); nplies: in i4 = len(layup); "
              "nprops: in i4 = len(props) check(len(props)>=nprops && nprops>=12); "

@@ -1,0 +1,363 @@
+"""Growth drivers and allowable-strain searches of `_taviro.delisio`.
+
+References: the Paris law and the linear interpolation of the searches
+recomputed in numpy from the tables the routines return; the strip-model
+energy release rates of `energyreleaserate` fed with laminate stiffness of
+`_taviro.laminate`; for a 0 degree inner ply under axial strain the closed
+form G1 = A11 eps^2 / 4 (half the membrane energy of the ply released over
+its two interfaces) with A11 = t E1 / (1 - nu12 nu21).
+"""
+
+import subprocess
+import sys
+
+import numpy as np
+import pytest
+
+_taviro = pytest.importorskip("_taviro")
+dl = _taviro.delisio
+lt = _taviro.laminate
+TaviroError = getattr(_taviro, "__taviro_error")
+
+PLY = [140e3, 9e3, 9e3, 0.3, 0.3, 0.45, 4.6e3, 4.6e3, 3.1e3]
+QI = [45, -45, 0, 90, 90, 0, -45, 45]
+T = 0.125
+BIG = np.finfo(float).max
+
+
+def F(x):
+    return np.asfortranarray(np.array(x, dtype=float))
+
+
+def props(gc=0.3, nf=2.0, cf=10.0):
+    return F(PLY + [gc, nf, cf])
+
+
+def strain(e):
+    return F([e, 0, 0, 0, 0, 0])
+
+
+def stack_abd(angles, first, last):
+    n = len(angles)
+    pe = F(np.tile(np.array(PLY)[:, None], (1, n)))
+    run = np.array([first, last], dtype=np.int32)
+    x = [lt.getsublaminatexmatrix(c, pe, F(angles), F([T] * n), run) for c in "ABD"]
+    return lt.getabdmatrix(*x)
+
+
+def comp(totalcycles, p=None, dof=-0.004, interface=2, **kw):
+    return dl.delacompgrowth(F(QI), T, strain(dof), interface, props() if p is None else p, 150.0, 60.0,
+                             kw.pop("e", 0.0), 20.0, 30.0, totalcycles, **kw)
+
+
+# --------------------------------------------------------------------------
+# Compression growth.
+
+def test_compression_initial_column_and_first_rates():
+    r = comp(1, dmgincrement_in=0.2, e=3.0)
+    assert r.shape == (13, 2)
+    abd = stack_abd(QI, 1, 8)
+    f = (abd @ strain(-0.004))[0]
+    np.testing.assert_allclose(r[:6, 0], [0, f, -0.6, 30, 20, 600], rtol=1e-14)
+    assert not r[6:, 0].any()
+    # the rates of column 1 are those of the strip model at the initial size
+    dof = strain(-0.004)
+    s1, s2 = stack_abd(QI, 1, 2), stack_abd(QI, 3, 8)
+    fc = F(np.stack([abd @ dof, s1 @ dof, s2 @ dof]))
+    g = dl.energyreleaserate(dof, abd, F(np.stack([s1, s2])), 15.0, 10.0, 60.0, 150.0, 0.0, fc,
+                             e_in=3.0, da_in=0.2, db_in=0.2)
+    np.testing.assert_allclose(r[8:12, 1], g, rtol=1e-13)
+    assert r[12, 1] == 0.0
+
+
+@pytest.mark.parametrize("cj, total", [(1, 6), (2, 7), (5, 5)])
+def test_compression_table_follows_the_paris_law(cj, total):
+    p = props(nf=2.0, cf=10.0)
+    r = comp(total, p, dof=-0.005, incyclejump=cj)
+    ncol = -(-total // cj)
+    cols = r[:, 1:ncol + 1]
+    np.testing.assert_array_equal(cols[0], cj * np.arange(1, ncol + 1))
+    np.testing.assert_allclose(cols[6], 10.0 * cols[8] ** 2.0, rtol=1e-13)
+    np.testing.assert_allclose(cols[7], 10.0 * cols[9] ** 2.0, rtol=1e-13)
+    a = np.r_[r[3, 0], cols[3]] / 2
+    b = np.r_[r[4, 0], cols[4]] / 2
+    np.testing.assert_allclose(np.diff(a), cj * cols[6], rtol=1e-6, atol=1e-14 * a.max())
+    np.testing.assert_allclose(np.diff(b), cj * cols[7], rtol=1e-6, atol=1e-14 * b.max())
+    np.testing.assert_allclose(cols[5], 4 * a[1:] * b[1:], rtol=1e-13)
+    assert np.all(np.diff(a) > 0)  # the delamination grows and its rate changes with it
+    assert not r[:, ncol + 1:].any()
+
+
+def test_compression_cycle_jump_three_over_ten_cycles():
+    r = comp(10, incyclejump=3)
+    np.testing.assert_array_equal(r[0, :5], [0, 3, 6, 9, 12])
+    assert not r[:, 5:].any()
+
+
+def test_compression_zero_cycles_gives_the_initial_column_only():
+    r = comp(0)
+    assert r.shape == (13, 1)
+    assert r[5, 0] == 600.0
+
+
+def test_compression_without_growth_constants_keeps_the_size():
+    r = comp(4, props(nf=0.0, cf=0.0))
+    np.testing.assert_array_equal(r[3:6], np.tile([[30.0], [20.0], [600.0]], (1, 5)))
+    assert r[8, 1:].all()  # rates are still computed
+
+
+def test_compression_growth_ignores_the_stress_ratio():
+    np.testing.assert_array_equal(comp(3, instressratio=0.9), comp(3))
+
+
+# --------------------------------------------------------------------------
+# Tension growth.
+
+def tension(dof, ncrack, total, layup=QI, p=None, **kw):
+    return dl.delatensiongrowth(F(layup), T, strain(dof), ncrack, props() if p is None else p, 150.0, 60.0,
+                                0.0, 4.0, 6.0, 3.0, total, **kw)
+
+
+def test_tension_zero_degree_inner_ply_closed_form():
+    layup = [90, 0, 90, 90, 0, 90]
+    e = 0.005
+    r = tension(e, 2, 4, layup=layup, p=props(nf=2.0, cf=10.0), paris_ng=F([2.0, 0.5]))
+    q11 = PLY[0] / (1 - PLY[3] ** 2 * PLY[1] / PLY[0])
+    g1 = q11 * T * e**2 / 4
+    assert r[6, 0] == pytest.approx(g1, rel=1e-12)
+    assert abs(r[8, 0]) < 1e-12 * g1  # nothing released across the fibres
+    dadn = 10.0 * g1**2
+    assert r[7, 0] == pytest.approx(2 * 3.0 * dadn, rel=1e-12)
+    assert r[9, 0] == pytest.approx((2.0 / g1) ** 0.5, rel=1e-12)
+    abd = stack_abd(layup, 1, 6)
+    assert r[1, 0] == pytest.approx((abd @ strain(e))[0], rel=1e-14)
+    j = np.arange(5)
+    np.testing.assert_allclose(r[3, :5], 6.0 + j * dadn, rtol=1e-12)
+    np.testing.assert_allclose(r[5, :5], np.pi / 4 * 24.0 + j * 2 * 3.0 * dadn, rtol=1e-12)
+    # an outer ply delaminates along its one interface only: twice the rate
+    r1 = tension(e, 1, 1, layup=[0] + layup[1:])
+    assert r1[6, 0] == pytest.approx(2 * g1, rel=1e-12)
+
+
+@pytest.mark.parametrize("cj, total", [(1, 5), (3, 10), (7, 7), (250, 999 * 250)])
+def test_tension_growth_is_linear_in_the_cycles(cj, total):
+    r = tension(0.006, 3, total, incyclejump=cj)
+    n = total // cj
+    np.testing.assert_array_equal(r[0, :n + 1], cj * np.arange(n + 1))
+    for row in (3, 4, 5):
+        np.testing.assert_allclose(np.diff(r[row, :n + 1]), np.diff(r[row, :2])[0], rtol=1e-9)
+    assert np.diff(r[3, :2])[0] > 0
+    assert r[9, 0] == 1.0 and not r[9, 1:].any()  # paris_ng omitted: (1/G)^0
+    np.testing.assert_array_equal(r[6, :n + 1], r[6, 0])
+    assert not r[:, n + 1:].any()
+
+
+def test_tension_fewer_cycles_than_one_jump_gives_column_one_only():
+    r = tension(0.006, 3, 4, incyclejump=5)
+    assert r[0, 0] == 0 and r[3, 0] == 6.0
+    assert not r[:, 1:].any()
+
+
+def test_tension_ignores_specimen_size_offset_and_stress_ratio():
+    a = tension(0.004, 2, 3)
+    b = dl.delatensiongrowth(F(QI), T, strain(0.004), 2, props(), 1.0, 2.0, 9.0, 4.0, 6.0, 3.0, 3,
+                             instressratio=0.5)
+    np.testing.assert_array_equal(a, b)
+
+
+# --------------------------------------------------------------------------
+# Refused input: no driver may hang or write past its table.
+
+LAY = F(QI)
+BAD = [
+    (lambda: comp(3, incyclejump=0), "incyclejump"),
+    (lambda: comp(3, incyclejump=-2), "incyclejump"),
+    (lambda: comp(3, interface=0), "dela_interface"),
+    (lambda: comp(3, interface=8), "dela_interface"),
+    (lambda: comp(3, interface=-2**31), "dela_interface"),
+    (lambda: dl.delacompgrowth(LAY, T, F([-1e-3] * 5), 2, props(), 1.0, 1.0, 0.0, 1.0, 1.0, 2), "indof"),
+    (lambda: tension(0.004, 2, 5, p=F(PLY + [1.0])), "props"),
+    (lambda: comp(3, ndof=5), "ndof"),
+    (lambda: comp(3, p=F(PLY + [0.3, 2.0])), "props"),
+    (lambda: tension(0.004, 2, 5, incyclejump=0), "incyclejump"),
+    (lambda: tension(0.004, 0, 5), "ncrack"),
+    (lambda: tension(0.004, 9, 5), "ncrack"),
+    (lambda: tension(0.004, 2, 1000), "totalcycles"),
+    (lambda: tension(0.004, 2, 2**31 - 1, incyclejump=2), "totalcycles"),
+    (lambda: tension(0.004, 2, 5, ndof=4), "ndof"),
+    (lambda: dl.find_allowable_nogrowth_comp(LAY, T, 0.0, 150.0, 60.0, props(), F(np.ones((8, 2)))), "layup"),
+    (lambda: dl.find_allowable_nogrowth_comp(LAY, T, 0.0, 150.0, 60.0, props(), F(np.ones((8, 2))), ninter=8),
+     "ninter"),
+    (lambda: dl.find_allowable_nogrowth_comp(LAY, T, 0.0, 150.0, 60.0, props(), F(np.ones((2, 2))), nprops=11),
+     "nprops"),
+    (lambda: dl.find_allowable_nogrowth_tension(LAY, T, 0.0, 150.0, 60.0, F(PLY + [1.0]), F(np.ones(8)),
+                                                F(np.ones((1, 2)))), "props"),
+    (lambda: comp(3, nprops=11), "nprops"),
+]
+
+
+@pytest.mark.parametrize("call, name", BAD)
+def test_bad_counts_are_refused_naming_the_argument(call, name):
+    # a count given explicitly fails its check (_taviro.error); a count taken
+    # from a short array fails the array's extent (ValueError)
+    with pytest.raises((TaviroError, ValueError), match=name) as err:
+        call()
+    msg = str(err.value) + str(err.value.__cause__ or "")
+    assert name in msg
+
+
+def test_largest_cycle_count_within_the_tension_table():
+    r = tension(0.004, 2, 999)
+    assert r[0, 999] == 999
+
+
+# --------------------------------------------------------------------------
+# Allowable strain in compression.
+
+def interpolate(strains, g, f, gth):
+    """First step above gth, interpolated from the previous one (from zero before step 1)."""
+    above = np.nonzero(g > gth)[0]
+    if len(above) == 0:
+        return strains[-1], f[-1]
+    k = above[0]
+    g0, f0 = (g[k - 1], f[k - 1]) if k else (0.0, 0.0)
+    s = strains[0]
+    return strains[k] + (gth - g[k]) * s / (g[k] - g0), f[k] + (gth - g[k]) * (f[k] - f0) / (g[k] - g0)
+
+
+SIZES = F([[20.0, 30.0], [0.0, 25.0], [40.0, 30.0], [12.0, 0.0]])
+
+
+def comp_allowable(p=None, sizes=SIZES, **kw):
+    return dl.find_allowable_nogrowth_comp(F(QI), T, 2.0, 150.0, 60.0, props() if p is None else p, sizes, **kw)
+
+
+def test_compression_allowable_is_the_interpolation_of_its_record(capfd):
+    sa, fa, rec, aa = comp_allowable(inincrement=0.0007)
+    for i in (0, 2):
+        g = np.maximum(rec[i, 1], rec[i, 2])
+        taken = rec[i, 0] != 0
+        n = taken.sum()
+        assert np.all(taken[:n]) and not rec[i, :, n:].any()
+        np.testing.assert_allclose(rec[i, 0, :n], -0.0007 * np.arange(1, n + 1), rtol=1e-12)
+        assert g[n - 1] > 0.3 and np.all(g[:n - 1] <= 0.3)
+        s, f = interpolate(rec[i, 0, :n], g[:n], rec[i, 3, :n], 0.3)
+        assert aa[i] == pytest.approx(s, rel=1e-12) and fa[i] == pytest.approx(f, rel=1e-12)
+        assert rec[i, 0, -1] == 0 or n == 100
+    # skipped interfaces: nothing written
+    assert aa[1] == aa[3] == fa[1] == fa[3] == 0.0 and not rec[[1, 3]].any()
+    assert sa == max(aa[0], aa[2])
+    # each record step is the strip model of one compression cycle
+    r = dl.delacompgrowth(F(QI), T, strain(rec[2, 0, 0]), 3, props(), 150.0, 60.0, 2.0, 30.0, 40.0, 1)
+    np.testing.assert_allclose(rec[2, 1:, 0], r[[8, 9, 1, 10, 11], 1], rtol=1e-13)
+    out = capfd.readouterr().out.splitlines()
+    assert len(out) == 1 and out[0].startswith(" ERR for a life of Ncycles cycles is ")
+    assert float(out[0].split()[-1]) == 0.3
+
+
+def test_compression_allowable_of_a_threshold_exceeded_at_once():
+    p = props(gc=1e-9)
+    sa, fa, rec, aa = comp_allowable(p, sizes=F([[20.0, 30.0]]))
+    g1 = max(rec[0, 1, 0], rec[0, 2, 0])
+    assert aa[0] == pytest.approx(-0.001 * 1e-9 / g1, rel=1e-12)
+    assert fa[0] == pytest.approx(rec[0, 3, 0] * 1e-9 / g1, rel=1e-12)
+    assert not rec[0, :, 1:].any()
+
+
+def test_compression_search_without_growth_keeps_the_last_step():
+    p = props(gc=1e30)
+    sa, fa, rec, aa = comp_allowable(p, sizes=F([[20.0, 30.0], [40.0, 30.0]]))
+    np.testing.assert_allclose(aa, -0.1, rtol=1e-12)
+    np.testing.assert_allclose(fa, rec[:, 3, 99], rtol=1e-14)
+    assert sa == pytest.approx(-0.1, rel=1e-12)
+    assert rec[:, 0, 99].all()
+
+
+def test_compression_with_every_interface_skipped():
+    sa, fa, rec, aa = comp_allowable(sizes=F([[0.0, 3.0], [2.0, 0.0]]))
+    assert sa == -BIG
+    assert not (fa.any() or rec.any() or aa.any())
+
+
+@pytest.mark.parametrize("life, gth, invalid", [
+    (1.0, 0.3, False), (0.0, 0.3, False), (0.5, 0.3, True), (-3.0, 0.3, True), (100.0, 2.0 * 100.0 ** 0.25, False),
+])
+def test_threshold_for_a_life(capfd, life, gth, invalid):
+    p = props(gc=0.3, nf=2.0, cf=4.0)
+    sa, fa, rec, aa = comp_allowable(p, sizes=F([[20.0, 30.0]]), inloadcycles=life)
+    out = capfd.readouterr().out.splitlines()
+    head = [" Invalid number of cycles was given", " Static limit is calculated"] if invalid else []
+    assert out[:-1] == head
+    assert float(out[-1].split()[-1]) == pytest.approx(gth, rel=1e-15)
+    g = np.maximum(rec[0, 1], rec[0, 2])
+    k = np.argmax(g > gth)
+    assert g[k] > gth and (k == 0 or g[k - 1] <= gth)
+    # tension: the same threshold, only the invalid-life lines
+    r = dl.find_allowable_nogrowth_tension(F(QI), T, 0.0, 1.0, 1.0, p, F([0] * 8), F([[1.0, 1.0]]),
+                                           inloadcycles=life)
+    assert capfd.readouterr().out.splitlines() == head
+
+
+def test_threshold_line_format_in_a_fresh_process():
+    code = (
+        "import numpy as np, _taviro\n"
+        f"p = np.array({PLY + [0.3, 2.0, 4.0]})\n"
+        "_taviro.delisio.find_allowable_nogrowth_comp(np.array([0., 90, 90, 0]), 0.125, 0.0, 150.0, 60.0, p,"
+        " np.zeros((1, 2)), inloadcycles=0.5)\n"
+    )
+    out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, check=True).stdout
+    assert out == (" Invalid number of cycles was given\n Static limit is calculated\n"
+                   " ERR for a life of Ncycles cycles is   0.29999999999999999     \n")
+
+
+# --------------------------------------------------------------------------
+# Allowable strain in tension.
+
+CRACKS = [0.0, 3.0, 0.0, 2.5, 0.0, 0.0, 4.0, 0.0]
+
+
+@pytest.mark.parametrize("gc, inc", [(0.05, -0.001), (0.01, 0.0004), (1e-12, 0.001)])
+def test_tension_allowables_from_the_growth_routine(gc, inc):
+    p = props(gc=gc)
+    sizes = F([[10.0, 4.0], [6.0, 8.0]])
+    ap, sa, fp = dl.find_allowable_nogrowth_tension(F(QI), T, 0.0, 150.0, 60.0, p, F(CRACKS), sizes,
+                                                    inincrement=inc)
+    s = abs(inc)
+    strains = s * np.arange(1, 101)
+    for i, c in enumerate(CRACKS):
+        if c == 0:
+            assert ap[i] == fp[i] == 0.0
+            continue
+        cols = [tension(e, i + 1, 1, p=p)[:, 0] for e in strains]
+        g = np.array([max(col[6], col[8]) for col in cols])
+        f = np.array([col[1] for col in cols])
+        ref_s, ref_f = interpolate(strains, g, f, gc)
+        assert ap[i] == pytest.approx(ref_s, rel=1e-11)
+        assert fp[i] == pytest.approx(ref_f, rel=1e-11)
+    assert sa == min(ap[i] for i, c in enumerate(CRACKS) if c)
+
+
+def test_tension_zero_degree_ply_allowable_closed_form():
+    # G = A11 e^2 / 4 grows quadratically: the interpolated chord lies above it
+    layup = [90, 0, 90, 90, 0, 90]
+    q11 = PLY[0] / (1 - PLY[3] ** 2 * PLY[1] / PLY[0])
+    gth = 0.02
+    ap, sa, fp = dl.find_allowable_nogrowth_tension(F(layup), T, 0.0, 1.0, 1.0, props(gc=gth),
+                                                    F([0, 1.0, 0, 0, 0, 0]), F([[1.0, 1.0]]))
+    e = np.sqrt(4 * gth / (q11 * T))
+    k = int(np.ceil(e / 0.001))
+    e0, e1 = 0.001 * (k - 1), 0.001 * k
+    g = lambda x: q11 * T * x * x / 4
+    assert sa == ap[1] == pytest.approx(e1 + (gth - g(e1)) * 0.001 / (g(e1) - g(e0)), rel=1e-12)
+    assert e0 < sa < e1 and sa < e
+
+
+def test_tension_without_cracks_and_without_growth():
+    ap, sa, fp = dl.find_allowable_nogrowth_tension(F(QI), T, 0.0, 1.0, 1.0, props(), F([0] * 8), F([[1.0, 1.0]]))
+    assert sa == BIG and not ap.any() and not fp.any()
+    ap, sa, fp = dl.find_allowable_nogrowth_tension(F(QI), T, 0.0, 1.0, 1.0, props(gc=1e30), F(CRACKS),
+                                                    F([[1.0, 1.0]]))
+    np.testing.assert_allclose(ap[[1, 3, 6]], 0.1, rtol=1e-12)
+    assert sa == pytest.approx(0.1, rel=1e-12)
+    abd = stack_abd(QI, 1, 8)
+    assert fp[1] == pytest.approx((abd @ strain(0.1))[0], rel=1e-12)
