@@ -362,6 +362,12 @@ def test_fibre_crack_energy_release_rate_is_irwin():
     assert got == pytest.approx(sigma**2 * np.pi * a / E, rel=1e-14)
 
 
+@pytest.mark.parametrize("kw", [{}, {"nprops": 0}])
+def test_fibre_crack_needs_the_modulus(kw):
+    with pytest.raises((ValueError, getattr(_taviro, "__taviro_error")), match="props"):
+        dl.fibertension_lefm(1.0, 1.0, 1.0, F([]), **kw)
+
+
 def test_cracked_ply_delamination_energy():
     rng = np.random.default_rng(5)
     q = rng.normal(size=(3, 3))

@@ -40,7 +40,7 @@ TV_ROUTINES(delisio, 20,
   TV_ROUTINE("growthinitiationparis", GrowthInitiationParis,
              "deltag: inplace f8; n: inplace f8; c1: in f8; c2: in f8"),
   TV_ROUTINE("fibertension_lefm", fiber_tension_lefm,
-             "serr_f_t: out f8; sigma11_ply: in f8; b_crack: in f8; gic: in f8; props: in f8(nprops); "
+             "serr_f_t: out f8; sigma11_ply: in f8; b_crack: in f8; gic: in f8; props: in f8(max(nprops,1)); "
              "nprops: in i4 = len(props) check(len(props)>=nprops && nprops>=1)"),
   TV_ROUTINE("serr_delatension", sERR_delaTension,
              "serr_d_t: out f8; dof_r: in f8(3); a_r: in f8(3,3); a_dmg: in f8; b_dmg: in f8; "
