@@ -664,13 +664,12 @@ bool Call::array_arg(int idx) {
 // array are evaluated now.
 bool Call::check_extents() {
   for (const Routine::ExtentCheck& c : r_.extent_checks) {
-    const Arg& a = r_.args[static_cast<std::size_t>(c.arg)];
     const Slot& s = slots_[c.arg];
-    const std::int64_t want = c.free ? a.dims[static_cast<std::size_t>(c.dim)].expr.eval_in(*this).integer()
-                                     : static_cast<std::int64_t>(s.want[c.dim]);
+    const std::int64_t want = c.free ? c.expr->eval_in(*this).integer() : static_cast<std::int64_t>(s.want[c.dim]);
     const std::int64_t got = s.dims[c.dim];
     if (want <= 0) continue;
-    if (a.rank == 1 ? got >= want : got == want) continue;
+    if (c.rank == 1 ? got >= want : got == want) continue;
+    const Arg& a = r_.args[static_cast<std::size_t>(c.arg)];
     PyErr_Format(PyExc_ValueError, "%d-th dimension must be fixed to %lld but got %lld\n", c.dim,
                  static_cast<long long>(want), static_cast<long long>(got));
     std::string who = a.is_param ? where(a) : std::string("hidden");
@@ -867,7 +866,7 @@ bool parse_general(const Routine& r, PyObject* const* args, std::size_t nargs, P
 // that deep nesting ends in RecursionError whatever the limit is set to.
 constexpr std::size_t kStackReserve = 256 * 1024;
 
-const char* stack_floor() {
+const char* thread_stack_floor() {
   thread_local const char* floor = nullptr;
   thread_local bool known = false;
   if (!known) {
@@ -882,6 +881,22 @@ const char* stack_floor() {
     }
   }
   return floor;
+}
+
+// The floor of the calling thread, remembered for the thread that called
+// last (calls hold the interpreter lock, so one entry serves them all
+// without a thread-local lookup on every call).
+const char* stack_floor() {
+  static pthread_t last_thread;
+  static const char* last_floor = nullptr;
+  static bool any = false;
+  const pthread_t self = pthread_self();
+  if (!any || !pthread_equal(self, last_thread)) {
+    last_floor = thread_stack_floor();
+    last_thread = self;
+    any = true;
+  }
+  return last_floor;
 }
 
 struct NestingGuard {
@@ -966,10 +981,14 @@ PyObject* routine_vectorcall(PyObject* self, PyObject* const* args, std::size_t 
   }
   // Per-call state sized to the routine, on the stack (no heap allocation).
   const std::size_t n = r.args.size();
-  auto** objs = static_cast<PyObject**>(alloca(sizeof(PyObject*) * (n + 1)));
-  auto** extras = static_cast<PyObject**>(alloca(sizeof(PyObject*) * (n + 1)));  // read for callbacks only
-  int* overwrite = static_cast<int*>(alloca(sizeof(int) * (n + 1)));  // read where there is a flag only
-  Slot* slots = static_cast<Slot*>(alloca(sizeof(Slot) * (n + 1)));
+  // One block: slots, then the objects given, the extra-argument tuples
+  // (read for callbacks only) and the overwrite flags (read where there is
+  // a flag only).
+  char* block = static_cast<char*>(alloca((sizeof(Slot) + 2 * sizeof(PyObject*) + sizeof(int)) * (n + 1)));
+  Slot* slots = reinterpret_cast<Slot*>(block);
+  auto** objs = reinterpret_cast<PyObject**>(block + sizeof(Slot) * (n + 1));
+  auto** extras = objs + (n + 1);
+  int* overwrite = reinterpret_cast<int*>(extras + (n + 1));
   for (std::size_t i = 0; i < n; ++i) objs[i] = nullptr;
   for (int i : r.callbacks) extras[i] = nullptr;
   for (int i : r.overwrites) overwrite[i] = 0;

@@ -466,7 +466,8 @@ class Builder {
           if (defaults_from(s, static_cast<int>(i))) a.free_dim[k] = true;
         for (int arr : a.dims[k].expr.array_refs())
           if (arr == static_cast<int>(i)) a.free_dim[k] = true;
-        r_->extent_checks.push_back({static_cast<int>(i), static_cast<int>(k), static_cast<bool>(a.free_dim[k])});
+        r_->extent_checks.push_back(
+            {static_cast<int>(i), static_cast<int>(k), a.rank, static_cast<bool>(a.free_dim[k]), &a.dims[k].expr});
       }
     }
   }

@@ -86,8 +86,9 @@ struct Routine {
   std::vector<int> arrays;     // array args, in order
   std::vector<int> owned;      // array and character args: the call holds an object for each
   struct ExtentCheck {
-    int arg, dim;
+    int arg, dim, rank;
     bool free;                 // extent taken from the array: its expression is evaluated after conversion
+    const Expr* expr;          // the declared extent (in args, which does not change after the build)
   };
   std::vector<ExtentCheck> extent_checks;  // every declared (not ':') array dimension
   std::vector<int> inplace_scalars;  // in-place scalars, written back after the call
