@@ -190,13 +190,19 @@ def _run(code):
     return subprocess.run([sys.executable, "-c", prog], capture_output=True, text=True, env=env)
 
 
-@pytest.mark.parametrize("table", [[], [0.0, 1e4], [0.0, 1e4, 5.0], [1.0, 0.0, 1e4, 2e4]])
-def test_contact_law_bad_table_ends_the_process(table):
+@pytest.mark.parametrize("table,message", [
+    ([], "NUMBER OF DATA POINTS LESS THAN TWO"),
+    ([0.0, 1e4], "NUMBER OF DATA POINTS LESS THAN TWO"),
+    ([0.0, 1e4, 5.0], "NUMBER OF DATA POINTS LESS THAN TWO"),  # 10 entries: one point, entry 10 unread
+    ([1.0, 0.0, 1e4, 2e4], "X-ARRAY NOT STRICTLY INCREASING"),
+])
+def test_contact_law_bad_table_ends_the_process(table, message):
     args = [2e4, 0.5, 1e-5, 0.05, 2e-5, 1.5, 0.02] + table
     out = _run(f"i.contactlaw(1.0, {args!r}, 1)")
-    assert out.returncode != 0
-    assert out.stdout.startswith("before")
-    assert "not reached" not in out.stdout
+    assert out.returncode == 1
+    assert out.stderr == "STOP 1\n"
+    assert out.stdout.startswith("before\n")
+    assert message in out.stdout and "not reached" not in out.stdout
 
 
 # ----------------------------------------------------- depth and radius
