@@ -161,7 +161,6 @@ def test_contact_law_negative_approach_gives_zero_residual():
 def test_contact_law_stiffness_table():
     xs, ks = [0.0, 100.0, 400.0, 900.0], [1e4, 3e4, 3.5e4, 8e4]
     args = law_args(table=xs + ks)
-    base = law_args(k=1.0)
     pchip = PchipInterpolator(xs, ks)
     for x in (50.0, 250.0, 700.0):
         kx = float(pchip(x))
@@ -174,7 +173,6 @@ def test_contact_law_stiffness_table():
     # 12 entries: a two-point table (a straight line) and entry 12 unread.
     two = law_args(table=[0.0, 10.0, 1e4, 2e4, 12345.0])
     assert ia.contactlaw(5.0, two, 1) == pytest.approx(ia.contactlaw(5.0, law_args(k=1.5e4), 0), rel=1e-13)
-    del base
 
 
 @pytest.mark.parametrize("flag", [3, -1])
