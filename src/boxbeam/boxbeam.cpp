@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdio>
 #include <new>
-#include <string>
 #include <vector>
 
 #include "boxbeam/boxmodel.hpp"
@@ -89,6 +88,13 @@ void Initialize(int nw, int ng, int nz) {
 
 namespace {
 
+// Records bad input with the number of the offending item.
+void report_at(const char* text, int number) {
+  char msg[96];
+  std::snprintf(msg, sizeof msg, "%s %d", text, number);
+  report(-2, msg);
+}
+
 // Principal coordinates of a point given its offsets from the stiffness centre.
 struct Axes {
   double s = 0.0, c = 1.0;
@@ -112,7 +118,7 @@ class Analysis {
   void cap_rows();
   void cell_rows();
   bool unit_load(int pass);
-  bool solve(int nunknown, index_t rhs_col);
+  bool solve(const boxutils::TvertFactors& f, index_t rhs_col);
 
   double& C(index_t r, index_t s) { return c_[static_cast<std::size_t>((s - 1) * ld_ + (r - 1))]; }
 
@@ -127,8 +133,8 @@ class Analysis {
   std::vector<int> fwd_, bwd_;
   std::vector<std::size_t> fbeg_, bbeg_;
   std::vector<double> zfa_, scale_;
-  std::vector<double> c_, cc_, rv_;
-  std::vector<int> irv_;
+  std::vector<double> c_, rv_;
+  boxutils::TvertFactors shear_;  // the system of the unit shear loads
   // Mass moments about the stiffness centre.
   double iyyd_ = 0.0, izyd_ = 0.0, izzd_ = 0.0;
 };
@@ -157,7 +163,7 @@ bool Analysis::check_input() {
   for (int i = 1; i <= az_; ++i) {
     const int n = zelle::iak(i);
     if (n < 0 || n > zelle::ia.extent(1)) {
-      report(-2, "Box_GetXSection: iak outside 0..cap capacity in cell", " " + std::to_string(i));
+      report_at("Box_GetXSection: iak outside 0..cap capacity in cell", i);
       return false;
     }
   }
@@ -172,7 +178,7 @@ bool Analysis::check_input() {
   for (int k = 1; k <= kw_; ++k) {
     const int a = wand::ig1(k), b = wand::ig2(k);
     if (a < 1 || a > ig_ || b < 1 || b > ig_) {
-      report(-2, "Box_GetXSection: cap number ig1 or ig2 outside 1..ig at wall", " " + std::to_string(k));
+      report_at("Box_GetXSection: cap number ig1 or ig2 outside 1..ig at wall", k);
       return false;
     }
   }
@@ -413,16 +419,13 @@ void Analysis::cell_rows() {
   }
 }
 
-// Solves the system in rows 1..nunknown + 1 with the negative right-hand side
-// in column rhs_col into t0.
-bool Analysis::solve(int nunknown, index_t rhs_col) {
-  const index_t rows = static_cast<index_t>(nunknown) + 1;
-  for (index_t s = 1; s <= nunknown; ++s)
-    std::copy_n(&C(1, s), rows, cc_.begin() + static_cast<std::ptrdiff_t>((s - 1) * ld_));
+// Solves the system factored in f for the negative right-hand side in
+// column rhs_col into t0.  Every solve of a matrix works from its copy, so
+// the coefficients stay in place for the next right-hand side.
+bool Analysis::solve(const boxutils::TvertFactors& f, index_t rhs_col) {
+  const index_t rows = static_cast<index_t>(kw_) + 1;
   for (index_t r = 1; r <= rows; ++r) rv_[static_cast<std::size_t>(r - 1)] = -C(r, rhs_col);
-  int ifail = 0;
-  boxutils::TVERT(cc_.data(), nunknown, static_cast<int>(ld_), 1e-30, rv_.data(), irv_.data(), kraft::t0.data(),
-                  ifail);
+  const int ifail = f.solve(rv_.data(), kraft::t0.data());
   if (ifail > 0) {
     char msg[96];
     std::snprintf(msg, sizeof msg, "ABBRUCH DER REDUKTION IN SCHRITT%3d. PIVOTELEMENT IST ZU KLEIN", ifail);
@@ -454,7 +457,9 @@ bool Analysis::unit_load(int pass) {
     for (std::size_t q = fbeg_[ci]; q < fbeg_[ci + 1]; ++q) sf += ddq[static_cast<std::size_t>(fwd_[q] - 1)];
     C(static_cast<index_t>(ig_) + i, rhs) = scale_[ci] * (sb - sf);
   }
-  if (!solve(kw_, rhs)) return false;
+  // Both passes share their coefficients: eliminate once.
+  if (pass == 1) shear_.factor(c_.data(), kw_, static_cast<int>(ld_), 1e-30);
+  if (!solve(shear_, rhs)) return false;
   const double* t0 = kraft::t0.data();
   double sum = 0.0;
   for (int k = 1; k <= kw_; ++k) {
@@ -477,9 +482,7 @@ bool Analysis::run() {
   ld_ = static_cast<index_t>(ig_) + az_ + 1;
   const std::size_t csize = static_cast<std::size_t>(ld_) * (nw + 2);
   c_.assign(csize, 0.0);
-  cc_.assign(csize, 0.0);
   rv_.assign(static_cast<std::size_t>(ld_), 0.0);
-  irv_.assign(static_cast<std::size_t>(ld_), 0);
   scale_.assign(static_cast<std::size_t>(az_) + 1, 1.0);
 
   centres();
