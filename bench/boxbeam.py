@@ -23,9 +23,7 @@ def wing_box(nwall, ncell, rng):
     def skin(npanel, z_of, top):
         # Every bay gets at least one panel; the rest are spread over the bays.
         per_bay = np.ones(ncell, dtype=int)
-        per_bay[:npanel - ncell] += 1 if npanel - ncell <= ncell else 0
-        extra = npanel - per_bay.sum()
-        for k in range(extra):
+        for k in range(npanel - ncell):
             per_bay[k % ncell] += 1
         ids = []
         for j in range(ncell):

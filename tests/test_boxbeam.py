@@ -186,8 +186,7 @@ def test_megson_idealised_channel():
     # shear only; a 4.8 kN shear load through the shear centre gives flows of
     # 6, 12 and 6 N/mm.  The shear centre is 100 mm behind the web
     # (moment balance 2 * 6 N/mm * 200 mm * 200 mm = 4.8 kN * e).
-    # Here the web lies along y, so the load acts along y* and the pass-2
-    # unit-load solution left in t0 is the flow per unit load.
+    # Here the web lies along y (at z = 200) and the load acts along y.
     booms = [(200.0, 0.0), (200.0, 200.0), (-200.0, 200.0), (-200.0, 0.0)]  # (y, z) in mm
     sec = {"caps": [(y, z, 300.0, 0.0) for y, z in booms],
            "walls": [(1, 2, 0.0, 1.0, 0.0), (2, 3, 0.0, 1.0, 0.0), (3, 4, 0.0, 1.0, 0.0)], "cells": []}
@@ -195,9 +194,13 @@ def test_megson_idealised_channel():
     assert r["alpha"] == 0.0 and r["dzzste"] == pytest.approx(4 * 300 * 200.0 ** 2, rel=1e-15)
     assert r["zmstac"] == pytest.approx(300.0, rel=1e-14)  # 100 mm beyond the web at z = 200
     assert r["ymstac"] == pytest.approx(0.0, abs=1e-12)
-    flows = 4800.0 * bm.kraft.t0[:3]
-    assert np.abs(flows) == pytest.approx([6.0, 12.0, 6.0], rel=1e-14)
+    bm.spanug.qqy = 4800.0
+    bm.spanug.qmx = -300.0 * 4800.0  # through the shear centre: moment y QZ - z QY about the origin
+    _taviro.boxbeamio.box_getxsection()
+    flows = bm.kraft.t0[:3]
+    assert np.abs(flows) == pytest.approx([6.0, 12.0, 6.0], rel=1e-13)
     assert np.sign(flows[0]) == np.sign(flows[1]) == np.sign(flows[2])  # one sense round the channel
+    assert list(bm.kraft.tl2[:3]) == list(flows) and list(bm.kraft.tl[:3]) == list(flows)  # walls in shear only
 
 
 def single_cell_wing_box():

@@ -118,7 +118,12 @@ class Analysis {
   void cap_rows();
   void cell_rows();
   bool unit_load(int pass);
-  bool solve(const boxutils::TvertFactors& f, index_t rhs_col);
+  bool solve(const boxutils::TvertFactors& f, int nunknown, index_t rhs_col, double* x);
+  void applied_loads_rhs();
+  bool applied_loads();
+  void wall_flows();
+  void mass_moments();
+  bool torsion();
 
   double& C(index_t r, index_t s) { return c_[static_cast<std::size_t>((s - 1) * ld_ + (r - 1))]; }
 
@@ -135,6 +140,10 @@ class Analysis {
   std::vector<double> zfa_, scale_;
   std::vector<double> c_, rv_;
   boxutils::TvertFactors shear_;  // the system of the unit shear loads
+  boxutils::TvertFactors twist_;  // with the twist rate: applied loads and unit torque
+  // Loads at the shear centre in principal axes.
+  double qystar_ = 0.0, qzstar_ = 0.0, h11_ = 0.0, h22_ = 0.0, mxm_ = 0.0, rmx_ = 0.0;
+  std::vector<double> torque_;  // unit-torque solution: wall flows and twist rate
   // Mass moments about the stiffness centre.
   double iyyd_ = 0.0, izyd_ = 0.0, izzd_ = 0.0;
 };
@@ -422,10 +431,10 @@ void Analysis::cell_rows() {
 // Solves the system factored in f for the negative right-hand side in
 // column rhs_col into t0.  Every solve of a matrix works from its copy, so
 // the coefficients stay in place for the next right-hand side.
-bool Analysis::solve(const boxutils::TvertFactors& f, index_t rhs_col) {
-  const index_t rows = static_cast<index_t>(kw_) + 1;
+bool Analysis::solve(const boxutils::TvertFactors& f, int nunknown, index_t rhs_col, double* x) {
+  const index_t rows = static_cast<index_t>(nunknown) + 1;
   for (index_t r = 1; r <= rows; ++r) rv_[static_cast<std::size_t>(r - 1)] = -C(r, rhs_col);
-  const int ifail = f.solve(rv_.data(), kraft::t0.data());
+  const int ifail = f.solve(rv_.data(), x);
   if (ifail > 0) {
     char msg[96];
     std::snprintf(msg, sizeof msg, "ABBRUCH DER REDUKTION IN SCHRITT%3d. PIVOTELEMENT IST ZU KLEIN", ifail);
@@ -459,7 +468,7 @@ bool Analysis::unit_load(int pass) {
   }
   // Both passes share their coefficients: eliminate once.
   if (pass == 1) shear_.factor(c_.data(), kw_, static_cast<int>(ld_), 1e-30);
-  if (!solve(shear_, rhs)) return false;
+  if (!solve(shear_, kw_, rhs, kraft::t0.data())) return false;
   const double* t0 = kraft::t0.data();
   double sum = 0.0;
   for (int k = 1; k <= kw_; ++k) {
@@ -470,6 +479,114 @@ bool Analysis::unit_load(int pass) {
       sum += truzk_[w] * wand::bk(k) / quer::dzzste - t0[w] * ruk_[w];
   }
   (pass == 1 ? quer::ymst : quer::zmst) = sum;
+  return true;
+}
+
+// Right-hand side of the applied loads (column kw + 2) and the twist-rate
+// column (kw + 1).
+void Analysis::applied_loads_rhs() {
+  const double qy = spanug::qqy, qz = spanug::qqz;
+  mxm_ = spanug::qmx + quer::zmstac * qy - quer::ymstac * qz;
+  qystar_ = ax_.c * qy + ax_.s * qz;
+  qzstar_ = ax_.c * qz - ax_.s * qy;
+  h11_ = qzstar_ / quer::dyyste;
+  h22_ = qystar_ / quer::dzzste;
+  double rmx = 0.0;
+  for (int k = 1; k <= kw_; ++k) {
+    const std::size_t w = static_cast<std::size_t>(k - 1);
+    rmx += wand::bk(k) * (truyk_[w] * h11_ + truzk_[w] * h22_);
+  }
+  rmx_ = rmx;
+  const index_t tw = static_cast<index_t>(kw_) + 1, rhs = tw + 1;
+  std::vector<double> sz(static_cast<std::size_t>(ig_), 0.0), sy(static_cast<std::size_t>(ig_), 0.0);
+  for (int k = 1; k <= kw_; ++k) {
+    if (wand::ig2(k) == wand::ig1(k)) continue;
+    const std::size_t i = static_cast<std::size_t>(wand::ig2(k) - 1), w = static_cast<std::size_t>(k - 1);
+    sz[i] += deltzk_[w];
+    sy[i] += deltyk_[w];
+  }
+  for (int i = 1; i <= ig_; ++i) {
+    const double dy = gurt::yi(i) - quer::ys, dz = gurt::zi(i) - quer::zs, bi = gurt::bi(i);
+    const std::size_t ci = static_cast<std::size_t>(i - 1);
+    C(i, rhs) = qystar_ * sz[ci] + qzstar_ * sy[ci] - bi * h11_ * ax_.zstar(dy, dz) - bi * h22_ * ax_.ystar(dy, dz);
+    C(i, tw) = 0.0;
+  }
+  for (int i = 1; i <= az_; ++i) {
+    const std::size_t ci = static_cast<std::size_t>(i - 1);
+    double by = 0.0, fy = 0.0, bz = 0.0, fz = 0.0;
+    for (std::size_t q = bbeg_[ci]; q < bbeg_[ci + 1]; ++q) {
+      by += ddqyk_[static_cast<std::size_t>(bwd_[q] - 1)];
+      bz += ddqzk_[static_cast<std::size_t>(bwd_[q] - 1)];
+    }
+    for (std::size_t q = fbeg_[ci]; q < fbeg_[ci + 1]; ++q) {
+      fy += ddqyk_[static_cast<std::size_t>(fwd_[q] - 1)];
+      fz += ddqzk_[static_cast<std::size_t>(fwd_[q] - 1)];
+    }
+    C(static_cast<index_t>(ig_) + i, rhs) = scale_[ci] * ((by - fy) * qzstar_ + (bz - fz) * qystar_);
+    C(static_cast<index_t>(ig_) + i, tw) = -scale_[ci] * zfa_[ci];
+  }
+  const std::size_t ms = static_cast<std::size_t>(az_);
+  C(ld_, rhs) = scale_[ms] * (quer::zmst * qystar_ - mxm_ - rmx_ - quer::ymst * qzstar_);
+  C(ld_, tw) = 0.0;
+}
+
+// The flows of the applied loads at the wall starts, and for a closed
+// section the twist rate, into t0.
+bool Analysis::applied_loads() {
+  applied_loads_rhs();
+  const index_t rhs = static_cast<index_t>(kw_) + 2;
+  if (az_ == 0) {
+    // Open: the cap rows alone, the coefficients of the unit-load systems.
+    return solve(shear_, kw_, rhs, kraft::t0.data());
+  }
+  twist_.factor(c_.data(), kw_ + 1, static_cast<int>(ld_), 1e-30);
+  return solve(twist_, kw_ + 1, rhs, kraft::t0.data());
+}
+
+// Flows at mid-length and end, shear strains.
+void Analysis::wall_flows() {
+  for (int k = 1; k <= kw_; ++k) {
+    const std::size_t w = static_cast<std::size_t>(k - 1);
+    const double t0 = kraft::t0(k), bk = wand::bk(k), gk = wand::gk(k);
+    const double tl2 = t0 - (fstszm_[w] * h22_ + fstsym_[w] * h11_) * bk;
+    const double tl = t0 - (sstzk_[w] * h22_ + sstyk_[w] * h11_) * bk;
+    kraft::tl2(k) = tl2;
+    kraft::tl(k) = tl;
+    const bool shears = gk != 0.0;
+    epigam::gam(k, 1) = shears ? t0 / gk : 0.0;
+    epigam::gam(k, 2) = shears ? tl2 / gk : 0.0;
+    epigam::gam(k, 3) = shears ? tl / gk : 0.0;
+  }
+}
+
+// Mass moments about axes through the shear centre parallel to the
+// principal axes.
+void Analysis::mass_moments() {
+  const double s = ax_.s, c = ax_.c, s2 = std::sin(2.0 * quer::alpha), c2 = std::cos(2.0 * quer::alpha);
+  const double ey = quer::ys - quer::yt, ez = quer::zs - quer::zt, m = quer::m;
+  const double ym = quer::ymst, zm = quer::zmst;
+  quer::iyys = iyyd_ * c * c + izzd_ * s * s - izyd_ * s2 + m * zm * (zm + 2.0 * (c * ez - s * ey));
+  quer::izys = (iyyd_ - izzd_) * s2 / 2.0 + izyd_ * c2 + m * (c * (ez * ym + zm * ey) + zm * ym - s * (ey * ym - ez * zm));
+  quer::izzs = izzd_ * c * c + iyyd_ * s * s + izyd_ * s2 + m * ym * (ym + 2.0 * (c * ey + s * ez));
+}
+
+// Torsional stiffness from a unit torque (closed sections only).
+bool Analysis::torsion() {
+  quer::dt = 0.0;
+  if (az_ == 0) return true;
+  const index_t tw = static_cast<index_t>(kw_) + 1, rhs = tw + 1;
+  for (int i = 1; i <= ig_; ++i) C(i, tw) = C(i, rhs) = 0.0;
+  for (int i = 1; i <= az_; ++i) {
+    const std::size_t ci = static_cast<std::size_t>(i - 1);
+    C(static_cast<index_t>(ig_) + i, tw) = -scale_[ci] * zfa_[ci];
+    C(static_cast<index_t>(ig_) + i, rhs) = 0.0;
+  }
+  C(ld_, tw) = 0.0;
+  C(ld_, rhs) = -scale_[static_cast<std::size_t>(az_)];
+  // Columns 1..kw + 1 are those of the applied-load system.
+  torque_.assign(static_cast<std::size_t>(kw_) + 1, 0.0);
+  if (!solve(twist_, kw_ + 1, rhs, torque_.data())) return false;
+  quer::dt = 1.0 / torque_[static_cast<std::size_t>(kw_)];
   return true;
 }
 
@@ -497,7 +614,10 @@ bool Analysis::run() {
   if (!unit_load(1) || !unit_load(2)) return false;
   quer::ymstac = quer::ys + ax_.c * quer::ymst - ax_.s * quer::zmst;
   quer::zmstac = quer::zs + ax_.s * quer::ymst + ax_.c * quer::zmst;
-  return true;
+  if (!applied_loads()) return false;
+  wall_flows();
+  mass_moments();
+  return torsion();
 }
 
 }  // namespace
