@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "boxbeam/boxmodel.hpp"
+#include "boxbeam/boxreport.hpp"
 #include "boxbeam/boxutils.hpp"
 #include "core/array.hpp"
 #include "core/errorhandling.hpp"
@@ -106,6 +107,7 @@ struct Axes {
 class Analysis {
  public:
   bool run();
+  void flush() { rep_.flush(); }
 
  private:
   bool check_input();
@@ -124,6 +126,11 @@ class Analysis {
   void wall_flows();
   void mass_moments();
   bool torsion();
+  void input_tables();
+  void list_system(int equations, int columns, int values);
+  bool solve_reported(const boxutils::TvertFactors& f, int nunknown, index_t rhs_col, double* x, int residual_rows);
+  void nodal_forces();
+  double cap_coordinate_stiffness(int k) const;
 
   double& C(index_t r, index_t s) { return c_[static_cast<std::size_t>((s - 1) * ld_ + (r - 1))]; }
 
@@ -139,6 +146,8 @@ class Analysis {
   std::vector<std::size_t> fbeg_, bbeg_;
   std::vector<double> zfa_, scale_;
   std::vector<double> c_, rv_;
+  Report rep_;
+  const ReportFormats& F = report_formats();
   boxutils::TvertFactors shear_;  // the system of the unit shear loads
   boxutils::TvertFactors twist_;  // with the twist rate: applied loads and unit torque
   // Loads at the shear centre in principal axes.
@@ -146,6 +155,7 @@ class Analysis {
   std::vector<double> torque_;  // unit-torque solution: wall flows and twist rate
   // Mass moments about the stiffness centre.
   double iyyd_ = 0.0, izyd_ = 0.0, izzd_ = 0.0;
+  double sy_ = 0.0, sz_ = 0.0;  // first-moment sums of the stiffness
 };
 
 bool Analysis::check_input() {
@@ -237,6 +247,9 @@ void Analysis::centres() {
   quer::zs = sy / bx;
   quer::yt = yt / m;
   quer::zt = zt / m;
+  sy_ = sy;
+  sz_ = sz;
+  rep_.extra(F.kCentres, {bx, m, quer::ys, quer::zs, quer::yt, quer::zt});
 }
 
 // Bending stiffness moments and mass moments about the stiffness centre,
@@ -268,14 +281,43 @@ void Analysis::moments() {
     dyy += bk * dyyk;
     dzy += bk * dzyk;
     dzz += bk * dzzk;
+    if (rep_.extended()) {
+      rep_.dump("Wand:", k);
+      rep_.dump("PHIK,ZKLK,ZK0", phi, wand::zklk(k), z0);
+      rep_.dump("LAMK,YKLK,YK0", lam, wand::yklk(k), y0);
+      rep_.dump("SZ", sz_);
+      rep_.dump("SY", sy_);
+      rep_.dump("BX", quer::bx);
+      rep_.dump("H1", z0 - zs);
+      rep_.dump("H2", y0 - ys);
+      rep_.dump("BI", cap_coordinate_stiffness(k));
+      rep_.dump("BK", bk);
+      rep_.dump("DYYK", dyyk);
+      rep_.dump("DZZK", dzzk);
+      rep_.dump("DZYK", dzyk);
+      rep_.dump("DYY", dyy);
+      rep_.dump("DZY", dzy);
+      rep_.dump("DZZ", dzz);
+      rep_.dump_blank();
+    }
     iyyd += rhok * dyyk;
     izyd += rhok * dzyk;
     izzd += rhok * dzzk;
+    if (rep_.extended()) {
+      rep_.dump("IYYD", iyyd);
+      rep_.dump("IZYD", izyd);
+      rep_.dump("IZZD", izzd);
+      rep_.dump_blank();
+    }
     h1 = z0 - zt;
     h2 = y0 - yt;
     const double dyyt = (phi * phi / 3.0 + h1 * h1 + h1 * phi) * lk;
     const double dzzt = (lam * lam / 3.0 + h2 * h2 + h2 * lam) * lk;
     itt += (dzzt + dyyt) * rhok;
+    if (rep_.extended()) {
+      rep_.dump("ITT", itt);
+      rep_.dump_blank();
+    }
   }
   quer::dyy = dyy;
   quer::dzy = dzy;
@@ -284,6 +326,17 @@ void Analysis::moments() {
   iyyd_ = iyyd;
   izyd_ = izyd;
   izzd_ = izzd;
+  const double bx = quer::bx;
+  rep_.report(F.kMoments, {dyy, dzy, dzz});
+  rep_.report(F.kMomentsRef, {dyy + zs * zs * bx, dzy + ys * zs * bx, dzz + ys * ys * bx});
+  rep_.report(F.kPolar, {iyyd + izzd});
+  rep_.report(F.kPolarRef, {iyyd + izzd + (ys * ys + zs * zs) * quer::m});
+}
+
+// The stiffness of the cap numbered like wall k, for the dump (0 beyond the
+// cap capacity).
+double Analysis::cap_coordinate_stiffness(int k) const {
+  return k <= gurt::bi.extent(1) ? gurt::bi(k) : 0.0;
 }
 
 // Principal bending stiffnesses and the angle that turns y, z into the
@@ -311,6 +364,16 @@ void Analysis::principal_axes() {
   }
   ax_.s = std::sin(quer::alpha);
   ax_.c = std::cos(quer::alpha);
+  if (rep_.extended()) {
+    rep_.dump("H1", r);
+    rep_.dump("H2", d);
+    rep_.dump("DZY", dzy);
+    rep_.dump("ALPHA", quer::alpha);
+    rep_.dump("SINA", ax_.s);
+    rep_.dump("COSA", ax_.c);
+    rep_.dump_blank();
+  }
+  rep_.report(F.kAxes, {quer::alpha, quer::alpha * 180.0 / 3.141592654, quer::dyyste, quer::dzzste});
 }
 
 // Axial strains and flows of the axial force and bending moments.
@@ -323,11 +386,26 @@ void Analysis::axial_flows() {
     const double dy = y - ys, dz = z - zs;
     return g0 + gz * ax_.zstar(dy, dz) + gy * ax_.ystar(dy, dz);
   };
+  rep_.report(F.kCapForceHead);
+  if (rep_.extended()) {
+    rep_.dump("H1, MY, ZS, QX", mys, spanug::qmy, zs, spanug::qqx);
+    rep_.dump("H2, MZ ,YS ,QX", mzs, spanug::qmz, ys, spanug::qqx);
+    rep_.dump("H3", quer::alpha * 180.0 / 3.141592654);
+    rep_.dump_blank();
+  }
   for (int i = 1; i <= ig_; ++i) {
     const double bi = gurt::bi(i);
     const double n = eps(gurt::yi(i), gurt::zi(i)) * bi;
     epigam::epigu(i) = bi == 0.0 ? 0.0 : n / bi;
+    rep_.report(F.kCapForce, {i, n, epigam::epigu(i)});
   }
+  if (rep_.extended()) {
+    rep_.dump("H1, MY, ZS, QX", g0, mystar, zs, spanug::qqx);
+    rep_.dump("H2, MZ ,YS ,QX", gz, mzstar, ys, spanug::qqx);
+    rep_.dump("H3", gy);
+    rep_.dump_blank();
+  }
+  rep_.report(F.kNormalHead);
   for (int k = 1; k <= kw_; ++k) {
     const double y0 = wand::yk0(k), z0 = wand::zk0(k), y1 = wand::yklk(k), z1 = wand::zklk(k), bk = wand::bk(k);
     const double n0 = eps(y0, z0) * bk, n2 = eps((y0 + y1) / 2.0, (z0 + z1) / 2.0) * bk, n1 = eps(y1, z1) * bk;
@@ -338,6 +416,7 @@ void Analysis::axial_flows() {
     epigam::epi(k, 1) = carries ? n0 / bk : 0.0;
     epigam::epi(k, 2) = carries ? n2 / bk : 0.0;
     epigam::epi(k, 3) = carries ? n1 / bk : 0.0;
+    rep_.report(F.kWallFlows, {k, n0, n2, n1, epigam::epi(k, 1), epigam::epi(k, 2), epigam::epi(k, 3)});
   }
 }
 
@@ -345,6 +424,7 @@ void Analysis::axial_flows() {
 void Analysis::wall_integrals() {
   const double ys = quer::ys, zs = quer::zs, s = ax_.s, c = ax_.c;
   const index_t mrow = static_cast<index_t>(ig_) + az_ + 1;
+  rep_.extra(F.kIntegralHead);
   for (int k = 1; k <= kw_; ++k) {
     const std::size_t w = static_cast<std::size_t>(k - 1);
     const double y0 = wand::yk0(k), z0 = wand::zk0(k), y1 = wand::yklk(k), z1 = wand::zklk(k);
@@ -366,6 +446,17 @@ void Analysis::wall_integrals() {
     ddqyk_[w] = dsiyk_[w] * (bk / gk) / quer::dyyste;
     ddqzk_[w] = dsizk_[w] * (bk / gk) / quer::dzzste;
     C(mrow, k) = ruk_[w];
+    if (rep_.extended()) {
+      rep_.dump("Wand:", k);
+      rep_.dump("SSTYK", sstyk_[w]);
+      rep_.dump("SSTZK", sstzk_[w]);
+      rep_.dump("DYYSTE", quer::dyyste);
+      rep_.dump("DZZSTE", quer::dzzste);
+      rep_.dump("DELTYK", deltyk_[w]);
+      rep_.dump("DELTZK", deltzk_[w]);
+      rep_.dump_blank();
+      rep_.extra(F.kIntegral, {k, sstyk_[w], sstzk_[w], dsiyk_[w], dsizk_[w]});
+    }
   }
 }
 
@@ -419,6 +510,8 @@ void Analysis::cell_rows() {
       }
       if (!found) {
         // The cell is not closed: nothing sensible can follow.
+        rep_.report(F.kUnclosed, {i, from, to});
+        rep_.flush();
         stop(1);
       }
     }
@@ -429,17 +522,49 @@ void Analysis::cell_rows() {
 }
 
 // Solves the system factored in f for the negative right-hand side in
-// column rhs_col into t0.  Every solve of a matrix works from its copy, so
+// column rhs_col into x.  Every solve of a matrix works from its copy, so
 // the coefficients stay in place for the next right-hand side.
 bool Analysis::solve(const boxutils::TvertFactors& f, int nunknown, index_t rhs_col, double* x) {
   const index_t rows = static_cast<index_t>(nunknown) + 1;
   for (index_t r = 1; r <= rows; ++r) rv_[static_cast<std::size_t>(r - 1)] = -C(r, rhs_col);
   const int ifail = f.solve(rv_.data(), x);
   if (ifail > 0) {
+    rep_.report(F.kAbbruch, {ifail});
     char msg[96];
     std::snprintf(msg, sizeof msg, "ABBRUCH DER REDUKTION IN SCHRITT%3d. PIVOTELEMENT IST ZU KLEIN", ifail);
     report(-2, msg);
     return false;
+  }
+  return true;
+}
+
+// The listing of a system before its solve (extended report): the rows of
+// c with `values` columns each.
+void Analysis::list_system(int equations, int columns, int values) {
+  if (!rep_.extended()) return;
+  rep_.extra(F.kSysHead, {equations, columns});
+  std::vector<fortio::FmtItem> row;
+  for (int i = 1; i <= equations; ++i) {
+    row.clear();
+    for (int k = 1; k <= values; ++k) row.emplace_back(C(i, k));
+    rep_.extra(F.kRows, row);
+  }
+}
+
+// A solve followed, on success, by the solution and the residual of every
+// row that took part (extended report).
+bool Analysis::solve_reported(const boxutils::TvertFactors& f, int nunknown, index_t rhs_col, double* x,
+                              int residual_rows) {
+  if (!solve(f, nunknown, rhs_col, x)) return false;
+  if (rep_.extended()) {
+    rep_.extra(F.kSolHead);
+    std::vector<fortio::FmtItem> v;
+    for (int k = 0; k < nunknown; ++k) v.emplace_back(x[k]);
+    rep_.extra(F.kRows, v);
+    v.clear();
+    for (int i = 1; i <= residual_rows; ++i)
+      v.emplace_back(std::fabs(C(i, rhs_col) + boxutils::QVSKPX(&C(i, 1), x, nunknown, static_cast<int>(ld_), 1)));
+    rep_.extra(F.kResid, v);
   }
   return true;
 }
@@ -466,9 +591,10 @@ bool Analysis::unit_load(int pass) {
     for (std::size_t q = fbeg_[ci]; q < fbeg_[ci + 1]; ++q) sf += ddq[static_cast<std::size_t>(fwd_[q] - 1)];
     C(static_cast<index_t>(ig_) + i, rhs) = scale_[ci] * (sb - sf);
   }
+  list_system(ig_ + az_, kw_, kw_ + 1);
   // Both passes share their coefficients: eliminate once.
   if (pass == 1) shear_.factor(c_.data(), kw_, static_cast<int>(ld_), 1e-30);
-  if (!solve(shear_, kw_, rhs, kraft::t0.data())) return false;
+  if (!solve_reported(shear_, kw_, rhs, kraft::t0.data(), ig_ + az_)) return false;
   const double* t0 = kraft::t0.data();
   double sum = 0.0;
   for (int k = 1; k <= kw_; ++k) {
@@ -535,16 +661,19 @@ void Analysis::applied_loads_rhs() {
 bool Analysis::applied_loads() {
   applied_loads_rhs();
   const index_t rhs = static_cast<index_t>(kw_) + 2;
+  list_system(ig_ + az_ + 1, kw_ + 1, kw_ + 2);
   if (az_ == 0) {
     // Open: the cap rows alone, the coefficients of the unit-load systems.
-    return solve(shear_, kw_, rhs, kraft::t0.data());
+    rep_.report(F.kNoTwist);
+    return solve_reported(shear_, kw_, rhs, kraft::t0.data(), ig_ + az_);
   }
   twist_.factor(c_.data(), kw_ + 1, static_cast<int>(ld_), 1e-30);
-  return solve(twist_, kw_ + 1, rhs, kraft::t0.data());
+  return solve_reported(twist_, kw_ + 1, rhs, kraft::t0.data(), ig_ + az_ + 1);
 }
 
 // Flows at mid-length and end, shear strains.
 void Analysis::wall_flows() {
+  rep_.report(F.kShearHead);
   for (int k = 1; k <= kw_; ++k) {
     const std::size_t w = static_cast<std::size_t>(k - 1);
     const double t0 = kraft::t0(k), bk = wand::bk(k), gk = wand::gk(k);
@@ -556,7 +685,20 @@ void Analysis::wall_flows() {
     epigam::gam(k, 1) = shears ? t0 / gk : 0.0;
     epigam::gam(k, 2) = shears ? tl2 / gk : 0.0;
     epigam::gam(k, 3) = shears ? tl / gk : 0.0;
+    rep_.report(F.kWallFlows, {k, t0, tl2, tl, epigam::gam(k, 1), epigam::gam(k, 2), epigam::gam(k, 3)});
+    if (rep_.extended()) {
+      rep_.dump("Wand:", k);
+      rep_.dump("T0", t0);
+      rep_.dump("TL2", tl2);
+      rep_.dump("TL", tl);
+      rep_.dump("GK", gk);
+      rep_.dump("ZWA", epigam::gam(k, 1));
+      rep_.dump("ZWB", epigam::gam(k, 2));
+      rep_.dump("ZWC", epigam::gam(k, 3));
+      rep_.dump_blank();
+    }
   }
+  if (az_ > 0) rep_.report(F.kTheta, {kraft::t0(kw_ + 1)});
 }
 
 // Mass moments about axes through the shear centre parallel to the
@@ -568,12 +710,17 @@ void Analysis::mass_moments() {
   quer::iyys = iyyd_ * c * c + izzd_ * s * s - izyd_ * s2 + m * zm * (zm + 2.0 * (c * ez - s * ey));
   quer::izys = (iyyd_ - izzd_) * s2 / 2.0 + izyd_ * c2 + m * (c * (ez * ym + zm * ey) + zm * ym - s * (ey * ym - ez * zm));
   quer::izzs = izzd_ * c * c + iyyd_ * s * s + izyd_ * s2 + m * ym * (ym + 2.0 * (c * ey + s * ez));
+  rep_.report(F.kMassMoments, {quer::iyys, quer::izys, quer::izzs});
+  rep_.report(F.kPolarMass, {quer::itt});
 }
 
 // Torsional stiffness from a unit torque (closed sections only).
 bool Analysis::torsion() {
   quer::dt = 0.0;
-  if (az_ == 0) return true;
+  if (az_ == 0) {
+    rep_.report(F.kTorsion, {quer::dt});
+    return true;
+  }
   const index_t tw = static_cast<index_t>(kw_) + 1, rhs = tw + 1;
   for (int i = 1; i <= ig_; ++i) C(i, tw) = C(i, rhs) = 0.0;
   for (int i = 1; i <= az_; ++i) {
@@ -584,14 +731,42 @@ bool Analysis::torsion() {
   C(ld_, tw) = 0.0;
   C(ld_, rhs) = -scale_[static_cast<std::size_t>(az_)];
   // Columns 1..kw + 1 are those of the applied-load system.
+  list_system(ig_ + az_ + 1, kw_ + 1, kw_ + 2);
   torque_.assign(static_cast<std::size_t>(kw_) + 1, 0.0);
-  if (!solve(twist_, kw_ + 1, rhs, torque_.data())) return false;
+  if (!solve_reported(twist_, kw_ + 1, rhs, torque_.data(), ig_ + az_ + 1)) {
+    rep_.close_report();
+    return false;
+  }
   quer::dt = 1.0 / torque_[static_cast<std::size_t>(kw_)];
+  rep_.report(F.kTorsion, {quer::dt});
   return true;
+}
+
+// The input tables and the loads.
+void Analysis::input_tables() {
+  if (!rep_.on()) return;
+  rep_.report(F.kCapHead);
+  for (int i = 1; i <= ig_; ++i) rep_.report(F.kCapRow, {i, gurt::yi(i), gurt::zi(i), gurt::bi(i), gurt::myi(i)});
+  rep_.report(F.kWallHead);
+  for (int k = 1; k <= kw_; ++k)
+    rep_.report(F.kWallRow, {k, wand::ig1(k), wand::ig2(k), wand::it(k), k, wand::yk0(k), wand::zk0(k), wand::yklk(k),
+                             wand::zklk(k), wand::bk(k), wand::gk(k), wand::rhok(k)});
+  rep_.report(F.kCellHead);
+  const index_t capg = zelle::ia.extent(1);
+  for (int i = 1; i <= az_; ++i) {
+    int first[4];
+    for (int j = 1; j <= 4; ++j) first[j - 1] = j <= capg ? zelle::ia(j, i) : 0;
+    rep_.report(F.kCellRow, {i, first[0], first[1], first[2], first[3]});
+  }
+  rep_.report(F.kLoads, {spanug::qqx, spanug::qqy, spanug::qqz, spanug::qmx, spanug::qmy, spanug::qmz});
+  rep_.report(F.kTitle);
 }
 
 bool Analysis::run() {
   if (!check_input()) return false;
+  // A report that cannot be written is recorded; the analysis goes on.
+  rep_.open();
+  input_tables();
   const std::size_t nw = static_cast<std::size_t>(kw_);
   for (auto* v : {&lk_, &skyk_, &skzk_, &sstyk_, &sstzk_, &deltyk_, &deltzk_, &dsiyk_, &dsizk_, &fstsym_, &fstszm_,
                   &ruk_, &truyk_, &truzk_, &ddqyk_, &ddqzk_})
@@ -614,10 +789,51 @@ bool Analysis::run() {
   if (!unit_load(1) || !unit_load(2)) return false;
   quer::ymstac = quer::ys + ax_.c * quer::ymst - ax_.s * quer::zmst;
   quer::zmstac = quer::zs + ax_.s * quer::ymst + ax_.c * quer::zmst;
+  rep_.report(F.kCentreHead);
+  rep_.report(F.kShearCentre, {quer::ymst, quer::ymstac, quer::zmst, quer::zmstac});
   if (!applied_loads()) return false;
   wall_flows();
   mass_moments();
-  return torsion();
+  if (!torsion()) return false;
+  nodal_forces();
+  rep_.close_report();
+  return true;
+}
+
+// Consistent loads of the quadratic flows of every wall on three nodes
+// (start, middle, end); report only.
+void Analysis::nodal_forces() {
+  if (!rep_.on()) return;
+  std::vector<double> p(static_cast<std::size_t>(kw_) * 9);
+  auto P = [&](int k, int node, int dir) -> double& {
+    return p[static_cast<std::size_t>((k - 1) * 9 + (node - 1) * 3 + (dir - 1))];
+  };
+  double spx = 0.0, spy = 0.0, spz = 0.0;
+  for (int k = 1; k <= kw_; ++k) {
+    const double dy = (wand::yklk(k) - wand::yk0(k)) / 30.0, dz = (wand::zklk(k) - wand::zk0(k)) / 30.0;
+    const double a = std::sqrt(dy * dy + dz * dz);
+    const double n0 = kraft::nx0(k), n2 = kraft::nxl2(k), n1 = kraft::nxl(k);
+    const double t0 = kraft::t0(k), t2 = kraft::tl2(k), t1 = kraft::tl(k);
+    const double hx[3] = {a * (4.0 * n0 + 2.0 * n2 - n1), a * (2.0 * n0 + 16.0 * n2 + 2.0 * n1),
+                          a * (-n0 + 2.0 * n2 + 4.0 * n1)};
+    const double hi[3] = {4.0 * t0 + 2.0 * t2 - t1, 2.0 * t0 + 16.0 * t2 + 2.0 * t1, -t0 + 2.0 * t2 + 4.0 * t1};
+    for (int node = 1; node <= 3; ++node) {
+      P(k, node, 1) = hx[node - 1];
+      P(k, node, 2) = hi[node - 1] * dy;
+      P(k, node, 3) = hi[node - 1] * dz;
+      spx += P(k, node, 1);
+      spy += P(k, node, 2);
+      spz += P(k, node, 3);
+    }
+  }
+  rep_.extra(F.kSums, {spx, spy, spz});
+  const fortio::Format* heads[3] = {&F.kNodalX, &F.kNodalY, &F.kNodalZ};
+  for (int dir = 1; dir <= 3; ++dir) {
+    rep_.report(F.kGap);
+    rep_.report(*heads[dir - 1]);
+    for (int k = 1; k <= kw_; ++k)
+      rep_.report(F.kNodal, {k, wand::ig1(k), P(k, 1, dir), P(k, 2, dir), P(k, 3, dir), wand::ig2(k)});
+  }
 }
 
 }  // namespace
@@ -625,6 +841,7 @@ bool Analysis::run() {
 void GetEquivalentXSection() {
   Analysis a;
   a.run();
+  a.flush();
 }
 
 }  // namespace taviro::boxbeam

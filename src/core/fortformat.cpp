@@ -1,6 +1,7 @@
 #include "core/fortformat.hpp"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -35,9 +36,10 @@ std::string edit_fixed(double v, int w, int d) {
   if (!std::isfinite(v)) return edit_special(v, w);
   char buf[400];
   const double a = std::fabs(v);
-  if (a >= 1e300) return stars(w);
-  std::snprintf(buf, sizeof buf, "%.*f", d, a);
-  std::string digits(buf);  // "12.345" or "0.500"
+  if (a >= 1e300 || d > 300) return stars(w);
+  // Correctly rounded from the exact binary value, as the runtime's printf.
+  const auto res = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::fixed, d);
+  std::string digits(buf, res.ptr);  // "12.345" or "0.500"
   const bool neg = std::signbit(v);
   // A leading zero is written only when there is room for it.
   std::string body = digits;
@@ -61,7 +63,9 @@ std::string edit_exponent(double v, int w, int d, char letter) {
     }
   } else {
     char buf[400];
-    std::snprintf(buf, sizeof buf, "%.*e", d - 1, std::fabs(v));  // "1.2345e+02"
+    if (d > 300) return stars(w);
+    const auto res = std::to_chars(buf, buf + sizeof buf - 1, std::fabs(v), std::chars_format::scientific, d - 1);
+    *res.ptr = '\0';  // "1.2345e+02"
     const char* e = std::strchr(buf, 'e');
     for (const char* p = buf; p < e; ++p)
       if (*p != '.') mant += *p;
