@@ -1,10 +1,13 @@
-"""Box-beam section analysis (box_getxsection) without report.
+"""Box-beam section analysis (box_getxsection) without and with report.
 
 Run with `PYTHONPATH=<build dir> python3 bench/boxbeam.py`.  Wing boxes of
 10 to 300 walls: spars at the cell boundaries and stringers along both
 skins; prints the time per analysis in microseconds.  The 100-wall,
-10-cell box should take under 1 ms.
+10-cell box should take under 1 ms, and with the report (druck, no exdru)
+at most 5 times as long.
 """
+import os
+import tempfile
 import timeit
 
 import numpy as np
@@ -82,6 +85,18 @@ def main():
         t = min(timeit.repeat(_taviro.boxbeamio.box_getxsection, number=number, repeat=5)) / number * 1e6
         note = "   (target: under 1000 us)" if (nwall, ncell) == (100, 10) else ""
         print(f"{nwall:4d} walls, {ncell:2d} cells      {t:16.1f}{note}")
+        if (nwall, ncell) == (100, 10):
+            with tempfile.TemporaryDirectory() as tmp:
+                bm.path.csinfopath = os.path.join(tmp, "report.txt").encode().ljust(240)
+                bm.path.vbinfopath = os.path.join(tmp, "dump.txt").encode().ljust(240)
+                bm.steuer.klog = 21
+                for exdru in (False, True):
+                    bm.steuer.druck, bm.steuer.exdru = True, exdru
+                    tr = min(timeit.repeat(_taviro.boxbeamio.box_getxsection, number=20, repeat=5)) / 20 * 1e6
+                    what = "report and dump" if exdru else "report          "
+                    extra = "   (target: at most 5 x)" if not exdru else ""
+                    print(f"  with {what}       {tr:16.1f}   {tr / t:5.1f} x{extra}")
+                bm.steuer.druck = bm.steuer.exdru = False
 
 
 if __name__ == "__main__":

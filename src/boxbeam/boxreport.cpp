@@ -1,6 +1,10 @@
 #include "boxbeam/boxreport.hpp"
 
+#include <sys/stat.h>
+
 #include <climits>
+#include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "boxbeam/boxfiles.hpp"
@@ -64,6 +68,11 @@ std::string_view trimmed(const char* text, std::size_t n) {
   return s;
 }
 
+bool exists(std::string_view path) {
+  struct stat st;
+  return ::stat(std::string(path).c_str(), &st) == 0;
+}
+
 }  // namespace
 
 bool Report::open() {
@@ -87,13 +96,19 @@ bool Report::open() {
     taviro::report(-2, "Box_GetXSection: the report and the dump need two different files");
     return false;
   }
-  // The dump first, then the report.
+  // The dump first, then the report.  A dump file created here for a
+  // report that then cannot be opened is taken back: a refused report
+  // writes nothing.
+  const bool dump_was_there = with_dump && (files::connected_to(dunit, dpath) || exists(dpath));
   if (with_dump && !files::open_append(dunit, dpath)) {
     taviro::report(-2, "Box_GetXSection: cannot open the dump file vbinfopath");
     return false;
   }
   if (!files::open_append(klog, rpath)) {
-    if (with_dump) files::close(dunit);
+    if (with_dump) {
+      files::close(dunit);
+      if (!dump_was_there) std::remove(std::string(dpath).c_str());
+    }
     taviro::report(-2, "Box_GetXSection: cannot open the report file csinfopath");
     return false;
   }

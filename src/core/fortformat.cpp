@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
+#include <utility>
 
 namespace taviro::fortio {
 
@@ -51,37 +53,51 @@ std::string edit_fixed(double v, int w, int d) {
 
 std::string edit_exponent(double v, int w, int d, char letter) {
   if (!std::isfinite(v)) return edit_special(v, w);
+  if (d > 300 || w > 400) return stars(w);
+  // Built in a local buffer: this is the hot path of the reports.
+  char body[420];
+  int len = 0;
   const bool neg = std::signbit(v);
-  std::string mant;
+  if (neg) body[len++] = '-';
+  body[len++] = '0';
+  body[len++] = '.';
   int exp10 = 0;
   if (v == 0.0 || d == 0) {
-    mant = std::string(static_cast<std::size_t>(d), '0');
+    for (int i = 0; i < d; ++i) body[len++] = '0';
     if (v != 0.0) {  // d = 0: only the exponent carries the value
       char buf[64];
-      std::snprintf(buf, sizeof buf, "%.0e", std::fabs(v));
+      const auto res = std::to_chars(buf, buf + sizeof buf - 1, std::fabs(v), std::chars_format::scientific, 0);
+      *res.ptr = '\0';
       exp10 = std::atoi(std::strchr(buf, 'e') + 1) + 1;
     }
   } else {
+    // Correctly rounded from the exact binary value, as the runtime's printf.
     char buf[400];
-    if (d > 300) return stars(w);
     const auto res = std::to_chars(buf, buf + sizeof buf - 1, std::fabs(v), std::chars_format::scientific, d - 1);
-    *res.ptr = '\0';  // "1.2345e+02"
-    const char* e = std::strchr(buf, 'e');
-    for (const char* p = buf; p < e; ++p)
-      if (*p != '.') mant += *p;
-    exp10 = std::atoi(e + 1) + 1;
+    const char* p = buf;
+    for (; p < res.ptr && *p != 'e'; ++p)
+      if (*p != '.') body[len++] = *p;
+    exp10 = 0;
+    const bool eneg = p + 1 < res.ptr && p[1] == '-';
+    for (const char* q = p + 2; q < res.ptr; ++q) exp10 = exp10 * 10 + (*q - '0');
+    exp10 = (eneg ? -exp10 : exp10) + 1;
   }
-  char ebuf[16];
-  const int ae = std::abs(exp10);
-  if (ae <= 99)
-    std::snprintf(ebuf, sizeof ebuf, "%c%c%02d", letter, exp10 < 0 ? '-' : '+', ae);
-  else if (ae <= 999)
-    std::snprintf(ebuf, sizeof ebuf, "%c%03d", exp10 < 0 ? '-' : '+', ae);
-  else
-    return stars(w);
-  std::string body = "0." + mant + ebuf;
-  if (static_cast<int>(body.size()) + (neg ? 1 : 0) > w) body.erase(0, 1);  // drop the optional zero
-  return right(neg ? std::string(1, '-').append(body) : body, w);
+  const int ae = exp10 < 0 ? -exp10 : exp10;
+  if (ae > 999) return stars(w);
+  if (ae <= 99) body[len++] = letter;
+  body[len++] = exp10 < 0 ? '-' : '+';
+  if (ae > 99) body[len++] = static_cast<char>('0' + ae / 100);
+  body[len++] = static_cast<char>('0' + ae / 10 % 10);
+  body[len++] = static_cast<char>('0' + ae % 10);
+  std::string_view out(body, static_cast<std::size_t>(len));
+  std::string text;
+  if (len > w) {  // drop the optional zero
+    text.assign(out.substr(0, neg ? 1 : 0));
+    text.append(out.substr(neg ? 2 : 1));
+  } else {
+    text.assign(out);
+  }
+  return right(text, w);
 }
 
 // ---------------------------------------------------------------------------
@@ -237,12 +253,16 @@ struct Writer {
   bool data_seen = false;
 
   void put(const std::string& text) {
-    if (rec.size() < col) rec.resize(col, ' ');
-    rec.replace(col, std::min(text.size(), rec.size() - col), text);
+    if (rec.size() == col) {
+      rec += text;
+    } else {
+      if (rec.size() < col) rec.resize(col, ' ');
+      rec.replace(col, std::min(text.size(), rec.size() - col), text);
+    }
     col += text.size();
   }
   void new_record() {
-    records.push_back(rec);
+    records.push_back(std::move(rec));
     rec.clear();
     col = 0;
   }
