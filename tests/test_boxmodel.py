@@ -129,11 +129,18 @@ def test_logical_flags_take_any_truth_value(model):
 def test_initialize_defaults_and_shapes(model):
     io.box_initialize()
     assert (int(bm.restr.maxwa), int(bm.restr.maxgu), int(bm.restr.maxze)) == (100, 100, 100)
-    assert bm.kraft.t0.shape == (200,)
+    nw, ng, nz = capacities()  # 100 each unless an earlier call asked for more
     for module, name, kind, dtype, dims in ARRAYS:
         a = getattr(getattr(bm, module), name)
-        assert a.dtype == np.dtype(dtype) and a.shape == shape_of(dims, 100, 100, 100), name
+        assert a.dtype == np.dtype(dtype) and a.shape == shape_of(dims, nw, ng, nz), name
         assert a.flags.f_contiguous and a.flags.writeable
+    res = run_fresh("""
+        _taviro.boxbeamio.box_initialize()
+        print(bm.wand.yk0.shape[0], bm.gurt.yi.shape[0], bm.zelle.iak.shape[0], bm.kraft.t0.shape[0],
+              *bm.zelle.ia.shape, *bm.epigam.epi.shape)
+    """)
+    assert res.returncode == 0, res.stderr
+    assert res.stdout.split() == ["100", "100", "100", "200", "100", "100", "100", "3"]
 
 
 def capacities():
