@@ -1,61 +1,57 @@
 #include "boxbeam/boxfiles.hpp"
 
-#include <cstdio>
 #include <map>
+
+#include "io/units.hpp"
 
 namespace taviro::boxbeam::files {
 
 namespace {
 
-struct Connection {
-  std::FILE* file = nullptr;
-  std::string path;
-};
-
-std::map<int, Connection>& table() {
-  static std::map<int, Connection> t;
+// Units the box beam connected, with their paths.
+std::map<int, std::string>& owned() {
+  static std::map<int, std::string> t;
   return t;
+}
+
+bool ours(int unit) {
+  auto it = owned().find(unit);
+  if (it == owned().end()) return false;
+  if (!units::connected(unit)) {  // closed behind our back
+    owned().erase(it);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
 
-bool held_elsewhere(int) { return false; }
-
-bool connected_to(int unit, std::string_view path) {
-  auto it = table().find(unit);
-  return it != table().end() && it->second.path == path;
+bool held_elsewhere(int unit, std::string_view path) {
+  if (units::connected(unit) && !ours(unit)) return true;
+  const int holder = units::find_unit(path);
+  return holder >= 0 && holder != unit;
 }
+
+bool connected_to(int unit, std::string_view path) { return ours(unit) && owned()[unit] == path; }
 
 bool open_append(int unit, std::string_view path) {
   if (connected_to(unit, path)) return true;
   close(unit);
-  if (path.empty() || path.find('\0') != std::string_view::npos) return false;
-  const std::string name(path);
-  std::FILE* f = std::fopen(name.c_str(), "a");
-  if (!f) return false;
-  table()[unit] = Connection{f, name};
+  if (units::open(unit, path, units::Mode::Append) != units::Ok) return false;
+  owned()[unit] = std::string(path);
   return true;
 }
 
 void write(int unit, const std::vector<std::string>& lines) {
-  auto it = table().find(unit);
-  if (it == table().end()) return;
-  for (const std::string& l : lines) {
-    std::fwrite(l.data(), 1, l.size(), it->second.file);
-    std::fputc('\n', it->second.file);
-  }
+  for (const std::string& l : lines) units::write_line(unit, l);
 }
 
-void flush(int unit) {
-  auto it = table().find(unit);
-  if (it != table().end()) std::fflush(it->second.file);
-}
+void flush(int unit) { units::flush(unit); }
 
 void close(int unit) {
-  auto it = table().find(unit);
-  if (it == table().end()) return;
-  std::fclose(it->second.file);
-  table().erase(it);
+  if (!ours(unit)) return;
+  units::close(unit);
+  owned().erase(unit);
 }
 
 }  // namespace taviro::boxbeam::files

@@ -1,11 +1,9 @@
-// The text files of the box-beam report, addressed by unit numbers.
+// The text files of the box-beam report, on units of the library's file-unit
+// table (io/units.hpp).
 //
-// This is the one place where the box beam meets the file units: units it
-// connects stay its own until it closes them; a unit connected by another
-// part of the library is not the box beam's to use (held_elsewhere).  Until
-// the library has one shared unit table, the box beam keeps the units it
-// connects here and no other part of the library connects units of its own,
-// so held_elsewhere is false.
+// The box beam remembers the units it connected: they stay its own until it
+// closes them.  A unit that another part of the library connected, or a file
+// that is connected to another unit, is not the box beam's to use.
 #pragma once
 
 #include <string>
@@ -14,8 +12,9 @@
 
 namespace taviro::boxbeam::files {
 
-// True when another part of the library holds the unit.
-bool held_elsewhere(int unit);
+// True when the unit is connected by another part of the library, or the
+// file is connected to a unit other than `unit`.
+bool held_elsewhere(int unit, std::string_view path);
 // True when the box beam holds the unit connected to `path`.
 bool connected_to(int unit, std::string_view path);
 // Connects `path` to the unit for appending (created when missing); a unit

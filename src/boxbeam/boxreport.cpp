@@ -88,12 +88,12 @@ bool Report::open() {
   const int dunit = 10 * klog;
   const std::string_view rpath = trimmed(path::csinfopath, path::kPathLength);
   const std::string_view dpath = trimmed(path::vbinfopath, path::kPathLength);
-  if (files::held_elsewhere(klog) || (with_dump && files::held_elsewhere(dunit))) {
-    taviro::report(-2, "Box_GetXSection: the report unit is connected by another part of the library");
-    return false;
-  }
   if (with_dump && rpath == dpath) {
     taviro::report(-2, "Box_GetXSection: the report and the dump need two different files");
+    return false;
+  }
+  if (files::held_elsewhere(klog, rpath) || (with_dump && files::held_elsewhere(dunit, dpath))) {
+    taviro::report(-2, "Box_GetXSection: report unit or file held by another part of the library");
     return false;
   }
   // The dump first, then the report.  A dump file created here for a
