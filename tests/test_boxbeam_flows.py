@@ -228,3 +228,16 @@ def test_failed_applied_load_solve_records_and_keeps_the_old_flows():
     assert eh.errstat == -2
     assert bytes(eh.errstring[()]).decode().startswith("ABBRUCH DER REDUKTION IN SCHRITT")
     assert list(kr.tl[:2]) == [5.0, 5.0] and float(bm.quer.iyys) == 6.0 and float(bm.quer.dt) == 7.0
+
+
+@pytest.mark.parametrize("stiffness", [(1.0, 1.0, 1.0, 1.0), (9.0, 0.1, 0.1, 0.1), (0.1, 0.1, 5.0, 3.0)])
+def test_enclosed_area_does_not_depend_on_the_stiffness_centre(stiffness):
+    # The cell's doubled area enters the twist only: moving the stiffness
+    # centre by changing the caps leaves the torsional stiffness alone.
+    points, gks = CELLS[1]
+    sec = polygon_cell(points, gks)
+    sec["caps"] = [(y, z, b, 0.1) for (y, z), b in zip(points, stiffness)]
+    analyse(sec)
+    lengths = [math.dist(points[i], points[(i + 1) % 4]) for i in range(4)]
+    assert float(bm.quer.dt) == pytest.approx(4 * shoelace(points) ** 2 / sum(l / g for l, g in zip(lengths, gks)),
+                                              rel=1e-13)

@@ -266,3 +266,62 @@ def test_small_capacities_print_zero_beyond_them(tmp_path):
     dump = (tmp_path / "d.txt").read_text().splitlines()
     bi = [line for line in dump if line.startswith(" BI ")]
     assert len(bi) == 3 + 5 and bi[-1] == " BI   0.0000000000000000     " and bi[-2] == " BI   4.0000000000000000     "
+
+
+def nodal_tables(text, kw):
+    """The x, y and z nodal-load tables of the report: per wall (ig1, three
+    loads, ig2)."""
+    tables, current = [], None
+    for line in text.splitlines():
+        if "AEQUIVALENTE KNOTENKRAEFTE" in line:
+            current = []
+            tables.append(current)
+        elif current is not None and len(current) < kw and len(line) == 88:
+            current.append([float(v.replace("D", "E")) for v in line[23:].split()[:3]])
+    return np.array(tables)
+
+
+@pytest.mark.parametrize("ncell", [0, 2])
+def test_nodal_loads_sum_to_the_wall_flows(ncell, files):
+    # Each wall's three nodal loads add up to its flows integrated along the
+    # wall (Simpson's rule is exact for the quadratic flows): the normal
+    # flows in x, the shear flows along the wall direction in y and z.
+    from boxsection import multicell_box, wall_ends
+    rng = np.random.default_rng(60 + ncell)
+    sec = multicell_box(rng, ncell) if ncell else open_chain(rng, 6)
+    sec["loads"] = {"qqx": 1.5, "qqy": -0.7, "qqz": 2.0, "qmy": 0.4, "qmz": -0.3}
+    if ncell:
+        sec["loads"]["qmx"] = 0.9
+    report, _ = files
+    analyse_with_report(sec)
+    assert eh.errstat == 0
+    kw = len(sec["walls"])
+    p = nodal_tables(report.read_text(), kw)
+    assert p.shape == (3, kw, 3)
+    k = bm.kraft
+    for w, wall in enumerate(sec["walls"]):
+        y0, z0, y1, z1 = wall_ends(sec, wall)
+        length = np.hypot(y1 - y0, z1 - z0)
+        nx = length / 6 * (k.nx0[w] + 4 * k.nxl2[w] + k.nxl[w])
+        t = length / 6 * (k.t0[w] + 4 * k.tl2[w] + k.tl[w])
+        scale = 1e-8 * (abs(nx) + abs(t) + 1e-3)  # the table holds 9 digits
+        assert p[0, w].sum() == pytest.approx(nx, abs=scale)
+        assert p[1, w].sum() == pytest.approx(t * (y1 - y0) / length, abs=scale)
+        assert p[2, w].sum() == pytest.approx(t * (z1 - z0) / length, abs=scale)
+
+
+def test_pure_axial_force_nodal_loads(files):
+    # Constant flow n along a wall of length L: loads L/30 (5, 20, 5) n.
+    sec = two_cell_box()
+    report, _ = files
+    load(sec)
+    _taviro.boxbeamio.box_getxsection()
+    r = results()
+    sec["loads"] = {"qqx": 3.0, "qmy": 3.0 * r["zs"], "qmz": -3.0 * r["ys"]}
+    analyse_with_report(sec)
+    p = nodal_tables(report.read_text(), 7)
+    flow = 0.5 * 3.0 / r["bx"]
+    lengths = [2, 2, 1, 2, 2, 1, 1]
+    for w, length in enumerate(lengths):
+        assert p[0, w] == pytest.approx(np.array([5, 20, 5]) * length / 30 * flow, rel=1e-8)
+        assert np.abs(p[1:, w]).max() <= 1e-12

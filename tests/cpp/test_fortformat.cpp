@@ -7,6 +7,7 @@
 
 #include "check.hpp"
 #include "core/fortformat.hpp"
+#include "core/fortio.hpp"
 
 using taviro::fortio::edit_exponent;
 using taviro::fortio::edit_fixed;
@@ -125,6 +126,19 @@ TEST(bad_formats_are_refused_at_parse_time) {
     }
     CHECK(refused);
   }
+}
+
+TEST(dump_fields_fixed_and_exponent_forms) {
+  // The list-directed form of the dump: fixed for 0.1 <= |x| < 1e17,
+  // otherwise one digit before the point and a three-digit exponent.
+  using taviro::fortio::list_line;
+  CHECK(list_line("BX", 4.0) == " BX   4.0000000000000000     ");
+  CHECK(list_line("H2", 0.75) == " H2  0.75000000000000000     ");
+  CHECK(list_line("DZY", -8.3266726846886741e-17) == " DZY  -8.3266726846886741E-017");
+  CHECK(list_line("SZ", 0.0) == " SZ   0.0000000000000000     ");
+  CHECK(list_line("Wand:", 12) == " Wand:          12");
+  CHECK(list_line("PHIK,ZKLK,ZK0", -2.0, 1e17, 0.1) ==
+        " PHIK,ZKLK,ZK0  -2.0000000000000000        1.0000000000000000E+017  0.10000000000000001     ");
 }
 
 int main() { return check::run_all(); }
