@@ -147,18 +147,18 @@ def open_chain(rng, ncap, boom_only=False):
 # Independent reference: the shear centre as the line of action of a
 # zero-twist shear-flow field.
 #
-# Walls carrying axial stress are split into `nsub` pieces whose stiffness
-# goes to the piece ends (booms), so every piece carries a constant flow.
+# Walls carrying axial stress are split into `nsub` segments whose stiffness
+# goes to the segment ends (booms), so every segment carries a constant flow.
 # For a linear axial-strain gradient over the stiffness-centred coordinates,
-# boom equilibrium fixes the flow of every piece from the flow at its wall's
+# boom equilibrium fixes the flow of every segment from the flow at its wall's
 # start; the cap equilibria and the zero-twist condition of every cell then
 # give the wall-start flows (numpy.linalg.lstsq on the consistent system).
 # The resultant of the flows is a pure shear force whose line of action
 # passes through the shear centre; two independent gradients fix the point.
 # The wall end points are taken to lie at their caps.
 
-def _pieces(sec, nsub):
-    """Per wall: piece end points (P + 1, 2), piece flexibilities (P,), and
+def _segments(sec, nsub):
+    """Per wall: segment end points (P + 1, 2), segment flexibilities (P,), and
     the lumped boom stiffness of its interior points (P - 1,)."""
     out = []
     for wall in sec["walls"]:
@@ -167,23 +167,23 @@ def _pieces(sec, nsub):
         n = nsub if bk != 0.0 else 1
         t = np.linspace(0.0, 1.0, n + 1)
         pts = np.column_stack([y0 + t * (y1 - y0), z0 + t * (z1 - z0)])
-        piece = np.hypot(y1 - y0, z1 - z0) / n
-        out.append((pts, np.full(n, piece / gk), np.full(n - 1, bk * piece), bk * piece / 2.0))
+        segment = np.hypot(y1 - y0, z1 - z0) / n
+        out.append((pts, np.full(n, segment / gk), np.full(n - 1, bk * segment), bk * segment / 2.0))
     return out
 
 
 def shear_centre_reference(sec, nsub=1):
     walls, caps, cells = sec["walls"], sec["caps"], sec.get("cells", [])
-    pieces = _pieces(sec, nsub)
-    # Booms: the caps plus half a piece of every wall at each end, and the
+    segments = _segments(sec, nsub)
+    # Booms: the caps plus half a segment of every wall at each end, and the
     # interior points of the walls.
     cap_b = np.array([c[2] for c in caps], dtype=float)
     cap_p = np.array([c[:2] for c in caps], dtype=float)
-    for wall, (pts, flex, inner, end) in zip(walls, pieces):
+    for wall, (pts, flex, inner, end) in zip(walls, segments):
         cap_b[wall[0] - 1] += end
         cap_b[wall[1] - 1] += end
-    allp = np.vstack([cap_p] + [p[1:-1] for p, *_ in pieces])
-    allb = np.concatenate([cap_b] + [inner for _, _, inner, _ in pieces])
+    allp = np.vstack([cap_p] + [p[1:-1] for p, *_ in segments])
+    allb = np.concatenate([cap_b] + [inner for _, _, inner, _ in segments])
     centre = allb @ allp / allb.sum()
     nw, ncap = len(walls), len(caps)
     A = np.zeros((ncap + len(cells), nw))
@@ -199,12 +199,12 @@ def shear_centre_reference(sec, nsub=1):
             row.append((k, 1.0 if (walls[k][0], walls[k][1]) == (c0, c1) else -1.0))
         steps.append(row)
         for k, sign in row:
-            A[ncap + i, k] = sign * pieces[k][1].sum()  # the last step of a wall counts
+            A[ncap + i, k] = sign * segments[k][1].sum()  # the last step of a wall counts
     lines = []
     for grad in (np.array([1.0, 0.0]), np.array([0.0, 1.0])):
         dp_cap = cap_b * ((cap_p - centre) @ grad)
-        offsets = []  # flow of each piece minus the wall-start flow
-        for pts, flex, inner, end in pieces:
+        offsets = []  # flow of each segment minus the wall-start flow
+        for pts, flex, inner, end in segments:
             dp = inner * ((pts[1:-1] - centre) @ grad)
             offsets.append(np.concatenate([[0.0], -np.cumsum(dp)]))
         rhs = np.concatenate([dp_cap, np.zeros(len(cells))])
@@ -214,11 +214,11 @@ def shear_centre_reference(sec, nsub=1):
             seen = {}
             for k, sign in row:
                 seen[k] = sign  # a later step over the same wall replaces the earlier one
-            rhs[ncap + i] = -sum(sign * (pieces[k][1] @ offsets[k]) for k, sign in seen.items())
+            rhs[ncap + i] = -sum(sign * (segments[k][1] @ offsets[k]) for k, sign in seen.items())
         q0 = np.linalg.lstsq(A, rhs, rcond=None)[0]
         assert np.allclose(A @ q0, rhs, atol=1e-9 * max(1.0, np.abs(rhs).max()))
         vy = vz = t = 0.0
-        for k, (pts, flex, inner, end) in enumerate(pieces):
+        for k, (pts, flex, inner, end) in enumerate(segments):
             q = q0[k] + offsets[k]
             d = np.diff(pts, axis=0)
             vy += q @ d[:, 0]

@@ -242,7 +242,7 @@ def test_boom_and_panel_sections_match_the_hand_method(make):
 def test_walls_carrying_axial_stress_match_finely_lumped_booms(ncell):
     # Walls that carry axial stress: the analysis integrates along the wall
     # exactly; lumping each wall into many booms converges to it (Richardson
-    # extrapolation of 64 and 128 pieces per wall).
+    # extrapolation of 64 and 128 segments per wall).
     rng = np.random.default_rng(100 + ncell)
     sec = multicell_box(rng, ncell) if ncell else open_chain(rng, 7)
     r = analyse(sec)
