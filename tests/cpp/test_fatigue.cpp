@@ -2,6 +2,7 @@
 // callers see them: refused property lists, the missing critical-ratio
 // table, and no heap allocation on the per-point paths.
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <new>
@@ -11,6 +12,7 @@
 #include "core/state.hpp"
 #include "failure/fatigue.hpp"
 #include "failure/fatiguedegradation.hpp"
+#include "mechanics/nlcollection.hpp"
 
 static std::atomic<long> g_allocations{0};
 void* operator new(std::size_t n) {
@@ -114,6 +116,54 @@ TEST(per_point_paths_do_not_allocate) {
   CHECK(sink > 0.0);
   CHECK(errorhandling::errstat == 0);
   materialdata::r_crit.deallocate();
+}
+
+TEST(material_point_does_not_allocate) {
+  double props[150];
+  for (int s = 0; s < 2; ++s) {
+    double* p = props + 74 * s;
+    const double v[18] = {140e3, 9e3, 9e3, 4.6e3, 4.6e3, 3.1e3, 0.3, 0.3, 0.45,
+                          2000, 60, 60, 1200, 200, 200, 90, 90, 70};
+    for (int i = 0; i < 18; ++i) p[i] = v[i];
+    for (int i = 18; i < 48; ++i) p[i] = 2.0;
+    for (int i = 0; i < 6; ++i) p[48 + 2 * i] = 1.0, p[49 + 2 * i] = -0.09;
+    p[60] = 30.0;
+    for (int i = 61; i < 73; ++i) p[i] = 1.0;
+    p[73] = 293.0 + 100.0 * s;
+  }
+  props[148] = 0.0;
+  props[149] = 0.01;
+  shokriehdata::cycleprops.allocate(10, 1);
+  const double col[10] = {0, 1, 2, 1.0, 20, 0, 10, 1e6, 0, 1e6};
+  for (int r = 0; r < 10; ++r) shokriehdata::cycleprops(r + 1, 1) = col[r];
+  jobdata::nsteps = 1;
+  debugdata::edebug = 0;
+  clear_errors();
+  double stress[6] = {}, ddsdde[36], statev[77] = {}, backup[77] = {};
+  statev[0] = statev[43] = 1.0;
+  for (int k = 58; k < 73; ++k) statev[k] = 1.0;
+  const int kstep[4] = {1, 0, 0, 0};
+  const long before = g_allocations.load();
+  for (int k = 0; k < 40; ++k) {
+    const double t = 0.25 * k;
+    const double e0 = 0.004 * std::sin(2 * 3.141592653589793 * t), e1 = 0.004 * std::sin(2 * 3.141592653589793 * (t + 0.25));
+    const double stran[6] = {e0, 0.5 * e0, 0, e0, 0, 0}, dstran[6] = {e1 - e0, 0.5 * (e1 - e0), 0, e1 - e0, 0, 0};
+    const double time[2] = {t, t};
+    fatigue::GetShokrieh(stress, ddsdde, statev, stran, dstran, props, time, 0.25, 293.0, 0.0, 1, kstep, k + 1, 0, 0,
+                         backup, 150);
+    if (statev[76] == 0.0) statev[76] = std::numeric_limits<double>::max();
+  }
+  CHECK(g_allocations.load() == before);
+  CHECK(statev[0] > 10.0);
+  CHECK(statev[58] < 1.0);
+  CHECK(errorhandling::errstat == 0);
+  // The consistent Hahn-Tsai stress is solved with a C++ map, no heap.
+  const long before2 = g_allocations.load();
+  const double args[4] = {10.0, 0.01, 5000.0, 2e-6};
+  const double d = nlcollection::FPHahnTsai(args, 4, 1);
+  CHECK(g_allocations.load() == before2);
+  CHECK(d > 0.0 && d < 1.0);
+  shokriehdata::cycleprops.deallocate();
 }
 
 int main() { return check::run_all(); }
