@@ -321,32 +321,45 @@ def test_debug_block(capfd):
         out = capfd.readouterr().out
     finally:
         dd.edebug = old
-    nf = nf_reference(0.6, 0.06, 2.0, 1.0, -0.08, 1.0, 1.0)
-    lines = out.splitlines(keepends=True)
-    head = [line("New Implementation for stiffness degradation"), line("DmgFlag", 2), line("A", 1.0),
-            line("B", -0.08), line("u", 1.0), line("v", 1.0), line("isShear", False), line("kappa", 0.1),
-            line("sigma_o", 0.6), line("sigma_u", 0.06), line("smax_t", 0.6), line("smax_c", 0.03),
-            line("a", (0.6 - 0.06) / 2), line("q", (0.6 + 0.06) / 2), line("c", 2.0)]
-    assert lines[:7] == head[:7] and lines[8:15] == head[8:]
-    assert lines[7].startswith(" kappa")
-    tail_labels = ["f", "NF", "Strength ratio Tension/Compression", "current dF_t", "current dF_c", "Cycle jump",
-                   "real current/last cycle", "alpha_t (Exp. im Kehrwert)", "beta_t (Exp. ohne Kehrwert)",
-                   "alpha_c (Exp. im Kehrwert)", "beta_c (Exp. ohne Kehrwert)", "gamma (Exp. mit Kehrwert)",
-                   "lambda (Exp. ohne Kehrwert)", "lim", "T-T or T-dominated", "(n_eq+cjimp)", "NM", "log_cjump_nf",
-                   "cjump_nf", "dF n", "dF n", "dF nach cjump_nf", "Updated results in GradualDegradation", "n_eq",
-                   "(n_eq+cjimp)", "Nf", "new NM", "cjump_nf", "new dE", "new dF_t", "new dF_c"]
-    labels = [ln[1:].rstrip("\n") if ln[1:].rstrip("\n") in tail_labels else ln[1:].split("  ")[0].strip()
-              for ln in lines[15:]]
-    assert labels == tail_labels
-    assert lines[16] == line("NF", nf)
-    assert lines[17:24] == [line("Strength ratio Tension/Compression", 2.0), line("current dF_t", 0.9),
-                            line("current dF_c", 0.95), line("Cycle jump", 10.0), line("real current/last cycle", 1.0),
-                            line("alpha_t (Exp. im Kehrwert)", 2.0), line("beta_t (Exp. ohne Kehrwert)", 1.5)]
-    n_eq = float(lines[-8].split()[-1])
-    assert lines[-8:] == [line("n_eq", n_eq), line("(n_eq+cjimp)", n_eq + 10.0), line("Nf", nf),
-                          line("new NM", r["nm"]), line("cjump_nf", r["cjump_nf"]), line("new dE", r["de"]),
-                          line("new dF_t", r["df_t"]), line("new dF_c", r["df_c"])]
-    assert r["nm"] == pytest.approx((n_eq + 10.0) / nf, rel=1e-14)
+    # The expected block, computed independently in the order of the law.
+    so, su, sc = 0.6, 0.06, 0.03
+    z, q = (so - su) / 2, (so + su) / 2
+    f = z / ((1 - q) ** 1.0 * (2.0 + q) ** 1.0)
+    nf = min(10 ** (np.log10(f / 1.0) / -0.08), HUGE)
+    lnf = np.log10(nf) + L4
+    n_eq = 10 ** ((1 - ((0.9 - so) / (1 - so)) ** 2.0) ** (1 / 1.5) * lnf - L4)   # M(df_t)
+    nm = min((n_eq + 10.0) / nf, 1.0)
+    m = max(nm * nf, 1.0)
+    df_t = min(0.9, R(m, so, 2.0, 1.5, nf))
+    df_c = min(0.95, R(m, sc, 2.5, 1.2, nf))
+    de = min(R(m, so, 3.0, 2.0, nf), 0.97)
+    lcj = min((1 - ((df_t - 0.1 - so) / (1 - so)) ** 2.0) ** (1 / 1.5) * lnf - L4, 308.25471555991675)
+    cj = min(max(10 ** lcj - n_eq - 10.0, 0.0), HUGE)
+    want = [
+        line("New Implementation for stiffness degradation"), line("DmgFlag", 2), line("A", 1.0), line("B", -0.08),
+        line("u", 1.0), line("v", 1.0), line("isShear", False), line("kappa", su / so), line("sigma_o", so),
+        line("sigma_u", su), line("smax_t", so), line("smax_c", sc), line("a", z), line("q", q), line("c", 2.0),
+        line("f", f), line("NF", nf), line("Strength ratio Tension/Compression", 2.0), line("current dF_t", 0.9),
+        line("current dF_c", 0.95), line("Cycle jump", 10.0), line("real current/last cycle", 1.0),
+        line("alpha_t (Exp. im Kehrwert)", 2.0), line("beta_t (Exp. ohne Kehrwert)", 1.5),
+        line("alpha_c (Exp. im Kehrwert)", 2.5), line("beta_c (Exp. ohne Kehrwert)", 1.2),
+        line("gamma (Exp. mit Kehrwert)", 3.0), line("lambda (Exp. ohne Kehrwert)", 2.0), line("lim", 0.1),
+        line("T-T or T-dominated"), line("(n_eq+cjimp)", n_eq + 10.0), line("NM", nm),
+        line("log_cjump_nf", lcj), line("cjump_nf", cj), line("dF n", df_t), line("dF n", df_c),
+        line("dF nach cjump_nf", R(10 ** lcj, so, 2.0, 1.5, nf)),
+        line("Updated results in GradualDegradation"), line("n_eq", n_eq), line("(n_eq+cjimp)", n_eq + 10.0),
+        line("Nf", nf), line("new NM", nm), line("cjump_nf", cj), line("new dE", de), line("new dF_t", df_t),
+        line("new dF_c", df_c)]
+    got = out.splitlines(keepends=True)
+    assert len(got) == len(want)
+    # Every label and layout byte for byte; values to the last digit where
+    # the arithmetic is the same, within a few ulps where a power chain is
+    # evaluated (numpy and the library may round a pow differently).
+    for g, w in zip(got, want):
+        if g != w:
+            gl, wl = g.rsplit(" ", 6)[0] if False else g[:g.find("  ")], w[:w.find("  ")]
+            assert gl == wl and float(g.split()[-1]) == pytest.approx(float(w.split()[-1]), rel=1e-12), (g, w)
+    assert r == pytest.approx(dict(r, nm=nm, de=de, df_t=df_t, df_c=df_c, cjump_nf=cj), rel=1e-12)
 
 
 def test_debug_block_of_the_per_cycle_mode_prints_zero_equivalent_cycles(capfd):
