@@ -1,0 +1,56 @@
+// Elastic stress laws of module `elasticity`: linear laws from property
+// lists (orthotropic constants or a full anisotropic stiffness, real and
+// complex), the numerical tangent of any such law, and the tension /
+// compression selector of strength sets.
+#pragma once
+
+#include <complex>
+
+#include "core/function_ref.hpp"
+
+namespace taviro::elasticity {
+
+// A stress law (stress out, strain in, props, ntens, ndi, nprops): the form
+// the numerical tangent differentiates.  Real for central differences,
+// complex for the complex step (Python laws are always complex).
+using RealLaw = FunctionRef<void(double* stress, const double* strain, const double* props, int ntens, int ndi,
+                                 int nprops)>;
+using ComplexLaw = FunctionRef<void(std::complex<double>* stress, const std::complex<double>* strain,
+                                    const double* props, int ntens, int ndi, int nprops)>;
+
+// stress = C strain with C the on-axis Nye stiffness of props (2, 5, 9, 12,
+// 21 or 36 values, unsymmetric forms kept); ntens 3, 4 or 6.
+void GetStressFromOrthotropicElasticity(double* stress, const double* strain, const double* props, int ntens, int ndi,
+                                        int nprops);
+
+// stress = C strain with C either the first ntens^2 values of props column
+// by column (nprops >= ntens^2) or the symmetric matrix whose upper triangle
+// is packed row by row (real version) or column by column (complex version).
+// Fewer than ntens(ntens+1)/2 values are refused (-2, zero stress).
+void fGetStressFromAnisotropicHyperelasticity(double* stress, const double* strain, const double* props, int ntens,
+                                              int ndi, int nprops);
+void cGetStressFromAnisotropicHyperelasticity(std::complex<double>* stress, const std::complex<double>* strain,
+                                              const double* props, int ntens, int ndi, int nprops);
+
+// Largest stress/strain count the numerical tangent works with (its work
+// vectors live on the stack).
+inline constexpr int kMaxTangentSize = 6;
+
+// ddsdde(ntens,ntens) of `law` around the strain dstrain: the reference
+// tangent when it reproduces stress1 - stress0 exactly, else the complex step
+// (nmflag 1) or central differences (otherwise).  A complex law in the
+// central-difference form is evaluated with zero imaginary parts.  ntens
+// outside 1..6 is refused (-2, ddsdde untouched).
+void GetNumericalTangent(ComplexLaw law, const double* props, const double* stress1, const double* stress0,
+                         const double* dstrain, double* ddsdde, int ntens, int ndi, int nprops, bool istensor,
+                         const double* tgref = nullptr, const double* h = nullptr, const int* nmflag = nullptr);
+// The same for a real law (central differences only; nmflag 1 is refused).
+void GetNumericalTangentReal(RealLaw law, const double* props, const double* stress1, const double* stress0,
+                         const double* dstrain, double* ddsdde, int ntens, int ndi, int nprops, bool istensor,
+                         const double* tgref = nullptr, const double* h = nullptr, const int* nmflag = nullptr);
+
+// reduced_set(i) = full_set(2i-1) when criterion(i) > 0 else full_set(2i),
+// i = 1..3; reduced_set(4..6) = full_set(7..9).
+void GetComponentsTensionCompression(const double* full_set, const double* criterion, double* reduced_set);
+
+}  // namespace taviro::elasticity

@@ -1,0 +1,35 @@
+// Python descriptions of the elastic laws of `elasticity`.
+#include "core/frame/descriptor.hpp"
+#include "mechanics/elasticity.hpp"
+
+namespace taviro::elasticity {
+
+// A law with its stress count and property list; the anisotropic laws read
+// at least the packed triangle of an ntens x ntens stiffness.
+#define TV_LAW(t, props) \
+  "stress: out " t "(ntens); strain: in " t "(ntens); props: in f8(" props "); ntens: in i4 = len(strain); " \
+  "ndi: in i4; nprops: in i4 = len(props)"
+#define TV_TRIANGLE "max(nprops,ntens*(ntens+1)/2)"
+
+// Linear laws, the numerical tangent and the tension/compression selector.
+TV_ROUTINES(elasticity, 10,
+  TV_ROUTINE("getstressfromorthotropicelasticity", GetStressFromOrthotropicElasticity,
+             TV_LAW("f8", "nprops")),
+  TV_ROUTINE("real_getstressfromanisotropichyperelasticity", fGetStressFromAnisotropicHyperelasticity,
+             TV_LAW("f8", TV_TRIANGLE)),
+  TV_ROUTINE("cmplx_getstressfromanisotropichyperelasticity", cGetStressFromAnisotropicHyperelasticity,
+             TV_LAW("c16", TV_TRIANGLE)),
+  TV_ROUTINE("getnumericaltangent", GetNumericalTangent,
+             "getstressfromelasticity: callback(stresspercmplx: inout c16(ntens); dstrainpercmplx: in c16(ntens); "
+             "props: in f8(nprops); ntens: in i4 = len(stresspercmplx); ndi: in i4; nprops: in i4 = len(props)); "
+             "props: in f8(nprops); stress1: in f8(ntens); stress0: in f8(ntens); dstrain: in f8(ntens); "
+             "ddsdde: out f8(ntens,ntens); ntens: in i4 = len(stress1); "
+             "ndi: in i4 check(ntens>=1 && ntens<=6); nprops: in i4 = len(props); istensor: in b1; tgref: in f8(ntens,ntens) = 0.0; "
+             "h: in f8 = 2.2e-16; nmflag: in i4 = 0"),
+  TV_ROUTINE("getcomponentstensioncompression", GetComponentsTensionCompression,
+             "full_set: in f8(9); criterion: in f8(6); reduced_set: out f8(6)"));
+
+#undef TV_LAW
+#undef TV_TRIANGLE
+
+}  // namespace taviro::elasticity
