@@ -52,16 +52,16 @@ int main() {
   degradation::BogenfeldDegradation(sdv, sv, ev, len, props, 3, 4, 5);
   double csix[36], cdeg[36], cmat[36];
   const double dn[3] = {0.1, 0.2, 0.05};
-  degradation::MatzenmillerDegradation(kPropvec, dn, 0.0, 0.0, 0.0, csix);
+  degradation::MatzenmillerDegradation(kPropvec, csix, dn, 0.0, 0.0, 0.0);
 
   const double point = ns_per_call(
       [&](long i) {
         ev[1] = (2.0 + 1e-6 * static_cast<double>(i & 1023)) * sv[1] / 900.0;
         double d = degradation::BogenfeldDegradation(sdv, sv, ev, len, props, 3, 4, 5);
         d = d < 0.0 ? 0.0 : (d > 1.0 ? 1.0 : d);
-        degradation::TensorDegradation(csix, props[0], d, 2, 1, cdeg);
+        degradation::TensorDegradation(csix, cdeg, props[0], d, 2, 1);
         const double dd[3] = {0.0, d, 0.0};
-        degradation::MatzenmillerDegradation(kPropvec, dd, 0.5 * d, 0.0, d, cmat);
+        degradation::MatzenmillerDegradation(kPropvec, cmat, dd, 0.5 * d, 0.0, d);
         g_sink = cdeg[7] + cmat[7];
       },
       200000);
@@ -74,14 +74,14 @@ int main() {
       200000);
   const double ten = ns_per_call(
       [&](long i) {
-        degradation::TensorDegradation(csix, props[0], 0.3 + 1e-7 * static_cast<double>(i & 1023), 2, 1, cdeg);
+        degradation::TensorDegradation(csix, cdeg, props[0], 0.3 + 1e-7 * static_cast<double>(i & 1023), 2, 1);
         g_sink = cdeg[7];
       },
       200000);
   const double mat = ns_per_call(
       [&](long i) {
         const double dd[3] = {0.0, 1e-7 * static_cast<double>(i & 1023), 0.0};
-        degradation::MatzenmillerDegradation(kPropvec, dd, 0.1, 0.0, 0.2, cmat);
+        degradation::MatzenmillerDegradation(kPropvec, cmat, dd, 0.1, 0.0, 0.2);
         g_sink = cmat[7];
       },
       200000);
@@ -103,7 +103,7 @@ int main() {
   const double tangent = ns_per_call(
       [&](long i) {
         de[0] = 1e-3 + 1e-9 * static_cast<double>(i & 1023);
-        elasticity::GetNumericalTangentReal(orthotropic, kPly, s1, s0, de, ddsdde, 6, 3, 9, false);
+        elasticity::GetNumericalTangentReal(ddsdde, orthotropic, kPly, s1, s0, de, 6, 3, 9, false);
         g_sink = ddsdde[7];
       },
       50000);

@@ -219,7 +219,7 @@ double norm3(double a, double b, double c) { return std::sqrt(a * a + b * b + c 
 
 }  // namespace
 
-void GetNyeDegradationMatrix(const double* degrf, double* d, int ntens, const int* psflag) {
+void GetNyeDegradationMatrix(double* d, const double* degrf, int ntens, const int* psflag) {
   if (ntens > 0) {
     const std::int64_t n = static_cast<std::int64_t>(ntens) * ntens;
     for (std::int64_t m = 0; m < n; ++m) d[m] = 1.0;
@@ -251,7 +251,7 @@ void GetNyeDegradationMatrix(const double* degrf, double* d, int ntens, const in
   }
 }
 
-void FalcomDegradation(const double* dds, double rdisc, int degrid, bool plyistape, double* d, const double* fa) {
+void FalcomDegradation(double* d, const double* dds, double rdisc, int degrid, bool plyistape, const double* fa) {
   set_all(d, 1.0);
   bool all_zero = true;
   unsigned flags = 0;
@@ -285,11 +285,10 @@ void FalcomDegradation(const double* dds, double rdisc, int degrid, bool plyista
   }
 }
 
-void DegradationFromModes(bool accumulation, double* w_stat, double* c_deg, const double* d_modes,
+void DegradationFromModes(const double* d_modes, double* w_stat, bool accumulation, double* c_deg,
                           const double* moduli, const double* vnu, const double* effort) {
   for (int k = 0; k < 36; ++k) c_deg[k] = 0.0;
-  const double zero[9] = {};
-  const double* dm = d_modes ? d_modes : zero;
+  const double* dm = d_modes;
   for (int k = 0; k < 9; ++k) {
     if (accumulation) {
       double s = 0.0;
@@ -312,11 +311,11 @@ void DegradationFromModes(bool accumulation, double* w_stat, double* c_deg, cons
   props[7] = vnu[1];
   props[8] = vnu[2];
   elasticity::GetComponentsTensionCompression(w_stat, crit, w);
-  MatzenmillerDegradation(props, w, w_stat[7], w_stat[8], w_stat[6], c_deg);
+  MatzenmillerDegradation(props, c_deg, w, w_stat[7], w_stat[8], w_stat[6]);
 }
 
-void MatzenmillerDegradation(const double* propvec, const double* dnorm, double d23, double d13, double d12,
-                             double* c_deg) {
+void MatzenmillerDegradation(const double* propvec, double* c_deg, const double* dnorm, double d23, double d13,
+                             double d12) {
   const double e1 = propvec[0], e2 = propvec[1], e3 = propvec[2];
   const double g23 = propvec[3], g13 = propvec[4], g12 = propvec[5];
   const double nu23 = propvec[6], nu13 = propvec[7], nu12 = propvec[8];
@@ -337,7 +336,7 @@ void MatzenmillerDegradation(const double* propvec, const double* dnorm, double 
   C(6, 6) = 2.0 * (1.0 - d12) * g12;
 }
 
-void TensorDegradation(const double* csix, double angle_r, double d, int baseid, int nn, double* cdeg) {
+void TensorDegradation(const double* csix, double* cdeg, double angle_r, double d, int baseid, int nn) {
   if (baseid < 1 || baseid > 3) {
     for (int k = 0; k < 36; ++k) cdeg[k] = 0.0;
     report(-2, "Unsupported axis in TensorDegradation");

@@ -9,32 +9,32 @@ namespace taviro::degradation {
 // Nine stiffness factors (de11, de12, de22, dg12, dg13, dg23, de13, de23,
 // de33) spread over an ntens x ntens Nye matrix (6, 4 or 3); psflag 0 is
 // plane stress.  Other ntens: -2, d all ones (ntens > 0).
-void GetNyeDegradationMatrix(const double* degrf, double* d, int ntens, const int* psflag = nullptr);
+void GetNyeDegradationMatrix(double* d, const double* degrf, int ntens, const int* psflag = nullptr);
 
 // Nine factors d from the ten damage-state flags dds (set only when exactly
 // 1.0) by scheme degrid (0..5, any other the combined scheme), then the
 // buckling knock-down rdisc.  fa = (f_ff, a_ff, a_mm, a_dd), default
 // (0.3, 0.3, 0.5, 0.5).
-void FalcomDegradation(const double* dds, double rdisc, int degrid, bool plyistape, double* d,
+void FalcomDegradation(double* d, const double* dds, double rdisc, int degrid, bool plyistape,
                        const double* fa = nullptr);
 
 // Property damages w_stat(9) from mode damages through the fixed coupling
 // matrix (sum or maximum); with moduli, vnu and effort also the damaged
-// Voigt stiffness c_deg(6,6).  d_modes absent counts as zeros.
-void DegradationFromModes(bool accumulation, double* w_stat, double* c_deg, const double* d_modes = nullptr,
+// Voigt stiffness c_deg(6,6) (else zeros).
+void DegradationFromModes(const double* d_modes, double* w_stat, bool accumulation, double* c_deg,
                           const double* moduli = nullptr, const double* vnu = nullptr,
                           const double* effort = nullptr);
 
 // Damaged orthotropic Voigt stiffness (shear rows on tensor shear) of
 // propvec = (E1, E2, E3, G23, G13, G12, nu23, nu13, nu12).
-void MatzenmillerDegradation(const double* propvec, const double* dnorm, double d23, double d13, double d12,
-                             double* c_deg);
+void MatzenmillerDegradation(const double* propvec, double* c_deg, const double* dnorm, double d23, double d13,
+                             double d12);
 
 // The Voigt stiffness csix turned by angle_r about axis 1, degraded by d on
 // the components that carry the crack normal baseid (1..3; with nn = -1 the
 // normal-normal components are kept), turned back.  baseid outside 1..3:
 // -2, cdeg zero.
-void TensorDegradation(const double* csix, double angle_r, double d, int baseid, int nn, double* cdeg);
+void TensorDegradation(const double* csix, double* cdeg, double angle_r, double d, int baseid, int nn);
 
 // Crack-band damage parameters and degraded stress ratios of a matrix crack
 // on the plane turned by phirad about axis 1.

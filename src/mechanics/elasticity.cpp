@@ -120,8 +120,8 @@ void cGetStressFromAnisotropicHyperelasticity(std::complex<double>* stress, cons
   anisotropic<std::complex<double>, false>(stress, strain, props, ntens, nprops);
 }
 
-void GetNumericalTangent(ComplexLaw law, const double* props, const double* stress1, const double* stress0,
-                         const double* dstrain, double* ddsdde, int ntens, int ndi, int nprops, bool istensor,
+void GetNumericalTangent(double* ddsdde, ComplexLaw law, const double* props, const double* stress1,
+                         const double* stress0, const double* dstrain, int ntens, int ndi, int nprops, bool istensor,
                          const double* tgref, const double* h, const int* nmflag) {
   if (!size_ok(ntens)) return;
   double e[kMaxTangentSize], f = 0.0;
@@ -152,8 +152,8 @@ void GetNumericalTangent(ComplexLaw law, const double* props, const double* stre
   }
 }
 
-void GetNumericalTangentReal(RealLaw law, const double* props, const double* stress1, const double* stress0,
-                         const double* dstrain, double* ddsdde, int ntens, int ndi, int nprops, bool istensor,
+void GetNumericalTangentReal(double* ddsdde, RealLaw law, const double* props, const double* stress1,
+                             const double* stress0, const double* dstrain, int ntens, int ndi, int nprops, bool istensor,
                          const double* tgref, const double* h, const int* nmflag) {
   if (!size_ok(ntens)) return;
   double e[kMaxTangentSize], f = 0.0;

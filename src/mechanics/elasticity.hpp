@@ -41,12 +41,12 @@ inline constexpr int kMaxTangentSize = 6;
 // (nmflag 1) or central differences (otherwise).  A complex law in the
 // central-difference form is evaluated with zero imaginary parts.  ntens
 // outside 1..6 is refused (-2, ddsdde untouched).
-void GetNumericalTangent(ComplexLaw law, const double* props, const double* stress1, const double* stress0,
-                         const double* dstrain, double* ddsdde, int ntens, int ndi, int nprops, bool istensor,
+void GetNumericalTangent(double* ddsdde, ComplexLaw law, const double* props, const double* stress1,
+                         const double* stress0, const double* dstrain, int ntens, int ndi, int nprops, bool istensor,
                          const double* tgref = nullptr, const double* h = nullptr, const int* nmflag = nullptr);
 // The same for a real law (central differences only; nmflag 1 is refused).
-void GetNumericalTangentReal(RealLaw law, const double* props, const double* stress1, const double* stress0,
-                         const double* dstrain, double* ddsdde, int ntens, int ndi, int nprops, bool istensor,
+void GetNumericalTangentReal(double* ddsdde, RealLaw law, const double* props, const double* stress1,
+                             const double* stress0, const double* dstrain, int ntens, int ndi, int nprops, bool istensor,
                          const double* tgref = nullptr, const double* h = nullptr, const int* nmflag = nullptr);
 
 // reduced_set(i) = full_set(2i-1) when criterion(i) > 0 else full_set(2i),

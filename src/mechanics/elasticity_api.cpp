@@ -20,10 +20,10 @@ TV_ROUTINES(elasticity, 10,
   TV_ROUTINE("cmplx_getstressfromanisotropichyperelasticity", cGetStressFromAnisotropicHyperelasticity,
              TV_LAW("c16", TV_TRIANGLE)),
   TV_ROUTINE("getnumericaltangent", GetNumericalTangent,
-             "getstressfromelasticity: callback(stresspercmplx: inout c16(ntens); dstrainpercmplx: in c16(ntens); "
+             "ddsdde: out f8(ntens,ntens); getstressfromelasticity: callback(stresspercmplx: inout c16(ntens); dstrainpercmplx: in c16(ntens); "
              "props: in f8(nprops); ntens: in i4 = len(stresspercmplx); ndi: in i4; nprops: in i4 = len(props)); "
              "props: in f8(nprops); stress1: in f8(ntens); stress0: in f8(ntens); dstrain: in f8(ntens); "
-             "ddsdde: out f8(ntens,ntens); ntens: in i4 = len(stress1); "
+             "ntens: in i4 = len(stress1); "
              "ndi: in i4 check(ntens>=1 && ntens<=6); nprops: in i4 = len(props); istensor: in b1; tgref: in f8(ntens,ntens) = 0.0; "
              "h: in f8 = 2.2e-16; nmflag: in i4 = 0"),
   TV_ROUTINE("getcomponentstensioncompression", GetComponentsTensionCompression,

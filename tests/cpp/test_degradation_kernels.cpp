@@ -54,13 +54,13 @@ TEST(central_differences_of_a_real_law_give_the_stiffness) {
     seen = std::fmax(seen, std::fabs(e[0] - de[0]));
     orthotropic(s, e, p, ntens, ndi, nprops);
   };
-  elasticity::GetNumericalTangentReal(law, kPly, s1, s0, de, d, 6, 3, 9, false);
+  elasticity::GetNumericalTangentReal(d, law, kPly, s1, s0, de, 6, 3, 9, false);
   // Default perturbation: the largest strain entry times 2^-26 (tiny, so
   // only about half the digits survive).
   for (int k = 0; k < 36; ++k) CHECK_NEAR(d[k], c[k], 1e-5 * 181000.0);
   CHECK_NEAR(seen, 3e-3 * std::ldexp(1.0, -26), 1e-3 * 3e-3 * std::ldexp(1.0, -26));
   const double big = 1e-3;
-  elasticity::GetNumericalTangentReal(law, kPly, s1, s0, de, d, 6, 3, 9, false, nullptr, &big);
+  elasticity::GetNumericalTangentReal(d, law, kPly, s1, s0, de, 6, 3, 9, false, nullptr, &big);
   for (int k = 0; k < 36; ++k) CHECK_NEAR(d[k], c[k], 1e-12 * 181000.0);
   // The same through the complex-law entry with a compiled complex law.
   elasticity::ComplexLaw cl = elasticity::cGetStressFromAnisotropicHyperelasticity;
@@ -70,7 +70,7 @@ TEST(central_differences_of_a_real_law_give_the_stiffness) {
     for (int i = 0; i <= j; ++i) packed[n++] = c[j * 6 + i];
   const int step = 1;
   const double h = 1e-40;
-  elasticity::GetNumericalTangent(cl, packed, s1, s0, de, d, 6, 3, 21, false, nullptr, &h, &step);
+  elasticity::GetNumericalTangent(d, cl, packed, s1, s0, de, 6, 3, 21, false, nullptr, &h, &step);
   for (int k = 0; k < 36; ++k) CHECK_NEAR(d[k], c[k], 1e-12 * 181000.0);
   CHECK(errorhandling::errstat == 0);
 }
@@ -78,12 +78,12 @@ TEST(central_differences_of_a_real_law_give_the_stiffness) {
 TEST(tangent_refusals) {
   reset();
   double d[49] = {}, s[7] = {}, e[7] = {};
-  elasticity::GetNumericalTangentReal(orthotropic, kPly, s, s, e, d, 7, 3, 9, false);
+  elasticity::GetNumericalTangentReal(d, orthotropic, kPly, s, s, e, 7, 3, 9, false);
   CHECK(errorhandling::errstat == -2);
   for (double v : d) CHECK(v == 0.0);
   reset();
   const int step = 1;
-  elasticity::GetNumericalTangentReal(orthotropic, kPly, s, s, e, d, 6, 3, 9, false, nullptr, nullptr, &step);
+  elasticity::GetNumericalTangentReal(d, orthotropic, kPly, s, s, e, 6, 3, 9, false, nullptr, nullptr, &step);
   CHECK(errorhandling::errstat == -2);
   reset();
 }
@@ -111,7 +111,7 @@ TEST(short_arrays_are_refused_by_the_library) {
   reset();
   double c[36], out[36];
   for (int k = 0; k < 36; ++k) c[k] = 1.0 + k;
-  degradation::TensorDegradation(c, 0.2, 0.5, 4, 1, out);
+  degradation::TensorDegradation(c, out, 0.2, 0.5, 4, 1);
   CHECK(errorhandling::errstat == -2);
   for (double v : out) CHECK(v == 0.0);
   reset();
@@ -138,13 +138,13 @@ TEST(per_point_kernels_do_not_allocate) {
   double dds[10] = {1, 0, 1, 0, 1, 1, 0, 1, 0, 0};
   const long before = g_allocations;
   degradation::BogenfeldDegradation(sdv, sv, ev, len, props, 3, 4, 5);
-  degradation::MatzenmillerDegradation(propvec, dn, 0.1, 0.2, 0.3, c);
-  degradation::TensorDegradation(c, 0.4, 0.3, 2, 1, out);
-  degradation::DegradationFromModes(true, w, dd, dn, propvec, dn, dn);
-  degradation::FalcomDegradation(dds, 0.5, 5, true, f);
-  degradation::FalcomDegradation(dds, 0.5, 9, false, f);
-  degradation::GetNyeDegradationMatrix(f, dd, 6);
-  elasticity::GetNumericalTangentReal(orthotropic, kPly, s1, s0, de, dd, 6, 3, 9, false);
+  degradation::MatzenmillerDegradation(propvec, c, dn, 0.1, 0.2, 0.3);
+  degradation::TensorDegradation(c, out, 0.4, 0.3, 2, 1);
+  degradation::DegradationFromModes(dn, w, true, dd, propvec, dn, dn);
+  degradation::FalcomDegradation(f, dds, 0.5, 5, true);
+  degradation::FalcomDegradation(f, dds, 0.5, 9, false);
+  degradation::GetNyeDegradationMatrix(dd, f, 6);
+  elasticity::GetNumericalTangentReal(dd, orthotropic, kPly, s1, s0, de, 6, 3, 9, false);
   CHECK(g_allocations == before);
   CHECK(errorhandling::errstat == 0);
 }
