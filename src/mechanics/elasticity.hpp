@@ -53,4 +53,38 @@ void GetNumericalTangentReal(double* ddsdde, RealLaw law, const double* props, c
 // i = 1..3; reduced_set(4..6) = full_set(7..9).
 void GetComponentsTensionCompression(const double* full_set, const double* criterion, double* reduced_set);
 
+// ---------------------------------------------------------------------------
+// Isotropic nonlinear elastic laws.  The vector laws take six strain
+// components (Nye order, engineering shear) with ntens 6 and ndi 3; other
+// counts are refused (-2, zero stress).
+
+// Secant law whose Young's modulus and Poisson ratio soften with the
+// normal-strain norm (props: eini, gamman, gini, nuini, gammas); prints an
+// "Iteration " line for each further pass of its fixed-point loop.
+void GetStressFromNonlinearIsotropic(double* stress, const double* strain, const double* props, int ntens, int ndi,
+                                     int nprops);
+
+// Deviatoric-volumetric split laws selected by props(5): 0 Lame, 1
+// Kaestner, 2 Krause, 3 non-constant Poisson ratio (props: E, gamma, nu,
+// num, selector).  Another selector: -2, zero stress.
+void GetStressFromIsotropicViscoElasticity(double* stress, const double* strain, const double* props, int ntens,
+                                           int ndi, int nprops);
+
+// The tensor laws: stresstens (3 x 3, leading dimension 3) receives its
+// ndi x ndi block (ndi 1..3, else -2 and nothing written).
+void GetLameStress(double spureps, const double* endstrandev, double g, double komp, double* stresstens, int ndi);
+void GetKaestnerStress(double normdev, double normvol, double spureps, const double* endstrandev, double g,
+                       double gammag, double gammak, double komp, double* stresstens, int ndi);
+void GetKrauseStress(double normdev, double normvol, double spureps, const double* endstrandev, double g,
+                     double gammag, double gammak, double komp, double* stresstens, int ndi);
+void GetStressFromNonConstPoisson(double normdev, double normvol, double spureps, const double* endstrandev,
+                                  double e, double g, double nu, double num, double gamma, double* stresstens,
+                                  int ndi);
+
+// Tabulated law: volumetric, normal deviatoric and shear parts scaled by the
+// coefficients of materialdata::alpha1props..alpha3props at props(1)
+// (temperature), times props(2).  `c` and `noel` are not used.
+void GetStressFromCubicElasticity(double* stress, const double* endstran, const double* props, int ntens, int ndi,
+                                  int nprops, const double* c, int noel);
+
 }  // namespace taviro::elasticity

@@ -29,6 +29,35 @@ TV_ROUTINES(elasticity, 10,
   TV_ROUTINE("getcomponentstensioncompression", GetComponentsTensionCompression,
              "full_set: in f8(9); criterion: in f8(6); reduced_set: out f8(6)"));
 
+// Isotropic nonlinear elastic laws: six strain components read, six
+// stress components written.
+#define TV_SIX(strain, nprops) \
+  "stress: out f8(ntens); " strain ": in f8(max(ntens,6)); props: in f8(max(nprops," nprops ")); " \
+  "ntens: in i4 = len(" strain "); ndi: in i4 check(ndi==3 && ntens==6); nprops: in i4 = len(props)"
+#define TV_TENSOR "endstrandev: in f8(ndi,ndi)"
+#define TV_TENSOR_OUT "stresstens: out f8(3,3); ndi: in i4 = shape(endstrandev,0)"
+
+TV_ROUTINES(elasticity, 20,
+  TV_ROUTINE("getstressfromnonlinearisotropic", GetStressFromNonlinearIsotropic, TV_SIX("strain", "5")),
+  TV_ROUTINE("getstressfromisotropicviscoelasticity", GetStressFromIsotropicViscoElasticity,
+             TV_SIX("strain", "5")),
+  TV_ROUTINE("getlamestress", GetLameStress,
+             "spureps: in f8; " TV_TENSOR "; g: in f8; komp: in f8; " TV_TENSOR_OUT),
+  TV_ROUTINE("getkaestnerstress", GetKaestnerStress,
+             "normdev: in f8; normvol: in f8; spureps: in f8; " TV_TENSOR "; g: in f8; gammag: in f8; "
+             "gammak: in f8; komp: in f8; " TV_TENSOR_OUT),
+  TV_ROUTINE("getkrausestress", GetKrauseStress,
+             "normdev: in f8; normvol: in f8; spureps: in f8; " TV_TENSOR "; g: in f8; gammag: in f8; "
+             "gammak: in f8; komp: in f8; " TV_TENSOR_OUT),
+  TV_ROUTINE("getstressfromnonconstpoisson", GetStressFromNonConstPoisson,
+             "normdev: in f8; normvol: in f8; spureps: in f8; " TV_TENSOR "; e: in f8; g: in f8; nu: in f8; "
+             "num: in f8; gamma: in f8; " TV_TENSOR_OUT),
+  TV_ROUTINE("getstressfromcubicelasticity", GetStressFromCubicElasticity,
+             TV_SIX("endstran", "2") "; c: in f8(ntens,ntens); noel: in i4"));
+
+#undef TV_SIX
+#undef TV_TENSOR
+#undef TV_TENSOR_OUT
 #undef TV_LAW
 #undef TV_TRIANGLE
 
