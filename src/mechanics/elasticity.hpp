@@ -87,4 +87,29 @@ void GetStressFromNonConstPoisson(double normdev, double normvol, double spureps
 void GetStressFromCubicElasticity(double* stress, const double* endstran, const double* props, int ntens, int ndi,
                                   int nprops, const double* c, int noel);
 
+// ---------------------------------------------------------------------------
+// Pressure-dependent plasticity and the deviatoric-volumetric resin law.
+
+// Gradients of the yield function F = q^2 - a0 - a1 I1 / 3 and of the
+// potential Q = q^2 + alpha I1^2 / 9 at the 3-, 4- or 6-component stress
+// (nstress 3, 4, any other six read); always six entries in Nye order.
+void GetDerivateF(double* getderivatef, const double* stressvector, double a0, double a1, int nstress);
+void GetDerivateG(double* getderivateg, const double* stressvector, double alpha, int nstress);
+
+// Incremental elastic-plastic update with return mapping and tangent
+// (props: Et, Ec, G, nut, nuc, a0, a1, alpha); `stress` holds the old stress
+// on entry.  Prints its trace (one buffered write per call).  ntens other
+// than 6 or ndi other than 3: -2, nothing written.
+void GetStressFromPlastitcity(double* stress, double& neweqplasticstrain, double* ddsdde, const double* stran,
+                              const double* dstran, const double* props, int ntens, int ndi, int nprops,
+                              double temp);
+
+// Nonlinear elastic resin law with built-in calibration: secant moduli of
+// the deviatoric normal, volumetric and shear strain parts.  props(5) = 1
+// computes the stress; otherwise the stress and the shear diagonal of the
+// tangent are zero.  ntens other than 6, ndi other than 3 or nprops < 5:
+// -2, zero results.
+void GetStressFromDevVolDecomposition(double* stress, const double* strain, const double* props, int ntens, int ndi,
+                                      int nprops, double* ddsdde);
+
 }  // namespace taviro::elasticity

@@ -55,6 +55,24 @@ TV_ROUTINES(elasticity, 20,
   TV_ROUTINE("getstressfromcubicelasticity", GetStressFromCubicElasticity,
              TV_SIX("endstran", "2") "; c: in f8(ntens,ntens); noel: in i4"));
 
+// Pressure-dependent plasticity and the deviatoric-volumetric law.
+#define TV_GRADIENT "stressvector: in f8(max(nstress,6*(nstress!=3 && nstress!=4))); "
+#define TV_GRADIENT_COUNT "nstress: in i4 = len(stressvector)"
+TV_ROUTINES(elasticity, 30,
+  TV_ROUTINE("getderivatef", GetDerivateF,
+             "getderivatef: out f8(6); " TV_GRADIENT "a0: in f8; a1: in f8; " TV_GRADIENT_COUNT),
+  TV_ROUTINE("getderivateg", GetDerivateG,
+             "getderivateg: out f8(6); " TV_GRADIENT "alpha: in f8; " TV_GRADIENT_COUNT),
+  TV_ROUTINE("getstressfromplastitcity", GetStressFromPlastitcity,
+             "stress: out f8(ntens); neweqplasticstrain: inplace f8; ddsdde: out f8(ntens,ntens); "
+             "stran: in f8(ntens); dstran: in f8(ntens); props: in f8(max(nprops,8)); "
+             "ntens: in i4 = len(stran); ndi: in i4 check(ntens==6 && ndi==3); nprops: in i4; temp: in f8"),
+  TV_ROUTINE("getstressfromdevvoldecomposition", GetStressFromDevVolDecomposition,
+             "stress: out f8(ntens); strain: in f8(ntens); props: in f8(max(nprops,5)); ntens: in i4 = len(strain); "
+             "ndi: in i4 check(ntens==6 && ndi==3); nprops: in i4 = len(props); ddsdde: out f8(ntens,ntens)"));
+#undef TV_GRADIENT
+#undef TV_GRADIENT_COUNT
+
 #undef TV_SIX
 #undef TV_TENSOR
 #undef TV_TENSOR_OUT

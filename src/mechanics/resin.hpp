@@ -54,4 +54,12 @@ void GetModulusFromTable(double eqstrain, double& e, double temp);
 // trace: ntens 3 (e11, e22, g12), 4 (e11, e22, e33, g12), else six.
 void EquivalentStrain(const double* strain, double& eqstrain, int ndi, int ntens);
 
+// Endochronic viscoplastic resin stress at the end of the increment:
+// nonlinear elastic part, endochronic plastic part (statev 1..6) and six
+// Maxwell branches (statev 7..42), the state rewritten only with writesdv;
+// matstate false takes E = 15, b = 0 and returns the elastic part.  Fewer
+// than 11 properties or 42 state values: -2, zero stress, statev untouched.
+void EndochroneViscoPlasticity(const double* stran, const double* dstrain, const double* props, double* stress,
+                               double* statev, double dtime, int nprops, int nstatev, bool writesdv, bool matstate);
+
 }  // namespace taviro::resin

@@ -33,4 +33,12 @@ TV_ROUTINES(resin, 10,
              "strain: in f8(max(ntens,6*(ntens!=3 && ntens!=4))); eqstrain: out f8; ndi: in i4; "
              "ntens: in i4 = len(strain)"));
 
+// The endochronic viscoplastic law (after the property routines of the
+// other resin models).
+TV_ROUTINES(resin, 20,
+  TV_ROUTINE("endochroneviscoplasticity", EndochroneViscoPlasticity,
+             "stran: in f8(6); dstrain: in f8(6); props: in f8(nprops); stress: inout f8(6); statev: inout f8(nstatev); "
+             "dtime: in f8 check(nprops>=11 && nstatev>=42); nprops: in i4 = len(props); "
+             "nstatev: in i4 = len(statev); writesdv: in b1; matstate: in b1"));
+
 }  // namespace taviro::resin
