@@ -254,6 +254,15 @@ def test_the_limit_belongs_to_the_exponential_branch():
     assert k == pytest.approx(m0 / math.exp(beta * limit), rel=1e-12)
 
 
+def test_zero_trace_uses_the_tension_set():
+    x = 0.01
+    _, d = devvol(np.array([x, -x, 0, 0, 0, 0]))
+    gd, k, _ = moduli(d)
+    v = math.sqrt(2) * x
+    assert k == pytest.approx(K_T[0] / math.exp(K_T[1] * v), rel=1e-12)
+    assert gd == pytest.approx(GD_T[0] / math.exp(GD_T[1] * v), rel=1e-12)
+
+
 def test_switch_other_than_one_gives_zero_stress_and_shear():
     strain = np.array([0.01, -0.004, 0.002, 0.01, 0.02, -0.01])
     s, d = devvol(strain, 0.0)

@@ -48,8 +48,12 @@ void EndochroneViscoPlasticity(const double* stran, const double* dstrain, const
   const double tr = deviator(total, ed);
   const double gd = g2 / std::exp(b * magnitude(ed) / (kSqrtTwoThirds * (1.0 + nu)));
   const double kv = k * tr / std::exp(std::fabs(tr) * b * r_bulk);
-  for (int m = 0; m < 6; ++m) stress[m] = gd * ed[m] + (m < 3 ? kv : 0.0);
-  if (!matstate) return;
+  double out[6];  // accumulated locally, so that the stores do not alias the state
+  for (int m = 0; m < 6; ++m) out[m] = gd * ed[m] + (m < 3 ? kv : 0.0);
+  if (!matstate) {
+    for (int m = 0; m < 6; ++m) stress[m] = out[m];
+    return;
+  }
 
   double de[6];
   const double dtr = deviator(dstrain, de);
@@ -63,7 +67,7 @@ void EndochroneViscoPlasticity(const double* stran, const double* dstrain, const
   const double dpv = (k3p * dtr - c1z * ptr) * rp * kThird;
   for (int m = 0; m < 6; ++m) {
     pnew[m] = statev[m] + (g2p * de[m] - c1z * pd[m]) * rp + (m < 3 ? dpv : 0.0);
-    stress[m] += pnew[m];
+    out[m] += pnew[m];
   }
 
   // Maxwell branches.
@@ -81,9 +85,10 @@ void EndochroneViscoPlasticity(const double* stran, const double* dstrain, const
     const double dqv3 = (k3j * dtr - h * r) * rq * kThird;
     for (int m = 0; m < 6; ++m) {
       qnew[6 * j + m] = q[m] + (g2j * de[m] - h * qd[m]) * rq + (m < 3 ? dqv3 : 0.0);
-      stress[m] += qnew[6 * j + m];
+      out[m] += qnew[6 * j + m];
     }
   }
+  for (int m = 0; m < 6; ++m) stress[m] = out[m];
   if (!writesdv) return;
   for (int m = 0; m < 6; ++m) statev[m] = pnew[m];
   for (int m = 0; m < 36; ++m) statev[6 + m] = qnew[m];

@@ -140,7 +140,8 @@ TEST(per_point_kernels_do_not_allocate) {
   degradation::BogenfeldDegradation(sdv, sv, ev, len, props, 3, 4, 5);
   degradation::MatzenmillerDegradation(propvec, c, dn, 0.1, 0.2, 0.3);
   degradation::TensorDegradation(c, out, 0.4, 0.3, 2, 1);
-  degradation::DegradationFromModes(dn, w, true, dd, propvec, dn, dn);
+  const double modes[9] = {0.1, 0.2, 0, 0.05, 0, 0.1, 0, 0, 0.3};
+  degradation::DegradationFromModes(modes, w, true, dd, propvec, dn, dn);
   degradation::FalcomDegradation(f, dds, 0.5, 5, true);
   degradation::FalcomDegradation(f, dds, 0.5, 9, false);
   degradation::GetNyeDegradationMatrix(dd, f, 6);
