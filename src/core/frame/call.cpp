@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "core/frame/convert.hpp"
+#include "core/materialcall.hpp"
 
 namespace taviro::frame {
 
@@ -773,6 +774,9 @@ PyObject* Call::run() {
     r_.desc->thunk(argv);
   } catch (const CallbackFailed&) {
     return nullptr;  // the callable's exception is pending
+  } catch (const CallRefused& refused) {
+    if (!PyErr_Occurred()) PyErr_SetString(g_error, refused.message);
+    return nullptr;
   }
   if (PyErr_Occurred()) return nullptr;
 
