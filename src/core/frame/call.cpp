@@ -375,8 +375,10 @@ void dispatch_python(CallbackArg* self, void* const* argv) {
       Py_DECREF(args);
       callback_failed(st, "could not pass an argument to the call-back");
     }
-    copy_bytes[j] = copied ? PyArray_NBYTES(reinterpret_cast<PyArrayObject*>(v)) : 0;
-    copies |= copied;
+    // Inputs are the routine's constants (possibly read-only storage): a
+    // callable's changes to them are not taken back.
+    copy_bytes[j] = copied && a.intent != Intent::In ? PyArray_NBYTES(reinterpret_cast<PyArrayObject*>(v)) : 0;
+    copies |= copy_bytes[j] != 0;
     PyTuple_SET_ITEM(args, j, v);
   }
   for (Py_ssize_t j = 0; j < e; ++j) {
