@@ -574,3 +574,56 @@ def test_umat_fiber_short_state_warns_and_writes_only_what_exists():
 def test_umat_fiber_refuses_property_counts(nprops):
     fiber(np.ones(nprops), np.zeros(6))
     assert eh.errstat == -2
+
+
+# ---------------------------------------------------------------------------
+# umat_hyper
+
+def hyper(props, stran, dstran, statev, ndi=3, nshr=3, old=None):
+    n = ndi + nshr
+    return tl.umat_hyper(*umat_args(np.zeros(n) if old is None else old, statev, stran, dstran, ndi, nshr, props))
+
+
+def test_umat_hyper_signature_order():
+    check_routines("toplevel", ["usermat_fiber", "umat_fiber", "umat_hyper"])
+
+
+@pytest.mark.parametrize("source", ["constants", "packed", "tables"])
+def test_umat_hyper_secant_stress_and_tangent(source):
+    rng = np.random.default_rng(7)
+    a = rng.normal(size=(6, 6))
+    full = a @ a.T + 6 * np.eye(6)  # any symmetric positive definite stiffness
+    sv = np.full(40, -3.0)
+    if source == "constants":
+        props, c = PLY, np.linalg.inv(compliance(PLY))
+    elif source == "packed":
+        c = full
+        props = np.concatenate([full[:j + 1, j] for j in range(6)])  # upper triangle, column by column
+    else:
+        md.peprops = F(np.tile(PLY[:, None, None], (1, 3, 2)))
+        sv[20], sv[21] = 3.0, 2.0
+        props, c = [1.0], np.linalg.inv(compliance(PLY))
+    try:
+        stran, dstran = rng.normal(size=6) * 1e-3, rng.normal(size=6) * 1e-3
+        s, sv1, dd, sse, spd, scd, pnewdt = hyper(props, stran, dstran, sv.copy(), old=rng.normal(size=6))
+        assert eh.errstat == 0
+        np.testing.assert_allclose(dd, c, rtol=4 * np.finfo(float).eps, atol=0)
+        np.testing.assert_allclose(s, c @ (stran + dstran), rtol=1e-13)
+        assert sse == pytest.approx(0.5 * s @ (stran + dstran), rel=1e-13)
+        np.testing.assert_array_equal(sv1[:6], s)
+        assert np.all(sv1[6:] == sv[6:])
+    finally:
+        _taviro.datahandling.deallocall()
+
+
+def test_umat_hyper_plane_case_keeps_state_three():
+    s, sv, dd, *_ = hyper(PLY, np.zeros(3), np.full(3, 1e-3), np.full(8, 5.0), ndi=2, nshr=1)
+    np.testing.assert_allclose(dd, stiffness(PLY, 3), rtol=1e-12)
+    assert list(sv[[0, 1, 3]]) == list(s) and sv[2] == 5.0
+
+
+@pytest.mark.parametrize("props,statev", [([1.0], np.zeros(40)), (np.ones(7), np.zeros(8)), (np.ones(20), np.zeros(8)),
+                                          ([1.0], np.zeros(10))])
+def test_umat_hyper_refuses_missing_stiffness(props, statev):
+    s, sv, dd, *_ = hyper(props, np.zeros(6), np.ones(6), statev, old=np.ones(6))
+    assert eh.errstat == -2 and not dd.any() and np.all(s == 1)

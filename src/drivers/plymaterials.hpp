@@ -77,4 +77,14 @@ void umat_fiber(double* stress, double* statev, double* ddsdde, double& sse, dou
                 double celent, const double* dfgrd0, const double* dfgrd1, int noel, int npt, int kslay, int kspt,
                 const int* jstep, int kinc);
 
+// Anisotropic elastic point: secant stress, complex-step tangent of the
+// anisotropic stress law on the same stiffness.
+void umat_hyper(double* stress, double* statev, double* ddsdde, double& sse, double& spd, double& scd, double rpl,
+                const double* ddsddt, const double* drplde, double drpldt, const double* stran, const double* dstran,
+                const double* time, double dtime, double temp, double dtemp, const double* predef,
+                const double* dpred, std::string_view materl, int ndi, int nshr, int ntens, int nstatv,
+                const double* props, int nprops, const double* coords, const double* drot, double& pnewdt,
+                double celent, const double* dfgrd0, const double* dfgrd1, int noel, int npt, int kslay, int kspt,
+                const int* jstep, int kinc);
+
 }  // namespace taviro::toplevel

@@ -33,6 +33,7 @@ TV_ROUTINES(toplevel, 80,
 
 TV_ROUTINES(toplevel, 280,
   TV_ROUTINE("usermat_fiber", usermat_fiber, TV_USERMAT_ARGS),
-  TV_ROUTINE("umat_fiber", umat_fiber, TV_UMAT_ARGS));
+  TV_ROUTINE("umat_fiber", umat_fiber, TV_UMAT_ARGS),
+  TV_ROUTINE("umat_hyper", umat_hyper, TV_UMAT_ARGS));
 
 }  // namespace taviro::toplevel
