@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <climits>
 #include <cstring>
 #include <vector>
@@ -10,7 +11,6 @@
 #include "core/materialcall.hpp"
 #include "fe/adapters.hpp"
 #include "io/iohandling.hpp"
-#include "math/linalg.hpp"
 #include "mechanics/micromechanic.hpp"
 
 namespace taviro::wrapper {
@@ -48,6 +48,41 @@ void to_3d(const double* s, const double* e, const double* de, double* s3, doubl
 void from_3d(const double* s3, const double* t3, double* s, double* t, int n) {
   const bool axial = true;
   elementhandling::GetElemOutputFrom3D(s3, t3, s, t, n, &axial);
+}
+
+// Inverse of a 6 x 6 matrix by Gauss-Jordan elimination with partial
+// pivoting, on the stack (the per-point path calls no solver library).  A
+// singular matrix records -2 as the library inverse does; the result is then
+// no inverse.
+void inverse6(const double* a, double* inv) {
+  // Rows of the augmented matrix [a | I], each contiguous.
+  double w[6][12];
+  for (int r = 0; r < 6; ++r)
+    for (int k = 0; k < 6; ++k) {
+      w[r][k] = a[r + 6 * k];
+      w[r][6 + k] = r == k ? 1.0 : 0.0;
+    }
+  for (int c = 0; c < 6; ++c) {
+    int p = c;
+    for (int r = c + 1; r < 6; ++r)
+      if (std::abs(w[r][c]) > std::abs(w[p][c])) p = r;
+    const double piv = w[p][c];
+    if (piv == 0.0 || !std::isfinite(piv)) {
+      report(-2, "Matrix inverse becomes numerically singular!");
+      return;
+    }
+    if (p != c)
+      for (int k = 0; k < 12; ++k) std::swap(w[p][k], w[c][k]);
+    const double rp = 1.0 / piv;
+    for (int k = 0; k < 12; ++k) w[c][k] *= rp;
+    for (int r = 0; r < 6; ++r) {
+      if (r == c) continue;
+      const double f = w[r][c];
+      for (int k = 0; k < 12; ++k) w[r][k] -= f * w[c][k];
+    }
+  }
+  for (int r = 0; r < 6; ++r)
+    for (int k = 0; k < 6; ++k) inv[r + 6 * k] = w[r][6 + k];
 }
 
 }  // namespace
@@ -153,7 +188,7 @@ void abq_umat_to_ansys_usermat(UmatFn dfunc, int, int elemid, int kdomintpt, int
   // Engineering constants of the callee's tangent: the compliance in Voigt
   // order (Nye positions 4 and 6 exchanged).
   double sn[36], sv[36], eng[9];
-  math::MatrixInverse(t3, sn, 6);
+  inverse6(t3, sn);
   constexpr int kVoigt[6] = {0, 1, 2, 5, 4, 3};
   for (int j = 0; j < 6; ++j)
     for (int i = 0; i < 6; ++i) sv[i + 6 * j] = sn[kVoigt[i] + 6 * kVoigt[j]];
