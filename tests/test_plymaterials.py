@@ -627,3 +627,9 @@ def test_umat_hyper_plane_case_keeps_state_three():
 def test_umat_hyper_refuses_missing_stiffness(props, statev):
     s, sv, dd, *_ = hyper(props, np.zeros(6), np.ones(6), statev, old=np.ones(6))
     assert eh.errstat == -2 and not dd.any() and np.all(s == 1)
+
+
+@pytest.mark.parametrize("nprops", [1, 4, 10])
+def test_vumat_lamina_refuses_property_counts(nprops):
+    sn, stn, eint, _ = vumat_call(F(np.ones((2, 6))), np.ones((2, 6)), 3, props=np.ones(nprops))
+    assert eh.errstat == -2 and not sn.any() and not stn.any()
