@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "core/materialcall.hpp"
 #include "core/state.hpp"
 
 namespace taviro::datahandling {
@@ -57,6 +58,9 @@ void AllocateDamageData(int& istat, int kplies, int ksec, int kdmg) {
 }
 
 void DeallocAll(int& istat) {
+  // A material call in progress reads these tables: ending the job from
+  // inside it is refused as a whole.
+  if (material_calls > 0) throw CallRefused{"deallocall: refused while a material call is in progress"};
   istat = 0;
   // jobdata::processid stays: the check-in table outlives the job.
   jobdata::stepid.deallocate();

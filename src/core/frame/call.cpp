@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "core/frame/convert.hpp"
+#include "core/materialcall.hpp"
 
 namespace taviro::frame {
 
@@ -374,8 +375,10 @@ void dispatch_python(CallbackArg* self, void* const* argv) {
       Py_DECREF(args);
       callback_failed(st, "could not pass an argument to the call-back");
     }
-    copy_bytes[j] = copied ? PyArray_NBYTES(reinterpret_cast<PyArrayObject*>(v)) : 0;
-    copies |= copied;
+    // Inputs are the routine's constants (possibly read-only storage): a
+    // callable's changes to them are not taken back.
+    copy_bytes[j] = copied && a.intent != Intent::In ? PyArray_NBYTES(reinterpret_cast<PyArrayObject*>(v)) : 0;
+    copies |= copy_bytes[j] != 0;
     PyTuple_SET_ITEM(args, j, v);
   }
   for (Py_ssize_t j = 0; j < e; ++j) {
@@ -773,6 +776,9 @@ PyObject* Call::run() {
     r_.desc->thunk(argv);
   } catch (const CallbackFailed&) {
     return nullptr;  // the callable's exception is pending
+  } catch (const CallRefused& refused) {
+    if (!PyErr_Occurred()) PyErr_SetString(g_error, refused.message);
+    return nullptr;
   }
   if (PyErr_Occurred()) return nullptr;
 

@@ -1,0 +1,5 @@
+#include "core/materialcall.hpp"
+
+namespace taviro {
+int material_calls = 0;
+}
