@@ -1,0 +1,28 @@
+"""Frame cost of the explicit continuum-damage ply material: a block of 10^4
+points through the Python frame (compare with bench_explicitdamage)."""
+import time
+
+import numpy as np
+
+import _taviro
+
+nb = 10000
+p = np.zeros(39)
+p[:20] = [150e3, 9e3, 9e3, 5e3, 5e3, 3e3, 0.3, 0.3, 0.45, 2000, 60, 60, 1200, 200, 200, 90, 90, 70, 130e3, 10e3]
+p[24:29] = [100, 80, 0.3, 1.0, 0.3]
+p[32], p[33], p[37] = 1, 1, 1
+F = np.asfortranarray
+z3, z6, z9, z1 = F(np.zeros((nb, 3))), F(np.zeros((nb, 6))), F(np.zeros((nb, 9))), F(np.zeros((nb, 1)))
+de = F(np.zeros((nb, 6)))
+de[:, 0] = 1e-6 * (1 + np.arange(nb) % 7)
+st = F(np.zeros((nb, 81)))
+st[:, 18], st[:, 20] = 1.0, 5e-3
+v = np.zeros(nb)
+args = (3, 0, 0.0, 1.0, 1e-7, "PLY", z3, F(np.ones((nb, 3))), p, np.ones(nb), de, z3, v, z6, z9, z1, z6, st, v, v,
+        v, z6, z9, z1)
+best = 1e300
+for _ in range(7):
+    t0 = time.perf_counter()
+    _taviro.toplevel.vumat_cartesian(*args)
+    best = min(best, time.perf_counter() - t0)
+print(f"vumat_cartesian block of {nb} through the frame: {best * 1e3:.3f} ms ({nb / best:.3g} points/s)")

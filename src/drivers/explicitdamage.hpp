@@ -1,0 +1,23 @@
+// Explicit-solver ply material with progressive intralaminar damage.
+//
+// Blocks of material points in the host's explicit argument list, components
+// in cyclic order 11, 22, 33, 12, 23, 13 with tensor shear strains; arrays are
+// (point, component), column-major.  State layout per point: see the named
+// positions in explicitdamage.cpp.
+#pragma once
+
+#include <string_view>
+
+namespace taviro::toplevel {
+
+void vumat_cartesian(int ndir, int lanneal, double steptime, double totaltime, double dt,
+                     std::string_view cmname, const double* coordmp, const double* charlength,
+                     const double* props, const double* density, const double* straininc,
+                     const double* relspininc, const double* tempold, const double* stretchold,
+                     const double* defgradold, const double* fieldold, const double* stressold,
+                     const double* stateold, const double* enerinternold, const double* enerinelasold,
+                     const double* tempnew, const double* stretchnew, const double* defgradnew,
+                     const double* fieldnew, double* stressnew, double* statenew, double* enerinternnew,
+                     double* enerinelasnew, int nblock, int nshr, int nstatev, int nfieldv, int nprops);
+
+}  // namespace taviro::toplevel
