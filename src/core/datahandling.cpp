@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <vector>
 
 #include "core/materialcall.hpp"
 #include "core/state.hpp"
@@ -9,6 +10,17 @@
 namespace taviro::datahandling {
 
 using state::ensure_allocated;
+
+namespace {
+std::vector<ReleaseHook>& hooks() {
+  static std::vector<ReleaseHook> h;
+  return h;
+}
+}  // namespace
+
+void AddReleaseHook(ReleaseHook hook) {
+  if (hook && std::find(hooks().begin(), hooks().end(), hook) == hooks().end()) hooks().push_back(hook);
+}
 
 void AllocateElementData(int& istat, int knodes, int kelem) {
   istat = 0;
@@ -97,6 +109,7 @@ void DeallocAll(int& istat) {
     // Views handed out earlier keep their share of the storage.
     if (a->allocated()) a->deallocate();
   }
+  for (ReleaseHook hook : hooks()) hook();
 }
 
 }  // namespace taviro::datahandling
