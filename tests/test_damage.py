@@ -21,6 +21,7 @@ dm = _taviro.damage
 dh = _taviro.datahandling
 dd, bd, sd, md = _taviro.damagedata, _taviro.bukdata, _taviro.sectiondata, _taviro.materialdata
 eh = _taviro.errorhandling
+ERR = _taviro.__taviro_error          # "_taviro.error"
 sl = _taviro.sublaminate
 
 BIG = np.finfo(float).max
@@ -264,19 +265,55 @@ def test_update_top_ply_never_writes_delamination(state):
     np.testing.assert_array_equal(dd.delamdds[:, 1, 0], [5.0, 6.0, 0.0])   # interface above ply 2
 
 
-@pytest.mark.parametrize("ilay,isec,idmg", [(0, 1, 1), (4, 1, 1), (1, 0, 1), (1, 3, 1), (1, 1, 0), (1, 1, 3)])
-def test_update_refuses_indices_outside_the_tables(state, ilay, isec, idmg):
+@pytest.mark.parametrize("ilay,isec,idmg,name", [(0, 1, 1, "ilay"), (4, 1, 1, "ilay"), (1, 0, 1, "isec"),
+                                                  (1, 3, 1, "isec"), (1, 1, 0, "idmg"), (1, 1, 3, "idmg"),
+                                                  (-2**31, 1, 1, "ilay"), (1, 1, 2**31 - 1, "idmg")])
+def test_update_refuses_indices_outside_the_counts(state, ilay, isec, idmg, name):
+    # Bounds: nplies = 3, nsec = 2, ndmg = 2 as the tables stand at the call.
     section([0.0, 90.0, 0.0], nsec=2, ndmg=2)
+    before = {k: getattr(dd, k).copy() for k in ("generaldds", "matrixdds", "delamdds", "coredds")}
+    eh.rsxerr(True)
+    with pytest.raises(ERR, match=rf"failed for \d+\w\w argument {name}: updatedds:{name}="):
+        dm.updatedds([1, 1, 1, 1, 1], [1.0, 2.0, 0.0], np.zeros(3), EYE, ilay, isec, idmg)
+    assert int(eh.errstat) == 0
+    for k, v in before.items():
+        np.testing.assert_array_equal(getattr(dd, k), v)
+
+
+def test_update_bounds_follow_the_counts_of_the_call(state):
+    section([0.0, 90.0], nsec=1, ndmg=1)
+    with pytest.raises(ERR, match="argument ilay"):
+        dm.updatedds([0, 0, 1, 0, 0], [1.0, 2.0, 0.0], np.zeros(3), EYE, 3, 1, 1)
+    dh.deallocall()
+    section([0.0, 90.0, 45.0], nsec=1, ndmg=1)      # one more ply: ply 3 is now taken
+    assert dm.updatedds([0, 0, 1, 0, 0], [1.0, 2.0, 0.0], np.zeros(3), EYE, 3, 1, 1) == 0
+    assert dd.matrixdds[:2, 2, 0].min() > 0
+
+
+def test_update_before_allocating_takes_one_event_only(state):
+    # Without damage sets the update allocates one event: idmg 1 is taken,
+    # 2 refused before anything is created.
+    section([0.0, 90.0], ndmg=0, allocate=False)
+    with pytest.raises(ERR, match="argument idmg"):
+        dm.updatedds([1, 1, 1, 1, 1], [1.0, 2.0, 0.0], np.zeros(3), EYE, 1, 1, 2)
+    assert dd.damagedds is None and int(dd.ndmg) == 0
+
+
+def test_update_and_lookup_leave_tables_smaller_than_the_counts_to_the_library(state):
+    # The counts admit ply 2 but the orientation table holds one ply: the
+    # routines record -2 and change nothing, as for any library caller.
+    section([0.0, 90.0])
+    sd.plyorientation = F(np.zeros((1, 1)))
     before = dd.matrixdds.copy()
-    assert dm.updatedds([1, 1, 1, 1, 1], [1.0, 2.0, 0.0], np.zeros(3), EYE, ilay, isec, idmg) == -2
+    eh.rsxerr(True)
+    assert dm.updatedds([1, 1, 1, 1, 1], [1.0, 2.0, 0.0], np.zeros(3), EYE, 2, 1, 1) == -2
     assert_refused("UpdateDDS: ply, section or damage event out of range.")
     np.testing.assert_array_equal(dd.matrixdds, before)
-
-
-def test_update_refused_before_allocating(state):
-    section([0.0, 90.0], ndmg=0, allocate=False)
-    assert dm.updatedds([1, 1, 1, 1, 1], [1.0, 2.0, 0.0], np.zeros(3), EYE, 1, 1, 2) == -2
-    assert dd.damagedds is None and int(dd.ndmg) == 0
+    sdv = F(np.r_[np.zeros(11), 2.0])
+    eh.rsxerr(True)
+    dm.getdamagefromdds(sdv, [0.0, 0.0, 0.0], EYE, 2, 1)
+    assert_refused("GetDamageFromDDS: ply or section out of range.")
+    assert sdv.tolist() == [0.0] * 11 + [2.0]
 
 
 def test_update_skips_sets_that_do_not_cover_the_ply(state):
@@ -338,10 +375,11 @@ def test_lookup_without_events_or_with_bad_indices(state):
     dm.getdamagefromdds(sdv, [0.0, 0.0, 0.0], EYE, 1, 1)
     assert sdv.tolist() == [0.0] * 11 + [2.0]
     dd.ndmg = 1
-    for ilay, isec in ((0, 1), (3, 1), (1, 2), (1, 0)):
+    for ilay, isec, name in ((0, 1, "ilay"), (3, 1, "ilay"), (1, 2, "isec"), (1, 0, "isec")):
         eh.rsxerr(True)
-        dm.getdamagefromdds(sdv, [0.0, 0.0, 0.0], EYE, ilay, isec)
-        assert_refused("GetDamageFromDDS: ply or section out of range.")
+        with pytest.raises(ERR, match=rf"failed for \d+\w\w argument {name}: getdamagefromdds:{name}="):
+            dm.getdamagefromdds(sdv, [0.0, 0.0, 0.0], EYE, ilay, isec)
+        assert int(eh.errstat) == 0
         assert sdv.tolist() == [0.0] * 11 + [2.0]
 
 

@@ -10,6 +10,7 @@ tends to the largest mode effort; Ochoa-Engblom, Lee, Choi-Chang and Puck
 delamination; Petras and Besant core crushing -- with WWFE-I lamina data
 (Soden, Hinton & Kaddour 1998).  Closed forms written out in numpy.
 """
+import decimal
 import math
 
 import numpy as np
@@ -102,16 +103,25 @@ def cuntze2004_reference(s22, s33, s12, s13, s23, yt, yc, x12, x13, bs=0.13, bta
     if j == 0.0:
         ec = max((btau - 1) * v / yc, 0.0)
     else:
-        c = (btau - 1) * v * yc / j
-        k = math.sqrt(yc ** 2 / j + c ** 2 / 4)
-        ec = max(1 / (-c / 2 - k), 1 / (k - c / 2))
+        # The published closed form, in 120-digit decimals: with a small J
+        # against v Xc22, k - c/2 cancels in doubles.
+        with decimal.localcontext() as ctx:
+            ctx.prec = 120
+            D = decimal.Decimal
+            jd, ycd = D(j), D(yc)
+            c = (D(btau) - 1) * D(v) * ycd / jd
+            k = (ycd ** 2 / jd + c ** 2 / 4).sqrt()
+            ec = float(max(1 / (-c / 2 - k), 1 / (k - c / 2)))
         ec = 0.01 if ec < 0 else ec
     return (et ** m + es ** m + ec ** m) ** (1 / m)
 
 
 @pytest.mark.parametrize("s", [(27.0, 0, 0, 0, 0), (27.0, 10.0, 0, 0, 0), (0, 27.0, 0, 0, 0),
                                (-80.0, -80.0, 0, 0, 0), (50.0, 50.0, 0, 0, 0), (-60.0, 20.0, 30.0, 10.0, 15.0),
-                               (10.0, -40.0, 0.0, 0.0, 25.0)])
+                               (10.0, -40.0, 0.0, 0.0, 25.0),
+                               # equal transverse stresses with a trace of shear: J is tiny against v Xc22
+                               (9.0, 9.0, 6e-8, 0.0, 0.0), (9.0, 9.0, 0.0, 1e-12, 0.0), (40.0, 40.0, 0.0, 0.0, 1e-9),
+                               (-50.0, -50.0, 1e-7, 0.0, 0.0), (300.0, 300.0, 1e-30, 0.0, 0.0)])
 def test_cuntze2004_transverse_tension_and_limits(s):
     lam = LAMINAE[0]
     r = mc.mcrckcuntze2004(*s, lam.yt, lam.yc, lam.s, lam.s)
@@ -185,13 +195,27 @@ def test_hashin_cases():
         "Note: Negative root during Hashin failureevaluation. Please check your input par"
 
 
-def test_cuntze_note():
-    # A negative b_t makes the compression-mode radicand negative.
-    r = mc.mcrckcuntze2004(-10.0, 0.0, 50.0, 0.0, 0.0, 27.0, 200.0, 80.0, 80.0, gp=[0.13, 1.5, -10.0])
-    assert math.isfinite(r)
+@pytest.mark.parametrize("s,ec", [
+    # A negative b_t makes the compression-mode radicand negative: k = 0 and
+    # E_c = 1/(-c/2), floored when negative; with v = 0 there is no such
+    # reciprocal and the floor stands for it.
+    ((-10.0, 0.0, 50.0, 0.0, 0.0), 0.01),
+    ((30.0, 30.0, 50.0, 0.0, 0.0), -2 / (0.5 * 60.0 * 200.0 / (-10.0 * 2500.0))),
+    ((10.0, -10.0, 50.0, 0.0, 0.0), 0.01),
+])
+def test_cuntze_note(s, ec):
+    s22, s33, s12, s13, s23 = s
+    eh.rsxerr(True)
+    r = mc.mcrckcuntze2004(*s, 27.0, 200.0, 80.0, 80.0, gp=[0.13, 1.5, -10.0])
     assert int(eh.errstat) == -3
     assert eh.errstring.tobytes().decode() == \
         "Note: Negative root during Cuntze failureevaluation. Please check your input par"
+    et = np.linalg.eigvalsh(np.array([[s22, s23], [s23, s33]]))[1] / 27.0
+    et = 0.01 if et < 0 else et
+    z = ((s12 ** 2 + s13 ** 2) ** 1.5 + 2 * 0.13 * (s22 * s12 ** 2 + s33 * s13 ** 2 + 2 * s12 * s13 * s23)) / 80.0 ** 3
+    es = 0.01 if z < 0 else z ** (1 / 3)
+    assert ec > 0
+    assert r == pytest.approx((et ** 2.5 + es ** 2.5 + ec ** 2.5) ** (1 / 2.5), rel=1e-12)
 
 
 def test_christensen_note():

@@ -118,24 +118,29 @@ double MCrckCuntze2004(double s22, double s33, double s12, double s13, double s2
   const double cube = std::pow(0.5 * (x12 + x13), 3);
   const double z = (std::pow(i4, 1.5) + 2.0 * bs * (s22 * s12 * s12 + s33 * s13 * s13 + 2.0 * s12 * s13 * s23)) / cube;
   const double es = z < 0.0 ? kFloor : std::pow(z, 0.3333333333333333);
-  // Transverse compression; J = 0 (no shear, s22 = s33, s23 = 0) takes the
-  // limit of the closed form.
+  // Transverse compression: E_c is the larger reciprocal of the roots
+  // r = -c/2 -+ k of r^2 + c r - Xc22^2/J, that is the larger root of
+  // e^2 - p e - q = 0 with p = c J/Xc22^2 = (b_tau - 1) v/Xc22 and
+  // q = J/Xc22^2.  Taken in that form it stays exact when J is small against
+  // v Xc22 (k - c/2 would cancel to 0 and its reciprocal overflow), and J = 0
+  // gives the limit max(p, 0).
   const double j = bt * i4 + btau * w;
+  const double p = (btau - 1.0) * v / xc22, q = j / (xc22 * xc22);
+  const double disc = 0.25 * p * p + q;
   double ec;
-  if (j == 0.0) {
-    ec = std::max((btau - 1.0) * v / xc22, 0.0);
-  } else {
+  if (disc < 0.0) {
+    // No real root (J < 0): the note, k = 0 and the reciprocal of -c/2.
+    cuntze_note();
+    // With v = 0 that reciprocal does not exist; the floor stands for it.
     const double c = (btau - 1.0) * v * xc22 / j;
-    const double h = xc22 * xc22 / j + c * c / 4.0;
-    double k = 0.0;
-    if (h < 0.0) {
-      cuntze_note();
-    } else {
-      k = std::sqrt(h);
-    }
-    ec = std::max(1.0 / (-c / 2.0 - k), 1.0 / (k - c / 2.0));
-    if (ec < 0.0) ec = kFloor;
+    ec = c != 0.0 ? -2.0 / c : kFloor;
+  } else {
+    const double r = std::sqrt(disc);
+    // The larger root p/2 + r, through the product of the roots (-q) when
+    // p < 0 so that neither form subtracts nearly equal numbers.
+    ec = p >= 0.0 ? 0.5 * p + r : -q / (0.5 * p - r);
   }
+  if (ec < 0.0) ec = kFloor;
   return std::pow(std::pow(et, m) + std::pow(es, m) + std::pow(ec, m), 1.0 / m);
 }
 

@@ -122,3 +122,62 @@ TEST(expressions_evaluate_in_every_form) {
     CHECK_NEAR(v.real(), c.value, 0.0);
   }
 }
+
+namespace {
+// A module of variables of its own for the expressions below.
+int g_count = 0;
+double g_scale = 0.0;
+char g_label[8] = {};
+Allocatable<int, 1> g_table;
+const int g_fixed = 12;
+TV_VARIABLES(exprvars, 10, frame::scalar("count", g_count), frame::scalar("scale", g_scale),
+             frame::character("label", g_label), frame::allocatable("table", g_table),
+             frame::constant("fixed", g_fixed));
+}  // namespace
+
+TEST(expressions_read_scalar_module_variables_when_evaluated) {
+  const FixedContext ctx;
+  const frame::Expr bound("n>=1 && n<=exprvars.count", resolve);
+  const frame::Expr real("x*exprvars.scale", resolve);
+  const frame::Expr both("max(exprvars.count,1)+exprvars.fixed", resolve);
+  const struct {
+    int count;
+    double scale;
+    std::int64_t bound, both;
+    double real;
+  } cases[] = {{0, 0.0, 0, 13, 0.0}, {3, 2.0, 0, 15, 5.0}, {4, -1.5, 1, 16, -3.75}, {9, 0.5, 1, 21, 1.25}};
+  for (const auto& c : cases) {
+    g_count = c.count;
+    g_scale = c.scale;
+    const frame::Value b = bound.eval(ctx), s = both.eval(ctx), r = real.eval(ctx);
+    CHECK(b.is_int && s.is_int && !r.is_int);
+    CHECK_EQ(b.i, c.bound);
+    CHECK_EQ(s.i, c.both);
+    CHECK_NEAR(r.d, c.real, 0.0);
+  }
+  g_count = 0;
+  g_scale = 0.0;
+}
+
+TEST(only_numeric_scalar_module_variables_are_taken) {
+  const struct {
+    const char* text;
+    const char* why;
+  } cases[] = {
+      {"n<=exprvars.label", "'exprvars.label' is not an integer or real scalar"},   // character
+      {"n<=exprvars.table", "'exprvars.table' is not an integer or real scalar"},   // allocatable
+      {"n<=exprvars.nothing", "'exprvars.nothing' is not an integer or real scalar"},
+      {"n<=nomodule.count", "'nomodule.count' is not an integer or real scalar"},
+      {"n<=exprvars.", "'exprvars.' is not an integer or real scalar"},
+  };
+  for (const auto& c : cases) {
+    bool refused = false;
+    try {
+      frame::Expr e(c.text, resolve);
+    } catch (const frame::ExprError& e) {
+      refused = std::string(e.what()).find(c.why) != std::string::npos;
+      if (!refused) std::printf("unexpected reason: %s\n", e.what());
+    }
+    CHECK(refused);
+  }
+}

@@ -4,11 +4,31 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+
+#include "core/frame/registry.hpp"
 
 namespace taviro::frame {
 
 namespace {
 constexpr int kStackDepth = 32;  // deepest expression accepted
+
+// The storage of scalar module variable `module.name` (an integer or real
+// scalar or constant), or null.
+const VariableDesc* module_scalar(const std::string& module, const std::string& name) {
+  for (const Table& t : registered_tables()) {
+    if (!t.variables || t.module != module) continue;
+    for (std::size_t k = 0; k < t.count; ++k) {
+      const VariableDesc& v = t.variables[k];
+      if (std::strcmp(v.name, name.c_str()) != 0) continue;
+      if ((v.kind == VarKind::Scalar || v.kind == VarKind::Constant) &&
+          (v.elem == ElemKind::Int32 || v.elem == ElemKind::Float64))
+        return &v;
+      return nullptr;
+    }
+  }
+  return nullptr;
+}
 }  // namespace
 
 // Recursive-descent parser emitting postfix code.
@@ -210,6 +230,15 @@ class ExprParser {
       }
       fail("unknown function '" + name + "'");
     }
+    if (pos_ < s_.size() && s_[pos_] == '.') {  // module.variable
+      ++pos_;
+      std::string var = ident();
+      const VariableDesc* v = module_scalar(name, var);
+      if (!v) fail("'" + name + "." + var + "' is not an integer or real scalar module variable");
+      emit(v->elem == ElemKind::Int32 ? Expr::Op::VarInt : Expr::Op::VarReal);
+      out_.code_.back().var = v->data;
+      return;
+    }
     int a = resolve_(name);
     if (a < 0) fail("unknown argument '" + name + "'");
     if (std::find(out_.scalar_refs_.begin(), out_.scalar_refs_.end(), a) == out_.scalar_refs_.end())
@@ -224,7 +253,8 @@ Expr::Expr(const std::string& text, const Resolver& resolve) : text_(text) {
   int depth = 0, peak = 0;
   for (const Instr& in : code_) {
     switch (in.op) {
-      case Op::Int: case Op::Real: case Op::Arg: case Op::Len: case Op::Shape: case Op::Size: ++depth; break;
+      case Op::Int: case Op::Real: case Op::Arg: case Op::Len: case Op::Shape: case Op::Size:
+      case Op::VarInt: case Op::VarReal: ++depth; break;
       case Op::Neg: case Op::Not: case Op::Abs: case Op::Ceil: case Op::Floor: case Op::Log10:
       case Op::Sqrt: case Op::ToInt: case Op::ToReal: break;
       case Op::Min: case Op::Max: depth -= in.arg - 1; break;
@@ -313,6 +343,8 @@ Value Expr::run(const EvalContext& ctx) const {
       case Op::Arg: st[sp++] = ctx.scalar(in.arg); break;
       case Op::Len: st[sp++] = Value::of_int(ctx.extent(in.arg, 0)); break;
       case Op::Shape: st[sp++] = Value::of_int(in.i < ctx.rank(in.arg) ? ctx.extent(in.arg, static_cast<int>(in.i)) : 1); break;
+      case Op::VarInt: st[sp++] = Value::of_int(*static_cast<const int*>(in.var)); break;
+      case Op::VarReal: st[sp++] = Value::of_real(*static_cast<const double*>(in.var)); break;
       case Op::Size: {
         std::int64_t s = 1;
         for (int k = 0; k < ctx.rank(in.arg); ++k) s *= ctx.extent(in.arg, k);

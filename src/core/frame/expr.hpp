@@ -46,7 +46,7 @@ struct ExprError : std::runtime_error {
 class Expr {
  public:
   enum class Op : std::uint8_t {
-    Int, Real, Arg, Len, Shape, Size,
+    Int, Real, Arg, Len, Shape, Size, VarInt, VarReal,
     Neg, Not, Add, Sub, Mul, Div, Mod, Lt, Le, Gt, Ge, Eq, Ne, And, Or,
     Abs, Min, Max, Ceil, Floor, Log10, Sqrt, ToInt, ToReal,
   };
@@ -55,9 +55,12 @@ class Expr {
     int arg = 0;          // argument index for Arg/Len/Shape/Size; arity for Min/Max
     std::int64_t i = 0;   // literal, or dimension for Shape
     double d = 0.0;
+    const void* var = nullptr;  // VarInt/VarReal: the module variable's storage
   };
 
-  // Resolves a name to an argument index; returns -1 when unknown.
+  // Resolves a name to an argument index; returns -1 when unknown.  A
+  // qualified name `module.variable` is a scalar integer or real module
+  // variable instead, read each time the expression is evaluated.
   using Resolver = std::function<int(const std::string&)>;
 
   Expr() = default;
