@@ -12,7 +12,7 @@ PIP_BUILD_DIR = $(firstword $(wildcard build/cp*))
 
 export CMAKE_BUILD_PARALLEL_LEVEL := $(JOBS)
 
-.PHONY: deps install install-editable test test-python test-cpp demo bench dev asan fuzz clean
+.PHONY: deps install install-editable test test-python test-cpp demo bench bench-twin dev asan fuzz clean
 
 # System packages (reference LAPACK and BLAS) and the Python build tools.
 deps:
@@ -49,11 +49,28 @@ test-python:
 demo: install
 	@for f in examples/*.py; do echo "== $$f"; $(PY) $$f || exit 1; done
 
-# Benchmarks: the installed module beside numpy, and the C++ kernels.
-bench: install
-	cmake -S . -B build/bench -G Ninja -DTAVIRO_BUILD_BENCH=ON -DPython_EXECUTABLE=$$(command -v $(PY)) >/dev/null
-	cmake --build build/bench --target bench_laminate bench_fe bench_stress bench_shear bench_damage bench_dg8 bench_failure
-	@for f in bench/*.py; do echo "== $$f"; $(PY) $$f || exit 1; done
+# Benchmarks: the module and the C++ kernels built (optimised) into
+# build/bench and run from there, nothing installed; the module beside numpy
+# and beside an f2py-built twin of a few routines (bench/twin, built into
+# build/bench/twin with gfortran and meson, installed when missing).  When
+# the twin cannot be built the benchmarks run without its rows.
+BENCH_BUILD = build/bench
+bench: deps
+	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVIRO_BUILD_BENCH=ON \
+	  -DPython_EXECUTABLE=$$(command -v $(PY)) >/dev/null
+	cmake --build $(BENCH_BUILD)  # the module and every bench/cpp program
+	@$(MAKE) --no-print-directory bench-twin || echo "(the f2py twin could not be built; see $(BENCH_BUILD)/twin/build.log)"
+	@for f in bench/*.py; do echo "== $$f"; PYTHONPATH=$(abspath $(BENCH_BUILD)) $(PY) $$f || exit 1; done
+
+# The f2py twin: gfortran from the system packages, meson from pip (f2py
+# comes with numpy).
+bench-twin:
+	@command -v gfortran >/dev/null || { SUDO=""; [ "$$(id -u)" = 0 ] || SUDO=sudo; \
+	  $$SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq gfortran; }
+	@command -v meson >/dev/null || $(PIP) install -q meson
+	@mkdir -p $(BENCH_BUILD)/twin
+	cd $(BENCH_BUILD)/twin && cp $(abspath bench/twin/twin.f90) . && \
+	  $(PY) -m numpy.f2py -c --backend meson --build-dir meson -m taviro_twin twin.f90 >build.log 2>&1
 
 # Development build into $(BUILD): extension module and C++ tests, no install.
 dev: deps

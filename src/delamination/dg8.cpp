@@ -231,9 +231,7 @@ void DelaminationGrowthAnalysis(const double* limstrain, const double* relstrain
   const double* po = plyorientation + (first - 1);
   const double* pt = plythickness + (first - 1);
   double am[9], bm[9], dm[9], abd[36];
-  laminate::GetAMatrix(pe, po, pt, am, ns);
-  laminate::GetBMatrix(pe, po, pt, bm, ns);
-  laminate::GetDMatrix(pe, po, pt, dm, ns);
+  laminate::GetABDMatrices(pe, po, pt, am, bm, dm, ns);
   laminate::GetABDMatrix(am, bm, dm, abd);
 
   // Linear buckling of the sublaminate over the ellipse.

@@ -140,11 +140,45 @@ inline void transformation_into(double rangle, Mat<double> T, int tdim, double g
   }
 }
 
+// The off-axis reduced stiffness T^T Q T (strain-form T) in closed form:
+// with c = cos, s = sin of the angle,
+//   Qb11 = c^4 Q11 + 2 c^2 s^2 (Q12 + 2 Q66) + s^4 Q22
+//   Qb22 = s^4 Q11 + 2 c^2 s^2 (Q12 + 2 Q66) + c^4 Q22
+//   Qb12 = c^2 s^2 (Q11 + Q22 - 4 Q66) + (c^4 + s^4) Q12
+//   Qb16 = c^3 s (Q11 - Q12 - 2 Q66) + c s^3 (Q12 - Q22 + 2 Q66)
+//   Qb26 = c s^3 (Q11 - Q12 - 2 Q66) + c^3 s (Q12 - Q22 + 2 Q66)
+//   Qb66 = c^2 s^2 (Q11 + Q22 - 2 Q12 - 2 Q66) + (c^4 + s^4) Q66
+// (the product written out; the same values to rounding, and symmetric).
+inline void reduced_off_axis_stiffness(double rangle, const double* p, double* q) {
+  const double E1 = p[0], E2 = p[1], nu12 = p[3], G12 = p[6];
+  const double f = 1.0 - nu12 * (nu12 * E2 / E1);
+  const double q11 = E1 / f, q12 = nu12 * E2 / f, q22 = E2 / f, q66 = G12;
+  const double c = std::cos(rangle), s = std::sin(rangle);
+  const double cc = c * c, ss = s * s, cs = c * s;
+  const double ccss = cc * ss, c4s4 = cc * cc + ss * ss;
+  const double u = q11 - q12 - 2.0 * q66, v = q12 - q22 + 2.0 * q66;
+  const double b11 = cc * cc * q11 + 2.0 * ccss * (q12 + 2.0 * q66) + ss * ss * q22;
+  const double b22 = ss * ss * q11 + 2.0 * ccss * (q12 + 2.0 * q66) + cc * cc * q22;
+  const double b12 = ccss * (q11 + q22 - 4.0 * q66) + c4s4 * q12;
+  const double b16 = cs * (cc * u + ss * v);
+  const double b26 = cs * (ss * u + cc * v);
+  const double b66 = ccss * (q11 + q22 - 2.0 * q12 - 2.0 * q66) + c4s4 * q66;
+  q[0] = b11, q[1] = b12, q[2] = b16;  // column-major 3 x 3
+  q[3] = b12, q[4] = b22, q[5] = b26;
+  q[6] = b16, q[7] = b26, q[8] = b66;
+}
+
 // T^T X T of the on-axis stiffness (scflag != 0) or compliance (scflag 0)
 // with the transformation of the matching form, all in fixed-size storage so
 // that the whole product stays in registers.
 template <int N>
 void off_axis(double rangle, const double* props, double* scoff, int scflag) {
+  if constexpr (N == 3) {
+    if (scflag == 1) {
+      reduced_off_axis_stiffness(rangle, props, scoff);
+      return;
+    }
+  }
   double on[N * N] = {}, t[N * N] = {};
   if (scflag != 0)
     stiffness_into(props, mat(on, N, N), N, false);

@@ -42,11 +42,14 @@ class PlyWalk {
   double z0_ = 0.0, h_ = 0.0, cum_ = 0.0, zb_ = 0.0, zt_ = 0.0;
 };
 
-// Sum over the plies of Qbar_i (z_t^p - z_b^p) / p for p = 1 (A), 2 (B), 3 (D).
-void stack_matrix(const double* plyelastic, const double* plyorientation, const double* plythickness, int nplies,
-                  int power, double* x) {
-  auto X = mat(x, 3, 3);
-  for (index_t m = 1; m <= 9; ++m) X.flat(m) = 0.0;
+// Sums over the plies of Qbar_i (z_t^p - z_b^p) / p for p = 1 (A), 2 (B),
+// 3 (D), in one pass: each ply's off-axis stiffness is computed once and
+// added into every requested matrix (a, b, d; null: not wanted).
+void stack_matrices(const double* plyelastic, const double* plyorientation, const double* plythickness, int nplies,
+                    double* a, double* b, double* d) {
+  for (double* x : {a, b, d})
+    if (x)
+      for (int m = 0; m < 9; ++m) x[m] = 0.0;
   if (nplies < 1) return;
   auto PE = cmat(plyelastic, 9, nplies);
   auto theta = cvec(plyorientation, nplies);
@@ -54,17 +57,25 @@ void stack_matrix(const double* plyelastic, const double* plyorientation, const 
   for (int i = 1; i <= nplies; ++i) {
     walk.next(i);
     const double zt = walk.top(), zb = walk.bottom();
-    double f = zt - zb;
-    if (power == 2) f = zt * zt - zb * zb;
-    if (power == 3) f = zt * zt * zt - zb * zb * zb;
     double q[9];
     lamina::GetNyeOffAxisSC(theta(i), &PE(1, i), q, 3, 1);
-    for (int m = 0; m < 9; ++m) x[m] += q[m] * f;
+    if (a) {
+      const double f = zt - zb;
+      for (int m = 0; m < 9; ++m) a[m] += q[m] * f;
+    }
+    if (b) {
+      const double f = zt * zt - zb * zb;
+      for (int m = 0; m < 9; ++m) b[m] += q[m] * f;
+    }
+    if (d) {
+      const double f = zt * zt * zt - zb * zb * zb;
+      for (int m = 0; m < 9; ++m) d[m] += q[m] * f;
+    }
   }
-  if (power == 2)
-    for (int m = 0; m < 9; ++m) x[m] *= 0.5;
-  if (power == 3)
-    for (int m = 0; m < 9; ++m) x[m] /= 3.0;
+  if (b)
+    for (int m = 0; m < 9; ++m) b[m] *= 0.5;
+  if (d)
+    for (int m = 0; m < 9; ++m) d[m] /= 3.0;
 }
 
 }  // namespace
@@ -115,17 +126,22 @@ void GetSectionZCoord(const int* sectionlist, const double* plythickness, double
 
 void GetAMatrix(const double* plyelastic, const double* plyorientation, const double* plythickness, double* a,
                 int nplies) {
-  stack_matrix(plyelastic, plyorientation, plythickness, nplies, 1, a);
+  stack_matrices(plyelastic, plyorientation, plythickness, nplies, a, nullptr, nullptr);
 }
 
 void GetBMatrix(const double* plyelastic, const double* plyorientation, const double* plythickness, double* b,
                 int nplies) {
-  stack_matrix(plyelastic, plyorientation, plythickness, nplies, 2, b);
+  stack_matrices(plyelastic, plyorientation, plythickness, nplies, nullptr, b, nullptr);
 }
 
 void GetDMatrix(const double* plyelastic, const double* plyorientation, const double* plythickness, double* d,
                 int nplies) {
-  stack_matrix(plyelastic, plyorientation, plythickness, nplies, 3, d);
+  stack_matrices(plyelastic, plyorientation, plythickness, nplies, nullptr, nullptr, d);
+}
+
+void GetABDMatrices(const double* plyelastic, const double* plyorientation, const double* plythickness, double* a,
+                    double* b, double* d, int nplies) {
+  stack_matrices(plyelastic, plyorientation, plythickness, nplies, a, b, d);
 }
 
 double GetEffectivePlateStiffness(const double* plyelastic, const double* plyorientation, const double* plythickness,
@@ -224,8 +240,8 @@ void GetSubLaminateXMatrix(std::string_view slflag, const double* plyelastic, co
   auto PE = cmat(plyelastic, 9, nplies);
   auto theta = cvec(plyorientation, nplies);
   auto t = cvec(plythickness, nplies);
-  const int power = sel == 'A' ? 1 : sel == 'B' ? 2 : 3;
-  stack_matrix(&PE(1, first), &theta(first), &t(first), static_cast<int>(count), power, xsub);
+  stack_matrices(&PE(1, first), &theta(first), &t(first), static_cast<int>(count), sel == 'A' ? xsub : nullptr,
+                 sel == 'B' ? xsub : nullptr, sel == 'D' ? xsub : nullptr);
 }
 
 void GetVMatrix(const double* plyorientation, const double* plythickness, double* v, int nplies) {

@@ -40,6 +40,12 @@ void GetBMatrix(const double* plyelastic, const double* plyorientation, const do
 void GetDMatrix(const double* plyelastic, const double* plyorientation, const double* plythickness, double* d,
                 int nplies);
 
+// A, B and D together, in one pass over the plies (each ply's off-axis
+// stiffness computed once); the same values as the three routines above.
+// Any of a, b, d may be null when not wanted.
+void GetABDMatrices(const double* plyelastic, const double* plyorientation, const double* plythickness, double* a,
+                    double* b, double* d, int nplies);
+
 // sqrt(0.5 D11 D22 (1 + (D12 + 2 D66) / sqrt(D11 D22))).
 double GetEffectivePlateStiffness(const double* plyelastic, const double* plyorientation, const double* plythickness,
                                   int nplies);

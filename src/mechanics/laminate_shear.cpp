@@ -88,9 +88,7 @@ int section_plies(const int* list, int nplies, int unset) {
 void shape_factors(const double* plyelastic, const double* plyorientation, const double* plythickness, int n,
                    double* fa, double* fb) {
   double a[9], b[9], d[9], dred[9], ainv[9], ab[9];
-  GetAMatrix(plyelastic, plyorientation, plythickness, a, n);
-  GetBMatrix(plyelastic, plyorientation, plythickness, b, n);
-  GetDMatrix(plyelastic, plyorientation, plythickness, d, n);
+  GetABDMatrices(plyelastic, plyorientation, plythickness, a, b, d, n);
   GetReducedBendingStiffness(a, b, d, dred);
   math::MatrixInverse(dred, fb, 3);
   math::MatrixInverse(a, ainv, 3);
@@ -303,9 +301,7 @@ void GetShearCorrectFactors(const double* hlam, const double* plyelastic, const 
   sk[0] = sk[1] = 1.0;
   const int n = nplies > 0 ? nplies : 0;
   double a[9], b[9], d[9];
-  GetAMatrix(plyelastic, plyorientation, plythickness, a, n);
-  GetBMatrix(plyelastic, plyorientation, plythickness, b, n);
-  GetDMatrix(plyelastic, plyorientation, plythickness, d, n);
+  GetABDMatrices(plyelastic, plyorientation, plythickness, a, b, d, n);
   // Direction y: the 22 terms and S(1,1); direction x: the 11 terms and S(2,2).
   const int diag[2] = {4, 0};
   double c[2];
@@ -407,9 +403,7 @@ void GetHMatrixQuadrature(const double* plyelastic, const double* plyorientation
   zero(hquad, 4);
   const int n = nplies > 0 ? nplies : 0;
   double a[9], b[9], d[9], at[9], bt[9], dt[9];
-  GetAMatrix(plyelastic, plyorientation, plythickness, a, n);
-  GetBMatrix(plyelastic, plyorientation, plythickness, b, n);
-  GetDMatrix(plyelastic, plyorientation, plythickness, d, n);
+  GetABDMatrices(plyelastic, plyorientation, plythickness, a, b, d, n);
   GetABDTilde(a, b, d, at, bt, dt);
 
   // z list: each ply's bottom and its four Gauss points, then the top face.
@@ -646,9 +640,7 @@ void GetArbitrarySectionFG(const int* sectionlist, const double* plyorientation,
     const int m = section_plies(&list(1, k), nplies, unset);
     const int npts = 2 * m + 1;
     double a[9], b[9], d[9], at[9], bt[9], dt[9];
-    GetAMatrix(&PE(1, 1, k), &theta(1, k), &t(1, k), a, m);
-    GetBMatrix(&PE(1, 1, k), &theta(1, k), &t(1, k), b, m);
-    GetDMatrix(&PE(1, 1, k), &theta(1, k), &t(1, k), d, m);
+    GetABDMatrices(&PE(1, 1, k), &theta(1, k), &t(1, k), a, b, d, m);
     GetABDTilde(a, b, d, at, bt, dt);
     const std::size_t table = 9 * static_cast<std::size_t>(npts);
     std::vector<double> I[4];

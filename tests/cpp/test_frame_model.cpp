@@ -78,3 +78,47 @@ TEST(descriptions_that_do_not_fit_the_function_are_refused) {
 }
 
 int main() { return check::run_all(); }
+
+namespace {
+
+// Values of a call in progress, for evaluating expressions by hand: two
+// scalars (n = 4, x = 2.5) and two arrays (a of shape 3 x 7, v of length 5).
+class FixedContext final : public frame::EvalContext {
+ public:
+  frame::Value scalar(int arg) const override {
+    return arg == 0 ? frame::Value::of_int(4) : frame::Value::of_real(2.5);
+  }
+  std::int64_t extent(int arg, int dim) const override { return arg == 2 ? (dim == 0 ? 3 : 7) : 5; }
+  int rank(int arg) const override { return arg == 2 ? 2 : 1; }
+};
+
+int resolve(const std::string& name) {
+  static const char* names[] = {"n", "x", "a", "v"};
+  for (int k = 0; k < 4; ++k)
+    if (name == names[k]) return k;
+  return -1;
+}
+
+}  // namespace
+
+TEST(expressions_evaluate_in_every_form) {
+  // Single-step forms (literal, argument, len, shape) and full programs,
+  // against the values worked out by hand.
+  const FixedContext ctx;
+  const struct {
+    const char* text;
+    bool is_int;
+    double value;
+  } cases[] = {
+      {"7", true, 7},           {"n", true, 4},           {"x", false, 2.5},          {"len(v)", true, 5},
+      {"shape(a,0)", true, 3},  {"shape(a,1)", true, 7},  {"shape(v,3)", true, 1},    {"size(a)", true, 21},
+      {"n*2+1", true, 9},       {"(len(v)-1)/(2)", true, 2}, {"x*2", false, 5.0},     {"-n", true, -4},
+      {"max(n,len(v),2)", true, 5}, {"shape(a,0)==n", true, 0}, {"len(v)>=n", true, 1}, {"7/2", true, 3},
+  };
+  for (const auto& c : cases) {
+    const frame::Expr e(c.text, resolve);
+    const frame::Value v = e.eval(ctx);
+    CHECK_EQ(v.is_int, c.is_int);
+    CHECK_NEAR(v.real(), c.value, 0.0);
+  }
+}

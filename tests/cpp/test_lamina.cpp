@@ -122,6 +122,73 @@ TEST(off_axis_kernel_agrees_with_closed_form) {
   }
 }
 
+TEST(reduced_off_axis_stiffness_is_the_congruence_product) {
+  // The whole matrix against T^T Q T with the engineering-strain
+  // transformation T = [[c^2, s^2, cs], [s^2, c^2, -cs], [-2cs, 2cs, c^2 - s^2]]
+  // multiplied out here; symmetric, and equal to rounding.
+  const double plies[][9] = {{181000.0, 10300.0, 10300.0, 0.28, 0.28, 0.4, 7170.0, 7170.0, 3700.0},
+                             {70000.0, 70000.0, 70000.0, 0.3, 0.3, 0.3, 26923.0, 26923.0, 26923.0},
+                             {38600.0, 8270.0, 8270.0, 0.26, 0.26, 0.45, 4140.0, 4140.0, 2850.0}};
+  for (const auto& ply : plies) {
+    double q[9];
+    lamina::GetNyeStiffnessMatrix(ply, q, 3);
+    for (double deg : {-90.0, -60.0, -45.0, -1e-7, 0.0, 22.5, 30.0, 45.0, 89.0, 90.0, 135.0, 390.0}) {
+      double qb[9];
+      lamina::GetNyeOffAxisSC(deg, ply, qb, 3, 1);
+      const double r = deg * M_PI / 180.0, c = std::cos(r), s = std::sin(r);
+      const double t[3][3] = {{c * c, s * s, c * s}, {s * s, c * c, -c * s}, {-2 * c * s, 2 * c * s, c * c - s * s}};
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+          double want = 0.0;
+          for (int k = 0; k < 3; ++k)
+            for (int l = 0; l < 3; ++l) want += t[k][i] * q[k + 3 * l] * t[l][j];
+          CHECK_NEAR(qb[i + 3 * j], want, 1e-12 * q[0]);
+          CHECK_EQ(qb[i + 3 * j], qb[j + 3 * i]);
+        }
+    }
+  }
+}
+
+TEST(one_pass_stack_stiffness_matches_the_single_matrices) {
+  // An unsymmetric three-ply stack (B non-zero): GetABDMatrices gives
+  // exactly what GetAMatrix, GetBMatrix and GetDMatrix give, skips the
+  // matrices not asked for, and agrees with the ply sums written out.
+  double elastic[27];
+  for (int i = 0; i < 3; ++i)
+    for (int k = 0; k < 9; ++k) elastic[9 * i + k] = kPly[k];
+  const double angle[3] = {0.0, 30.0, -60.0}, thick[3] = {0.2, 0.125, 0.3};
+  double a[9], b[9], d[9], a1[9], b1[9], d1[9], only_b[9];
+  laminate::GetABDMatrices(elastic, angle, thick, a, b, d, 3);
+  laminate::GetAMatrix(elastic, angle, thick, a1, 3);
+  laminate::GetBMatrix(elastic, angle, thick, b1, 3);
+  laminate::GetDMatrix(elastic, angle, thick, d1, 3);
+  laminate::GetABDMatrices(elastic, angle, thick, nullptr, only_b, nullptr, 3);
+  const double h = 0.625;
+  double ra[9] = {}, rb[9] = {}, rd[9] = {};
+  double zb = -h / 2;
+  for (int i = 0; i < 3; ++i) {
+    const double zt = zb + thick[i];
+    double q[9];
+    lamina::GetNyeOffAxisSC(angle[i], kPly, q, 3, 1);
+    for (int m = 0; m < 9; ++m) {
+      ra[m] += q[m] * (zt - zb);
+      rb[m] += q[m] * (zt * zt - zb * zb) / 2;
+      rd[m] += q[m] * (zt * zt * zt - zb * zb * zb) / 3;
+    }
+    zb = zt;
+  }
+  for (int m = 0; m < 9; ++m) {
+    CHECK_EQ(a[m], a1[m]);
+    CHECK_EQ(b[m], b1[m]);
+    CHECK_EQ(d[m], d1[m]);
+    CHECK_EQ(only_b[m], b[m]);
+    CHECK_NEAR(a[m], ra[m], 1e-12 * ra[0]);
+    CHECK_NEAR(b[m], rb[m], 1e-12 * ra[0]);
+    CHECK_NEAR(d[m], rd[m], 1e-12 * rd[0]);
+  }
+  CHECK(std::fabs(b[0]) > 1.0);  // the stack is unsymmetric
+}
+
 TEST(ply_bottom_top_stress_starts_from_zero) {
   // Library callers pass their own storage: columns that no section point
   // reaches must still come back as 0.

@@ -4,11 +4,13 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <climits>
 #include <complex>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "core/frame/convert.hpp"
 
@@ -33,7 +35,7 @@ struct CallbackState : CallbackArg {
   int k;               // leading callback arguments the callable takes
   int n_extra;         // extra arguments passed after them (k + n_extra values in all)
   const Slot* slots;   // the call's arguments: owners of the arrays handed out
-  int n_slots;
+  const Routine* routine;  // the routine of the call (its array arguments)
 };
 
 // Kept small: a call's slots live on the C stack of every nesting level.
@@ -47,6 +49,7 @@ struct Slot {
   PyArrayObject* arr;  // owned
   PyObject* str;       // owned bytes of a character argument
   npy_intp dims[7];
+  npy_intp want[7];  // declared extents known before conversion (-1: taken from the array)
   union {  // by the argument's class
     CharArg chars;
     ArrayArg view;
@@ -64,14 +67,13 @@ class Call final : public EvalContext {
   Call(const Routine& r, PyObject* const* objs, const int* overwrite, PyObject* const* extras, Slot* slots)
       : r_(r), objs_(objs), overwrite_(overwrite), extras_(extras), slots_(slots) {
     n_ = static_cast<int>(r.args.size());
-    for (int i = 0; i < n_; ++i) {
+    for (int i : r.owned) {
       slots_[i].arr = nullptr;
       slots_[i].str = nullptr;
-      std::memset(&slots_[i].v, 0, sizeof slots_[i].v);
     }
   }
   ~Call() override {
-    for (int i = 0; i < n_; ++i) {
+    for (int i : r_.owned) {
       Py_XDECREF(slots_[i].arr);
       Py_XDECREF(slots_[i].str);
     }
@@ -112,38 +114,113 @@ class Call final : public EvalContext {
   bool callback_arg(int idx);
   bool string_arg(int idx);
   bool array_arg(int idx);
-  bool extents_not_negative(int idx);
   bool fill_default(int idx);
+  bool extents_not_negative(int idx);
   bool check_extents();
   bool write_back_inplace(int idx);
   PyObject* result(int idx);
 };
 
+// The numpy element type of an array the routine may use as it is (-1 for
+// characters: those always take the general way).
+inline int direct_type(Type t) {
+  switch (t) {
+    case Type::I4: return NPY_INT32;
+    case Type::F8: return NPY_FLOAT64;
+    case Type::C16: return NPY_COMPLEX128;
+    case Type::B1: return NPY_INT8;
+    default: return -1;
+  }
+}
+
+// Values that need no conversion: Python floats and ints, and 0-d arrays of
+// the declared element type (the in-place scalars of the search routines).
+// False when the object is anything else or the value does not fit; the
+// general conversion then decides, with its messages.
+bool scalar_direct(const Arg& a, PyObject* o, Slot& s) {
+  switch (a.type) {
+    case Type::F8:
+      if (PyFloat_Check(o)) {
+        s.v.d = PyFloat_AS_DOUBLE(o);
+        return true;
+      }
+      break;
+    case Type::I4:
+      if (PyLong_CheckExact(o)) {
+        int overflow = 0;
+        const long long x = PyLong_AsLongLongAndOverflow(o, &overflow);
+        if (overflow || x < INT_MIN || x > INT_MAX) return false;
+        s.v.i = static_cast<int>(x);
+        return true;
+      }
+      break;
+    case Type::B1:
+      if (o == Py_True || o == Py_False) {
+        s.v.b = o == Py_True;
+        return true;
+      }
+      break;
+    case Type::C16:
+      if (PyComplex_CheckExact(o)) {
+        s.v.z[0] = PyComplex_RealAsDouble(o);
+        s.v.z[1] = PyComplex_ImagAsDouble(o);
+        return true;
+      }
+      break;
+    default: return false;
+  }
+  if (!PyArray_CheckExact(o)) return false;
+  auto* arr = reinterpret_cast<PyArrayObject*>(o);
+  if (PyArray_NDIM(arr) != 0 || !PyArray_ISALIGNED(arr) || !PyArray_ISNOTSWAPPED(arr)) return false;
+  const void* p = PyArray_DATA(arr);
+  const int t = PyArray_TYPE(arr);
+  switch (a.type) {
+    case Type::F8:
+      if (t != NPY_FLOAT64) return false;
+      s.v.d = *static_cast<const double*>(p);
+      return true;
+    case Type::I4:
+      if (t != NPY_INT32) return false;
+      s.v.i = *static_cast<const npy_int32*>(p);
+      return true;
+    case Type::B1:
+      if (t != NPY_INT8 && t != NPY_BOOL) return false;
+      s.v.b = *static_cast<const signed char*>(p) != 0;
+      return true;
+    default: return false;
+  }
+}
+
 bool Call::scalar_in(int idx) {
   const Arg& a = r_.args[static_cast<std::size_t>(idx)];
   Slot& s = slots_[idx];
   PyObject* o = objs_[idx];
+  s.v.z[0] = s.v.z[1] = 0.0;
   if (a.intent == Intent::Out) return true;  // zero
   if (o) {
-    static const char* kind[] = {"int", "double", "complex_double", "int"};
-    std::string msg = r_.qualname + "() " + where(a) + " (" + a.name + ") can't be converted to " +
-                      kind[static_cast<int>(a.type)];
-    bool ok = false;
-    switch (a.type) {
-      case Type::I4: ok = int_from_object(&s.v.i, o, msg.c_str()); break;
-      case Type::F8: ok = double_from_object(&s.v.d, o, msg.c_str()); break;
-      case Type::C16: {
-        std::complex<double> z;
-        ok = complex_from_object(&z, o, msg.c_str());
-        s.v.z[0] = z.real();
-        s.v.z[1] = z.imag();
-        break;
+    if (!scalar_direct(a, o, s)) {
+      auto msg = [&] {
+        static const char* kind[] = {"int", "double", "complex_double", "int"};
+        return r_.qualname + "() " + where(a) + " (" + a.name + ") can't be converted to " +
+               kind[static_cast<int>(a.type)];
+      };
+      bool ok = false;
+      switch (a.type) {
+        case Type::I4: ok = int_from_object(&s.v.i, o, msg); break;
+        case Type::F8: ok = double_from_object(&s.v.d, o, msg); break;
+        case Type::C16: {
+          std::complex<double> z;
+          ok = complex_from_object(&z, o, msg);
+          s.v.z[0] = z.real();
+          s.v.z[1] = z.imag();
+          break;
+        }
+        case Type::B1: ok = logical_from_object(&s.v.b, o, msg); break;
+        default: break;
       }
-      case Type::B1: ok = logical_from_object(&s.v.b, o, msg.c_str()); break;
-      default: break;
+      if (!ok) return false;
     }
-    if (!ok) return false;
-    if (!a.check.empty() && !a.check.eval(*this).truth()) {
+    if (!a.check.empty() && !a.check.eval_in(*this).truth()) {
       std::string m = "(" + a.check_text + ") failed for " + where(a) + " " + a.name + ": " + r_.name + ":" + a.name + "=";
       switch (a.type) {
         case Type::F8: m += std::to_string(s.v.d); break;
@@ -157,10 +234,10 @@ bool Call::scalar_in(int idx) {
     return true;
   }
   if (a.has_default && !a.dflt_list.empty()) {  // complex [re, im]
-    s.v.z[0] = a.dflt_list[0].eval(*this).real();
-    s.v.z[1] = a.dflt_list[1].eval(*this).real();
+    s.v.z[0] = a.dflt_list[0].eval_in(*this).real();
+    s.v.z[1] = a.dflt_list[1].eval_in(*this).real();
   } else if (a.has_default) {  // omitted optional, or hidden
-    Value v = a.dflt.eval(*this);
+    Value v = a.dflt.eval_in(*this);
     switch (a.type) {
       case Type::I4: s.v.i = static_cast<int>(v.integer()); break;
       case Type::F8: s.v.d = v.real(); break;
@@ -195,7 +272,7 @@ class CallbackContext final : public EvalContext {
     const Arg& a = cb_.args[static_cast<std::size_t>(arg)];
     if (a.is_str()) return static_cast<const CharArg*>(argv_[arg])->len;
     if (dim >= a.rank || a.dims[static_cast<std::size_t>(dim)].assumed) return 0;
-    std::int64_t e = a.dims[static_cast<std::size_t>(dim)].expr.eval(*this).integer();
+    std::int64_t e = a.dims[static_cast<std::size_t>(dim)].expr.eval_in(*this).integer();
     return e < 0 ? 0 : e;
   }
   int rank(int arg) const override { return cb_.args[static_cast<std::size_t>(arg)].rank; }
@@ -232,7 +309,7 @@ PyObject* callback_value(const Arg& a, void* slot) {
 // when that memory is the routine's own (its locals and work space).
 PyArrayObject* owner_of(const CallbackState& st, const void* data, npy_intp nbytes) {
   const auto p = reinterpret_cast<std::uintptr_t>(data);
-  for (int i = 0; i < st.n_slots; ++i) {
+  for (int i : st.routine->arrays) {
     PyArrayObject* arr = st.slots[i].arr;
     if (!arr) continue;
     const auto b = reinterpret_cast<std::uintptr_t>(PyArray_DATA(arr));
@@ -349,22 +426,24 @@ void dispatch_python(CallbackArg* self, void* const* argv) {
       Py_DECREF(arr);
       continue;
     }
-    std::string msg = "failed to take back output " + a.name + " of call-back " + st.arg->name + " of " + st.owner->qualname;
+    auto msg = [&] {
+      return "failed to take back output " + a.name + " of call-back " + st.arg->name + " of " + st.owner->qualname;
+    };
     bool ok = false;
     switch (a.type) {
-      case Type::I4: ok = int_from_object(static_cast<int*>(argv[idx]), item, msg.c_str()); break;
+      case Type::I4: ok = int_from_object(static_cast<int*>(argv[idx]), item, msg); break;
       case Type::C16: {
         std::complex<double> z;
-        ok = complex_from_object(&z, item, msg.c_str());
+        ok = complex_from_object(&z, item, msg);
         if (ok) std::memcpy(argv[idx], &z, sizeof z);
         break;
       }
-      case Type::B1: ok = logical_from_object(static_cast<bool*>(argv[idx]), item, msg.c_str()); break;
-      default: ok = double_from_object(static_cast<double*>(argv[idx]), item, msg.c_str()); break;
+      case Type::B1: ok = logical_from_object(static_cast<bool*>(argv[idx]), item, msg); break;
+      default: ok = double_from_object(static_cast<double*>(argv[idx]), item, msg); break;
     }
     if (!ok) {
       Py_DECREF(items);
-      callback_failed(st, msg.c_str());
+      callback_failed(st, msg().c_str());
     }
   }
   Py_DECREF(items);
@@ -407,10 +486,10 @@ bool Call::callback_arg(int idx) {
   st.k = 0;
   st.n_extra = 0;
   st.slots = slots_;
-  st.n_slots = n_;
+  st.routine = &r_;
   const int e = extra ? static_cast<int>(PyTuple_GET_SIZE(extra)) : 0;
-  const std::string refuse = "failed in processing argument list for call-back " + a.name + ".";
   auto refused = [&]() {
+    const std::string refuse = "failed in processing argument list for call-back " + a.name + ".";
     PyErr_SetString(g_error, refuse.c_str());
     return false;
   };
@@ -423,9 +502,10 @@ bool Call::callback_arg(int idx) {
     // be called through a capsule; the name of a capsule made by this module
     // ends with that list.
     const char* name = PyCapsule_GetName(o);
-    const std::string want = ":" + cb.tokens;
-    std::string got = name ? name : "";
-    if (got.size() < want.size() || got.compare(got.size() - want.size(), want.size(), want) != 0) {
+    const std::string_view got = name ? name : "", want = cb.tokens;
+    const bool fits = got.size() > want.size() && got.substr(got.size() - want.size()) == want &&
+                      got[got.size() - want.size() - 1] == ':';
+    if (!fits) {
       PySys_WriteStderr("call-back %s: the capsule does not hold a routine with the argument list %s\n",
                         a.name.c_str(), cb.tokens.c_str());
       return refused();
@@ -460,24 +540,26 @@ bool Call::string_arg(int idx) {
   const Arg& a = r_.args[static_cast<std::size_t>(idx)];
   Slot& s = slots_[idx];
   PyObject* o = objs_[idx];
-  long len = a.str_assumed ? -1 : (a.str_len.empty() ? a.str_fixed : static_cast<long>(a.str_len.eval(*this).integer()));
+  long len = a.str_assumed ? -1 : (a.str_len.empty() ? a.str_fixed : static_cast<long>(a.str_len.eval_in(*this).integer()));
   if (a.intent == Intent::Out || a.intent == Intent::Hide || (!o && !a.has_default)) {
     if (len < 0) len = 0;
     s.str = PyBytes_FromStringAndSize(nullptr, len);
     if (!s.str) return false;
     std::memset(PyBytes_AS_STRING(s.str), a.intent == Intent::Out ? '\0' : ' ', static_cast<std::size_t>(len));
   } else {
-    std::string msg = "failed in converting " + where(a) + " `" + a.name + "' of " + r_.qualname +
-                      " to C string: the value could not be converted";
+    auto msg = [&] {
+      return "failed in converting " + where(a) + " `" + a.name + "' of " + r_.qualname +
+             " to C string: the value could not be converted";
+    };
     PyObject* value = o;
     PyObject* literal = nullptr;
     if (!o) {  // default: a quoted literal
-      std::string t = a.dflt_text;
+      std::string_view t = a.dflt_text;
       if (t.size() >= 2 && (t.front() == '\'' || t.front() == '"')) t = t.substr(1, t.size() - 2);
-      literal = PyUnicode_FromString(t.c_str());
+      literal = PyUnicode_FromStringAndSize(t.data(), static_cast<Py_ssize_t>(t.size()));
       value = literal;
     }
-    s.str = value ? string_from_object(value, len, msg.c_str()) : nullptr;
+    s.str = value ? string_from_object(value, len, msg) : nullptr;
     Py_XDECREF(literal);
     if (!s.str) return false;
   }
@@ -508,11 +590,11 @@ bool Call::fill_default(int idx) {
     }
   };
   if (a.dflt_list.empty()) {
-    Value v = a.dflt.eval(*this);
+    Value v = a.dflt.eval_in(*this);
     for (npy_intp k = 0; k < n; ++k) put(k, v);
   } else {
     const npy_intp m = static_cast<npy_intp>(a.dflt_list.size());
-    for (npy_intp k = 0; k < n && k < m; ++k) put(k, a.dflt_list[static_cast<std::size_t>(k)].eval(*this));
+    for (npy_intp k = 0; k < n && k < m; ++k) put(k, a.dflt_list[static_cast<std::size_t>(k)].eval_in(*this));
   }
   return true;
 }
@@ -543,7 +625,22 @@ bool Call::array_arg(int idx) {
   Slot& s = slots_[idx];
   PyObject* o = objs_[idx];
   for (int k = 0; k < a.rank; ++k)
-    s.dims[k] = a.free_dim[static_cast<std::size_t>(k)] ? -1 : static_cast<npy_intp>(a.dims[static_cast<std::size_t>(k)].expr.eval(*this).integer());
+    s.dims[k] = s.want[k] = a.free_dim[static_cast<std::size_t>(k)] ? -1 : static_cast<npy_intp>(a.dims[static_cast<std::size_t>(k)].expr.eval_in(*this).integer());
+  // The common case first: an ndarray the routine may use as it is.
+  if (o && PyArray_CheckExact(o) && (a.intent == Intent::In || a.intent == Intent::InPlace || overwrite_[idx])) {
+    auto* arr = reinterpret_cast<PyArrayObject*>(o);
+    if (PyArray_NDIM(arr) == a.rank && PyArray_TYPE(arr) == direct_type(a.type) && PyArray_ISFARRAY(arr)) {
+      const npy_intp* d = PyArray_DIMS(arr);
+      bool fits = true;
+      for (int k = 0; k < a.rank; ++k) fits &= s.want[k] < 0 || s.want[k] == d[k];
+      if (fits) {
+        for (int k = 0; k < a.rank; ++k) s.dims[k] = d[k];
+        Py_INCREF(o);
+        s.arr = arr;
+        return true;
+      }
+    }
+  }
   int intent = kArrayIn;
   bool create = a.intent == Intent::Out || a.intent == Intent::Hide || !o;
   if (create && !extents_not_negative(idx)) return false;
@@ -563,25 +660,22 @@ bool Call::array_arg(int idx) {
 
 // Every dimension of every array against its declared extent, once all
 // extents are known: a routine never reads or writes outside an array.
+// Extents known before conversion were evaluated then; those taken from the
+// array are evaluated now.
 bool Call::check_extents() {
-  for (int i = 0; i < n_; ++i) {
-    const Arg& a = r_.args[static_cast<std::size_t>(i)];
-    if (!a.is_array()) continue;
-    const Slot& s = slots_[i];
-    for (int k = 0; k < a.rank; ++k) {
-      const Dim& d = a.dims[static_cast<std::size_t>(k)];
-      if (d.assumed) continue;
-      const std::int64_t want = d.expr.eval(*this).integer();
-      const std::int64_t got = s.dims[k];
-      if (want <= 0) continue;
-      if (a.rank == 1 ? got >= want : got == want) continue;
-      PyErr_Format(PyExc_ValueError, "%d-th dimension must be fixed to %lld but got %lld\n", k,
-                   static_cast<long long>(want), static_cast<long long>(got));
-      std::string who = a.is_param ? where(a) : std::string("hidden");
-      std::string msg = "failed in converting " + who + " `" + a.name + "' of " + r_.qualname + " to C/Fortran array";
-      raise_with_cause(msg.c_str());
-      return false;
-    }
+  for (const Routine::ExtentCheck& c : r_.extent_checks) {
+    const Slot& s = slots_[c.arg];
+    const std::int64_t want = c.free ? c.expr->eval_in(*this).integer() : static_cast<std::int64_t>(s.want[c.dim]);
+    const std::int64_t got = s.dims[c.dim];
+    if (want <= 0) continue;
+    if (c.rank == 1 ? got >= want : got == want) continue;
+    const Arg& a = r_.args[static_cast<std::size_t>(c.arg)];
+    PyErr_Format(PyExc_ValueError, "%d-th dimension must be fixed to %lld but got %lld\n", c.dim,
+                 static_cast<long long>(want), static_cast<long long>(got));
+    std::string who = a.is_param ? where(a) : std::string("hidden");
+    std::string msg = "failed in converting " + who + " `" + a.name + "' of " + r_.qualname + " to C/Fortran array";
+    raise_with_cause(msg.c_str());
+    return false;
   }
   return true;
 }
@@ -591,6 +685,30 @@ bool Call::write_back_inplace(int idx) {
   if (!o || !PyArray_Check(o)) return true;
   auto* arr = reinterpret_cast<PyArrayObject*>(o);
   if (PyArray_SIZE(arr) < 1 || !PyArray_ISWRITEABLE(arr)) return true;
+  if (PyArray_ISALIGNED(arr) && PyArray_ISNOTSWAPPED(arr)) {  // the declared type: stored as it is
+    const Slot& s = slots_[idx];
+    void* p = PyArray_DATA(arr);
+    const int t = PyArray_TYPE(arr);
+    switch (r_.args[static_cast<std::size_t>(idx)].type) {
+      case Type::F8:
+        if (t != NPY_FLOAT64) break;
+        *static_cast<double*>(p) = s.v.d;
+        return true;
+      case Type::I4:
+        if (t != NPY_INT32) break;
+        *static_cast<npy_int32*>(p) = s.v.i;
+        return true;
+      case Type::B1:
+        if (t != NPY_INT8 && t != NPY_BOOL) break;
+        *static_cast<signed char*>(p) = s.v.b ? 1 : 0;
+        return true;
+      case Type::C16:
+        if (t != NPY_COMPLEX128) break;
+        std::memcpy(p, s.v.z, sizeof s.v.z);
+        return true;
+      default: break;
+    }
+  }
   PyObject* v = result(idx);
   if (!v) return false;
   int rc = PyArray_SETITEM(arr, static_cast<char*>(PyArray_DATA(arr)), v);
@@ -620,38 +738,37 @@ PyObject* Call::result(int idx) {
 }
 
 PyObject* Call::run() {
+  // Each argument in turn, and what the routine gets for it.
+  void** argv = static_cast<void**>(alloca(sizeof(void*) * static_cast<std::size_t>(n_ + 1)));
   for (int idx : r_.order) {
     const Arg& a = r_.args[static_cast<std::size_t>(idx)];
-    bool ok = a.is_callback() ? callback_arg(idx)
-              : a.is_array()  ? array_arg(idx)
-              : a.is_str()    ? string_arg(idx)
-                              : scalar_in(idx);
-    if (!ok) return nullptr;
-  }
-  if (!check_extents()) return nullptr;
-
-  void** argv = static_cast<void**>(alloca(sizeof(void*) * static_cast<std::size_t>(n_ + 1)));
-  for (int i = 0; i < n_; ++i) {
-    const Arg& a = r_.args[static_cast<std::size_t>(i)];
-    Slot& s = slots_[i];
-    if (a.is_array()) {
-      bool assumed = false;
-      for (const Dim& d : a.dims) assumed |= d.assumed;
-      if (assumed) {
+    Slot& s = slots_[idx];
+    switch (a.kind) {
+      case Arg::Kind::Scalar:
+        if (!scalar_in(idx)) return nullptr;
+        argv[idx] = &s.v;
+        break;
+      case Arg::Kind::Array:
+        if (!array_arg(idx)) return nullptr;
+        argv[idx] = PyArray_DATA(s.arr);
+        break;
+      case Arg::Kind::View:
+        if (!array_arg(idx)) return nullptr;
         s.view.data = PyArray_DATA(s.arr);
         for (int k = 0; k < a.rank; ++k) s.view.ext[k] = s.dims[k];
-        argv[i] = &s.view;
-      } else {
-        argv[i] = PyArray_DATA(s.arr);
-      }
-    } else if (a.is_str()) {
-      argv[i] = &s.chars;
-    } else if (a.is_callback()) {
-      argv[i] = static_cast<CallbackArg*>(&s.callback);
-    } else {
-      argv[i] = &s.v;
+        argv[idx] = &s.view;
+        break;
+      case Arg::Kind::Str:
+        if (!string_arg(idx)) return nullptr;
+        argv[idx] = &s.chars;
+        break;
+      case Arg::Kind::Callback:
+        if (!callback_arg(idx)) return nullptr;
+        argv[idx] = static_cast<CallbackArg*>(&s.callback);
+        break;
     }
   }
+  if (!check_extents()) return nullptr;
   try {
     r_.desc->thunk(argv);
   } catch (const CallbackFailed&) {
@@ -659,9 +776,8 @@ PyObject* Call::run() {
   }
   if (PyErr_Occurred()) return nullptr;
 
-  for (int i = 0; i < n_; ++i)
-    if (r_.args[static_cast<std::size_t>(i)].intent == Intent::InPlace && !r_.args[static_cast<std::size_t>(i)].is_array())
-      if (!write_back_inplace(i)) return nullptr;
+  for (int i : r_.inplace_scalars)
+    if (!write_back_inplace(i)) return nullptr;
 
   const std::size_t nout = r_.outputs.size();
   if (nout == 0) Py_RETURN_NONE;
@@ -687,6 +803,12 @@ struct RoutineObject {
   vectorcallfunc vectorcall;
   const Routine* routine;
   PyObject* capsule;
+  PyObject* keywords;  // tuple of the parser keywords, interned, in parser order
+  // The member form that a module object's type holds (see
+  // new_member_routine): the module object (borrowed) and the routine
+  // object that attribute access hands out.  Null in a routine object.
+  PyObject* owner;
+  PyObject* routine_object;
 };
 
 // Slow path: the interpreter's own argument parser, for keywords, flags and
@@ -744,7 +866,7 @@ bool parse_general(const Routine& r, PyObject* const* args, std::size_t nargs, P
 // that deep nesting ends in RecursionError whatever the limit is set to.
 constexpr std::size_t kStackReserve = 256 * 1024;
 
-const char* stack_floor() {
+const char* thread_stack_floor() {
   thread_local const char* floor = nullptr;
   thread_local bool known = false;
   if (!known) {
@@ -759,6 +881,22 @@ const char* stack_floor() {
     }
   }
   return floor;
+}
+
+// The floor of the calling thread, remembered for the thread that called
+// last (calls hold the interpreter lock, so one entry serves them all
+// without a thread-local lookup on every call).
+const char* stack_floor() {
+  static pthread_t last_thread;
+  static const char* last_floor = nullptr;
+  static bool any = false;
+  const pthread_t self = pthread_self();
+  if (!any || !pthread_equal(self, last_thread)) {
+    last_floor = thread_stack_floor();
+    last_thread = self;
+    any = true;
+  }
+  return last_floor;
 }
 
 struct NestingGuard {
@@ -779,28 +917,92 @@ struct NestingGuard {
   }
 };
 
+// Keywords straight into their slots.  Only a call that the argument parser
+// would accept is taken here: an unknown keyword, one that repeats a
+// positional parameter, a missing required parameter, an extra-argument
+// value that is not a tuple or a flag that is not a plain integer returns
+// false with nothing set, and the parser then reports the call in its own
+// words.
+bool parse_keywords(const RoutineObject& ro, PyObject* const* args, std::size_t nargs, PyObject* kwnames,
+                    PyObject** objs, int* overwrite, PyObject** extras) {
+  const Routine& r = *ro.routine;
+  const std::size_t np = r.params.size(), nc = r.callbacks.size();
+  if (nargs > np) return false;
+  const Py_ssize_t nk = PyTuple_GET_SIZE(ro.keywords);
+  PyObject* const* known = &PyTuple_GET_ITEM(ro.keywords, 0);
+  int required = static_cast<int>(std::min(nargs, static_cast<std::size_t>(r.n_required)));
+  for (Py_ssize_t j = 0; j < PyTuple_GET_SIZE(kwnames); ++j) {
+    PyObject* name = PyTuple_GET_ITEM(kwnames, j);
+    PyObject* value = args[nargs + static_cast<std::size_t>(j)];
+    Py_ssize_t k = 0;
+    while (k < nk && known[k] != name) ++k;  // interned: identity first
+    if (k == nk) {
+      if (!PyUnicode_CheckExact(name)) return false;
+      for (k = 0; k < nk && PyUnicode_Compare(known[k], name) != 0; ++k) {
+      }
+      if (PyErr_Occurred()) {
+        PyErr_Clear();
+        return false;
+      }
+      if (k == nk) return false;
+    }
+    const std::size_t kk = static_cast<std::size_t>(k);
+    if (kk < np) {
+      if (kk < nargs) return false;  // given by position as well
+      const int idx = r.params[kk];
+      if (objs[idx]) return false;
+      objs[idx] = value;
+      if (kk < static_cast<std::size_t>(r.n_required)) ++required;
+    } else if (kk < np + nc) {
+      if (!PyTuple_Check(value)) return false;
+      extras[r.callbacks[kk - np]] = value;
+    } else {
+      if (!PyLong_CheckExact(value)) return false;
+      int overflow = 0;
+      const long long f = PyLong_AsLongLongAndOverflow(value, &overflow);
+      if (overflow || f < INT_MIN || f > INT_MAX) return false;
+      overwrite[r.overwrites[kk - np - nc]] = static_cast<int>(f);
+    }
+  }
+  if (required < r.n_required) return false;
+  for (std::size_t k = 0; k < nargs; ++k) objs[r.params[k]] = args[k];
+  return true;
+}
+
 PyObject* routine_vectorcall(PyObject* self, PyObject* const* args, std::size_t nargsf, PyObject* kwnames) {
   NestingGuard nesting;
   if (!nesting.ok) return nullptr;
-  const Routine& r = *reinterpret_cast<RoutineObject*>(self)->routine;
-  const std::size_t nargs = PyVectorcall_NARGS(nargsf);
+  const auto& ro = *reinterpret_cast<RoutineObject*>(self);
+  const Routine& r = *ro.routine;
+  std::size_t nargs = PyVectorcall_NARGS(nargsf);
+  if (ro.owner && nargs > 0 && args[0] == ro.owner) {  // called as a method of its module object
+    ++args;
+    --nargs;
+  }
   // Per-call state sized to the routine, on the stack (no heap allocation).
   const std::size_t n = r.args.size();
-  auto** objs = static_cast<PyObject**>(alloca(sizeof(PyObject*) * (n + 1)));
-  auto** extras = static_cast<PyObject**>(alloca(sizeof(PyObject*) * (n + 1)));
-  int* overwrite = static_cast<int*>(alloca(sizeof(int) * (n + 1)));
-  Slot* slots = static_cast<Slot*>(alloca(sizeof(Slot) * (n + 1)));
-  for (std::size_t i = 0; i < n; ++i) {
-    objs[i] = nullptr;
-    extras[i] = nullptr;
-    overwrite[i] = 0;
-  }
-  const bool simple = (!kwnames || PyTuple_GET_SIZE(kwnames) == 0) && nargs >= static_cast<std::size_t>(r.n_required) &&
-                      nargs <= r.params.size();
+  // One block: slots, then the objects given, the extra-argument tuples
+  // (read for callbacks only) and the overwrite flags (read where there is
+  // a flag only).
+  char* block = static_cast<char*>(alloca((sizeof(Slot) + 2 * sizeof(PyObject*) + sizeof(int)) * (n + 1)));
+  Slot* slots = reinterpret_cast<Slot*>(block);
+  auto** objs = reinterpret_cast<PyObject**>(block + sizeof(Slot) * (n + 1));
+  auto** extras = objs + (n + 1);
+  int* overwrite = reinterpret_cast<int*>(extras + (n + 1));
+  for (std::size_t i = 0; i < n; ++i) objs[i] = nullptr;
+  for (int i : r.callbacks) extras[i] = nullptr;
+  for (int i : r.overwrites) overwrite[i] = 0;
+  const bool keywords = kwnames && PyTuple_GET_SIZE(kwnames) > 0;
+  const bool simple = !keywords && nargs >= static_cast<std::size_t>(r.n_required) && nargs <= r.params.size();
   if (simple) {
     for (std::size_t k = 0; k < nargs; ++k) objs[r.params[k]] = args[k];
-  } else if (!parse_general(r, args, nargs, kwnames, objs, overwrite, extras)) {
-    return nullptr;
+  } else if (!(keywords && parse_keywords(ro, args, nargs, kwnames, objs, overwrite, extras))) {
+    for (std::size_t i = 0; i < n; ++i) {  // a refused keyword parse may have set some
+      objs[i] = nullptr;
+      extras[i] = nullptr;
+      overwrite[i] = 0;
+    }
+    if (!parse_general(r, args, nargs, kwnames, objs, overwrite, extras)) return nullptr;
   }
   Call call(r, objs, overwrite, extras, slots);
   return call.run();
@@ -820,6 +1022,14 @@ PyObject* routine_get_name(PyObject* self, void*) {
   return PyUnicode_FromString(reinterpret_cast<RoutineObject*>(self)->routine->name.c_str());
 }
 
+// A member reached as an attribute gives the routine object itself: a
+// routine takes no object to act on.
+PyObject* member_descr_get(PyObject* self, PyObject*, PyObject*) {
+  PyObject* r = reinterpret_cast<RoutineObject*>(self)->routine_object;
+  Py_INCREF(r);
+  return r;
+}
+
 PyObject* routine_repr(PyObject* self) {
   const Routine* r = reinterpret_cast<RoutineObject*>(self)->routine;
   return PyUnicode_FromFormat("<routine %s>", r->qualname.c_str());
@@ -827,6 +1037,8 @@ PyObject* routine_repr(PyObject* self) {
 
 void routine_dealloc(PyObject* self) {
   Py_XDECREF(reinterpret_cast<RoutineObject*>(self)->capsule);
+  Py_XDECREF(reinterpret_cast<RoutineObject*>(self)->keywords);
+  Py_XDECREF(reinterpret_cast<RoutineObject*>(self)->routine_object);
   Py_TYPE(self)->tp_free(self);
 }
 
@@ -840,17 +1052,52 @@ PyGetSetDef routine_getset[] = {
 }  // namespace
 
 PyTypeObject RoutineType = {PyVarObject_HEAD_INIT(nullptr, 0)};
+PyTypeObject MemberRoutineType = {PyVarObject_HEAD_INIT(nullptr, 0)};
 
 bool init_routine_type() {
   RoutineType.tp_name = "_taviro.routine";
   RoutineType.tp_basicsize = sizeof(RoutineObject);
-  RoutineType.tp_flags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_HAVE_VECTORCALL;
+  RoutineType.tp_flags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_HAVE_VECTORCALL | Py_TPFLAGS_BASETYPE;
   RoutineType.tp_vectorcall_offset = offsetof(RoutineObject, vectorcall);
   RoutineType.tp_call = PyVectorcall_Call;
   RoutineType.tp_dealloc = routine_dealloc;
   RoutineType.tp_repr = routine_repr;
   RoutineType.tp_getset = routine_getset;
-  return PyType_Ready(&RoutineType) == 0;
+  if (PyType_Ready(&RoutineType) < 0) return false;
+  // The member form: a method descriptor, so that `module.routine(...)` is
+  // looked up and called the way method calls are (the module object then
+  // comes first, and is dropped).
+  MemberRoutineType.tp_name = "_taviro.routine";
+  MemberRoutineType.tp_base = &RoutineType;
+  MemberRoutineType.tp_basicsize = sizeof(RoutineObject);
+  MemberRoutineType.tp_flags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_HAVE_VECTORCALL | Py_TPFLAGS_METHOD_DESCRIPTOR;
+  MemberRoutineType.tp_vectorcall_offset = offsetof(RoutineObject, vectorcall);
+  MemberRoutineType.tp_call = PyVectorcall_Call;
+  MemberRoutineType.tp_dealloc = routine_dealloc;
+  MemberRoutineType.tp_descr_get = member_descr_get;
+  MemberRoutineType.tp_repr = routine_repr;
+  MemberRoutineType.tp_getset = routine_getset;  // its own __doc__, not the type's
+  return PyType_Ready(&MemberRoutineType) == 0;
+}
+
+PyObject* new_member_routine(PyObject* routine) {
+  const auto* r = reinterpret_cast<RoutineObject*>(routine);
+  auto* o = PyObject_New(RoutineObject, &MemberRoutineType);
+  if (!o) return nullptr;
+  o->vectorcall = r->vectorcall;
+  o->routine = r->routine;
+  o->capsule = r->capsule;
+  o->keywords = r->keywords;
+  o->owner = nullptr;
+  o->routine_object = routine;
+  Py_INCREF(o->capsule);
+  Py_INCREF(o->keywords);
+  Py_INCREF(routine);
+  return reinterpret_cast<PyObject*>(o);
+}
+
+void set_routine_owner(PyObject* member, PyObject* owner) {
+  reinterpret_cast<RoutineObject*>(member)->owner = owner;
 }
 
 PyObject* new_routine_object(const Routine* r) {
@@ -858,10 +1105,26 @@ PyObject* new_routine_object(const Routine* r) {
   if (!o) return nullptr;
   o->vectorcall = reinterpret_cast<vectorcallfunc>(routine_vectorcall);
   o->routine = r;
+  o->keywords = nullptr;
+  o->owner = nullptr;
+  o->routine_object = nullptr;
   o->capsule = PyCapsule_New(r->desc->address, r->capsule_name.c_str(), nullptr);
   if (!o->capsule) {
     Py_DECREF(o);
     return nullptr;
+  }
+  o->keywords = PyTuple_New(static_cast<Py_ssize_t>(r->keywords.size()));
+  if (!o->keywords) {
+    Py_DECREF(o);
+    return nullptr;
+  }
+  for (std::size_t k = 0; k < r->keywords.size(); ++k) {
+    PyObject* name = PyUnicode_InternFromString(r->keywords[k].c_str());
+    if (!name) {
+      Py_DECREF(o);
+      return nullptr;
+    }
+    PyTuple_SET_ITEM(o->keywords, static_cast<Py_ssize_t>(k), name);
   }
   return reinterpret_cast<PyObject*>(o);
 }

@@ -1,6 +1,7 @@
 #include "core/frame/convert.hpp"
 
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -86,7 +87,10 @@ void replace_pending(const char* msg, bool chain) {
 }
 
 // Sets `errmess` on the pending exception's class, or on `_taviro.error`.
-void set_conversion_error(const char* errmess) { replace_pending(errmess, false); }
+void set_conversion_error(const ErrMess& errmess) {
+  const std::string text = errmess.str();
+  replace_pending(text.c_str(), false);
+}
 
 bool is_text(PyObject* o) { return PyBytes_Check(o) || PyUnicode_Check(o); }
 
@@ -116,7 +120,7 @@ bool long_to_int(int* v, PyObject* num) {
 // and a sequence that is not a text its first item, converted by the same
 // rules.
 template <typename T>
-bool from_part_or_item(T* v, PyObject* obj, const char* errmess, bool (*convert)(T*, PyObject*, const char*)) {
+bool from_part_or_item(T* v, PyObject* obj, const ErrMess& errmess, bool (*convert)(T*, PyObject*, const ErrMess&)) {
   PyObject* item = nullptr;
   if (PyComplex_Check(obj)) {
     PyErr_Clear();
@@ -141,7 +145,7 @@ bool from_part_or_item(T* v, PyObject* obj, const char* errmess, bool (*convert)
 
 void raise_with_cause(const char* msg) { replace_pending(msg, true); }
 
-bool int_from_object(int* v, PyObject* obj, const char* errmess) {
+bool int_from_object(int* v, PyObject* obj, const ErrMess& errmess) {
   if (PyLong_Check(obj)) {
     if (long_to_int(v, obj)) return true;
     if (PyErr_ExceptionMatches(PyExc_OverflowError)) return false;  // the interpreter's own message
@@ -158,7 +162,7 @@ bool int_from_object(int* v, PyObject* obj, const char* errmess) {
   return from_part_or_item(v, obj, errmess, &int_from_object);
 }
 
-bool double_from_object(double* v, PyObject* obj, const char* errmess) {
+bool double_from_object(double* v, PyObject* obj, const ErrMess& errmess) {
   if (PyFloat_Check(obj)) {
     *v = PyFloat_AS_DOUBLE(obj);
     return true;
@@ -176,7 +180,7 @@ bool double_from_object(double* v, PyObject* obj, const char* errmess) {
   return from_part_or_item(v, obj, errmess, &double_from_object);
 }
 
-bool complex_from_object(std::complex<double>* v, PyObject* obj, const char* errmess) {
+bool complex_from_object(std::complex<double>* v, PyObject* obj, const ErrMess& errmess) {
   if (PyComplex_Check(obj) || PyArray_IsScalar(obj, ComplexFloating)) {
     Py_complex c = PyComplex_AsCComplex(obj);
     if (c.real == -1.0 && PyErr_Occurred()) {
@@ -212,7 +216,7 @@ bool complex_from_object(std::complex<double>* v, PyObject* obj, const char* err
   return false;
 }
 
-bool logical_from_object(bool* v, PyObject* obj, const char* errmess) {
+bool logical_from_object(bool* v, PyObject* obj, const ErrMess& errmess) {
   int t = PyObject_IsTrue(obj);
   if (t < 0) {
     set_conversion_error(errmess);
@@ -222,7 +226,7 @@ bool logical_from_object(bool* v, PyObject* obj, const char* errmess) {
   return true;
 }
 
-PyObject* string_from_object(PyObject* obj, long len, const char* errmess) {
+PyObject* string_from_object(PyObject* obj, long len, const ErrMess& errmess) {
   PyObject* raw = nullptr;  // bytes holding the value's characters
   if (obj == Py_None) {
     raw = PyBytes_FromStringAndSize("", 0);
@@ -439,6 +443,72 @@ PyArrayObject* char_array_from_text(PyObject* obj) {
   return arr;
 }
 
+// The common case, decided without the general shape rules: an array of
+// the declared rank, element type and extents, column-major, aligned,
+// writeable and in native byte order.  Free extents (-1) are filled in.
+// False leaves `dims` as it was.
+bool exact_fit(PyArrayObject* arr, Type t, int rank, npy_intp* dims) {
+  if (PyArray_NDIM(arr) != rank || t == Type::S1 || t == Type::Str || PyArray_TYPE(arr) != numpy_type(t) ||
+      !PyArray_ISFARRAY(arr))
+    return false;
+  const npy_intp* d = PyArray_DIMS(arr);
+  for (int k = 0; k < rank; ++k)
+    if (dims[k] >= 0 && dims[k] != d[k]) return false;
+  for (int k = 0; k < rank; ++k) dims[k] = d[k];
+  return true;
+}
+
+// Copies `src` into the new column-major array `dst` of the same shape
+// element by element when both hold the same native element type (a
+// row-major or strided array of the declared type: the common copy, done
+// without numpy's general assignment machinery).  False when the types
+// differ; nothing is copied then.
+template <typename E>
+void strided_copy(char* dst, const char* src, int nd, const npy_intp* dims, const npy_intp* strides) {
+  npy_intp count = 1;
+  for (int k = 0; k < nd; ++k) count *= dims[k];
+  if (count <= 0) return;
+  npy_intp idx[NPY_MAXDIMS] = {};
+  const char* p = src;
+  auto* out = reinterpret_cast<E*>(dst);
+  for (npy_intp n = 0; n < count; ++n) {
+    std::memcpy(out + n, p, sizeof(E));
+    // Next index, first fastest.
+    for (int k = 0; k < nd; ++k) {
+      if (++idx[k] < dims[k]) {
+        p += strides[k];
+        break;
+      }
+      idx[k] = 0;
+      p -= strides[k] * (dims[k] - 1);
+    }
+  }
+}
+
+bool copy_same_type(PyArrayObject* dst, PyArrayObject* src) {
+  if (PyArray_TYPE(src) != PyArray_TYPE(dst) || PyArray_ITEMSIZE(src) != PyArray_ITEMSIZE(dst) ||
+      PyArray_NDIM(src) != PyArray_NDIM(dst) || !PyArray_ISALIGNED(src) || !PyArray_ISNOTSWAPPED(src))
+    return false;
+  char* d = static_cast<char*>(PyArray_DATA(dst));
+  const char* s = static_cast<const char*>(PyArray_DATA(src));
+  const int nd = PyArray_NDIM(src);
+  const npy_intp* dims = PyArray_DIMS(src);
+  const npy_intp* st = PyArray_STRIDES(src);
+  switch (PyArray_ITEMSIZE(src)) {
+    case 8: strided_copy<std::uint64_t>(d, s, nd, dims, st); return true;
+    case 4: strided_copy<std::uint32_t>(d, s, nd, dims, st); return true;
+    case 1: strided_copy<std::uint8_t>(d, s, nd, dims, st); return true;
+    case 16: {
+      struct Pair {
+        std::uint64_t a, b;
+      };
+      strided_copy<Pair>(d, s, nd, dims, st);
+      return true;
+    }
+    default: return false;
+  }
+}
+
 bool fits_directly(PyArrayObject* arr, Type t) {
   return PyArray_ITEMSIZE(arr) == elsize_of(t) && same_kind(arr, t) && PyArray_ISFARRAY(arr);
 }
@@ -461,6 +531,10 @@ PyArrayObject* array_from_object(PyObject* obj, Type t, int rank, npy_intp* dims
 
   if (PyArray_Check(obj)) {
     auto* arr = reinterpret_cast<PyArrayObject*>(obj);
+    if (!(intent & kArrayCopy) && exact_fit(arr, t, rank, dims)) {
+      Py_INCREF(arr);
+      return arr;
+    }
     if (!check_and_fix_dimensions(arr, rank, dims)) return nullptr;
     if (!(intent & kArrayCopy) && fits_directly(arr, t)) {
       Py_INCREF(arr);
@@ -486,6 +560,7 @@ PyArrayObject* array_from_object(PyObject* obj, Type t, int rank, npy_intp* dims
     }
     PyArrayObject* copy = new_zeroed(t, PyArray_NDIM(arr), PyArray_DIMS(arr));
     if (!copy) return nullptr;
+    if (copy_same_type(copy, arr)) return copy;
     if (PyArray_CopyInto(copy, arr) < 0) {
       Py_DECREF(copy);
       return nullptr;

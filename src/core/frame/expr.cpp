@@ -7,6 +7,10 @@
 
 namespace taviro::frame {
 
+namespace {
+constexpr int kStackDepth = 32;  // deepest expression accepted
+}  // namespace
+
 // Recursive-descent parser emitting postfix code.
 // Grammar (C precedence):  or := and ('||' and)* ; and := cmp ('&&' cmp)* ;
 // cmp := add (relop add)? ; add := mul (('+'|'-') mul)* ;
@@ -228,7 +232,18 @@ Expr::Expr(const std::string& text, const Resolver& resolve) : text_(text) {
     }
     peak = std::max(peak, depth);
   }
-  if (peak > 32) throw ExprError("expression too deep: " + text_);
+  if (peak > kStackDepth) throw ExprError("expression too deep: " + text_);
+  if (code_.size() == 1) {
+    a0_ = code_[0].arg;
+    i0_ = code_[0].i;
+    switch (code_[0].op) {
+      case Op::Int: form_ = Form::Int; break;
+      case Op::Arg: form_ = Form::Arg; break;
+      case Op::Len: form_ = Form::Len; break;
+      case Op::Shape: form_ = Form::Shape; break;
+      default: break;
+    }
+  }
 }
 
 namespace {
@@ -279,8 +294,17 @@ bool compare(Expr::Op op, const Value& a, const Value& b) {
 }
 }  // namespace
 
-Value Expr::eval(const EvalContext& ctx) const {
-  Value st[32];
+Value Expr::run(const EvalContext& ctx) const {
+  // The stack is left uninitialised: every slot is written before it is read.
+  union Entry {
+    Entry() {}
+    Value v;
+  };
+  Entry stack[kStackDepth];
+  struct View {
+    Entry* e;
+    Value& operator[](int k) const { return e[k].v; }
+  } st{stack};
   int sp = 0;
   for (const Instr& in : code_) {
     switch (in.op) {

@@ -1,7 +1,7 @@
 // Small expression language of the argument descriptions: extent defaults,
 // extent relations, computed lengths and default fills.  Expressions are
-// compiled once at import into a postfix program and evaluated per call
-// without allocation.
+// compiled once at import into a postfix program (or, for the common extent
+// forms, a single direct step) and evaluated per call without allocation.
 #pragma once
 
 #include <cstdint>
@@ -65,7 +65,22 @@ class Expr {
 
   bool empty() const { return code_.empty(); }
   const std::string& text() const { return text_; }
-  Value eval(const EvalContext& ctx) const;
+  // Single-instruction expressions (a literal, an argument, len(x),
+  // shape(x,k)), the common extent forms, are evaluated directly; others run
+  // the postfix program.
+  Value eval(const EvalContext& ctx) const { return eval_in(ctx); }
+  // The same, with the context's own type known to the caller (a final
+  // class: its accessors are then called directly).
+  template <typename Ctx>
+  Value eval_in(const Ctx& ctx) const {
+    switch (form_) {
+      case Form::Int: return Value::of_int(i0_);
+      case Form::Arg: return ctx.scalar(a0_);
+      case Form::Len: return Value::of_int(ctx.extent(a0_, 0));
+      case Form::Shape: return Value::of_int(i0_ < ctx.rank(a0_) ? ctx.extent(a0_, static_cast<int>(i0_)) : 1);
+      default: return run(ctx);
+    }
+  }
 
   // Arguments referenced as scalars, and arrays referenced through
   // len/shape/size.
@@ -74,8 +89,14 @@ class Expr {
   bool uses_len() const { return uses_len_; }
 
  private:
+  enum class Form : std::uint8_t { Program, Int, Arg, Len, Shape };
+  Value run(const EvalContext& ctx) const;
+
   std::string text_;
   std::vector<Instr> code_;
+  Form form_ = Form::Program;
+  int a0_ = 0;             // single-step forms: the argument
+  std::int64_t i0_ = 0;    // and the literal or dimension
   std::vector<int> scalar_refs_;
   std::vector<int> array_refs_;
   bool uses_len_ = false;

@@ -35,11 +35,6 @@ std::vector<std::unique_ptr<Routine>>& routines() {
   return r;
 }
 
-struct ModuleObject {
-  PyObject_HEAD
-  PyObject* dict;
-  ModuleData* data;
-};
 
 // ---------------------------------------------------------------------------
 // Variables.
@@ -99,13 +94,6 @@ PyObject* allocatable_view(AllocatableBase& a) {
     return nullptr;
   }
   return arr;
-}
-
-PyObject* read_variable(Member& m) {
-  const VariableDesc& v = *m.variable;
-  if (v.kind == VarKind::Allocatable) return allocatable_view(*v.alloc);
-  Py_INCREF(m.view);
-  return m.view;
 }
 
 int assign_scalar(const VariableDesc& v, PyObject* value) {
@@ -225,54 +213,97 @@ std::string variable_doc(const VariableDesc& v) {
 
 // ---------------------------------------------------------------------------
 // Module objects.
+//
+// Each module object is the only instance of a type of its own (derived
+// from `ModuleType`, named "moduleobject" like it), and its members sit in
+// that type's dictionary: routines (method descriptors that ignore the
+// object they are reached through), the views of fixed-size variables, and
+// for an allocatable variable a descriptor that asks for the allocation
+// state on every access.  The instance has no dictionary of its own, so the
+// interpreter finds a member with one lookup in its type-attribute cache and
+// specialises `module.routine(...)` calls as it does method calls.
+// Assignment and deletion of members, the documentation text, dir(),
+// vars() and repr() go through `ModuleType`; attributes that scripts set on
+// a module object are kept in its type's dictionary.
 
-PyObject* module_doc(ModuleObject* self) {
+struct ModuleObject {
+  PyObject_HEAD
+  ModuleData* data;
+};
+
+PyTypeObject ModuleType = {PyVarObject_HEAD_INIT(nullptr, 0)};
+
+ModuleData* data_of(PyObject* o) {
+  return PyObject_TypeCheck(o, &ModuleType) ? reinterpret_cast<ModuleObject*>(o)->data : nullptr;
+}
+
+// Descriptor of an allocatable variable in a module object's type.
+struct VariableObject {
+  PyObject_HEAD
+  const VariableDesc* variable;
+};
+
+PyObject* variable_get(PyObject* self, PyObject*, PyObject*) {
+  return allocatable_view(*reinterpret_cast<VariableObject*>(self)->variable->alloc);
+}
+
+PyTypeObject VariableType = {PyVarObject_HEAD_INIT(nullptr, 0)};
+
+PyObject* module_get_doc(PyObject* o, void*) {
+  ModuleData* md = data_of(o);
+  if (!md) Py_RETURN_NONE;
   std::string doc;
-  for (const Member& m : self->data->members) {
+  for (const Member& m : md->members) {
     doc += m.routine ? m.routine->doc : variable_doc(*m.variable);
     doc += "\n";
   }
   return PyUnicode_FromString(doc.c_str());
 }
 
-Member* find_member(ModuleObject* self, PyObject* name) {
+// vars(module): the members (and the attributes set by scripts), read-only.
+PyObject* module_get_dict(PyObject* o, void*) { return PyDictProxy_New(Py_TYPE(o)->tp_dict); }
+
+Member* find_member(ModuleData& md, PyObject* name) {
   if (!PyUnicode_Check(name)) return nullptr;
   const char* s = PyUnicode_AsUTF8(name);
   if (!s) {
     PyErr_Clear();
     return nullptr;
   }
-  auto it = self->data->index.find(s);
-  return it == self->data->index.end() ? nullptr : &self->data->members[it->second];
-}
-
-PyObject* module_getattro(PyObject* o, PyObject* name) {
-  auto* self = reinterpret_cast<ModuleObject*>(o);
-  if (Member* m = find_member(self, name)) {
-    if (m->variable) return read_variable(*m);
-  }
-  if (PyUnicode_Check(name) && PyUnicode_CompareWithASCIIString(name, "__doc__") == 0) return module_doc(self);
-  return PyObject_GenericGetAttr(o, name);
+  auto it = md.index.find(s);
+  return it == md.index.end() ? nullptr : &md.members[it->second];
 }
 
 int module_setattro(PyObject* o, PyObject* name, PyObject* value) {
-  auto* self = reinterpret_cast<ModuleObject*>(o);
-  if (Member* m = find_member(self, name)) {
+  ModuleData* md = data_of(o);
+  if (!md) {
+    PyErr_SetString(PyExc_TypeError, "not a module object");
+    return -1;
+  }
+  if (Member* m = find_member(*md, name)) {
     if (m->routine) {
       PyErr_Format(PyExc_AttributeError, "over-writing routine '%s' of module '%s' is not allowed", m->name.c_str(),
-                   self->data->name.c_str());
+                   md->name.c_str());
       return -1;
     }
     return assign_variable(*m, value);
   }
-  return PyObject_GenericSetAttr(o, name, value);
+  return PyType_Type.tp_setattro(reinterpret_cast<PyObject*>(Py_TYPE(o)), name, value);
+}
+
+// Entries of a module object's type dictionary that belong to the type
+// machinery rather than to the members or to attributes set by scripts.
+bool internal_key(PyObject* key) {
+  for (const char* k : {"__module__", "__slots__", "__doc__", "__qualname__"})
+    if (PyUnicode_CompareWithASCIIString(key, k) == 0) return true;
+  return false;
 }
 
 PyObject* module_dir(PyObject* o, PyObject*) {
-  auto* self = reinterpret_cast<ModuleObject*>(o);
+  ModuleData* md = data_of(o);
   PyObject* list = PyList_New(0);
-  if (!list) return nullptr;
-  for (const Member& m : self->data->members) {
+  if (!list || !md) return list;
+  for (const Member& m : md->members) {
     PyObject* s = PyUnicode_FromString(m.name.c_str());
     if (!s || PyList_Append(list, s) < 0) {
       Py_XDECREF(s);
@@ -283,8 +314,8 @@ PyObject* module_dir(PyObject* o, PyObject*) {
   }
   PyObject *key, *val;
   Py_ssize_t pos = 0;
-  while (PyDict_Next(self->dict, &pos, &key, &val)) {
-    if (find_member(self, key)) continue;
+  while (PyDict_Next(Py_TYPE(o)->tp_dict, &pos, &key, &val)) {
+    if (!PyUnicode_Check(key) || find_member(*md, key) || internal_key(key)) continue;
     if (PyList_Append(list, key) < 0) {
       Py_DECREF(list);
       return nullptr;
@@ -294,16 +325,13 @@ PyObject* module_dir(PyObject* o, PyObject*) {
 }
 
 PyObject* module_repr(PyObject* o) {
-  return PyUnicode_FromFormat("<module object '%s' of _taviro>", reinterpret_cast<ModuleObject*>(o)->data->name.c_str());
-}
-
-void module_dealloc(PyObject* o) {
-  Py_XDECREF(reinterpret_cast<ModuleObject*>(o)->dict);
-  Py_TYPE(o)->tp_free(o);
+  ModuleData* md = data_of(o);
+  return PyUnicode_FromFormat("<module object '%s' of _taviro>", md ? md->name.c_str() : "?");
 }
 
 PyGetSetDef module_getset[] = {
-    {"__dict__", PyObject_GenericGetDict, PyObject_GenericSetDict, nullptr, nullptr},
+    {"__doc__", module_get_doc, nullptr, nullptr, nullptr},
+    {"__dict__", module_get_dict, nullptr, nullptr, nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
@@ -312,19 +340,20 @@ PyMethodDef module_methods[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
-PyTypeObject ModuleType = {PyVarObject_HEAD_INIT(nullptr, 0)};
-
 bool init_module_type() {
+  VariableType.tp_name = "_taviro.variable";
+  VariableType.tp_basicsize = sizeof(VariableObject);
+  VariableType.tp_flags = Py_TPFLAGS_DEFAULT;
+  VariableType.tp_descr_get = variable_get;
+  if (PyType_Ready(&VariableType) < 0) return false;
   ModuleType.tp_name = "_taviro.moduleobject";
   ModuleType.tp_basicsize = sizeof(ModuleObject);
-  ModuleType.tp_flags = Py_TPFLAGS_DEFAULT;
-  ModuleType.tp_dealloc = module_dealloc;
-  ModuleType.tp_getattro = module_getattro;
+  ModuleType.tp_flags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE;
+  ModuleType.tp_getattro = PyObject_GenericGetAttr;
   ModuleType.tp_setattro = module_setattro;
   ModuleType.tp_repr = module_repr;
   ModuleType.tp_methods = module_methods;
   ModuleType.tp_getset = module_getset;
-  ModuleType.tp_dictoffset = offsetof(ModuleObject, dict);
   return PyType_Ready(&ModuleType) == 0;
 }
 
@@ -376,33 +405,54 @@ std::vector<ModuleData>* build_modules() {
   return modules;
 }
 
+// The module object of `md`: its own type, holding the members in
+// declaration order, and the one instance of it.
 PyObject* new_module_object(ModuleData& md) {
-  auto* o = PyObject_New(ModuleObject, &ModuleType);
-  if (!o) return nullptr;
-  o->data = &md;
-  o->dict = PyDict_New();
-  if (!o->dict) {
-    Py_DECREF(o);
-    return nullptr;
-  }
+  PyObject* dict = PyDict_New();
+  if (!dict) return nullptr;
+  auto put = [&](const char* key, PyObject* v) {  // steals v
+    const bool ok = v && PyDict_SetItemString(dict, key, v) == 0;
+    Py_XDECREF(v);
+    return ok;
+  };
+  PyObject* doc = PyDict_GetItemString(ModuleType.tp_dict, "__doc__");  // the computed text, not the type's
+  Py_XINCREF(doc);
+  bool ok = put("__module__", PyUnicode_FromString("_taviro")) && put("__slots__", PyTuple_New(0)) &&
+            put("__doc__", doc);
+  std::vector<PyObject*> routine_objects;
   for (Member& m : md.members) {
+    if (!ok) break;
     if (m.routine) {
-      PyObject* r = new_routine_object(m.routine);
-      if (!r || PyDict_SetItemString(o->dict, m.name.c_str(), r) < 0) {
-        Py_XDECREF(r);
-        Py_DECREF(o);
-        return nullptr;
-      }
-      Py_DECREF(r);
-    } else if (m.variable->kind != VarKind::Allocatable && !m.view) {
-      m.view = scalar_view(*m.variable);
-      if (!m.view) {
-        Py_DECREF(o);
-        return nullptr;
-      }
+      PyObject* plain = new_routine_object(m.routine);
+      PyObject* r = plain ? new_member_routine(plain) : nullptr;
+      Py_XDECREF(plain);
+      routine_objects.push_back(r);
+      ok = r && PyDict_SetItemString(dict, m.name.c_str(), r) == 0;
+    } else if (m.variable->kind == VarKind::Allocatable) {
+      auto* v = PyObject_New(VariableObject, &VariableType);
+      if (v) v->variable = m.variable;
+      ok = put(m.name.c_str(), reinterpret_cast<PyObject*>(v));
+    } else {
+      if (!m.view) m.view = scalar_view(*m.variable);
+      ok = m.view && PyDict_SetItemString(dict, m.name.c_str(), m.view) == 0;
     }
   }
-  return reinterpret_cast<PyObject*>(o);
+  PyObject* type = nullptr;
+  if (ok) type = PyObject_CallFunction(reinterpret_cast<PyObject*>(&PyType_Type), "s(O)O", "moduleobject",
+                                       reinterpret_cast<PyObject*>(&ModuleType), dict);
+  Py_DECREF(dict);
+  PyObject* o = nullptr;
+  if (type) {
+    auto* t = reinterpret_cast<PyTypeObject*>(type);
+    o = t->tp_alloc(t, 0);
+    if (o) {
+      reinterpret_cast<ModuleObject*>(o)->data = &md;
+      for (PyObject* r : routine_objects) set_routine_owner(r, o);
+    }
+    Py_DECREF(type);  // the instance holds it
+  }
+  for (PyObject* r : routine_objects) Py_XDECREF(r);
+  return o;
 }
 
 std::string top_doc(const std::vector<ModuleData>& modules) {

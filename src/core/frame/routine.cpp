@@ -416,6 +416,17 @@ class Builder {
       if (args[i].overwrite_flag) r_->overwrites.push_back(static_cast<int>(i));
     for (std::size_t i = 0; i < args.size(); ++i)
       if (args[i].returned || args[i].is_result) r_->outputs.push_back(static_cast<int>(i));
+    for (std::size_t i = 0; i < args.size(); ++i) {
+      if (args[i].is_array()) r_->arrays.push_back(static_cast<int>(i));
+      if (args[i].is_array() || args[i].is_str()) r_->owned.push_back(static_cast<int>(i));
+      if (args[i].intent == Intent::InPlace && !args[i].is_array())
+        r_->inplace_scalars.push_back(static_cast<int>(i));
+      args[i].has_assumed = std::any_of(args[i].dims.begin(), args[i].dims.end(), [](const Dim& d) { return d.assumed; });
+      args[i].kind = args[i].is_callback() ? Arg::Kind::Callback
+                     : args[i].is_array()  ? (args[i].has_assumed ? Arg::Kind::View : Arg::Kind::Array)
+                     : args[i].is_str()    ? Arg::Kind::Str
+                                           : Arg::Kind::Scalar;
+    }
   }
 
   // Does scalar `s` take its value, directly or through other defaults,
@@ -455,6 +466,8 @@ class Builder {
           if (defaults_from(s, static_cast<int>(i))) a.free_dim[k] = true;
         for (int arr : a.dims[k].expr.array_refs())
           if (arr == static_cast<int>(i)) a.free_dim[k] = true;
+        r_->extent_checks.push_back(
+            {static_cast<int>(i), static_cast<int>(k), a.rank, static_cast<bool>(a.free_dim[k]), &a.dims[k].expr});
       }
     }
   }

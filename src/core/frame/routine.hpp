@@ -60,6 +60,9 @@ struct Arg {
   // negative extent even when the expression as a whole is not negative
   // (nx + ny with nx = -1), so the array is refused.
   std::vector<int> extent_refs;
+  bool has_assumed = false;    // some dim is ':' (the C++ parameter is a View)
+  // How the call handles it (derived from the above, for the per-call loops).
+  enum class Kind : unsigned char { Scalar, Array, View, Str, Callback } kind = Kind::Scalar;
 
   bool is_array() const { return rank > 0; }
   bool is_str() const { return type == Type::Str; }
@@ -80,6 +83,15 @@ struct Routine {
   std::vector<int> overwrites;  // args with an overwrite_<name> flag, in order
   std::vector<int> order;      // processing order (dependencies first)
   std::vector<int> outputs;    // returned args, in return order
+  std::vector<int> arrays;     // array args, in order
+  std::vector<int> owned;      // array and character args: the call holds an object for each
+  struct ExtentCheck {
+    int arg, dim, rank;
+    bool free;                 // extent taken from the array: its expression is evaluated after conversion
+    const Expr* expr;          // the declared extent (in args, which does not change after the build)
+  };
+  std::vector<ExtentCheck> extent_checks;  // every declared (not ':') array dimension
+  std::vector<int> inplace_scalars;  // in-place scalars, written back after the call
 
   std::string format;          // argument-parser format
   std::vector<std::string> keywords;  // parser keyword names

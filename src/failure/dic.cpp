@@ -1,0 +1,163 @@
+// Strength estimates from image-correlation stress distributions and
+// buckling records.
+#include "failure/dic.hpp"
+
+#include <cmath>
+#include <vector>
+
+#include "core/array.hpp"
+#include "core/errorhandling.hpp"
+#include "core/utility_search.hpp"
+#include "math/arith.hpp"
+#include "math/signalprocessing.hpp"
+#include "mechanics/laminate.hpp"
+
+namespace taviro::dic {
+
+namespace {
+
+constexpr double kPeakThreshold = 0.05;
+
+}  // namespace
+
+void GetComprFailurebyDIC(const double* avgcomprstress, const double* coords, const double* plythickness,
+                          double alpha, double comprstrength, double load, double displacement, double length,
+                          double width, double* fresult, double* fcomprstressdistribution, int nplies, int nstress) {
+  auto R = vec(fresult, 4);
+  for (int i = 1; i <= 4; ++i) R(i) = 0.0;
+  if (nstress < 1) {
+    report(-2, "The stress distribution has no points");
+    return;
+  }
+  const index_t n = nstress;
+  auto FD = mat(fcomprstressdistribution, n, 2);
+  for (index_t i = 1; i <= n; ++i) FD(i, 1) = FD(i, 2) = 0.0;
+
+  double tges = 0.0;
+  auto T = cvec(plythickness, nplies > 0 ? nplies : 0);
+  for (index_t i = 1; i <= nplies; ++i) tges += T(i);
+
+  // Actual and weighted curves ordered by ascending signed coordinate.
+  auto S = cvec(avgcomprstress, n);
+  auto X = cvec(coords, n);
+  std::vector<int> order(static_cast<std::size_t>(n));
+  utility::fGetContinuous(coords, nstress, order.data(), 1);
+  std::vector<double> a(static_cast<std::size_t>(n)), b(a), xa(a), z(a);
+  for (index_t k = 1; k <= n; ++k) {
+    const index_t j = order[k - 1];
+    const double w = 1.0 + alpha * std::sqrt(2.0 * std::fabs(X(j) / width));
+    a[k - 1] = std::fabs(S(j));
+    b[k - 1] = std::fabs(w * S(j));
+    xa[k - 1] = std::fabs(X(j));
+  }
+
+  // First positions of the largest and of the second-largest distinct value.
+  index_t ma = 1;
+  for (index_t k = 2; k <= n; ++k)
+    if (a[k - 1] > a[ma - 1]) ma = k;
+  index_t mb = 0;
+  for (index_t k = 1; k <= n; ++k)
+    if (a[k - 1] != a[ma - 1] && (mb == 0 || a[k - 1] > a[mb - 1])) mb = k;
+  if (mb == 0) {
+    report(-2, "The stress distribution has no two distinct values");
+    return;
+  }
+  const index_t m1 = ma < mb ? ma : mb, m2 = ma < mb ? mb : ma;
+
+  // Maximum peaks of the normalised actual curve (positions as indices).
+  math::VectorNormalize(a.data(), z.data(), nstress);
+  std::vector<double> maxtab(static_cast<std::size_t>(2 * n)), mintab(maxtab);
+  int nmax = 0, nmin = 0;
+  signalprocessing::GetPeaks(maxtab.data(), mintab.data(), nmax, nmin, z.data(), kPeakThreshold, nstress);
+  if (nmax < 1) {
+    report(-2, "The stress distribution has no maximum peak");
+    return;
+  }
+  auto MT = cmat(maxtab.data(), n, 2);
+
+  index_t crit = 1;
+  if (nmax == 1) {
+    for (index_t k = 2; k <= n; ++k)
+      if (b[k - 1] < b[crit - 1]) crit = k;
+  } else {
+    // The highest peak and the highest peak of a different value.
+    index_t p1 = 1;
+    for (index_t r = 2; r <= nmax; ++r)
+      if (MT(r, 2) > MT(p1, 2)) p1 = r;
+    index_t p2 = 0;
+    for (index_t r = 1; r <= nmax; ++r)
+      if (MT(r, 2) != MT(p1, 2) && (p2 == 0 || MT(r, 2) > MT(p2, 2))) p2 = r;
+    if (p2 == 0) {
+      report(-2, "The peaks of the stress distribution are all equal");
+      return;
+    }
+    const index_t q1 = static_cast<index_t>(std::lround(MT(p1, 1)));
+    const index_t q2 = static_cast<index_t>(std::lround(MT(p2, 1)));
+    index_t i1 = q1 < q2 ? q1 : q2, i2 = q1 < q2 ? q2 : q1;
+    if (m2 - m1 != 1) {
+      if (m1 < i1) i1 = m1;
+      if (m2 > i2) i2 = m2;
+    }
+    index_t left = i1, right = i2;
+    while (left > 1 && b[left - 2] <= b[left - 1]) --left;
+    while (right < n && b[right] <= b[right - 1]) ++right;
+    if (left == 1 && right == n)
+      report(-1, "The extreme value point of weighted stressdistribution curve can not be found");
+    crit = b[left - 1] > b[right - 1] ? left : right;
+  }
+
+  const double amp = std::fabs(comprstrength / b[crit - 1]);
+  R(1) = std::fabs(load) * amp;
+  R(2) = std::fabs(displacement) * amp / length;
+  R(3) = std::fabs(load) * amp / (tges * width);
+  R(4) = xa[crit - 1];
+  for (index_t k = 1; k <= n; ++k) {
+    FD(k, 1) = amp * a[k - 1];
+    FD(k, 2) = amp * b[k - 1];
+  }
+}
+
+double GetDmgInfluenceFactor(const double* plythickness, const double* bukrealdatalist, const int* bukintdatalist,
+                             int nplies) {
+  if (nplies < 1) return 1.0;
+  const index_t n = nplies;
+  const index_t ni = n - 1;
+  auto T = cvec(plythickness, n);
+  auto BR = cmat(bukrealdatalist, 12, ni);
+  auto BI = cmat(bukintdatalist, 4, ni);
+  std::vector<double> value(static_cast<std::size_t>(n), 1.0);
+  double tges = 0.0;
+  for (index_t i = 1; i <= n; ++i) tges += T(i);
+  for (index_t i = 1; i <= n - 1; ++i) {
+    const int f = BI(2, i), l = BI(3, i);
+    if (f < 1 || l < f || l > nplies) continue;
+    for (index_t p = f; p <= l; ++p) value[p - 1] = BR(2, i);
+  }
+  double tmax = 0.0, run = 0.0;
+  for (index_t p = 1; p <= n; ++p) {
+    run = (p > 1 && value[p - 1] == value[p - 2]) ? run + T(p) : T(p);
+    if (run > tmax) tmax = run;
+  }
+  const double al = 1.0 - tmax / tges;
+  if (al == 0.0) return 1.0;
+  return std::pow(2.0 * al, al);
+}
+
+double GetCentralOpenHoleFactor(const double* plyelastic, const double* plyorientation, const double* plythickness,
+                                double kt, double radius, double width, int nplies) {
+  double tges = 0.0;
+  for (int i = 0; i < nplies; ++i) tges += plythickness[i];
+  double a[9], b[9], d[9], abd[36], eng[8];
+  laminate::GetAMatrix(plyelastic, plyorientation, plythickness, a, nplies);
+  laminate::GetBMatrix(plyelastic, plyorientation, plythickness, b, nplies);
+  laminate::GetDMatrix(plyelastic, plyorientation, plythickness, d, nplies);
+  laminate::GetABDMatrix(a, b, d, abd);
+  laminate::GetEngConstsFromABDMatrix(abd, tges, eng);
+  auto A = cmat(a, 3, 3);
+  const double nuxy = eng[3];
+  const double x = 2.0 * radius / width;
+  return kt * (std::pow(x, x + 1.0) - x * x) +
+         std::fabs((A(1, 1) + A(1, 2)) / (2.0 * A(2, 2) * ((kt - 3.0) * (kt - 3.0) + 1.0)) - nuxy);
+}
+
+}  // namespace taviro::dic

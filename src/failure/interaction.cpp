@@ -1,0 +1,154 @@
+// Impact contact laws, nearest-element bookkeeping and the Hugoniot limit.
+#include "failure/interaction.hpp"
+
+#include <cmath>
+
+#include "core/array.hpp"
+#include "core/errorhandling.hpp"
+#include "math/polynomial.hpp"
+
+namespace taviro::interaction {
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kThird = 0.3333333333333333;
+constexpr double kEpsilon = 2.220446049250313e-16;
+
+// Effective modulus of two elastic bodies.
+inline double hertz_modulus(double e1, double nu1, double e2, double nu2) {
+  return 1.0 / ((1.0 - nu1 * nu1) / e1 + (1.0 - nu2 * nu2) / e2);
+}
+
+// The same without the second body's Poisson term.
+inline double rigid_modulus(double e1, double nu1, double e2) { return 1.0 / ((1.0 - nu1 * nu1) / e1 + 1.0 / e2); }
+
+}  // namespace
+
+void ContactStiffness(const double* args, int csflag, double& k, double& eeff, int numargs) {
+  eeff = 0.0;
+  if (numargs < 13) {
+    report(-2, "Contact stiffness needs a list of 13 parameters");
+    return;
+  }
+  auto P = cvec(args, 13);
+  const double r1 = P(1), r2 = P(2), e1 = P(3), nu1 = P(4), xcurv = P(5);
+  const double e2 = P(7), nu2 = P(8), pwr = P(9), fmax = P(10), amax = P(11), a0 = P(12);
+  double fx = P(13);
+  // Limits of the force the cylinder law sees (a NaN force stays NaN).
+  if (fx < kEpsilon) fx = kEpsilon;
+  if (fx > kHuge) fx = kHuge;
+  const double reff = 1.0 / (1.0 / r1 + xcurv);
+
+  switch (csflag) {
+    case 0:
+      eeff = hertz_modulus(e1, nu1, e2, nu2);
+      k = 4.0 / 3.0 * eeff * std::sqrt(reff);
+      break;
+    case 1:
+      eeff = rigid_modulus(e1, nu1, e2);
+      k = 4.0 / 3.0 * eeff * std::sqrt(reff);
+      break;
+    case 2:
+      k = fmax / std::pow(amax - a0, pwr);
+      break;
+    case 3:
+      eeff = rigid_modulus(e1, nu1, e2);
+      k = std::pow(fmax, pwr - 0.5) * std::pow(amax, 1.0 - pwr) / (std::pow(a0, pwr) * a0);
+      break;
+    case 4:
+      report(-3, "Goldsmith is not implemented so far.");
+      break;
+    case 5:
+      report(-3, "Goldsmith + Sun et. al is not implemented so far.");
+      break;
+    case 6:
+      eeff = hertz_modulus(e1, nu1, e2, nu2);
+      k = kPi * r2 * eeff / (std::log(r2 / std::sqrt(4.0 * fx * r1 / (kPi * eeff))) + 1.886);
+      break;
+    default:
+      report(-3, "Unknown contact stiffness flag");
+      break;
+  }
+}
+
+void ContactLaw(double xold, const double* args, int clflag, double& fx, double& dfx, int numargs) {
+  if (clflag < 0 || clflag > 2) {
+    report(-3, "Unknown contact law flag");
+  } else if (numargs < 7) {
+    report(-2, "Contact law needs a list of at least 7 parameters");
+  } else {
+    auto P = cvec(args, numargs);
+    double k = P(1);
+    const double q = P(2), wiun = P(3), wpn = P(4), wpun = P(5), pwr = P(6), a0 = P(7);
+    if (clflag == 1) {
+      // Table of ns points: abscissae in args(8..7+ns), values after them.
+      const int ns = (numargs - 7) / 2;
+      double ktab = 0.0;
+      math::cubichermitianinterpolation(&ktab, cvec(args + 7, ns), args + 7 + ns, cvec(&xold, 1));
+      if (ktab > 0.0) k = ktab;
+    }
+    const double c = std::fabs(wiun + wpun);
+    const double delta = q - wpn - a0 - xold * c;
+    fx = k * std::pow(delta, pwr) - xold;
+    dfx = -(pwr * c * k * std::pow(delta, pwr - 1.0)) - 1.0;
+  }
+  if (std::isnan(fx)) fx = 0.0;
+  if (std::isnan(dfx)) dfx = -1.0;
+}
+
+double ContactDepth(const double* args, int cdflag, int numargs) {
+  if (cdflag < 0 || cdflag > 2) return kHuge;
+  if (numargs < (cdflag == 2 ? 4 : 3)) {
+    report(-2, "Contact depth needs a list of (f, reff, eeff[, eps])");
+    return kHuge;
+  }
+  auto P = cvec(args, numargs);
+  switch (cdflag) {
+    case 0:
+      return std::pow(9.0 * P(1) * P(1) / (16.0 * P(2) * P(3) * P(3)), kThird);
+    case 1:
+      return P(1) / (2.0 * P(2) * P(3));
+    default:
+      return kPi * P(4) / 2.0;
+  }
+}
+
+double ContactRadius(const double* args, int cdflag, int numargs) {
+  if (cdflag < 0 || cdflag > 6) return kHuge;
+  if (numargs < (cdflag >= 5 ? 4 : 3)) {
+    report(-2, "Contact radius needs a list of (f, eeff, reff[, length])");
+    return kHuge;
+  }
+  auto P = cvec(args, numargs);
+  if (cdflag <= 4) return std::pow(3.0 * P(1) * P(3) / (4.0 * P(2)), kThird);
+  return std::sqrt(4.0 * P(1) * P(3) / (kPi * P(4) * P(2)));
+}
+
+void ContactArea(double* dprops, const double* coord, int noel, int nimp, const double* elemlength) {
+  double a = -1.0, b = -1.0;
+  if (elemlength != nullptr) {
+    b = elemlength[0];
+    a = elemlength[1] == 0.0 ? elemlength[0] : elemlength[1];
+  }
+  if (nimp < 1) return;
+  auto D = mat(dprops, 12, nimp);
+  auto X = cvec(coord, 3);
+  for (index_t i = 1; i <= nimp; ++i) {
+    const double dx = X(1) - D(2, i), dy = X(2) - D(3, i), dz = X(3) - D(4, i);
+    const double d = std::sqrt(dx * dx + dy * dy + dz * dz);
+    // The first distance after a reset names its element like a closer one.
+    if (D(6, i) == 0.0 || d < D(6, i)) {
+      D(5, i) = static_cast<double>(noel);
+      D(6, i) = d;
+      if (a != -1.0 && b != -1.0) {
+        D(8, i) = D(10, i) = b / 2.0;
+        D(9, i) = D(11, i) = a / 2.0;
+      }
+    }
+  }
+}
+
+double GetHugonoitElasticLimit(double yc, double nu) { return yc * (1.0 - nu) / (1.0 - 2.0 * nu); }
+
+}  // namespace taviro::interaction

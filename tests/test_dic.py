@@ -1,0 +1,224 @@
+"""Strength estimates of `_taviro.dic`: failure load, strain and stress from
+an image-correlation stress distribution, the knock-down of the thickest
+undisturbed ply block left by buckled sublaminates, and the central
+open-hole factor.
+
+Oracles: synthetic single- and double-peak distributions whose critical
+points are derived by hand in the comments; ply runs counted by hand; the
+membrane stiffness of symmetric stacks from classical lamination theory in
+numpy (nu_xy = A12 / A22 when B = 0).
+"""
+
+import math
+
+import numpy as np
+import pytest
+
+from conftest import check_routines
+
+_taviro = pytest.importorskip("_taviro")
+dic = _taviro.dic
+eh = _taviro.errorhandling
+TaviroError = getattr(_taviro, "__taviro_error")
+
+T300 = np.array([181.0, 10.3, 10.3, 0.28, 0.28, 0.4, 7.17, 7.17, 3.7])
+PLIES = np.full(8, 0.125)  # tges = 1
+LOAD, DISP, LENGTH, WIDTH, STRENGTH = -2000.0, -0.2, 50.0, 20.0, 600.0
+
+
+def F(x, dtype=np.float64):
+    return np.asfortranarray(np.array(x, dtype=dtype))
+
+
+def err():
+    return eh.errstat, bytes(eh.errstring).decode().rstrip()
+
+
+@pytest.fixture(autouse=True)
+def clean_record():
+    eh.rsxerr(True)
+    yield
+    eh.rsxerr(True)
+
+
+def run(stress, coords, alpha, width=WIDTH):
+    return dic.getcomprfailurebydic(F(stress), F(coords), F(PLIES), alpha, STRENGTH, LOAD, DISP, LENGTH, width)
+
+
+def check_results(res, dist, bcrit, xcrit, a, b):
+    amp = STRENGTH / bcrit
+    np.testing.assert_allclose(res, [2000.0 * amp, 0.2 * amp / LENGTH, 2000.0 * amp / (1.0 * WIDTH), xcrit],
+                               rtol=1e-14)
+    np.testing.assert_allclose(dist, np.column_stack([a, b]) * amp, rtol=1e-14)
+
+
+def test_signatures():
+    check_routines("dic", ["getcomprfailurebydic", "getdmginfluencefactor", "getcentralopenholefactor"])
+
+
+def test_single_central_peak_fails_at_the_smallest_weighted_value():
+    # s = -(150 - x^2) on x = -10..10; w = 1 + 0.5 sqrt(|x| / 10).  One peak
+    # (x = 0); the weighted curve is smallest at both ends (50 * 1.5 = 75),
+    # the first of them (x = -10) is critical.
+    x = np.linspace(-10.0, 10.0, 21)
+    s = -(150.0 - x ** 2)
+    a = np.abs(s)
+    b = (1 + 0.5 * np.sqrt(np.abs(x) / 10.0)) * a
+    res, dist = run(s, x, 0.5)
+    check_results(res, dist, 75.0, 10.0, a, b)
+    assert err()[0] == 0
+
+
+# a = [5, 2, 8, 5, 4, 6, 10, 3, 1] at x = -4..4, alpha 0 (b = a).  Normalised
+# by (a - 1)/9 the delta rule (0.05) finds maxima at positions 1, 3 and 7; the
+# highest (10, pos 7) and the highest of another value (8, pos 3) bound the
+# window [3, 7], which the largest and second-largest values (pos 7, 3) do not
+# widen.  The left foot descends from 3 to 2 (a(1) = 5 > 2), the right foot
+# from 7 to 9; the larger foot value is a(2) = 2, at |x| = 3.
+DOUBLE = [5.0, 2.0, 8.0, 5.0, 4.0, 6.0, 10.0, 3.0, 1.0]
+DOUBLE_X = np.arange(-4.0, 5.0)
+
+
+def test_double_peak_fails_at_the_higher_foot():
+    res, dist = run(-np.array(DOUBLE), DOUBLE_X, 0.0)
+    check_results(res, dist, 2.0, 3.0, DOUBLE, DOUBLE)
+    assert err()[0] == 0
+
+
+def test_points_are_ordered_by_coordinate():
+    perm = np.random.default_rng(3).permutation(9)
+    res, dist = run(-np.array(DOUBLE)[perm], DOUBLE_X[perm], 0.0)
+    check_results(res, dist, 2.0, 3.0, DOUBLE, DOUBLE)
+
+
+def test_weighting_moves_the_critical_point():
+    # The same curve with alpha 1 on width 8: w = 1 + sqrt(|x| / 4); the
+    # weights change the feet: left descends 3 -> 2 (b(1) = 10 > b(2) = 2 (1 +
+    # sqrt(3/4))), right 7 -> 9; b(2) = 3.732 > b(9) = 2, so position 2 again.
+    w = 1 + np.sqrt(np.abs(DOUBLE_X) / 4.0)
+    b = w * np.array(DOUBLE)
+    res, dist = dic.getcomprfailurebydic(F(-np.array(DOUBLE)), F(DOUBLE_X), F(PLIES), 1.0, STRENGTH, LOAD, DISP,
+                                         LENGTH, 8.0)
+    amp = STRENGTH / b[1]
+    np.testing.assert_allclose(res, [2000 * amp, 0.2 * amp / LENGTH, 2000 * amp / 8.0, 3.0], rtol=1e-14)
+    np.testing.assert_allclose(dist[:, 1], amp * b, rtol=1e-14)
+
+
+def test_alpha_zero_makes_the_curves_equal():
+    rng = np.random.default_rng(8)
+    s = -rng.uniform(100, 500, 40)
+    x = rng.uniform(-15, 15, 40)
+    res, dist = run(s, x, 0.0)
+    np.testing.assert_array_equal(dist[:, 0], dist[:, 1])
+
+
+def test_descent_to_both_ends_is_reported_and_uses_the_end_feet():
+    # a = [1, 6, 2, 5, 3, 4, 10]: the last value is a pending maximum, so the
+    # peaks are 6 (pos 2) and 5 (pos 4); the largest values (pos 7, 2) widen
+    # the window to [2, 7]; the feet run to 1 and 7 and the right (10) wins.
+    a = [1.0, 6.0, 2.0, 5.0, 3.0, 4.0, 10.0]
+    x = np.arange(7.0)
+    res, dist = run(-np.array(a), x, 0.0)
+    assert err() == (-1, "The extreme value point of weighted stressdistribution curve can not be found")
+    check_results(res, dist, 10.0, 6.0, a, a)
+
+
+@pytest.mark.parametrize("stress", [
+    [3.0, 3.0, 3.0, 3.0],                 # no second value
+    [1.0, 2.0, 3.0, 4.0, 5.0],            # monotonic: no maximum peak
+    [1.0, 5.0, 1.0, 5.0, 1.0],            # two equal peaks
+    [7.0],
+])
+def test_undefined_distributions_are_rejected(stress):
+    n = len(stress)
+    res, dist = run(stress, np.arange(float(n)), 0.3)
+    assert err()[0] == -2
+    assert not res.any() and not dist.any()
+
+
+def test_empty_distribution_is_rejected():
+    res, dist = run([], [], 0.3)
+    assert err()[0] == -2 and not res.any() and dist.shape == (0, 2)
+    with pytest.raises(ValueError):  # fewer coordinates than stresses
+        dic.getcomprfailurebydic(F([1.0, 2.0]), F([0.0]), F(PLIES), 0.0, 1.0, 1.0, 1.0, 1.0, 1.0)
+
+
+# ------------------------------------------------------------ knock-down
+
+def records(nplies, entries):
+    """entries: (interface, first ply, last ply, load ratio)."""
+    ri = np.zeros((4, nplies - 1), dtype=np.int32, order="F")
+    rr = np.zeros((12, nplies - 1), order="F")
+    for i, f, l, v in entries:
+        ri[1:3, i - 1] = f, l
+        rr[1, i - 1] = v
+    return rr, ri
+
+
+@pytest.mark.parametrize("thick,entries,tmax", [
+    ([1, 1, 1, 1], [], None),
+    ([1, 1, 1, 1], [(1, 1, 1, 0.6)], 3.0),
+    # plies 2-3 at 0.7 leave runs 1 | 2.5 | 4 (thicknesses 1, 1.5+1, 4): tmax 4 of 7.5
+    ([1, 1.5, 1, 4], [(2, 2, 3, 0.7)], 4.0),
+    # a later interface overwrites: plies 1-3 at 0.5, then ply 2 at 0.8 -> runs 1|1|1|1|1
+    ([1, 1, 1, 1, 1], [(1, 1, 3, 0.5), (2, 2, 2, 0.8)], 2.0),
+    # a record value of 1 merges with undisturbed neighbours
+    ([1, 1, 1], [(1, 2, 2, 1.0)], None),
+    # records outside the stack or reversed are skipped
+    ([1, 1, 1], [(1, 0, 2, 0.5), (2, 2, 4, 0.5)], None),
+    ([1, 1, 1], [(1, 3, 2, 0.5), (2, -1, 1, 0.5)], None),
+])
+def test_damage_influence_factor(thick, entries, tmax):
+    rr, ri = records(len(thick), entries)
+    got = dic.getdmginfluencefactor(F(thick), rr, ri)
+    if tmax is None:
+        assert got == 1.0
+    else:
+        al = 1 - tmax / sum(thick)
+        assert got == pytest.approx((2 * al) ** al, rel=1e-15)
+
+
+def test_damage_influence_factor_quarter_example():
+    rr, ri = records(4, [(1, 1, 1, 0.3)])
+    assert dic.getdmginfluencefactor(F([0.2] * 4), rr, ri) == pytest.approx(0.5 ** 0.25, rel=1e-15)
+
+
+def test_damage_influence_factor_huge_ply_numbers_stay_inside():
+    rr, ri = records(3, [(1, 1, 2 ** 31 - 1, 0.5), (2, -2 ** 31, 2, 0.5)])
+    assert dic.getdmginfluencefactor(F([1.0, 1.0, 1.0]), rr, ri) == 1.0
+    with pytest.raises((TaviroError, ValueError)):  # records shorter than the stack
+        dic.getdmginfluencefactor(F([1.0] * 4), rr, ri)
+
+
+# ------------------------------------------------------------ open hole
+
+def a_matrix(angles, thick):
+    """A11, A12, A22 from the classical transformed reduced stiffness."""
+    e1, e2, nu12, g12 = T300[0], T300[1], T300[3], T300[6]
+    d = 1 - nu12 * nu12 * e2 / e1
+    q11, q22, q12, q66 = e1 / d, e2 / d, nu12 * e2 / d, g12
+    a = np.zeros((2, 2))
+    for th, t in zip(angles, thick):
+        m, n = math.cos(math.radians(th)), math.sin(math.radians(th))
+        a[0, 0] += t * (q11 * m ** 4 + 2 * (q12 + 2 * q66) * m * m * n * n + q22 * n ** 4)
+        a[0, 1] += t * ((q11 + q22 - 4 * q66) * m * m * n * n + q12 * (m ** 4 + n ** 4))
+        a[1, 1] += t * (q11 * n ** 4 + 2 * (q12 + 2 * q66) * m * m * n * n + q22 * m ** 4)
+    a[1, 0] = a[0, 1]
+    return a
+
+
+@pytest.mark.parametrize("angles,kt,radius,width", [
+    ([0, 45, -45, 90, 90, -45, 45, 0], 3.0, 0.0, 36.0),
+    ([0, 90, 90, 0], 2.5, 0.0, 24.0),
+    ([0, 45, -45, 90, 90, -45, 45, 0], 3.2, 3.0, 36.0),
+    ([30, -30, -30, 30], 4.0, 6.0, 25.0),
+])
+def test_central_open_hole_factor(angles, kt, radius, width):
+    n = len(angles)
+    thick = np.full(n, 0.125)
+    a = a_matrix(angles, thick)
+    nuxy = a[0, 1] / a[1, 1]
+    x = 2 * radius / width
+    expect = kt * (x ** (x + 1) - x ** 2) + abs((a[0, 0] + a[0, 1]) / (2 * a[1, 1] * ((kt - 3) ** 2 + 1)) - nuxy)
+    got = dic.getcentralopenholefactor(F(np.column_stack([T300] * n)), F(angles), F(thick), kt, radius, width)
+    assert got == pytest.approx(expect, rel=1e-11)
