@@ -240,3 +240,131 @@ void VUEL_Truss(int nblock, double* rhs, double* amass, double* dtimestable, dou
 }
 
 }  // namespace taviro::toplevel
+
+#include <algorithm>
+
+#include "core/state.hpp"
+#include "failure/interaction.hpp"
+#include "failure/permcollection.hpp"
+
+namespace taviro::toplevel {
+
+void VUEL_Impact(int nblock, double* rhs, double* amass, double* dtimestable, double* svars, int nsvars,
+                 double* energy, int nnode, int ndofel, const double* props, int nprops, const int* jprops,
+                 int njprops, const double* coords, int ncrd, const double* u, const double* du, const double* v,
+                 const double* a, int jtype, const int* jelem, const double* time, double period, double dtimecur,
+                 double dtimeprev, int kstep, int kinc, const int* lflags, double dmassscalefactor,
+                 const double* predef, int npredef, int jdltyp, const double* adlmag, double* cprops) {
+  const double tiny_props[3] = {1e-20, 1e-20, 0.001};
+  VUEL_Truss(nblock, rhs, amass, dtimestable, svars, nsvars, energy, nnode, ndofel, tiny_props, 3, jprops, njprops,
+             coords, ncrd, u, du, v, a, jtype, jelem, time, period, dtimecur, dtimeprev, kstep, kinc, lflags,
+             dmassscalefactor, predef, npredef, jdltyp, adlmag);
+  if (lflags[0] != 17 || lflags[2] != 2 || nblock <= 0) return;
+  if (nsvars < 18 || nprops < 11 || njprops < 2 || ndofel < 6 || nnode < 2 || ncrd < 3) {
+    report(-2, "Error: impactor element needs 18 state variables, 11 properties and 2 integer properties");
+    return;
+  }
+  const std::int64_t nb = nblock, nn = nnode;
+  auto S = [&](std::int64_t b, int slot) -> double& { return svars[b + nb * (slot - 1)]; };
+  auto R = [&](int slot) -> double& { return cprops[slot - 1]; };
+  for (std::int64_t b = 0; b < nb; ++b) {
+    double xc[6], ub[6];
+    for (int n = 0; n < 2; ++n)
+      for (int c = 0; c < 3; ++c) xc[c + 3 * n] = coords[b + nb * (n + nn * c)];
+    for (int i = 0; i < 6; ++i) ub[i] = u[b + nb * i];
+    Truss t;
+    truss_geometry(t, xc);
+    double ue1, ue2;
+    axial(t, ub, ue1, ue2);
+    S(b, 16) = ue2 - ue1;
+  }
+  if (!jobdata::stepid.allocated()) return;
+  if (kstep < 1 || kstep > std::int64_t(jobdata::stepid.size())) {
+    report(-2, "Error: impactor element called in a step outside the step table");
+    return;
+  }
+  double cs[14] = {props[6], props[7], props[0], props[1], props[8], props[9], props[2], props[3],
+                   0.0,      0.0,      0.0,      0.0,      0.0,      0.0};
+  if (njprops == 4 && jprops[3] != 1) {
+    R(8) = R(9) = R(10) = -2.0;
+    R(20) = nprops >= 13 ? props[12] : 0.5;
+  } else {
+    R(8) = R(9) = R(10) = -1.0;
+  }
+  const double tstart = std::max(props[10], 0.0);
+  if (tstart > time[0]) R(8) = R(9) = R(10) = 0.0;
+  const int kind = jobdata::stepid.data()[kstep - 1];
+  const double dt = dtimecur;
+  if (kind == 0 && kinc != 0) {
+    if (props[5] == 0.0) {
+      report(-2, "Error: impactor mass must not be 0");
+      return;
+    }
+    R(7) = props[5];
+    R(17) = props[6];
+    R(18) = props[7];
+    R(4) = std::min(props[10], 0.0);
+    R(5) = std::sqrt(2.0 * props[4] / props[5]);
+    for (std::int64_t b = 0; b < nb; ++b) {
+      S(b, 13) = R(6);
+      for (int s = 14; s <= 18; ++s) S(b, s) = 0.0;
+    }
+    R(19) = R(5) - 0.5 * dt * R(6);
+    return;
+  }
+  if (kind != 3 || time[0] < tstart) return;
+  const int law = jprops[0];
+  if (law == 2 && R(16) != 0.0 && nprops < 12) {
+    report(-2, "Error: impactor element needs 12 properties for the unloading law");
+    return;
+  }
+  for (std::int64_t b = 0; b < nb; ++b) {
+    const double ui = R(4), w = S(b, 15);
+    double F = R(1), ra = R(2), depth = R(3);
+    bool recompute = false;
+    double k = 0.0, eeff = 0.0;
+    if (ui > w && kinc != 0) {
+      interaction::ContactStiffness(cs, jprops[1], k, eeff, 14);
+      recompute = true;
+      if (law == 0) {
+        F = R(1);
+      } else if (law == 1 || (law == 2 && R(16) == 0.0)) {
+        F = k * std::pow(ui - w, 1.5);
+      } else if (law == 2) {
+        const double a0 = permcollection::PITanSunNonLinear(R(15), props[11]);
+        const double p = R(14) == S(b, 17) ? 2.5 : 1.5;
+        cs[8] = p;
+        cs[9] = R(14);
+        cs[10] = R(15);
+        cs[11] = a0;
+        double ku = 0.0, eu = 0.0;
+        interaction::ContactStiffness(cs, 2, ku, eu, 14);
+        F = ku * std::pow(std::max(ui - w - a0, 0.0), p);
+      } else {
+        report(-3, "Error: Invalid root finding procedure");
+        F = 0.0;
+      }
+    } else if (ui <= w && kinc != 0) {
+      if (law != 0) {
+        if (ui < w) F = ra = depth = 0.0;
+      } else {
+        interaction::ContactStiffness(cs, jprops[1], k, eeff, 14);
+        F = R(1);
+        recompute = true;
+      }
+    }
+    if (recompute) {
+      const double ra_args[4] = {F, eeff, props[6], 2.0 * props[7]};
+      ra = interaction::ContactRadius(ra_args, jprops[1], 4);
+      const double d_args[3] = {F, props[6], eeff};
+      depth = interaction::ContactDepth(d_args, 0, 3);
+    }
+    R(1) = F;
+    R(2) = ra;
+    R(3) = depth;
+    S(b, 15) = S(b, 16);
+    S(b, 17) = std::max(F, S(b, 17));
+  }
+}
+
+}  // namespace taviro::toplevel

@@ -38,3 +38,22 @@ void VUEL_Truss(int nblock, double* rhs, double* amass, double* dtimestable, dou
 inline constexpr int kExplicitEnergies = 12;
 
 }  // namespace taviro::toplevel
+
+namespace taviro::toplevel {
+
+// Explicit impactor element: the explicit truss with negligible properties
+// (1e-20, 1e-20, 0.001) for its structural part; in internal-force calls of
+// explicit dynamics it records the elongation (state column 16), loads the
+// impactor into the record cprops(20) in the initialisation step and, in
+// impact steps, writes the contact force, radius and indentation of the
+// force law jprops(1) (0 keep, 1 Hertz, 2 Tan-Sun with unloading) into
+// record slots 1 to 3.  Needs 18 state columns and 11 properties (12 for
+// the unloading law); the impactor mass must not be 0 at initialisation.
+void VUEL_Impact(int nblock, double* rhs, double* amass, double* dtimestable, double* svars, int nsvars,
+                 double* energy, int nnode, int ndofel, const double* props, int nprops, const int* jprops,
+                 int njprops, const double* coords, int ncrd, const double* u, const double* du, const double* v,
+                 const double* a, int jtype, const int* jelem, const double* time, double period, double dtimecur,
+                 double dtimeprev, int kstep, int kinc, const int* lflags, double dmassscalefactor,
+                 const double* predef, int npredef, int jdltyp, const double* adlmag, double* cprops);
+
+}  // namespace taviro::toplevel

@@ -25,5 +25,16 @@ TV_ROUTINES(toplevel, 350,
              "a: in f8(nblock,ndofel); jtype: in i4; jelem: in i4(nblock); time: in f8(2); period: in f8; "
              "dtimecur: in f8; dtimeprev: in f8; kstep: in i4; kinc: in i4; lflags: in i4(5); "
              "dmassscalefactor: in f8; predef: in f8(nblock,nnode,npredef,2); npredef: in i4 = shape(predef,2); "
-             "jdltyp: in i4; adlmag: in f8(nblock)"));
+             "jdltyp: in i4; adlmag: in f8(nblock)"),
+  TV_ROUTINE("vuel_impact", VUEL_Impact,
+             "nblock: in i4 = shape(u,0); rhs: out f8(nblock,ndofel); amass: out f8(nblock,ndofel,ndofel); "
+             "dtimestable: out f8(nblock); svars: out f8(nblock,nsvars); nsvars: in i4; "
+             "energy: out f8(nblock,12); nnode: in i4 = shape(coords,1); ndofel: in i4 = shape(u,1); "
+             "props: in f8(nprops); nprops: in i4 = len(props); jprops: in i4(njprops); "
+             "njprops: in i4 = len(jprops); coords: in f8(nblock,nnode,ncrd); ncrd: in i4 = shape(coords,2); "
+             "u: in f8(nblock,ndofel); du: in f8(nblock,ndofel); v: in f8(nblock,ndofel); "
+             "a: in f8(nblock,ndofel); jtype: in i4; jelem: in i4(nblock); time: in f8(2); period: in f8; "
+             "dtimecur: in f8; dtimeprev: in f8; kstep: in i4; kinc: in i4; lflags: in i4(5); "
+             "dmassscalefactor: in f8; predef: in f8(nblock,nnode,npredef,2); npredef: in i4 = shape(predef,2); "
+             "jdltyp: in i4; adlmag: in f8(nblock); cprops: inout f8(20)"));
 }  // namespace taviro::toplevel
