@@ -18,7 +18,7 @@
 namespace taviro {
 
 // Element kinds of module variables, as seen by the Python frame.
-enum class ElemKind : char { Int32 = 'i', Float64 = 'd', Complex128 = 'D', Char = 'S' };
+enum class ElemKind : char { Int32 = 'i', Float64 = 'd', Complex128 = 'D', Char = 'S', Bool = '?' };
 
 class AllocatableBase {
  public:

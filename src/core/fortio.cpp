@@ -840,6 +840,78 @@ std::string list_field(std::complex<double> v) {
   return right(s, 2 * kListRealWidth + 3);
 }
 
+int list_field(int v, char* out) {
+  char t[24];
+  const int n = edit_int(v, IntEdit{IntEditKind::I, 0, -1}, false, t, static_cast<int>(sizeof t));
+  const int pad = kListIntWidth > n ? kListIntWidth - n : 0;
+  std::memset(out, ' ', static_cast<std::size_t>(pad));
+  std::memcpy(out + pad, t, static_cast<std::size_t>(n));
+  return pad + n;
+}
+
+int list_field(double x, char* out) {
+  // The text of real_form, built in a local buffer.
+  constexpr int d = 17;
+  char t[48];
+  int n = 0;
+  bool fixed = false;
+  auto put = [&](const char* s) {
+    for (; *s; ++s) t[n++] = *s;
+  };
+  if (std::isnan(x)) {
+    put("NaN");
+  } else if (std::isinf(x)) {
+    put(x < 0 ? "-Infinity" : "Infinity");
+  } else {
+    if (std::signbit(x)) t[n++] = '-';
+    const double a = std::fabs(x);
+    if (a == 0.0) {
+      put("0.");
+      for (int k = 0; k < d - 1; ++k) t[n++] = '0';
+      fixed = true;
+    } else {
+      char buf[64];
+      const auto res = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, d - 1);
+      char digits[d + 1];
+      int nd = 0, k = 0;
+      for (; buf + k < res.ptr && buf[k] != 'e'; ++k)
+        if (buf[k] != '.') digits[nd++] = buf[k];
+      int e10 = 0;
+      const char* ep = buf + k + 1;
+      if (*ep == '+') ++ep;
+      std::from_chars(ep, res.ptr, e10);
+      const int before = e10 + 1;
+      if (before >= 0 && before <= d) {
+        fixed = true;
+        if (before == 0) t[n++] = '0';
+        for (int j = 0; j < before; ++j) t[n++] = digits[j];
+        t[n++] = '.';
+        for (int j = before; j < nd; ++j) t[n++] = digits[j];
+      } else {
+        t[n++] = digits[0];
+        t[n++] = '.';
+        for (int j = 1; j < nd; ++j) t[n++] = digits[j];
+        t[n++] = 'E';
+        t[n++] = e10 < 0 ? '-' : '+';
+        const int ae = e10 < 0 ? -e10 : e10;
+        t[n++] = static_cast<char>('0' + ae / 100 % 10);
+        t[n++] = static_cast<char>('0' + ae / 10 % 10);
+        t[n++] = static_cast<char>('0' + ae % 10);
+      }
+    }
+  }
+  const int width = fixed ? kListRealWidth - 5 : kListRealWidth;
+  const int pad = width > n ? width - n : 0;
+  std::memset(out, ' ', static_cast<std::size_t>(pad));
+  std::memcpy(out + pad, t, static_cast<std::size_t>(n));
+  int len = pad + n;
+  if (fixed) {
+    std::memset(out + len, ' ', 5);
+    len += 5;
+  }
+  return len;
+}
+
 ListWriter& ListWriter::operator<<(std::string_view text) { return item(std::string(text), true); }
 
 ListWriter& ListWriter::item(const std::string& field, bool is_text) {

@@ -217,6 +217,12 @@ std::string list_field(double v);
 std::string list_field(bool v);
 std::string list_field(std::complex<double> v);
 
+// The same fields written into caller storage without heap use (for traces
+// printed at every integration point): `out` has room for kListIntWidth
+// (integer) or kListRealWidth (real) characters; returns the count written.
+int list_field(int v, char* out);
+int list_field(double v, char* out);
+
 // One list-directed output record (PRINT *, a, b, ...): a leading blank, then
 // the items, separated by one blank except between two character items.
 class ListWriter {

@@ -193,6 +193,12 @@ void seek(int unit, Position p) {
   e->at_end = p.at_end;
 }
 
+Status flush(int unit) {
+  Entry* e = find(unit);
+  if (!e || !e->out) return Error;
+  return std::fflush(e->out) == 0 ? Ok : Error;
+}
+
 Status write_line(int unit, std::string_view text) {
   Entry* e = find(unit);
   if (!e || !e->out) return Error;

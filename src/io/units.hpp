@@ -89,6 +89,9 @@ void seek(int unit, Position p);
 // Writes `text` and a newline.  Error when the unit is not open for writing
 // or the write fails.
 Status write_line(int unit, std::string_view text);
+// Puts what was written on the unit on disk.  Error when the unit is not
+// open for writing or the flush fails.
+Status flush(int unit);
 
 // Closes its unit when it goes out of scope (readers that own a unit for the
 // length of a call).

@@ -283,6 +283,7 @@ struct VariableDesc {
   index_t length;          // characters: declared length
   void* data;              // scalars, constants and characters: the storage
   AllocatableBase* alloc;  // allocatables
+  bool fixed = false;      // allocatables whose storage only the library changes
 };
 
 inline VariableDesc constant(const char* name, const int& v) {
@@ -294,12 +295,22 @@ inline VariableDesc scalar(const char* name, int& v) {
 inline VariableDesc scalar(const char* name, double& v) {
   return {name, VarKind::Scalar, ElemKind::Float64, 0, 0, &v, nullptr};
 }
+inline VariableDesc scalar(const char* name, bool& v) {  // one-byte logical
+  return {name, VarKind::Scalar, ElemKind::Bool, 0, 0, &v, nullptr};
+}
 template <std::size_t N>
 VariableDesc character(const char* name, char (&v)[N]) {
   return {name, VarKind::Character, ElemKind::Char, 0, static_cast<index_t>(N), v, nullptr};
 }
 inline VariableDesc allocatable(const char* name, AllocatableBase& a) {
   return {name, VarKind::Allocatable, a.kind(), a.rank(), 0, nullptr, &a};
+}
+// An allocatable array that scripts fill but never free or resize: assigning
+// None or a value of other extents is refused (so is any assignment while it
+// is unallocated); its storage changes only through the library.
+template <typename T, int R>
+VariableDesc fixed_allocatable(const char* name, Allocatable<T, R>& a) {
+  return {name, VarKind::Allocatable, elem_kind_of<T>(), R, 0, nullptr, &a, true};
 }
 
 // Registration.  `order` sorts the tables that contribute to one module (the

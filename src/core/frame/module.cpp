@@ -14,6 +14,18 @@
 #include "core/frame/registry.hpp"
 #include "core/stop.hpp"
 
+// The frame builds `_taviro`, or the extension module named by
+// TAVIRO_EXTENSION when it is compiled for another module of the build.
+#define TV_STR_(x) #x
+#define TV_STR(x) TV_STR_(x)
+#ifdef TAVIRO_EXTENSION
+#define TV_EXTENSION_NAME TV_STR(TAVIRO_EXTENSION)
+#define TV_EXTENSION_INIT TV_CAT(PyInit_, TAVIRO_EXTENSION)
+#else
+#define TV_EXTENSION_NAME "_taviro"
+#define TV_EXTENSION_INIT PyInit__taviro
+#endif
+
 namespace taviro::frame {
 namespace {
 
@@ -44,6 +56,7 @@ int numpy_type_of(ElemKind k) {
     case ElemKind::Int32: return NPY_INT32;
     case ElemKind::Float64: return NPY_FLOAT64;
     case ElemKind::Complex128: return NPY_COMPLEX128;
+    case ElemKind::Bool: return NPY_BOOL;
     default: return NPY_STRING;
   }
 }
@@ -53,6 +66,7 @@ Type frame_type_of(ElemKind k) {
     case ElemKind::Int32: return Type::I4;
     case ElemKind::Complex128: return Type::C16;
     case ElemKind::Char: return Type::S1;
+    case ElemKind::Bool: return Type::B1;
     default: return Type::F8;
   }
 }
@@ -105,6 +119,8 @@ int assign_scalar(const VariableDesc& v, PyObject* value) {
     PyErr_Format(PyExc_ValueError, "0-th dimension must be fixed to 1 but got %lld\n",
                  static_cast<long long>(PyArray_SIZE(arr)));
     rc = -1;
+  } else if (v.elem == ElemKind::Bool) {
+    *static_cast<bool*>(v.data) = *static_cast<const signed char*>(PyArray_DATA(arr)) != 0;
   } else {
     std::memcpy(v.data, PyArray_DATA(arr), v.elem == ElemKind::Int32 ? 4 : 8);
   }
@@ -121,8 +137,40 @@ int assign_character(const VariableDesc& v, PyObject* value) {
   return 0;
 }
 
+// An array whose storage only the library changes takes values of its own
+// extents, copied in; None, other extents and an unallocated array are refused.
+int assign_fixed_allocatable(const VariableDesc& v, PyObject* value) {
+  AllocatableBase& a = *v.alloc;
+  if (!a.allocated()) {
+    PyErr_Format(PyExc_ValueError, "'%s' is not allocated yet; its storage is created by the library", v.name);
+    return -1;
+  }
+  if (value == Py_None) {
+    PyErr_Format(PyExc_ValueError, "'%s' cannot be freed from Python; the library owns its storage", v.name);
+    return -1;
+  }
+  npy_intp dims[7];
+  for (int k = 0; k < a.rank(); ++k) dims[k] = a.extents()[k];
+  PyArrayObject* arr = array_from_object(value, frame_type_of(a.kind()), a.rank(), dims, kArrayIn);
+  if (!arr) return -1;
+  bool same = PyArray_NDIM(arr) == a.rank();
+  for (int k = 0; same && k < a.rank(); ++k) same = PyArray_DIM(arr, k) == a.extents()[k];
+  if (!same) {
+    Py_DECREF(arr);
+    PyErr_Format(PyExc_ValueError, "'%s' keeps its extents; assign a value of the same shape or assign to its elements",
+                 v.name);
+    return -1;
+  }
+  PyObject* view = allocatable_view(a);
+  int rc = view ? PyArray_CopyInto(reinterpret_cast<PyArrayObject*>(view), arr) : -1;
+  Py_XDECREF(view);
+  Py_DECREF(arr);
+  return rc;
+}
+
 int assign_allocatable(const VariableDesc& v, PyObject* value) {
   AllocatableBase& a = *v.alloc;
+  if (v.fixed) return assign_fixed_allocatable(v, value);
   if (value == Py_None) {
     bool any_nonzero = false;
     for (int k = 0; k < a.rank(); ++k) any_nonzero |= a.extents()[k] != 0;
@@ -191,7 +239,8 @@ int assign_variable(Member& m, PyObject* value) {
 }
 
 std::string variable_doc(const VariableDesc& v) {
-  char code = v.elem == ElemKind::Int32 ? 'i' : v.elem == ElemKind::Float64 ? 'd' : v.elem == ElemKind::Complex128 ? 'D' : 'S';
+  char code = v.elem == ElemKind::Int32 ? 'i' : v.elem == ElemKind::Float64 ? 'd' : v.elem == ElemKind::Complex128 ? 'D'
+              : v.elem == ElemKind::Bool ? '?' : 'S';
   std::string s = std::string(v.name) + " : '" + code + "'-";
   switch (v.kind) {
     case VarKind::Constant:
@@ -326,7 +375,7 @@ PyObject* module_dir(PyObject* o, PyObject*) {
 
 PyObject* module_repr(PyObject* o) {
   ModuleData* md = data_of(o);
-  return PyUnicode_FromFormat("<module object '%s' of _taviro>", md ? md->name.c_str() : "?");
+  return PyUnicode_FromFormat("<module object '%s' of " TV_EXTENSION_NAME ">", md ? md->name.c_str() : "?");
 }
 
 PyGetSetDef module_getset[] = {
@@ -341,12 +390,12 @@ PyMethodDef module_methods[] = {
 };
 
 bool init_module_type() {
-  VariableType.tp_name = "_taviro.variable";
+  VariableType.tp_name = TV_EXTENSION_NAME ".variable";
   VariableType.tp_basicsize = sizeof(VariableObject);
   VariableType.tp_flags = Py_TPFLAGS_DEFAULT;
   VariableType.tp_descr_get = variable_get;
   if (PyType_Ready(&VariableType) < 0) return false;
-  ModuleType.tp_name = "_taviro.moduleobject";
+  ModuleType.tp_name = TV_EXTENSION_NAME ".moduleobject";
   ModuleType.tp_basicsize = sizeof(ModuleObject);
   ModuleType.tp_flags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE;
   ModuleType.tp_getattro = PyObject_GenericGetAttr;
@@ -417,7 +466,7 @@ PyObject* new_module_object(ModuleData& md) {
   };
   PyObject* doc = PyDict_GetItemString(ModuleType.tp_dict, "__doc__");  // the computed text, not the type's
   Py_XINCREF(doc);
-  bool ok = put("__module__", PyUnicode_FromString("_taviro")) && put("__slots__", PyTuple_New(0)) &&
+  bool ok = put("__module__", PyUnicode_FromString(TV_EXTENSION_NAME)) && put("__slots__", PyTuple_New(0)) &&
             put("__doc__", doc);
   std::vector<PyObject*> routine_objects;
   for (Member& m : md.members) {
@@ -456,7 +505,7 @@ PyObject* new_module_object(ModuleData& md) {
 }
 
 std::string top_doc(const std::vector<ModuleData>& modules) {
-  std::string doc = "This module '_taviro' is auto-generated from the library's routine descriptions.\nFunctions:\n";
+  std::string doc = "This module '" TV_EXTENSION_NAME "' is auto-generated from the library's routine descriptions.\nFunctions:\n";
   doc += "Module objects:\n";
   for (const ModuleData& md : modules) {
     doc += "  " + md.name + " --- ";
@@ -487,12 +536,12 @@ void flush_python_streams() {
   PyErr_Restore(t, v, tb);
 }
 
-PyModuleDef module_def = {PyModuleDef_HEAD_INIT, "_taviro", nullptr, -1, nullptr, nullptr, nullptr, nullptr, nullptr};
+PyModuleDef module_def = {PyModuleDef_HEAD_INIT, TV_EXTENSION_NAME, nullptr, -1, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 }  // namespace
 }  // namespace taviro::frame
 
-extern "C" __attribute__((visibility("default"))) PyObject* PyInit__taviro() {
+extern "C" __attribute__((visibility("default"))) PyObject* TV_EXTENSION_INIT() {
   using namespace taviro::frame;
   PyObject* m = PyModule_Create(&module_def);
   if (!m) return nullptr;
@@ -503,7 +552,7 @@ extern "C" __attribute__((visibility("default"))) PyObject* PyInit__taviro() {
     return nullptr;
   }
   if (PyErr_Occurred()) {
-    PyErr_SetString(PyExc_ImportError, "can't initialize module _taviro (failed to import numpy)");
+    PyErr_SetString(PyExc_ImportError, "can't initialize module " TV_EXTENSION_NAME " (failed to import numpy)");
     Py_DECREF(m);
     return nullptr;
   }
@@ -517,7 +566,7 @@ extern "C" __attribute__((visibility("default"))) PyObject* PyInit__taviro() {
     Py_DECREF(m);
     return nullptr;
   }
-  if (!g_error) g_error = PyErr_NewException("_taviro.error", nullptr, nullptr);
+  if (!g_error) g_error = PyErr_NewException(TV_EXTENSION_NAME ".error", nullptr, nullptr);
   PyObject* version = PyBytes_FromString("$Revision: $");
   PyObject* doc = PyUnicode_FromString(top_doc(*modules).c_str());
   if (!g_error || !version || !doc || PyModule_AddObject(m, "__version__", version) < 0 ||

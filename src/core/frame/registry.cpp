@@ -1,5 +1,7 @@
 #include "core/frame/registry.hpp"
 
+#include <algorithm>
+
 namespace taviro::frame {
 namespace {
 std::vector<Table>& tables() {
@@ -18,6 +20,17 @@ Registrar::Registrar(const char* module, int order, const VariableDesc* begin, s
 const std::vector<Table>& registered_tables() { return tables(); }
 
 const std::vector<std::string>& module_names() {
+#ifdef TAVIRO_EXTENSION
+  // A further extension module of the build: its module objects are those
+  // that its tables describe, in the order the tables were registered.
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> n;
+    for (const Table& t : tables())
+      if (std::find(n.begin(), n.end(), t.module) == n.end()) n.push_back(t.module);
+    return n;
+  }();
+  return names;
+#else
   static const std::vector<std::string> names = {
       "types",          "jobdata",        "debugdata",     "materialdata", "sectiondata",
       "nodaldata",      "elementdata",    "impactdata",    "loaddata",     "damagedata",
@@ -31,6 +44,7 @@ const std::vector<std::string>& module_names() {
       "fracture",       "dic",            "degradation",   "dg8",          "delisio",
       "iohandling",     "fatigue",        "prony",         "wrapper",      "toplevel"};
   return names;
+#endif
 }
 
 }  // namespace taviro::frame

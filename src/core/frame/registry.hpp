@@ -19,7 +19,9 @@ struct Table {
 // Every registered table, in registration order (unsorted).
 const std::vector<Table>& registered_tables();
 
-// The module objects of `_taviro`, in declaration order.
+// The module objects of `_taviro` (or of the extension module named by
+// TAVIRO_EXTENSION when the frame is built for another one), in declaration
+// order.
 const std::vector<std::string>& module_names();
 
 }  // namespace taviro::frame

@@ -1,0 +1,426 @@
+// The Shokrieh-Lessard fatigue material point: sudden degradation within a
+// load cycle, gradual degradation and cycle jumps at its bottom.
+#include <cmath>
+#include <limits>
+
+#include "core/errorhandling.hpp"
+#include "core/fortio.hpp"
+#include "core/state.hpp"
+#include "failure/fatigue.hpp"
+#include "failure/fatiguedegradation.hpp"
+#include "failure/mccollection.hpp"
+#include "mechanics/lamina.hpp"
+#include "mechanics/lamina_stress.hpp"
+#include "mechanics/nlcollection.hpp"
+
+namespace taviro::fatigue {
+
+namespace {
+
+constexpr double kHuge = std::numeric_limits<double>::max();
+constexpr int kCurveFitting[6] = {0, 0, 0, 1, 1, 0};  // secant law per modulus: G12 and G13 nonlinear
+constexpr double kTtol[2] = {1.0, 1.0};
+constexpr double kJumpFraction = 0.9;
+
+// The property set of one temperature.
+struct PlyProps {
+  double e[9], xf[9], epsf[9], at[6], ac[6], bt[6], bc[6], lam[6], gam[6], a[6], b[6], u[6], v[6];
+  double eta = 0.0, degr = 0.0;
+  void get(const double* props, double temp, int nprops) {
+    GetShokriehProperties(props, temp, e, xf, epsf, at, ac, bt, bc, lam, gam, a, b, u, v, eta, degr, nprops);
+  }
+  // Tensile and compressive strength normalising component i (0-based).
+  double xt(int i) const { return i < 3 ? xf[2 * i] : xf[i + 3]; }
+  double xc(int i) const { return i < 3 ? xf[2 * i + 1] : xf[i + 3]; }
+};
+
+// Step settings of the current step.
+struct StepSettings {
+  bool fatigue = false;
+  int algo = 0;
+  double period = 0.0, tcalc = 0.0, njmin = 0.0, njmax = 0.0, maxcycle = 0.0, lim = 0.1;
+  int ncyc = 0, rows = 0;
+  double pm = 0.0;  // the period in thousandths
+};
+
+// Whole number nearest to x, halves away from zero, held in an int (0 when
+// it does not fit).
+int to_int(double x) {
+  const double r = std::round(x);
+  if (!(r > -2147483648.0 && r < 2147483647.0)) return 0;
+  return static_cast<int>(r);
+}
+
+StepSettings step_settings(int step, bool dbg) {
+  StepSettings st;
+  const auto& cp = shokriehdata::cycleprops;
+  if (!cp.allocated() || cp.extents()[0] < 10 || step < 1 || step > cp.extents()[1]) {
+    report(-2, "GetShokrieh: no cycle settings for this step; it is taken as no fatigue step.");
+    return st;
+  }
+  auto row = [&](int r) { return cp(r, step); };
+  st.fatigue = row(2) == 1.0;
+  st.algo = to_int(row(3));
+  st.period = row(4);
+  st.tcalc = row(5);
+  st.ncyc = to_int(row(5) / row(4));
+  st.rows = to_int(row(6));
+  st.njmin = row(7);
+  st.njmax = row(8);
+  st.maxcycle = row(10);
+  if (st.algo == 4 && cp.extents()[0] == 11) st.lim = row(11);
+  st.pm = std::round(1000.0 * st.period);
+  if (dbg) {
+    fortio::ListWriter w;
+    w << "CycleProps current Step";
+    for (index_t r = 1; r <= cp.extents()[0]; ++r) w << cp(r, step);
+    w.print();
+  }
+  if (st.fatigue && !(st.pm >= 1.0 && std::isfinite(st.pm))) {
+    report(-2, "GetShokrieh: the load-cycle period is below 0.0005; the step is taken as no fatigue step.");
+    st.fatigue = false;
+  }
+  return st;
+}
+
+// Entry (1, step) of the cycle table.
+bool first_table_cycle(int step, double& value) {
+  const auto& c = shokriehdata::cycles;
+  if (!c.allocated() || c.extents()[0] < 1 || step < 1 || step > c.extents()[1]) return false;
+  value = c(1, step);
+  return true;
+}
+
+// Secant tangent of the nine values (E1..G23 as moduli, then nu12, nu13,
+// nu23) with the nonlinear shear law where the modulus is not degraded away.
+void secant_tangent(const double* mod, const double* nu, const double* de, double degr, double eta_n,
+                    const double* stress, const double* stran, const double* dstran, int iszflag, double* ddsdde,
+                    bool dbg) {
+  double sec[6];
+  for (int i = 0; i < 6; ++i) {
+    const int method = de[i] <= degr ? 0 : kCurveFitting[i];
+    sec[i] = lamina::GetMatParamByCurveFitting(mod[i], eta_n, stress[i], stran[i], dstran[i], method);
+  }
+  // Stiffness order: E1, E2, E3, nu12, nu13, nu23, G12, G13, G23.
+  const double nine[9] = {sec[0], sec[1], sec[2], nu[0], nu[1], nu[2], sec[3], sec[4], sec[5]};
+  if (dbg) {
+    fortio::ListWriter w;
+    w << "Used Properties for DDSDDE";
+    for (double x : nine) w << x;
+    w.print();
+  }
+  lamina::GetNyeStiffnessMatrix(nine, ddsdde, 6, &iszflag);
+}
+
+double eta_rule(double eta_n, double g_f, double g_m, double degr) {
+  return (std::fmax(g_f, g_m) == 1.0 && degr < 1.0) ? 0.0 : eta_n;
+}
+
+}  // namespace
+
+void GetShokrieh(double* stress, double* ddsdde, double* statev, const double* stran, const double* dstran,
+                 const double* props, const double* time, double dtime, double temp, double dtemp, int noel,
+                 const int* kstep, int kinc, int iszflag, int idcflag, double* statev_backup, int nprops) {
+  using fortio::print;
+  const bool dbg = noel == debugdata::edebug;
+  auto S = [statev](int slot) -> double& { return statev[slot - 1]; };
+  const int step = kstep[0];
+
+  if (dbg) {
+    fortio::ListWriter w;
+    w << "Stress";
+    for (int i = 0; i < 6; ++i) w << stress[i];
+    w.print();
+    fortio::ListWriter o;
+    o << "old_stress";
+    for (int i = 0; i < 6; ++i) o << stress[i];
+    o.print();
+    print("Get data from shared arrays");
+  }
+  // 1. Step settings.
+  const StepSettings st = step_settings(step, dbg);
+  if (dbg) {
+    const auto& c = shokriehdata::cycles;
+    if (c.allocated() && step >= 1 && step <= c.extents()[1]) {
+      fortio::ListWriter w;
+      w << "Cycles allocated:";
+      for (index_t r = 1; r <= c.extents()[0]; ++r) w << c(r, step);
+      w.print();
+    }
+    print("Fatigue?", st.fatigue);
+  }
+  const double t1 = temp + dtemp;
+  if (dbg) {
+    const char* stars = "**************************************************";
+    print(stars);
+    print(stars);
+    print(" ---------------- START Shokrieh  ----------------");
+    print(" -- iDCFlag ", idcflag);
+    print(" -- Time ", time[0]);
+    print(" -- Time + dtime", time[0] + dtime);
+    print(" -- Temp", t1);
+    print(" -- Increment ", kinc);
+    for (int i = 0; i < 6; ++i) print(" -- Strain ", stran[i] + dstran[i]);
+    fortio::ListWriter w;
+    w << " -- Stress last ink";
+    for (int i = 0; i < 6; ++i) w << stress[i];
+    w.print();
+    print(" -- isFatigue", st.fatigue);
+    print(" -- Time step ", time[0]);
+    print(" -- Time total", time[1]);
+    print(" -- Step No.", step);
+    print(" -- Temp", t1);
+    print(" -- Time_Periode ", st.period);
+    print(" -- Time_Calculation ", st.tcalc);
+    print(" -- nCyles", st.ncyc);
+    print(" -- isFatigue", st.fatigue);
+  }
+
+  // 2. Properties at the end-of-increment temperature.
+  PlyProps pp;
+  pp.get(props, t1, nprops);
+  const double degr = pp.degr;
+
+  // 3. Cycle number.
+  if (idcflag == 1 && kinc == 1) {
+    double nm1 = 1.0;
+    if (st.fatigue && !first_table_cycle(step, nm1)) {
+      report(-2, "GetShokrieh: a direct-cyclic step needs the cycle table; cycle number 1 is taken.");
+      nm1 = 1.0;
+    }
+    if (dbg) {
+      print("Cycle number from initial statv", S(1));
+      print("Cycle number from msg-file", nm1);
+    }
+    if (nm1 > S(1)) {
+      S(44) = nm1 - S(1);
+      S(1) = nm1;
+      for (int k = 0; k < kShokriehStateSize; ++k) statev_backup[k] = statev[k];
+      if (dbg) print(" set new cycle number");
+    } else {
+      for (int k = 0; k < kShokriehStateSize; ++k) statev[k] = statev_backup[k];
+      if (dbg) print("this is the same cycle again", S(1));
+    }
+  }
+  double n = S(1);
+  double g_f = S(2), g_m = S(3), theta = S(4);
+  double njimp = S(44);
+  double rellife[6], de[6], df[9];
+  for (int i = 0; i < 6; ++i) rellife[i] = S(47 + i), de[i] = S(59 + i);
+  for (int j = 0; j < 9; ++j) df[j] = S(65 + j);
+
+  // 4. First increment: the temperature range starts at temp.
+  if (kinc == 1) S(74) = S(75) = temp;
+
+  // 5. Degraded properties (moduli, then the three Poisson ratios).
+  double dpe[9], dx[9];
+  for (int i = 0; i < 6; ++i) dpe[i] = pp.e[i] * de[i];
+  dpe[6] = pp.e[6] * de[0];
+  dpe[7] = pp.e[7] * de[0];
+  dpe[8] = pp.e[8] * de[1];
+  for (int j = 0; j < 9; ++j) dx[j] = pp.xf[j] * df[j];
+
+  // 6. Shear nonlinearity, off once G12 is fully degraded.
+  double eta_n = pp.eta;
+  if (de[3] <= degr && degr < 1.0) eta_n = 0.0;
+
+  // 7./8. Secant tangent and stress.
+  secant_tangent(dpe, dpe + 6, de, degr, eta_n, stress, stran, dstran, iszflag, ddsdde, dbg);
+  lamina::GetStressVector(stress, ddsdde, stran, dstran, 3, true, false, 6);
+  for (int i = 0; i < 6; ++i) S(53 + i) = stress[i];
+
+  // 9. Efforts of the increment.
+  const double xfib = stress[0] > 0.0 ? dx[0] : dx[1];
+  const double fibre = std::fabs(stress[0] / xfib);
+  const double sainc = 1.0;
+  const double matrix = mccollection::MCrckPuck(stress[1], stress[2], stress[3], stress[4], stress[5], dx[2],
+                                                std::fabs(dx[3]), dx[6], &theta, nullptr, &sainc);
+  g_f = std::fmin(1.0, std::fmax(g_f, fibre));
+  g_m = std::fmin(1.0, std::fmax(g_m, matrix));
+  S(2) = g_f;
+  S(3) = g_m;
+  S(4) = theta;
+  if (dbg) {
+    print(" -- Current stiffness matrix");
+    for (int r = 0; r < 6; ++r) {
+      fortio::ListWriter w;
+      for (int c = 0; c < 6; ++c) w << ddsdde[r + 6 * c];
+      w.print();
+    }
+    fortio::ListWriter w;
+    w << " -- Current stress";
+    for (int i = 0; i < 6; ++i) w << stress[i];
+    w.print();
+    print(" -- Current Fiber failure index ", fibre);
+    print(" -- Current matrix failure index ", matrix);
+    print(" -- Fracture angle ", theta);
+    print(" -- Total fiber failure index ", g_f);
+    print(" -- Total matrix failure index ", g_m);
+    print("Apply degradation within cycle");
+  }
+
+  // 10. Sudden degradation within the cycle.
+  degradation::SuddenDegradation(dpe, dx, pp.e, pp.xf, de, df, g_f, g_m, kTtol, degr);
+  eta_n = eta_rule(eta_n, g_f, g_m, degr);
+  if (g_f >= 1.0) S(45) = 1.0;
+  if (g_m >= 1.0) S(46) = 1.0;
+  if (dbg) {
+    print("Sudden degradation static within cycle");
+    print("-- Fibre failure flag STAEV46(45)", S(45));
+    print("-- Matrix failure flag STAEV46(46)", S(46));
+    for (int j = 0; j < 9; ++j) print(" -- dF", j + 1, df[j]);
+    for (int i = 0; i < 6; ++i) print(" -- dE", i + 1, de[i]);
+    for (int i = 2; i < 6; ++i) print(" -- dnu", i + 1, de[i]);
+    print(" -- eta_n/eta", eta_n / pp.eta);
+    print("Stress Update?");
+  }
+
+  // 11. The damaged ply's tangent and stress in the same increment.
+  if (std::fmax(g_f, g_m) >= 1.0) {
+    secant_tangent(dpe, dpe + 6, de, degr, eta_n, stress, stran, dstran, iszflag, ddsdde, dbg);
+    lamina::GetStressVector(stress, ddsdde, stran, dstran, 3, true, false, 6);
+    if (dbg) {
+      print("Iterative damage --> Stress update");
+      fortio::ListWriter w;
+      w << "Stress update ";
+      for (int i = 0; i < 6; ++i) w << stress[i];
+      w.print();
+      fortio::ListWriter m;
+      m << "New tangent matrix ";
+      for (int k = 0; k < 36; ++k) m << ddsdde[k];
+      m.print();
+    }
+  }
+  if (dbg) print("Stress Update Ende");
+
+  // 12. Peaks and bottoms of the running cycle.
+  if (dbg) print("Save peak / bottom stresses");
+  for (int i = 0; i < 6; ++i) {
+    const double rt = stress[i] / pp.xt(i);
+    const double rc = std::fabs(stress[i] / pp.xc(i));
+    S(20 + i) = std::fmax(S(20 + i), rt);
+    S(26 + i) = std::fmin(S(26 + i), rt);
+    S(32 + i) = std::fmax(S(32 + i), rc);
+    S(38 + i) = std::fmin(S(38 + i), rc);
+  }
+  if (dbg) print("Saved peak / bottom stresses");
+  S(74) = std::fmin(S(74), t1);
+  S(75) = std::fmax(S(75), t1);
+  if (dbg) print("Saved temperature values");
+
+  bool bottom = false;
+  if (st.fatigue) {
+    // 14. Bottom of a cycle, compared in thousandths of the time unit.
+    const double te = time[0] + dtime;
+    bottom = te >= st.period / 2.0 && std::fmod(std::round(1000.0 * (te - st.period)), st.pm) == 0.0;
+    if (dbg) print("Bottom of cycle?");
+    if (bottom) {
+      if (dbg) {
+        print("Bottom of cycle?", bottom);
+        print("GetShokriehProperties");
+      }
+      // 15. Evaluation of the cycle at its mean temperature.
+      const bool catastrophic = g_f >= 1.0 || S(45) == 1.0;
+      const double tc = (S(74) + S(75)) / 2.0;
+      S(76) = tc;
+      PlyProps pc;
+      pc.get(props, tc, nprops);
+      double cj[6] = {kHuge, kHuge, kHuge, kHuge, kHuge, kHuge};
+      if (!catastrophic) {
+        for (int i = 0; i < 6; ++i) {
+          double& dft = i < 3 ? df[2 * i] : df[i + 3];
+          double& dfc = i < 3 ? df[2 * i + 1] : df[i + 3];
+          degradation::GradualDegradation(S(20 + i), S(26 + i), S(32 + i), S(38 + i), std::fabs(pc.xc(i) / pc.xt(i)),
+                                          pc.a[i], pc.b[i], pc.u[i], pc.v[i], rellife[i], n, njimp, pc.at[i],
+                                          pc.ac[i], pc.bt[i], pc.bc[i], pc.gam[i], pc.lam[i], de[i], dft, dfc, degr, 2,
+                                          i >= 3, noel, cj[i], st.lim);
+        }
+        for (int i = 0; i < 6; ++i) dpe[i] = pp.e[i] * de[i];
+        for (int j = 0; j < 9; ++j) dx[j] = std::fmin(dx[j] / pp.xf[j], df[j]) * pp.xf[j];
+      }
+      if (dbg) print("Apply sudden cyclic degradation");
+      degradation::SuddenDegradation(dpe, dx, pp.e, pp.xf, de, df, g_f, g_m, kTtol, degr, rellife);
+      eta_n = eta_rule(eta_n, g_f, g_m, degr);
+      if (g_m == 1.0)
+        for (int i = 1; i < 6; ++i) cj[i] = kHuge;
+      if (g_f == 1.0) cj[0] = kHuge;
+      double cmin = cj[0];
+      for (int i = 1; i < 6; ++i) cmin = std::fmin(cmin, cj[i]);
+      S(77) = cmin;
+      degradation::SuddenDegradation(dpe, dx, pp.e, pp.xf, de, df, g_f, g_m, kTtol, degr);
+      eta_n = eta_rule(eta_n, g_f, g_m, degr);
+      if (g_f >= 1.0 || rellife[0] >= 1.0) S(45) = 1.0;
+      bool mfail = g_m >= 1.0;
+      for (int i = 1; i < 6; ++i) mfail = mfail || rellife[i] >= 1.0;
+      if (mfail) S(46) = 1.0;
+
+      if (st.algo == 6) {
+        // Allowable jumps of the components at the cycle temperature.
+        double jmin = kHuge;
+        for (int i = 0; i < 6; ++i) {
+          double& dft = i < 3 ? df[2 * i] : df[i + 3];
+          double& dfc = i < 3 ? df[2 * i + 1] : df[i + 3];
+          const double e0 = pc.e[i], en = pc.e[i] * de[i];
+          const bool comp = std::fabs(S(38 + i)) > std::fabs(S(20 + i));
+          const int ef = i < 3 ? 2 * i + (comp ? 1 : 0) : i + 3;
+          double sb = comp ? S(38 + i) : S(26 + i);
+          const double jump = AllowableCycleJump(
+              comp ? S(32 + i) : S(20 + i), sb, pc.xt(i), pc.xc(i), comp ? pc.xc(i) : pc.xt(i), e0, pc.epsf[ef],
+              pc.a[i], pc.b[i], pc.u[i], pc.v[i], rellife[i], comp ? pc.ac[i] : pc.at[i], comp ? pc.bc[i] : pc.bt[i],
+              pc.gam[i], pc.lam[i], comp ? pc.xc(i) * dfc : pc.xt(i) * dft, en, de[i], comp ? dfc : dft, degr,
+              kJumpFraction);
+          (comp ? S(38 + i) : S(26 + i)) = sb;
+          jmin = std::fmin(jmin, jump);
+        }
+        S(77) = jmin;
+      }
+
+      // Cycle jumps at the bottom: only the algorithms that jump there.
+      if (st.algo >= 1 && st.algo <= 3) {
+        CycleCount(njimp, n, st.maxcycle, time[0], st.tcalc, st.period, st.njmin, st.njmax, S(77), st.ncyc, st.rows,
+                   step, jobdata::nsteps, st.algo, 1);
+        S(44) = njimp;
+        if (dbg) {
+          print(" -- Cycle No. next cycle", n);
+          print(" -- Cycle jump parameter", njimp);
+        }
+      }
+      // Tangent of the damaged ply with the undegraded Poisson ratios.
+      secant_tangent(dpe, pp.e + 6, de, degr, eta_n, stress, stran, dstran, iszflag, ddsdde, dbg);
+    }
+    // 16. Jumps at the start of a cycle.
+    if (std::fmod(std::round(1000.0 * time[0]), st.pm) == 0.0 && time[1] != 0.0) {
+      if (st.algo == 4) {
+        CycleCount(njimp, n, st.maxcycle, time[0], st.tcalc, st.period, st.njmin, st.njmax, shokriehdata::dnfshok,
+                   st.ncyc, st.rows, step, jobdata::nsteps, st.algo, 1);
+        S(44) = njimp;
+      } else if (st.algo == 7) {
+        njimp = std::ceil(shokriehdata::dnfshok);
+        S(44) = njimp;
+        n += njimp;
+      }
+    }
+  }
+
+  // 17. State.
+  if (dbg) print("Update State variables");
+  S(1) = n;
+  S(2) = g_f;
+  S(3) = g_m;
+  S(4) = theta;
+  for (int j = 0; j < 9; ++j) S(5 + j) = dx[j], S(65 + j) = df[j];
+  for (int i = 0; i < 6; ++i) S(14 + i) = dpe[i], S(47 + i) = rellife[i], S(59 + i) = de[i];
+
+  // 18. End of a cycle: reset the running-cycle slots.
+  if (st.fatigue && bottom && time[1] > 0.5) {
+    S(74) = S(75) = t1;
+    for (int i = 0; i < 6; ++i) {
+      S(20 + i) = 0.0;
+      S(32 + i) = 0.0;
+      S(26 + i) = kHuge;
+      S(38 + i) = kHuge;
+    }
+  }
+}
+
+}  // namespace taviro::fatigue

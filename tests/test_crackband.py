@@ -1,0 +1,244 @@
+"""Crack-band damage of a matrix crack, bilinear softening, mixed-mode
+toughness, crack status and the evolution helpers of `_taviro.degradation`,
+`evocollection` and `fracture`.
+
+Oracles: the energy under the bilinear softening curve (scipy quadrature),
+closed-form traction norms and rotations written with numpy, the quadratic
+that Rhead's growth strain solves.
+"""
+
+import numpy as np
+import pytest
+from scipy.integrate import quad
+
+from conftest import check_routines
+
+_taviro = pytest.importorskip("_taviro")
+evo = _taviro.evocollection
+fr = _taviro.fracture
+dg = _taviro.degradation
+eh = _taviro.errorhandling
+TaviroError = getattr(_taviro, "__taviro_error")
+
+
+def F(x, dtype=np.float64):
+    return np.asfortranarray(np.array(x, dtype=dtype))
+
+
+def test_signatures_and_order():
+    check_routines("evocollection", ["timeregularization", "equivalentquadstressstrain", "bilinearevolution",
+                                     "dgstrainrhead"])
+    check_routines("fracture", ["getequivalentmixedmodeerr", "getcrackstatus"])
+
+
+# ---------------------------------------------------------------------------
+# Bilinear softening.
+
+def test_bilinear_edge_cases():
+    d, eps1 = evo.bilinearevolution(0.3, 0.1, 10.0, 1.0, 0.0005, 0.7)
+    assert eps1 == 0.7
+    assert d == pytest.approx(0.7 / 0.6 * (1 - 0.1 / 0.3), rel=1e-15)
+    d, eps1 = evo.bilinearevolution(0.1, 0.1, 10.0, 1.0, 1.0, 0.0)
+    assert eps1 == pytest.approx(0.2, rel=1e-15) and d == 0.0
+    d, _ = evo.bilinearevolution(eps1, 0.1, 10.0, 1.0, 1.0, 0.0)
+    assert d == pytest.approx(1.0, rel=1e-14)
+    d, eps1 = evo.bilinearevolution(0.1, 0.1, 10.0, 0.01, 1.0, 0.0)
+    assert eps1 == pytest.approx(0.12, rel=1e-15)  # the floor 1.2 eps0
+    d, _ = evo.bilinearevolution(0.05, 0.1, 10.0, 1.0, 1.0, 0.0)
+    assert d < 0  # no clamping below the onset
+
+
+@pytest.mark.parametrize("gc,sig_f,lc,eps0", [(1.0, 10.0, 1.0, 0.1), (0.35, 60.0, 0.25, 0.004),
+                                              (2.0, 30.0, 3.0, 0.01), (0.8, 45.0, -0.5, 0.02)])
+def test_energy_under_the_softening_curve_times_length_is_the_toughness(gc, sig_f, lc, eps0):
+    assert 2 * gc / (sig_f * abs(lc)) > 1.2 * eps0 or lc < 0
+    _, eps1 = evo.bilinearevolution(eps0, eps0, sig_f, gc, lc, 0.0)
+    if lc < 0:
+        # A negative length gives a negative ratio: the floor wins.
+        assert eps1 == pytest.approx(1.2 * eps0)
+        return
+    e = sig_f / eps0
+
+    def stress(eps):
+        if eps <= eps0:
+            return e * eps
+        d, _ = evo.bilinearevolution(eps, eps0, sig_f, gc, 0.0, eps1)
+        return (1 - d) * e * eps
+
+    area = quad(stress, 0.0, eps0)[0] + quad(stress, eps0, eps1, limit=200)[0]
+    assert area * lc == pytest.approx(gc, rel=1e-10)
+
+
+# ---------------------------------------------------------------------------
+# Mixed-mode toughness and crack status.
+
+GC4 = np.array([0.3, 1.7, 0.8, 0.9])
+
+
+@pytest.mark.parametrize("traction,n,want", [((2.0, 0, 0), 4, 0), ((-3.0, 0, 0), 4, 1), ((0, 5.0, 0), 4, 2),
+                                             ((0, 0, -1.5), 4, 3), ((-3.0, 0, 0), 3, 0), ((0, 4.0, 0), 3, 1),
+                                             ((0, 0, 2.0), 3, 2)])
+def test_pure_mode_traction_gives_its_toughness(traction, n, want):
+    assert fr.getequivalentmixedmodeerr(F(traction), F(GC4[:n])) == pytest.approx(GC4[want], rel=1e-15)
+
+
+def test_mixed_mode_weights_by_squared_components():
+    t = np.array([1.0, -2.0, 3.0])
+    got = fr.getequivalentmixedmodeerr(F(t), F(GC4))
+    assert got == pytest.approx((1 * GC4[0] + 4 * GC4[2] + 9 * GC4[3]) / 14, rel=1e-15)
+    got = fr.getequivalentmixedmodeerr(F(t), F(GC4[:3]))
+    assert got == pytest.approx((1 * GC4[0] + 4 * GC4[1] + 9 * GC4[2]) / 14, rel=1e-15)
+
+
+def test_mixed_mode_refuses_fewer_than_three_toughnesses():
+    with pytest.raises((TaviroError, ValueError)):
+        fr.getequivalentmixedmodeerr(F([1.0, 0, 0]), F([1.0, 2.0]))
+    with pytest.raises(TaviroError):
+        fr.getequivalentmixedmodeerr(F([1.0, 0, 0]), F([1.0, 2.0, 3.0]), 4)
+
+
+def rot_x(a):
+    c, s = np.cos(a), np.sin(a)
+    return np.array([[1, 0, 0], [0, c, -s], [0, s, c]])
+
+
+def voigt_tensor(v):
+    return np.array([[v[0], v[5], v[4]], [v[5], v[1], v[3]], [v[4], v[3], v[2]]])
+
+
+@pytest.mark.parametrize("phi", [0.0, 0.4, 1.2, -0.8])
+@pytest.mark.parametrize("base", [1, 2, 3])
+def test_crack_status_by_the_normal_traction(phi, base):
+    rng = np.random.default_rng(int(10 * abs(phi)) + base)
+    for _ in range(5):
+        s = rng.normal(size=6)
+        r = rot_x(phi)
+        t = r.T @ voigt_tensor(s) @ r
+        want = -1 if t[base - 1, base - 1] < 0 else 1
+        assert fr.getcrackstatus(F(s), F([1.0, 0, 0]), phi, base) == want
+    assert fr.getcrackstatus(F(np.zeros(6)), F([1.0, 0, 0]), phi, base) == 1
+
+
+@pytest.mark.parametrize("base", [0, 4])
+def test_crack_status_refuses_faces_outside_one_to_three(base):
+    with pytest.raises(TaviroError):
+        fr.getcrackstatus(F(np.ones(6)), F([1.0, 0, 0]), 0.0, base)
+
+
+# ---------------------------------------------------------------------------
+# Helpers.
+
+def test_time_regularization():
+    old, new = F([0.1, 0.5, 0.9]), F([0.3, 0.6, 1.0])
+    np.testing.assert_array_equal(evo.timeregularization(old, new, 0.01, 0.0), new)
+    np.testing.assert_allclose(evo.timeregularization(old, new, 0.01, 1.0), (old + new) / 2, rtol=1e-15)
+    np.testing.assert_allclose(evo.timeregularization(old, new, 7.0, 3.0), (3 * old + new) / 4, rtol=1e-15)
+    with pytest.raises((TaviroError, ValueError)):
+        evo.timeregularization(old, new, 0.01, 1.0, 4)
+
+
+@pytest.mark.parametrize("nn", [1, 2, 3])
+def test_traction_norm_on_an_axis_plane(nn):
+    v = np.array([1.0, -2.0, 3.0, 0.5, -0.25, 4.0])
+    want = np.linalg.norm(voigt_tensor(v)[:, nn - 1])
+    assert evo.equivalentquadstressstrain(F(v), nn) == pytest.approx(want, rel=1e-15)
+    uni = F([-7.0, 0, 0, 0, 0, 0])
+    assert evo.equivalentquadstressstrain(uni, nn) == (7.0 if nn == 1 else 0.0)
+
+
+@pytest.mark.parametrize("nn", [0, 4, 100])
+def test_traction_norm_refuses_other_axes(nn):
+    with pytest.raises(TaviroError):
+        evo.equivalentquadstressstrain(F(np.ones(6)), nn)
+
+
+@pytest.mark.parametrize("eps_c,gic,a11,r", [(0.004, 0.3, 5e4, 0.0), (-0.003, 0.25, 8e4, 0.4),
+                                             (0.01, 1.0, 1e5, -0.5)])
+def test_rhead_growth_strain_solves_its_quadratic(eps_c, gic, a11, r):
+    x = evo.dgstrainrhead(eps_c, gic, a11, r)
+    # c x^2 + 2 a eps_c x = 2 gic / a11 + b eps_c^2.
+    a, b, c = 1 + r, 3 + r, 1 - r
+    assert c * x * x + 2 * a * eps_c * x == pytest.approx(2 * gic / a11 + b * eps_c ** 2, rel=1e-10)
+    assert evo.dgstrainrhead(0.0, gic, a11, r) == 0.0
+    if r == 0.0:
+        assert evo.dgstrainrhead(eps_c, gic, a11) == x
+
+
+# ---------------------------------------------------------------------------
+# Crack-band degradation after Bogenfeld.
+
+PROPS = np.array([0.6, 0.3, 1.1, 0.8, 0.9])  # phi, gc(1..4)
+LENGTHS = np.array([1.0, 0.5, 0.4])
+
+
+def voigt_to_nye(v):
+    return np.array([v[0], v[1], v[2], v[5], v[4], v[3]])
+
+
+def face2(v, phi):
+    """(n, 1, t) components of face 2 of the frame turned by phi about 1."""
+    r = rot_x(phi)
+    t = r.T @ voigt_tensor(v) @ r
+    return np.array([t[1, 1], t[1, 0], t[1, 2]])
+
+
+def onset_state(sv, ev):
+    phi, gc = PROPS[0], PROPS[1:]
+    ts, te = face2(sv, phi), face2(ev, phi)
+    eps0 = np.linalg.norm([max(te[0], 0), te[1], te[2]])
+    sig = np.linalg.norm(ts)
+    g = (max(ts[0], 0) ** 2 * gc[0] + max(-ts[0], 0) ** 2 * gc[1] + ts[1] ** 2 * gc[2] + ts[2] ** 2 * gc[3]) / (
+        ts @ ts)
+    lm = LENGTHS[1] / abs(np.cos(phi))
+    if lm > np.hypot(LENGTHS[1], LENGTHS[2]):
+        lm = LENGTHS[2] / abs(np.sin(phi))
+    eps1 = max(2 * g / (sig * lm), 1.2 * eps0)
+    return np.array([eps0, sig, g, eps1])
+
+
+SV = np.array([20.0, 35.0, -4.0, 6.0, 2.0, 9.0])
+EV = SV / 900.0
+
+
+def test_bogenfeld_onset_then_growth():
+    sdv = F(np.full(4, -1.0))
+    d, sdv = dg.bogenfelddegradation(sdv, F(SV), F(EV), F(LENGTHS), F(PROPS), 3)
+    assert d == 0.0
+    np.testing.assert_allclose(sdv, onset_state(SV, EV), rtol=1e-12)
+    d, sdv2 = dg.bogenfelddegradation(sdv, F(SV), F(EV), F(LENGTHS), F(PROPS), 3)
+    assert d == pytest.approx(0.0, abs=1e-15)
+    np.testing.assert_array_equal(sdv2, sdv)
+    d, _ = dg.bogenfelddegradation(sdv, F(2 * SV), F(2 * EV), F(LENGTHS), F(PROPS), 3)
+    eps0, eps1 = sdv[0], sdv[3]
+    assert d == pytest.approx(eps1 / (2 * (eps1 - eps0)), rel=1e-12)
+
+
+def test_bogenfeld_longer_state_counts_as_fresh_only_when_all_are_minus_one():
+    sdv = F(np.full(6, -1.0))
+    _, out = dg.bogenfelddegradation(sdv, F(SV), F(EV), F(LENGTHS), F(PROPS), 3)
+    np.testing.assert_allclose(out[:4], onset_state(SV, EV), rtol=1e-12)
+    np.testing.assert_array_equal(out[4:], -1.0)
+    sdv = F([0.001, 30.0, 0.5, -1.0, 0.0])
+    d, out = dg.bogenfelddegradation(sdv, F(SV), F(EV), F(LENGTHS), F(PROPS), 3)
+    assert out[3] == 0.0  # no new final strain without the crack-band length
+    assert np.isnan(d) or d == pytest.approx(0.0)
+
+
+def test_bogenfeld_mode_zero_and_unknown_modes():
+    sdv = F(np.full(4, -1.0))
+    d, out = dg.bogenfelddegradation(sdv, F(SV), F(EV), F(LENGTHS), F(PROPS), 0)
+    assert d == 0.0
+    np.testing.assert_array_equal(out, -1.0)
+    assert int(eh.errstat) == 0
+    d, out = dg.bogenfelddegradation(sdv, F(SV), F(EV), F(LENGTHS), F(PROPS), 2)
+    assert d == 0.0
+    np.testing.assert_array_equal(out, -1.0)
+    assert int(eh.errstat) == -2
+    assert eh.errstring.tobytes().decode() == "Unknown mode in BogenfeldDegradation".ljust(80)
+
+
+@pytest.mark.parametrize("nsdv,nprops,kw", [(3, 5, {}), (4, 4, {}), (4, 5, {"nsdv": 3}), (4, 5, {"nprops": 4}),
+                                            (4, 5, {"nsdv": 5})])
+def test_bogenfeld_refuses_short_state_and_property_arrays(nsdv, nprops, kw):
+    with pytest.raises(TaviroError):
+        dg.bogenfelddegradation(F(np.full(nsdv, -1.0)), F(SV), F(EV), F(LENGTHS), F(PROPS[:nprops]), 3, **kw)

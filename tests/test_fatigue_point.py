@@ -1,0 +1,326 @@
+"""The Shokrieh-Lessard fatigue material point `fatigue.getshokrieh`, run by
+the solver-free driver of shokrieh_driver.py."""
+import numpy as np
+import pytest
+from hypothesis import given, settings, strategies as st
+
+import _taviro
+from shokrieh_driver import HUGE, Point, fresh_state, ply_props, set_steps, step_column
+
+fat = _taviro.fatigue
+eh = _taviro.errorhandling
+sd = _taviro.shokriehdata
+lam = _taviro.lamina
+
+
+@pytest.fixture(autouse=True)
+def shared_state():
+    old = (sd.cycleprops, sd.cycles, float(sd.dnfshok), int(_taviro.jobdata.nsteps), int(_taviro.debugdata.edebug))
+    _taviro.debugdata.edebug = 0
+    sd.dnfshok = 0.0
+    yield
+    sd.cycleprops, sd.cycles = old[0], old[1]
+    sd.dnfshok = old[2]
+    _taviro.jobdata.nsteps = old[3]
+    _taviro.debugdata.edebug = old[4]
+
+
+def static_step():
+    set_steps(step_column(fatigue=0.0)[:, None], nsteps=1)
+
+
+def nye(e1, e2, e3, g12, g13, g23, nu12, nu13, nu23):
+    return lam.getnyestiffnessmatrix(np.array([e1, e2, e3, nu12, nu13, nu23, g12, g13, g23]), 6, psflag=0)
+
+
+def test_fresh_state_below_the_strengths_gives_the_secant_stiffness():
+    static_step()
+    eta = 40.0
+    props = ply_props(eta=eta)
+    p = Point(props, temp=343.0)           # halfway between the two sets (equal sets here)
+    stran = np.array([1e-3, 5e-4, 0.0, 6e-3, -2e-3, 1e-3])
+    dstran = np.array([1e-4, 0.0, 0.0, 1e-3, 0.0, 0.0])
+    ddsdde = p.increment(stran, dstran, 0.0, 0.0, 0.1)
+    g12 = 4.6e3 / (1 + eta * abs(stran[3] + dstran[3]))   # Kaestner secant
+    g13 = 4.6e3 / (1 + eta * abs(stran[4] + dstran[4]))
+    want = nye(140e3, 9e3, 9e3, g12, g13, 3.1e3, 0.3, 0.3, 0.45)
+    np.testing.assert_allclose(ddsdde, want, rtol=1e-13)
+    np.testing.assert_allclose(p.stress, want @ (stran + dstran), rtol=1e-13)
+    np.testing.assert_allclose(p.statev[52:58], p.stress, rtol=1e-15)
+    assert p.statev[1] < 1 and p.statev[44] == 0 and p.statev[45] == 0
+    np.testing.assert_array_equal(p.statev[58:73], 1.0)
+    assert int(eh.errstat) == 0
+
+
+def test_static_step_keeps_the_cycle_slots_and_never_resets():
+    static_step()
+    p = Point(ply_props())
+    before = p.statev.copy()
+    p.run_periods([0.003, 0.002, 0, 0.002, 0, 0], 3)
+    for s in [0, 43, 75] + list(range(46, 52)):
+        assert p.statev[s] == before[s], s
+    # The peaks only ever grow: no reset in a static step.
+    peaks = np.array([h[19:25] for h in p.history])
+    assert np.all(np.diff(peaks, axis=0) >= 0)
+
+
+def test_temperature_range_of_the_first_increment():
+    static_step()
+    p = Point(ply_props(), temp=300.0)
+    p.increment(np.zeros(6), np.full(6, 1e-5), 0.0, 0.0, 0.1, dtemp=-4.0)
+    assert (p.statev[73], p.statev[74]) == (296.0, 300.0)
+    p.increment(np.full(6, 1e-5), np.zeros(6), 0.1, 0.1, 0.1, dtemp=10.0)
+    assert (p.statev[73], p.statev[74]) == (296.0, 306.0)
+
+
+def test_fibre_failure_degrades_within_the_increment():
+    static_step()
+    p = Point(ply_props(degr=0.01, eta=30.0))
+    stran = np.array([0.02, 0, 0, 0.001, 0, 0])       # s11 ~ 2800 > Xt1
+    ddsdde = p.increment(np.zeros(6), stran, 0.0, 0.0, 0.1)
+    assert p.statev[1] == 1.0 and p.statev[44] == 1.0
+    undamaged = nye(140e3, 9e3, 9e3, 4.6e3 / (1 + 30 * 0.001), 4.6e3, 3.1e3, 0.3, 0.3, 0.45)
+    np.testing.assert_allclose(p.statev[52:58], undamaged @ stran, rtol=1e-13)
+    # Damaged: every modulus and Poisson ratio at 1 %, shear law off.
+    np.testing.assert_allclose(ddsdde, nye(1400, 90, 90, 46, 46, 31, 0.003, 0.003, 0.0045), rtol=1e-12)
+    np.testing.assert_allclose(p.stress, ddsdde @ stran, rtol=1e-13)
+    np.testing.assert_allclose(p.statev[58:73], 0.01, rtol=1e-13)
+
+
+@pytest.mark.parametrize("angle0,e22", [(0.0, -0.004), (-1.0, -0.004), (-1.0, -0.03)])
+def test_fracture_angle_is_handed_to_the_matrix_criterion(angle0, e22):
+    static_step()
+    p = Point(ply_props())
+    p.statev[3] = angle0
+    stran = np.array([0.0, e22, 0.0, 0.004, 0.0, 0.0])
+    p.increment(np.zeros(6), stran, 0.0, 0.0, 0.1)
+    s = p.statev[52:58]
+    rmc, theta, _ = _taviro.mccollection.mcrckpuck(s[1], s[2], s[3], s[4], s[5], 60.0, 200.0, 90.0,
+                                                   outtheta=angle0, sainc=1.0)
+    assert p.statev[3] == theta and p.statev[2] == pytest.approx(min(1.0, rmc))
+    # The criterion reports an angle for a failed point when asked for one.
+    assert (theta != angle0) == (angle0 < 0 and rmc >= 1)
+
+
+def test_scripted_history_with_constant_jumps():
+    set_steps(step_column(algo=1, period=1.0, njmin=10.0)[:, None], nsteps=1)
+    p = Point(ply_props())
+    amp = np.array([0.004, 0.002, 0.0, 0.004, 0.0, 0.0])
+    p.run_periods(amp, 3, per_period=4)
+    h = np.array(p.history)
+    # Bottoms at te = 1, 2, 3 (increments 4, 8, 12): the cycle jumps by 10.
+    assert list(h[:, 0]) == [1, 1, 1, 11, 11, 11, 11, 21, 21, 21, 21, 31]
+    assert list(h[:, 43]) == [1, 1, 1, 10, 10, 10, 10, 10, 10, 10, 10, 10]
+    # Reset at each bottom (total time > 0.5): peaks 0, bottoms the largest double.
+    for k in (3, 7, 11):
+        np.testing.assert_array_equal(h[k, 19:25], 0.0)
+        np.testing.assert_array_equal(h[k, 25:31], HUGE)
+        np.testing.assert_array_equal(h[k, 37:43], HUGE)
+        assert h[k, 75] == 293.0 and h[k, 76] < HUGE
+    # The moduli drop at each bottom and never rise.
+    de = h[:, 58:64]
+    assert np.all(np.diff(de, axis=0) <= 0) and de[-1, 0] < de[3, 0] < 1.0
+    assert np.all(h[:, 46:52] >= 0) and h[-1, 46] > h[3, 46]
+
+
+def test_peak_and_bottom_slots_within_a_cycle():
+    static_step()
+    p = Point(ply_props())
+    xt = np.array([2000.0, 60.0, 60.0, 90.0, 90.0, 70.0])
+    xc = np.array([-1200.0, -200.0, -200.0, 90.0, 90.0, 70.0])
+    strains = [np.array([0.002, 0.001, 0, 0.002, 0, 0]), np.array([-0.003, -0.002, 0, -0.001, 0, 0]),
+               np.array([0.001, 0.0005, 0, 0.0, 0, 0])]
+    prev, stresses = np.zeros(6), []
+    for e in strains:
+        p.increment(prev, e - prev, 0.0, 0.0, 0.1)
+        stresses.append(p.stress.copy())
+        prev = e
+    s = np.array(stresses)
+    np.testing.assert_allclose(p.statev[19:25], np.maximum(0.0, (s / xt).max(axis=0)), rtol=1e-14)
+    np.testing.assert_allclose(p.statev[25:31], np.minimum(0.0, (s / xt).min(axis=0)), rtol=1e-14)
+    np.testing.assert_allclose(p.statev[31:37], np.abs(s / xc).max(axis=0), rtol=1e-14)
+    np.testing.assert_allclose(p.statev[37:43], 0.0)
+
+
+def test_bottoms_only_at_multiples_of_the_period_and_reset_after_half_a_time_unit():
+    set_steps(step_column(algo=1, period=0.2, njmin=5.0)[:, None], nsteps=1)
+    p = Point(ply_props())
+    amp = np.array([0.003, 0.001, 0, 0.002, 0, 0])
+    # Period 0.2, increments of 0.05: bottoms at te = 0.2, 0.4, 0.6, 0.8.
+    p.run_periods(amp, 4, per_period=4, period=0.2)
+    h = np.array(p.history)
+    assert list(h[:, 0]) == [1, 1, 1, 6, 6, 6, 6, 11, 11, 11, 11, 16, 16, 16, 16, 21]
+    # Bottoms at total 0.2 and 0.4 keep accumulating; 0.6 and 0.8 reset.
+    assert h[3, 19] > 0 and h[7, 19] > 0
+    assert h[11, 19] == 0 and h[15, 19] == 0
+
+
+def test_exponential_and_table_jumps():
+    # Algorithm 2: jumps follow exp(k t).
+    set_steps(step_column(algo=2, period=1.0, tcalc=4.0, maxcycle=1000.0)[:, None], nsteps=1)
+    p = Point(ply_props())
+    p.run_periods([0.003, 0.001, 0, 0.002, 0, 0], 3)
+    k = np.log(1000.0) / 3.0
+    # time(1) at the bottom increment is te - dtime = 0.75, 1.75, 2.75.
+    want = [max(1, round(np.exp(k * t)) - round(np.exp(k * (t - 1)))) for t in (0.75, 1.75, 2.75)]
+    assert [p.history[i][43] for i in (3, 7, 11)] == want
+    assert p.history[-1][0] == 1 + sum(want)
+    # Algorithm 3: to the tabulated cycle of the period.
+    set_steps(step_column(algo=3, period=4.0, tcalc=12.0, rows=3)[:, None], cycles=[[50.0], [300.0], [900.0]],
+              nsteps=1)
+    p = Point(ply_props())
+    p.run_periods([0.003, 0.001, 0, 0.002, 0, 0], 3, per_period=4, period=4.0)
+    # time(1) at the bottoms is 3, 7, 11: periods 1, 2, 3.
+    assert [p.history[i][0] for i in (3, 7, 11)] == [50.0, 300.0, 900.0]
+    assert int(eh.errstat) == 0
+
+
+@pytest.mark.parametrize("algo,dnf,jump", [(7, 2.2, 3.0), (4, 0.0, 1.0), (4, 4.5, 5.0)])
+def test_jumps_at_the_cycle_start(algo, dnf, jump):
+    set_steps(step_column(algo=algo, period=1.0, maxcycle=1e9)[:, None], nsteps=1)
+    sd.dnfshok = dnf
+    p = Point(ply_props())
+    p.run_periods([0.003, 0.001, 0, 0.002, 0, 0], 3, t_total0=5.0)
+    h = np.array(p.history)
+    # Cycle starts at increments 1, 5, 9 (time(1) = 0, 1, 2, total time not 0).
+    assert list(h[:, 0]) == [1 + jump * ((k + 4) // 4) for k in range(12)]
+    assert h[0, 43] == jump
+    assert int(eh.errstat) == 0
+
+
+@pytest.mark.parametrize("algo", [0, 6, 8])
+def test_algorithms_without_bottom_jumps_keep_the_cycle(algo):
+    set_steps(step_column(algo=algo, period=1.0)[:, None], nsteps=1)
+    p = Point(ply_props())
+    p.run_periods([0.003, 0.001, 0, 0.002, 0, 0], 2)
+    assert all(h[0] == 1.0 and h[43] == 1.0 for h in p.history)
+    assert int(eh.errstat) == 0
+    assert p.history[-1][76] < HUGE          # the allowable jump is still evaluated
+
+
+def test_direct_cyclic_backup_and_restore():
+    set_steps(step_column(algo=5, period=1.0)[:, None], cycles=[[100.0]], nsteps=1)
+    p = Point(ply_props(), direct_cyclic=True)
+    amp = np.array([0.003, 0.001, 0, 0.002, 0, 0])
+    p.increment(np.zeros(6), amp * 0.5, 0.0, 0.0, 0.25, kinc=1)
+    assert p.statev[0] == 100.0 and p.statev[43] == 100.0
+    saved = p.backup.copy()
+    assert saved[0] == 100.0 and saved[1] == 0.0      # saved before the increment's own work
+    p.increment(amp * 0.5, amp * 0.5, 0.25, 0.25, 0.25, kinc=2)
+    changed = p.statev.copy()
+    # Same message-file cycle again: restored from the backup, then the
+    # increment computes on the saved state.
+    q = Point(ply_props(), direct_cyclic=True)
+    q.statev, q.backup = changed.copy(), saved.copy()
+    q.increment(np.zeros(6), amp * 0.5, 0.0, 0.0, 0.25, kinc=1)
+    np.testing.assert_array_equal(q.statev, p.history[0])
+    # A higher number is taken over.
+    sd.cycles = np.array([[250.0]])
+    q.increment(np.zeros(6), amp * 0.5, 0.0, 0.0, 0.25, kinc=1)
+    assert q.statev[0] == 250.0 and q.statev[43] == 150.0
+
+
+def test_direct_cyclic_without_table():
+    set_steps(step_column(algo=5, period=1.0)[:, None], nsteps=1)
+    p = Point(ply_props(), direct_cyclic=True)
+    p.increment(np.zeros(6), np.full(6, 1e-4), 0.0, 0.0, 0.25, kinc=1)
+    assert int(eh.errstat) == -2 and p.statev[0] == 1.0
+
+
+@pytest.mark.parametrize("cycleprops,step", [
+    (None, 1),
+    (step_column()[:, None], 2),
+    (step_column()[:, None], 0),
+    (step_column(period=0.0004)[:, None], 1),
+    (step_column(period=0.0)[:, None], 1),
+    (step_column()[:9, None], 1),
+])
+def test_unusable_step_settings_make_no_fatigue_step(cycleprops, step):
+    set_steps(cycleprops, nsteps=2)
+    p = Point(ply_props())
+    before = p.statev.copy()
+    for k in range(6):
+        p.increment(np.full(6, 1e-4 * k), np.full(6, 1e-4), 0.1 * k, 0.1 * k, 0.1, step=step)
+    assert int(eh.errstat) == -2
+    assert p.statev[0] == before[0] and p.statev[43] == before[43] and p.statev[76] == HUGE
+
+
+def test_catastrophic_fibre_failure_gives_unlimited_jumps():
+    set_steps(step_column(algo=1, period=1.0)[:, None], nsteps=1)
+    p = Point(ply_props())
+    p.run_periods([0.03, 0.001, 0, 0.001, 0, 0], 1)
+    assert p.statev[44] == 1.0 and p.statev[76] == HUGE
+
+
+@settings(max_examples=25, deadline=None)
+@given(st.lists(st.lists(st.floats(-0.02, 0.02), min_size=6, max_size=6), min_size=2, max_size=12),
+       st.sampled_from([1, 2, 3, 4, 6, 7]), st.sampled_from([0.25, 0.5, 1.0]))
+def test_random_histories_only_move_toward_damage(strains, algo, period):
+    set_steps(step_column(algo=algo, period=period, tcalc=10.0, rows=2)[:, None], cycles=[[20.0], [40.0]],
+              nsteps=1)
+    sd.dnfshok = 3.0
+    p = Point(ply_props(eta=10.0))
+    prev = np.zeros(6)
+    for k, e in enumerate(strains):
+        e = np.asarray(e)
+        p.increment(prev, e - prev, 0.25 * k, 0.25 * k, 0.25)
+        prev = e
+    h = np.array(p.history)
+    assert np.all(np.isfinite(h[:, 58:73]))
+    assert np.all(np.diff(h[:, 58:73], axis=0) <= 0)
+    assert np.all(np.diff(h[:, 44:46], axis=0) >= 0)
+    assert np.all(np.diff(h[:, 1:3], axis=0) >= 0)
+    assert np.all(np.diff(h[:, 0]) >= 0)
+
+
+ODD = st.one_of(st.floats(allow_nan=True, allow_infinity=True), st.sampled_from([0.0, 1.0, 2.0, 3.0, 4.0, 5.0,
+                                                                               6.0, 7.0, -1.0, 1e-4, 2147483648.0]))
+
+
+@settings(max_examples=60, deadline=None)
+@given(st.lists(ODD, min_size=1, max_size=12), st.integers(-2, 4), st.integers(-1, 3), st.booleans(),
+       st.integers(0, 3), st.integers(0, 3), st.floats(-1e3, 1e3))
+def test_no_step_setting_table_or_period_breaks_the_point(col, step, nsteps, direct, rows, cols, t0):
+    col = np.array(col, dtype=float)
+    if len(col) > 1:
+        col[1] = 1.0                                # a fatigue step, whatever else
+    table = np.arange(1.0, rows * cols + 1).reshape(rows, cols) * 10 if rows and cols else None
+    set_steps(col[:, None], cycles=table, nsteps=nsteps)
+    sd.dnfshok = float(col[-1]) if np.isfinite(col[-1]) else 0.0
+    p = Point(ply_props(), direct_cyclic=direct)
+    for k in range(4):
+        p.increment(np.full(6, 1e-4 * k), np.full(6, 1e-4), t0 + 0.25 * k, 0.25 * k, 0.25, step=step, kinc=k + 1)
+    assert np.all(np.isfinite(p.stress))
+
+
+def test_trace_labels(capfd):
+    set_steps(step_column(algo=1, period=1.0)[:, None], cycles=[[5.0]], nsteps=1)
+    _taviro.debugdata.edebug = 77
+    p = Point(ply_props())
+    capfd.readouterr()
+    p.run_periods([0.003, 0.001, 0, 0.002, 0, 0], 1, period=1.0, per_period=2)
+    out = capfd.readouterr().out
+    assert out == ""                       # another element
+    p2 = Point(ply_props())
+    p2.increment(np.zeros(6), np.full(6, 1e-4), 0.5, 0.5, 0.5, noel=77)
+    out = capfd.readouterr().out.splitlines()
+    assert out[0].startswith(" Stress") and out[1].startswith(" old_stress")
+    assert out[2] == " Get data from shared arrays"
+    assert out[3].startswith(" CycleProps current Step") and out[4].startswith(" Cycles allocated:")
+    assert out[5] == " Fatigue? T" and out[6] == " " + "*" * 50 and out[7] == out[6]
+    assert out[8] == "  ---------------- START Shokrieh  ----------------"
+    for label in [" -- iDCFlag ", "Used Properties for DDSDDE", " -- Current stiffness matrix", "Apply degradation within cycle",
+                  "Sudden degradation static within cycle", "-- Fibre failure flag STAEV46(45)", "Stress Update?",
+                  "Stress Update Ende", "Save peak / bottom stresses", "Saved peak / bottom stresses",
+                  "Saved temperature values", "Bottom of cycle?", "GetShokriehProperties",
+                  "Apply sudden cyclic degradation", " -- Cycle No. next cycle", " -- Cycle jump parameter",
+                  "Update State variables"]:
+        assert any(ln[1:].startswith(label) for ln in out), label
+
+
+def test_property_list_is_checked():
+    static_step()
+    TaviroError = getattr(_taviro, "__taviro_error")
+    p = Point(np.concatenate([ply_props(), np.zeros(5)]))
+    with pytest.raises(TaviroError):
+        p.increment(np.zeros(6), np.zeros(6), 0.0, 0.0, 0.1)

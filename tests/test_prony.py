@@ -1,0 +1,123 @@
+"""Cure kinetics and Prony relaxation of `_taviro.prony`.
+
+Oracles: the rate law written out in numpy; scipy's solve_ivp on the same
+rate for many small implicit steps; the exact exponential update of a Prony
+term under constant strain.
+
+The rate fit has the Kamal-Sourour form (Kamal & Sourour, Polym. Eng. Sci.
+13 (1973) 59): (k1 + k2 a^m)(amax - a)^n with Arrhenius constants, written
+as blocks (A1, E1, A2, E2, l, m, n, Tmax) with l = n and m + n = 2; the
+constants are of the magnitude reported for epoxy-amine systems.
+"""
+
+import numpy as np
+import pytest
+from scipy.integrate import solve_ivp
+
+from conftest import check_routines
+
+_taviro = pytest.importorskip("_taviro")
+pr = _taviro.prony
+eh = _taviro.errorhandling
+TaviroError = getattr(_taviro, "__taviro_error")
+
+R = 8.314462618
+# Two blocks: below 400 K and up to 600 K.
+FIT = np.array([2.0e5, 6.0e4, 1.5e6, 5.5e4, 1.5, 0.5, 1.5, 400.0,
+                3.0e5, 6.2e4, 2.0e6, 5.6e4, 1.4, 0.6, 1.4, 600.0])
+
+
+def F(x):
+    return np.asfortranarray(np.array(x, dtype=np.float64))
+
+
+def rate(fit, t, a, amax):
+    blocks = fit.reshape(-1, 8)
+    b = next((blk for blk in blocks if t < blk[7]), blocks[-1])
+    a = min(a, amax)
+    a1, e1, a2, e2, l, m, n, _ = b
+    return a1 * np.exp(-e1 / (R * t)) * (amax - a) ** l + a2 * np.exp(-e2 / (R * t)) * a ** m * (amax - a) ** n
+
+
+def test_signatures_and_order():
+    check_routines("prony", ["curerate", "funcdegree", "relaxation"])
+
+
+@pytest.mark.parametrize("t,a", [(350.0, 0.0), (350.0, 0.4), (399.9, 0.9), (450.0, 0.3), (599.0, 0.7)])
+def test_cure_rate_against_the_rate_law(t, a):
+    assert pr.curerate(F(FIT), t, a, 0.95) == pytest.approx(rate(FIT, t, a, 0.95), rel=1e-14)
+
+
+def test_cure_rate_block_choice_and_edges():
+    two = FIT.copy()
+    two[7], two[15] = 400.0, 500.0
+    assert pr.curerate(F(two), 450.0, 0.3, 1.0) == pytest.approx(rate(two[8:], 450.0, 0.3, 1.0), rel=1e-14)
+    assert pr.curerate(F(FIT[:8]), 350.0, 0.3, 1.0) == pytest.approx(rate(FIT[:8], 350.0, 0.3, 1.0), rel=1e-14)
+    # At or above every Tmax the last block applies.
+    assert pr.curerate(F(two), 500.0, 0.3, 1.0) == pytest.approx(rate(two[8:], 500.0, 0.3, 1.0), rel=1e-14)
+    assert pr.curerate(F(FIT[:8]), 700.0, 0.3, 1.0) == pytest.approx(rate(FIT[:8], 700.0, 0.3, 1.0), rel=1e-14)
+    # A degree at or past the maximum gives no rate.
+    assert pr.curerate(F(FIT), 380.0, 0.95, 0.95) == 0.0
+    assert pr.curerate(F(FIT), 380.0, 1.2, 0.95) == 0.0
+    # Trailing values short of a block are ignored.
+    assert pr.curerate(F(FIT[:12]), 450.0, 0.3, 1.0) == pytest.approx(rate(FIT[:8], 450.0, 0.3, 1.0), rel=1e-14)
+
+
+def test_cure_rate_refuses_fits_shorter_than_one_block():
+    with pytest.raises(TaviroError):
+        pr.curerate(F(FIT[:7]), 350.0, 0.3, 1.0)
+    with pytest.raises(TaviroError):
+        pr.funcdegree(F(FIT), 350.0, 0.3, 1.0, 1.0, 7)
+
+
+@pytest.mark.parametrize("t,a0,dt", [(380.0, 0.05, 5.0), (420.0, 0.3, 2.0), (450.0, 0.6, 0.5)])
+def test_degree_solves_the_implicit_step(t, a0, dt):
+    a = pr.funcdegree(F(FIT), t, a0, dt, 0.95)
+    assert int(eh.errstat) == 0
+    # The last rate differs from the one of the returned degree by less than
+    # the iteration tolerance.
+    assert abs(a - (a0 + dt * rate(FIT, t, a, 0.95))) <= dt * 1e-6
+
+
+def test_degree_with_a_zero_rate_is_the_start():
+    assert pr.funcdegree(F(FIT), 380.0, 0.95, 10.0, 0.95) == 0.95
+
+
+def test_many_small_steps_follow_the_ode():
+    t, amax, dt, steps = 410.0, 0.95, 0.5, 400
+    a = 0.0
+    for _ in range(steps):
+        a = pr.funcdegree(F(FIT), t, a, dt, amax)
+    sol = solve_ivp(lambda _, y: [rate(FIT, t, y[0], amax)], (0.0, dt * steps), [0.0], rtol=1e-10, atol=1e-12)
+    assert a == pytest.approx(sol.y[0, -1], abs=2e-3)
+    assert 0.1 < a < amax
+
+
+def test_pass_limit_gives_a_note_and_the_last_iterate():
+    # Temperature-free constants (E = 0) and a step long enough for the
+    # fixed-point map to oscillate instead of converging.
+    fit = F([0.01, 0.0, 1.0, 0.0, 1.5, 0.5, 1.5, 1000.0])
+    a = pr.funcdegree(fit, 300.0, 0.0, 2.0, 1.0)
+    assert int(eh.errstat) == -1
+    # The last iterate is a value of the map: degree0 + step times a rate.
+    grid = np.linspace(0.0, 1.0, 20001)
+    top = max(rate(np.asarray(fit), 300.0, g, 1.0) for g in grid)
+    assert 0.0 < a <= 2.0 * top * (1 + 1e-9)
+
+
+def test_relaxation():
+    assert pr.relaxation(3.0, 10.0, 2.0, 0.0, 100.0, 0.3, 0.01) == 3.0
+    assert pr.relaxation(3.0, 0.0, 2.0, 0.5, 100.0, 0.3, 0.01) == pytest.approx(0.3)
+    assert pr.relaxation(3.0, 10.0, 0.0, 0.5, 100.0, 0.3, 0.01) == pytest.approx(0.3)
+    # Under held strain many small steps approach the exact exponential
+    # update of the term.
+    tau, shift, k, p, eps, q0, t_end = 2.0, 1.5, 100.0, 0.4, 0.02, 5.0, 3.0
+    exact = k * p * eps + (q0 - k * p * eps) * np.exp(-t_end / (tau * shift))
+    errors = []
+    for n in (10, 100, 1000):
+        q = q0
+        for _ in range(n):
+            q = pr.relaxation(q, tau, shift, t_end / n, k, p, eps)
+        errors.append(abs(q - exact))
+    assert errors[2] < errors[1] < errors[0]
+    assert errors[2] < 1e-3 * abs(q0 - k * p * eps)

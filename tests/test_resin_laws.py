@@ -1,0 +1,400 @@
+"""Resin material laws: pressure-dependent plasticity with its trace, the
+deviatoric-volumetric law and the endochronic viscoplastic law
+(`_taviro.elasticity`, `_taviro.resin`).
+
+Oracles: numpy central differences of the yield function and the plastic
+potential; linear isotropic elasticity; the list-directed record layout
+(G25.17 with scale 1P) written out in Python for the trace; the closed-form
+decay of a Maxwell branch; a transcription of the endochronic update.
+"""
+
+import math
+
+import numpy as np
+import pytest
+
+from conftest import check_routines
+
+_taviro = pytest.importorskip("_taviro")
+el = _taviro.elasticity
+rs = _taviro.resin
+eh = _taviro.errorhandling
+TaviroError = getattr(_taviro, "__taviro_error")
+
+RNG = np.random.default_rng(3133)
+
+
+def F(x, dtype=np.float64):
+    return np.asfortranarray(np.array(x, dtype=dtype))
+
+
+def test_signatures_and_order():
+    check_routines("elasticity", ["getderivatef", "getderivateg", "getstressfromplastitcity",
+                                  "getstressfromdevvoldecomposition"])
+    check_routines("resin", ["endochroneviscoplasticity"])
+
+
+# ---------------------------------------------------------------------------
+# Plasticity.
+
+def yield_f(s, a0, a1):
+    q2 = s[0] ** 2 + s[1] ** 2 + s[2] ** 2 - s[0] * s[1] - s[1] * s[2] - s[0] * s[2] + 3 * (s[3:] ** 2).sum()
+    return q2 - a0 - a1 * s[:3].sum() / 3
+
+
+def potential(s, alpha):
+    q2 = s[0] ** 2 + s[1] ** 2 + s[2] ** 2 - s[0] * s[1] - s[1] * s[2] - s[0] * s[2] + 3 * (s[3:] ** 2).sum()
+    return q2 + alpha * s[:3].sum() ** 2 / 9
+
+
+def num_grad(fun, s, h=1e-5):
+    g = np.zeros(6)
+    for k in range(6):
+        e = np.zeros(6)
+        e[k] = h
+        g[k] = (fun(s + e) - fun(s - e)) / (2 * h)
+    return g
+
+
+@pytest.mark.parametrize("seed", range(5))
+def test_gradients_equal_numerical_gradients(seed):
+    r = np.random.default_rng(seed)
+    s = r.normal(size=6) * 50
+    a0, a1, alpha = r.uniform(100, 2000), r.uniform(0, 40), r.uniform(0, 1)
+    gf = el.getderivatef(F(s), a0, a1)
+    gg = el.getderivateg(F(s), alpha)
+    # The shear entries of the routine are the derivatives with respect to
+    # each stored shear component: d(3 s12^2)/ds12 = 6 s12.
+    np.testing.assert_allclose(gf, num_grad(lambda x: yield_f(x, a0, a1), s), rtol=1e-7, atol=1e-6)
+    np.testing.assert_allclose(gg, num_grad(lambda x: potential(x, alpha), s), rtol=1e-7, atol=1e-6)
+    np.testing.assert_array_equal(el.getderivateg(F(s), 0.0), el.getderivatef(F(s), a0, 0.0))
+
+
+@pytest.mark.parametrize("n,places", [(3, [0, 1, 3]), (4, [0, 1, 2, 3])])
+def test_gradients_of_reduced_stresses(n, places):
+    s = RNG.normal(size=n)
+    full = np.zeros(6)
+    full[places] = s
+    np.testing.assert_array_equal(el.getderivatef(F(s), 1.0, 3.0), el.getderivatef(F(full), 1.0, 3.0))
+    np.testing.assert_array_equal(el.getderivateg(F(s), 0.4), el.getderivateg(F(full), 0.4))
+    with pytest.raises((TaviroError, ValueError)):
+        el.getderivatef(F(np.ones(5)), 1.0, 3.0)
+
+
+PROPS = np.array([3000.0, 3300.0, 1100.0, 0.35, 0.40, 1000.0, 20.0, 0.3])
+
+
+def elastic_matrix(e, nu, g):
+    f = e / ((1 - 2 * nu) * (1 + nu))
+    d = np.zeros((6, 6))
+    d[:3, :3] = f * nu
+    d[np.arange(3), np.arange(3)] = f * (1 - nu)
+    d[3:, 3:] = 2 * g * np.eye(3)
+    return d
+
+
+def plastic(dstran, props=PROPS, eq=0.0):
+    eqp = np.array(eq)
+    s, d = el.getstressfromplastitcity(eqp, F(np.zeros(6)), F(dstran), F(props), 3, len(props), 300.0)
+    return s, d, float(eqp)
+
+
+def field(x):
+    """A real in list-directed form (G25.17, scale 1P, exponent of three
+    digits), as it follows its separator."""
+    if x == 0 or 0.1 <= abs(x) < 1e17:
+        digits = 1 if x == 0 else max(math.floor(math.log10(abs(x))) + 1, 0)
+        return f"{x:.{17 - digits}f}".rjust(20) + " " * 5
+    mant, exp = f"{x:.16E}".split("E")
+    return f"{mant}E{int(exp):+04d}".rjust(25)
+
+
+def record(*items):
+    out = ""
+    for it in items:
+        out += " " + (it if isinstance(it, str) else field(it))
+    return out
+
+
+def test_elastic_step_and_its_trace_byte_for_byte(capfd):
+    de = np.array([0.001, 0, 0, 0, 0, 0])
+    print("before", flush=False)
+    s, d, eq = plastic(de)
+    dm = elastic_matrix(3000.0, 0.35, 1100.0)
+    np.testing.assert_allclose(s, dm @ de, rtol=1e-14)
+    np.testing.assert_array_equal(d, dm)
+    assert d[3, 3] == 2200.0 and eq == 0.0
+    a1, a0 = 20.0, 1000.0
+    lines = ["before", record("START PLASTICITY CALCULATION")]
+    lines += [record(lbl, v) for lbl, v in [("E", 3000.0), ("G", 1100.0), ("nu", 0.35), ("a0", a0), ("a1", a1),
+                                            ("alpha", 0.3)]]
+    lines += [record("S11 Yield", a1 / 6 + math.sqrt((a1 / 6) ** 2 + a0)), record("Elastic predictor"),
+              record("Stiffness Matrix")]
+    lines += [record(*d[i, :]) for i in range(6)]
+    lines += [record("Elastic Stresses", *s), record("Fliessen?", yield_f(s, a0, a1)), record("Stresses", *s),
+              record("newEqPlasticStrain", 0.0), record("Tangente")]
+    lines += [record(*d[i, :]) for i in range(6)]
+    assert capfd.readouterr().out == "\n".join(lines) + "\n"
+
+
+def test_printed_yield_stress_lies_on_the_yield_surface(capfd):
+    plastic(np.array([0.001, 0, 0, 0, 0, 0]))
+    line = next(l for l in capfd.readouterr().out.splitlines() if l.startswith(" S11 Yield"))
+    sy = float(line.split()[-1])
+    assert abs(yield_f(np.array([sy, 0, 0, 0, 0, 0]), 1000.0, 20.0)) <= 1e-12 * sy * sy
+
+
+def test_plastic_step_returns_to_the_surface(capfd):
+    de = np.array([0.02, 0, 0, 0.01, 0, 0])
+    s, d, eq = plastic(de, eq=0.25)
+    out = capfd.readouterr().out.splitlines()
+    dm = elastic_matrix(3000.0, 0.35, 1100.0)
+    trial = dm @ np.where(np.arange(6) >= 3, de / 2, de)
+    assert abs(yield_f(s, 1000.0, 20.0)) <= 1e-4
+    assert sum(l.startswith(" dlambda_np1") for l in out) == 2
+    assert " plastische Iterationen            2" in out
+    updates = [float(l.split()[-1]) for l in out if l.startswith(" plastic strain update")]
+    assert len(updates) == 3
+    dep = np.linalg.solve(dm, trial - s)
+    assert eq == pytest.approx(0.25 + np.linalg.norm(dep), rel=1e-10)
+    assert updates[2] == pytest.approx(eq, rel=1e-15)
+    # The tangent is (1 - r) D with r above 1.
+    ratio = d[0, 0] / dm[0, 0]
+    assert ratio < 0
+    np.testing.assert_allclose(d, ratio * dm, rtol=1e-12, atol=1e-12)
+    assert out[-8].startswith(" newEqPlasticStrain")
+
+
+def test_negative_trace_selects_the_compression_constants(capfd):
+    de = np.array([-0.001, 0.0002, 0, 0, 0, 0])
+    s, d, _ = plastic(de)
+    np.testing.assert_array_equal(d, elastic_matrix(3300.0, 0.40, 1100.0))
+    assert " E   3300.0000000000000     " in capfd.readouterr().out.splitlines()
+
+
+@pytest.mark.parametrize("ndi,n", [(3, 4), (2, 6)])
+def test_plasticity_refuses_other_counts(ndi, n):
+    with pytest.raises((TaviroError, ValueError)):
+        el.getstressfromplastitcity(np.array(0.0), F(np.zeros(n)), F(np.zeros(n)), F(PROPS), ndi, 8, 300.0)
+
+
+# ---------------------------------------------------------------------------
+# Deviatoric-volumetric law.
+
+# (m0, beta, limit, A, B) as calibrated.
+GD_T = (2541.75978925, 13.8361690875, 0.0586801786795, 71171243.2236, 1074682.92535)
+GD_C = (2844.74195527, 10.8020389124, 0.0568363759446, 94899909.3371, 1084488.43482)
+K_T = (4871.70629979, 13.732719812, 0.05912221968173981, 189806025.077, 1484162.32322)
+K_C = (7992.37025439, 10.7642249043, 0.0570360383455, 759238107.839, 3077414.06005)
+GS = (2692.3559712, 19.3641099237, 0.04327625, 4447152.2077, 88218.6212448)
+
+
+def devvol(strain, switch=1.0):
+    return el.getstressfromdevvoldecomposition(F(strain), F([0, 0, 0, 0, switch]), 3)
+
+
+def moduli(d):
+    gd = d[0, 0] - d[0, 1]
+    k = (d[0, 0] + 2 * d[0, 1]) / 3
+    return gd, k, 2 * d[3, 3]
+
+
+@pytest.mark.parametrize("seed", range(4))
+def test_stress_is_the_secant_tangent_times_the_strain(seed):
+    strain = np.random.default_rng(seed).normal(size=6) * 0.03
+    s, d = devvol(strain)
+    np.testing.assert_allclose(s, d @ strain, rtol=1e-12, atol=1e-12)
+
+
+def test_zero_strain_and_small_strains():
+    s, d = devvol(np.zeros(6))
+    np.testing.assert_array_equal(s, 0.0)
+    assert d[0, 0] == pytest.approx(2 / 3 * GD_T[0] + K_T[0], rel=1e-15)
+    assert d[0, 1] == pytest.approx(K_T[0] - GD_T[0] / 3, rel=1e-15)
+    assert d[4, 4] == pytest.approx(GS[0] / 2, rel=1e-15)
+    _, dt = devvol(np.array([0.001, 0, 0, 0, 0, 0]))
+    _, dc = devvol(np.array([-0.001, 0, 0, 0, 0, 0]))
+    assert dt[0, 0] < d[0, 0] and dt[0, 1] < d[0, 1]
+    assert dc[0, 0] > dt[0, 0] and dc[0, 1] > dt[0, 1]
+    s, d = devvol(np.array([0, 0, 0, 0.002, 0, 0]))
+    gs = GS[0] / math.exp(GS[1] * 0.001)
+    assert s[3] == pytest.approx(gs * 0.001, rel=1e-14)
+    assert d[3, 3] == pytest.approx(gs / 2, rel=1e-14)
+
+
+@pytest.mark.parametrize("which,table", [("gd+", GD_T), ("gd-", GD_C), ("k+", K_T), ("k-", K_C), ("gs", GS)])
+def test_branches_meet_at_each_limit(which, table):
+    m0, beta, limit, a, b = table
+    exp_side = m0 / math.exp(beta * limit)
+    assert abs(a / (b * limit + 1) - exp_side) <= 1e-4 * exp_side  # the table's digits
+
+    def modulus(x):
+        if which.startswith("gd"):
+            y = x / math.sqrt(2)
+            strain = [y, -y, -1e-13 if which == "gd-" else 0.0, 0, 0, 0]
+            return moduli(devvol(np.array(strain))[1])[0]
+        if which.startswith("k"):
+            y = x / math.sqrt(3) * (1 if which == "k+" else -1)
+            return moduli(devvol(np.array([y, y, y, 0, 0, 0]))[1])[1]
+        return moduli(devvol(np.array([0, 0, 0, 2 * x, 0, 0]))[1])[2]
+
+    below, above = modulus(limit * (1 - 1e-9)), modulus(limit * (1 + 1e-9))
+    assert below == pytest.approx(exp_side, rel=1e-6)
+    assert above == pytest.approx(exp_side, rel=1e-4)
+
+
+def test_the_limit_belongs_to_the_exponential_branch():
+    m0, beta, limit, a, b = GS
+    _, d = devvol(np.array([0, 0, 0, 2 * limit, 0, 0]))
+    assert 2 * d[3, 3] == pytest.approx(m0 / math.exp(beta * limit), rel=1e-14)
+    assert 2 * d[3, 3] != pytest.approx(a / (b * limit + 1), rel=1e-12)
+    m0, beta, limit, a, b = K_T
+    _, d = devvol(np.array([limit, 0, 0, 0, 0, 0]))
+    k = moduli(d)[1]
+    assert k == pytest.approx(m0 / math.exp(beta * limit), rel=1e-12)
+
+
+def test_zero_trace_uses_the_tension_set():
+    x = 0.01
+    _, d = devvol(np.array([x, -x, 0, 0, 0, 0]))
+    gd, k, _ = moduli(d)
+    v = math.sqrt(2) * x
+    assert k == pytest.approx(K_T[0] / math.exp(K_T[1] * v), rel=1e-12)
+    assert gd == pytest.approx(GD_T[0] / math.exp(GD_T[1] * v), rel=1e-12)
+
+
+def test_switch_other_than_one_gives_zero_stress_and_shear():
+    strain = np.array([0.01, -0.004, 0.002, 0.01, 0.02, -0.01])
+    s, d = devvol(strain, 0.0)
+    _, full = devvol(strain)
+    np.testing.assert_array_equal(s, 0.0)
+    np.testing.assert_array_equal(d[3:, 3:], 0.0)
+    np.testing.assert_array_equal(d[:3, :3], full[:3, :3])
+
+
+def test_devvol_refusals():
+    with pytest.raises((TaviroError, ValueError)):
+        el.getstressfromdevvoldecomposition(F(np.zeros(6)), F([0, 0, 0, 1.0]), 3)
+    with pytest.raises((TaviroError, ValueError)):
+        el.getstressfromdevvoldecomposition(F(np.zeros(4)), F([0, 0, 0, 0, 1.0]), 3)
+
+
+# ---------------------------------------------------------------------------
+# Endochronic law.
+
+TAU = 0.1 * 10.0 ** np.arange(6)
+
+
+def endo_reference(stran, dstrain, props, statev, dtime, matstate=True):
+    e, b = (props[0], props[1]) if matstate else (15.0, 0.0)
+    nu, dpm, cp = props[2], props[3], props[4]
+    k, g2 = e / (3 * (1 - 2 * nu)), e / (1 + nu)
+    tot = stran + dstrain
+    tr = tot[:3].sum()
+    ed = tot - np.r_[np.full(3, tr / 3), np.zeros(3)]
+    mag = lambda x: math.sqrt((x[:3] ** 2).sum() + 2 * (x[3:] ** 2).sum())
+    zd = math.exp(b * mag(ed) / (math.sqrt(2 / 3) * (1 + nu)))
+    zv = math.exp(abs(tr) * b / (1 - 2 * nu))
+    se = g2 * ed / zd + np.r_[np.full(3, k * tr / zv), np.zeros(3)]
+    if not matstate:
+        return se, statev
+    dtr = dstrain[:3].sum()
+    de = dstrain - np.r_[np.full(3, dtr / 3), np.zeros(3)]
+    z = mag(dstrain)
+    c1 = cp / math.sqrt(2 * nu * nu + 1)
+    p = statev[:6]
+    ptr = p[:3].sum()
+    pd = p - np.r_[np.full(3, ptr / 3), np.zeros(3)]
+    dpv = (dpm / (1 - 2 * nu) * dtr - c1 * z * ptr) / (3 * (1 + 0.5 * c1 * z))
+    pn = p + (dpm / (1 + nu) * de - c1 * z * pd) / (1 + 0.5 * c1 * z) + np.r_[np.full(3, dpv), np.zeros(3)]
+    new = [pn]
+    for j in range(6):
+        q = statev[6 + 6 * j:12 + 6 * j]
+        h = dtime / TAU[j]
+        r = q[:3].sum()
+        qd = q - np.r_[np.full(3, r / 3), np.zeros(3)]
+        dqv = (props[5 + j] / (1 - 2 * nu) * dtr - h * r) / (1 + h / 2)
+        new.append(q + (props[5 + j] / (1 + nu) * de - h * qd) / (1 + h / 2) + np.r_[np.full(3, dqv / 3), np.zeros(3)])
+    return se + sum(new), np.concatenate(new)
+
+
+ENDO_PROPS = np.array([3000.0, 20.0, 0.35, 800.0, 150.0, 100.0, 200.0, 150.0, 120.0, 80.0, 60.0])
+
+
+def endo(stran, dstrain, statev, dtime, writesdv=1, matstate=1, props=ENDO_PROPS):
+    return rs.endochroneviscoplasticity(F(stran), F(dstrain), F(props), F(np.zeros(6)), F(statev), dtime,
+                                        writesdv, matstate)
+
+
+@pytest.mark.parametrize("seed", range(3))
+def test_endochronic_update_against_the_transcription(seed):
+    r = np.random.default_rng(seed)
+    stran, dstrain = r.normal(size=6) * 0.01, r.normal(size=6) * 0.002
+    statev = r.normal(size=42)
+    s, sv = endo(stran, dstrain, statev, 0.7)
+    ws, wsv = endo_reference(stran, dstrain, ENDO_PROPS, statev, 0.7)
+    np.testing.assert_allclose(s, ws, rtol=1e-12, atol=1e-12)
+    np.testing.assert_allclose(sv, wsv, rtol=1e-12, atol=1e-12)
+
+
+def test_without_material_state_the_law_is_linear_with_e_15():
+    s, sv = endo(np.zeros(6), np.array([0.001, 0, 0, 0, 0, 0]), np.ones(42), 1.0, matstate=0)
+    nu = 0.35
+    lam, g = 15 * nu / ((1 + nu) * (1 - 2 * nu)), 15 / (2 * (1 + nu))
+    np.testing.assert_allclose(s, [(lam + 2 * g) * 0.001, lam * 0.001, lam * 0.001, 0, 0, 0], rtol=1e-13)
+    np.testing.assert_array_equal(sv, 1.0)
+    # A lone shear entry: the Algorithms' 2 G times the entry.
+    s, _ = endo(np.zeros(6), np.array([0, 0, 0, 0.002, 0, 0]), np.zeros(42), 1.0, matstate=0)
+    assert s[3] == pytest.approx(2 * g * 0.002, rel=1e-14)
+
+
+def test_zero_time_step_takes_the_branches_elastically_and_b_zero_is_linear():
+    props = ENDO_PROPS.copy()
+    props[1] = 0.0
+    props[3] = props[4] = 0.0  # no plastic part
+    dstrain = np.array([0.002, -0.001, 0.0005, 0.001, 0, 0.0003])
+    s, sv = endo(np.zeros(6), dstrain, np.zeros(42), 0.0, props=props)
+    nu = props[2]
+    total = props[0] + props[5:].sum()
+    g2 = total / (1 + nu)
+    # Linear isotropic with the summed modulus (shear entries as given).
+    want = g2 * (dstrain - np.r_[np.full(3, dstrain[:3].sum() / 3), np.zeros(3)]) + \
+        np.r_[np.full(3, total / (3 * (1 - 2 * nu)) * dstrain[:3].sum()), np.zeros(3)]
+    np.testing.assert_allclose(s, want, rtol=1e-12, atol=1e-15)
+    np.testing.assert_array_equal(sv[:6], 0.0)
+
+
+def test_one_maxwell_branch_decays_exponentially_as_the_step_shrinks():
+    props = np.zeros(11)
+    props[0], props[2], props[5 + 2] = 1e-30, 0.3, 500.0  # branch 3 only, tau = 10
+    step = np.array([0.001, 0, 0, 0.002, 0, 0])
+    _, sv0 = endo(np.zeros(6), step, np.zeros(42), 0.0, props=props)
+    q0 = sv0[18:24].copy()
+    t_end = 15.0
+    errors = []
+    for n in (5, 50, 500):
+        sv = sv0.copy()
+        for _ in range(n):
+            _, sv = endo(step, np.zeros(6), sv, t_end / n, props=props)
+        errors.append(np.abs(sv[18:24] - q0 * math.exp(-t_end / 10.0)).max())
+    assert errors[2] < errors[1] < errors[0]
+    assert errors[2] < 1e-5 * np.abs(q0).max()
+
+
+def test_calls_without_writing_the_state_repeat():
+    statev = RNG.normal(size=42)
+    a, sva = endo(np.full(6, 0.001), np.full(6, 0.0005), statev, 0.3, writesdv=0)
+    b, svb = endo(np.full(6, 0.001), np.full(6, 0.0005), statev, 0.3, writesdv=0)
+    np.testing.assert_array_equal(a, b)
+    np.testing.assert_array_equal(sva, statev)
+    stress, sv = F(np.zeros(6)), F(statev)
+    rs.endochroneviscoplasticity(F(np.full(6, 0.001)), F(np.full(6, 0.0005)), F(ENDO_PROPS), stress, sv, 0.3, 1, 1,
+                                 overwrite_stress=1, overwrite_statev=1)
+    np.testing.assert_array_equal(stress, a)
+    assert not np.array_equal(sv, statev)
+
+
+@pytest.mark.parametrize("nprops,nstatev", [(10, 42), (11, 41)])
+def test_endochronic_refuses_short_arrays(nprops, nstatev):
+    with pytest.raises((TaviroError, ValueError)):
+        endo(np.zeros(6), np.zeros(6), np.zeros(nstatev), 0.1, props=ENDO_PROPS[:nprops])
