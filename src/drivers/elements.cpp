@@ -1,0 +1,370 @@
+// Two-node truss user elements (see elements.hpp).
+#include "drivers/elements.hpp"
+
+#include <cmath>
+#include <cstdint>
+
+#include "core/errorhandling.hpp"
+#include "fe/nodemotion.hpp"
+
+namespace taviro::toplevel {
+namespace {
+
+constexpr double kTiny = 2.220446049250313e-16;  // 2^-52
+
+// Te(2, 6) column-major: te[r + 2 c], r = 0, 1.
+struct Truss {
+  double te[12];
+  double length;
+};
+
+void truss_geometry(Truss& t, const double* xc) {
+  elementhandling::GetTruss3TransformationMatrix(t.te, xc);
+  elementhandling::GetTruss3ElemLength(t.length, xc);
+}
+
+// Axial components (Te x) of a 6-vector x.
+void axial(const Truss& t, const double* x, double& x1, double& x2) {
+  x1 = 0.0;
+  x2 = 0.0;
+  for (int i = 0; i < 6; ++i) {
+    x1 += t.te[2 * i] * x[i];
+    x2 += t.te[1 + 2 * i] * x[i];
+  }
+}
+
+// Te-transpose (f1, f2).
+void spread(const Truss& t, double f1, double f2, double* out) {
+  for (int i = 0; i < 6; ++i) out[i] = t.te[2 * i] * f1 + t.te[1 + 2 * i] * f2;
+}
+
+}  // namespace
+
+void UEL_Truss(double* rhs, double* amatrx, double* svars, double* energy, int ndofel, int nrhs, int nsvars,
+               const double* props, int nprops, const double* coords, int mcrd, int nnode, const double* u,
+               const double* du, const double* v, const double* a, int /*jtype*/, const double* /*time*/,
+               double dtime, int /*kstep*/, int /*kinc*/, int /*jelem*/, const double* params, int ndload,
+               const int* jdltyp, const double* adlmag, const double* /*predef*/, int /*npredf*/,
+               const int* lflags, int mlvarx, const double* ddlmag, int mdload, double& /*pnewdt*/,
+               const int* /*jprops*/, int /*njprop*/, double /*period*/) {
+  const std::int64_t nrow = mlvarx > 0 ? mlvarx : 0;
+  const std::int64_t ncol = nrhs > 0 ? nrhs : 0;
+  for (std::int64_t k = 0; k < nrow * ncol; ++k) rhs[k] = 0.0;
+  if (ndofel > 0)
+    for (std::int64_t k = 0; k < std::int64_t(ndofel) * ndofel; ++k) amatrx[k] = 0.0;
+  if (ndofel < 6 || mlvarx < 6 || nrhs < 1 || mcrd < 3 || nnode < 2 || nprops < 3) {
+    report(-2, "Error: truss element needs 6 degrees of freedom, 2 nodes of 3 coordinates and 3 properties");
+    return;
+  }
+  const int op = lflags[2];
+  const int proc = lflags[0];
+  const bool static_proc = proc == 1 || proc == 2;
+  const bool dynamic_proc = proc == 11 || proc == 12;
+  const bool uses_state = (op == 1 && dynamic_proc) || op == 5 || op == 6 || (op == 100 && (static_proc || proc == 41));
+  if (uses_state && nsvars < 12) {
+    report(-2, "Error: truss element needs 12 state variables");
+    return;
+  }
+
+  double xc[6];
+  for (int n = 0; n < 2; ++n)
+    for (int c = 0; c < 3; ++c) xc[c + 3 * n] = coords[c + std::int64_t(mcrd) * n];
+  Truss t;
+  truss_geometry(t, xc);
+  const double E = props[0], rho = props[1], A = props[2];
+  const double ak = t.length > 0.0 ? E * A / t.length : 0.0;
+  const double am = 0.5 * A * rho * t.length;
+
+  double ue1, ue2;
+  axial(t, u, ue1, ue2);
+  double due1, due2;
+  axial(t, du, due1, due2);
+  const double F = ak * (ue2 - ue1);
+  double fint[6];
+  spread(t, -F, F, fint);
+  const double alpha = params[0], beta = params[1];
+
+  // Element stiffness Te-transpose [ak, -ak; -ak, ak] Te = ak g g^T, g = row 2 - row 1.
+  double g[6];
+  for (int i = 0; i < 6; ++i) g[i] = t.te[1 + 2 * i] - t.te[2 * i];
+  auto add_stiffness = [&](double factor) {
+    for (int j = 0; j < 6; ++j)
+      for (int i = 0; i < 6; ++i) amatrx[i + std::int64_t(ndofel) * j] += factor * ak * g[i] * g[j];
+  };
+  auto add_mass = [&](double m) {
+    for (int i = 0; i < 6; ++i) amatrx[i + std::int64_t(ndofel) * i] += m;
+  };
+  auto kinetic_and_strain = [&]() {
+    double ek = 0.0;
+    for (int i = 0; i < 6; ++i) ek += 0.5 * am * v[i] * v[i];
+    energy[0] = ek;
+    energy[1] = 0.5 * F * (ue2 - ue1);
+  };
+  auto perturbation_energy = [&](double dF, double d) {
+    energy[1] = 0.5 * F * d + 0.5 * dF * (ue2 - ue1) + 0.5 * dF * d;
+  };
+  const int nload = ndload < mdload ? (ndload > 0 ? ndload : 0) : (mdload > 0 ? mdload : 0);
+
+  switch (op) {
+    case 1:
+      if (static_proc && lflags[3] == 0) {
+        add_stiffness(1.0);
+        double dsum = 0.0;
+        for (int i = 0; i < 6; ++i) rhs[i] = -fint[i];
+        for (int l = 0; l < nload; ++l) {
+          if (jdltyp[l] != 1001) continue;
+          for (int i = 0; i < 6; ++i) rhs[i] += t.te[1 + 2 * i] * adlmag[l];
+          energy[7] += (adlmag[l] - 0.5 * ddlmag[l]) * due2;
+          dsum += ddlmag[l];
+        }
+        if (nrhs == 2)
+          for (int i = 0; i < 6; ++i) rhs[i + nrow] = t.te[1 + 2 * i] * dsum;
+        energy[1] = 0.5 * F * (ue2 - ue1);
+      } else if (static_proc) {
+        add_stiffness(1.0);
+        const double d = due2 - due1;
+        const double dF = ak * d;
+        spread(t, dF, -dF, rhs);
+        perturbation_energy(dF, d);
+      } else if (dynamic_proc) {
+        add_stiffness(1.0 + alpha);
+        const double bdt2 = beta * dtime * dtime;
+        if (bdt2 != 0.0) {
+          add_mass(am / bdt2);
+        } else {
+          report(-2, "Error: truss element needs a non-zero beta dt^2 in dynamic steps");
+        }
+        for (int i = 0; i < 6; ++i) rhs[i] = -am * a[i] - ((1.0 + alpha) * fint[i] - alpha * svars[i]);
+        for (int i = 0; i < 6; ++i) {
+          svars[6 + i] = svars[i];
+          svars[i] = fint[i];
+        }
+        kinetic_and_strain();
+      }
+      break;
+    case 2:
+      add_stiffness(1.0);
+      break;
+    case 4:
+      add_mass(am);
+      break;
+    case 5:
+      for (int i = 0; i < 6; ++i)
+        rhs[i] = -am * a[i] - (1.0 + alpha) * fint[i] + 0.5 * alpha * (svars[i] + svars[6 + i]);
+      break;
+    case 6:
+      add_mass(am);
+      for (int i = 0; i < 6; ++i) {
+        rhs[i] = -fint[i];
+        svars[i] = fint[i];
+      }
+      kinetic_and_strain();
+      break;
+    case 100:
+      if (static_proc) {
+        const double d = due2 - due1;
+        const double dF = ak * d;
+        spread(t, dF, -dF, rhs);
+        perturbation_energy(dF, d);
+      } else if (proc == 41) {
+        const int nc = nrhs < 2 ? nrhs : 2;
+        for (int j = 0; j < nc; ++j) {
+          double d1, d2;
+          axial(t, du + nrow * j, d1, d2);
+          const double dF = ak * (d2 - d1);
+          spread(t, dF, -dF, rhs + nrow * j);
+        }
+      } else {
+        break;
+      }
+      for (int k = 0; k < nsvars; ++k) svars[k] = 0.0;
+      for (int i = 0; i < 6; ++i) svars[i] = rhs[i];
+      break;
+    default:
+      break;
+  }
+}
+
+void VUEL_Truss(int nblock, double* rhs, double* amass, double* dtimestable, double* svars, int nsvars,
+                double* energy, int nnode, int ndofel, const double* props, int nprops, const int* /*jprops*/,
+                int /*njprops*/, const double* coords, int ncrd, const double* u, const double* /*du*/,
+                const double* /*v*/, const double* /*a*/, int /*jtype*/, const int* /*jelem*/, const double* /*time*/,
+                double /*period*/, double /*dtimecur*/, double /*dtimeprev*/, int /*kstep*/, int /*kinc*/,
+                const int* lflags, double /*dmassscalefactor*/, const double* /*predef*/, int /*npredef*/,
+                int jdltyp, const double* adlmag) {
+  if (lflags[0] != 17 || nblock <= 0) return;
+  const int op = lflags[2];
+  if (op != 1 && op != 2 && op != 3) return;
+  if (ndofel < 6 || nnode < 2 || ncrd < 3 || nprops < 3 || (op == 2 && nsvars < 2)) {
+    report(-2, "Error: truss element needs 6 degrees of freedom, 2 nodes of 3 coordinates, 3 properties and "
+               "2 state variables");
+    return;
+  }
+  const std::int64_t nb = nblock, nd = ndofel, nn = nnode;
+  const double E = props[0], rho = props[1], A = props[2];
+  for (std::int64_t b = 0; b < nb; ++b) {
+    double xc[6];
+    for (int n = 0; n < 2; ++n)
+      for (int c = 0; c < 3; ++c) xc[c + 3 * n] = coords[b + nb * (n + nn * c)];
+    Truss t;
+    truss_geometry(t, xc);
+    const double L0 = t.length;
+    if (op == 1) {
+      for (std::int64_t k = 0; k < nd * nd; ++k) amass[b + nb * k] = 0.0;
+      for (std::int64_t i = 0; i < 6; ++i) amass[b + nb * (i + nd * i)] = 0.5 * A * rho * L0;
+    } else if (op == 2) {
+      double ub[6];
+      for (int i = 0; i < 6; ++i) ub[i] = u[b + nb * i];
+      double ue1, ue2;
+      axial(t, ub, ue1, ue2);
+      double l = L0 + ue2 - ue1;
+      if (!(l > 0.0)) l = kTiny;
+      const double acur = A * L0 / l;
+      const double m0 = 0.5 * A * rho;
+      dtimestable[b] = 0.99 * std::sqrt(2.0 * m0 * L0 / (E * acur / l));
+      const double strain = std::log(l / (L0 > 0.0 ? L0 : kTiny));
+      const double F = E * acur * strain;
+      double f[6];
+      spread(t, -F, F, f);
+      for (std::int64_t i = 0; i < nd; ++i) rhs[b + nb * i] = i < 6 ? f[i] : 0.0;
+      const double lold = svars[b], fold = svars[b + nb];
+      energy[b + nb * 2] += 0.5 * (fold + F) * (l - lold);
+      svars[b] = l;
+      svars[b + nb] = F;
+    } else if (jdltyp == 123) {
+      double f[6];
+      spread(t, 0.0, adlmag[b], f);
+      for (std::int64_t i = 0; i < nd; ++i) rhs[b + nb * i] = i < 6 ? f[i] : 0.0;
+    }
+  }
+}
+
+}  // namespace taviro::toplevel
+
+#include <algorithm>
+
+#include "core/state.hpp"
+#include "failure/interaction.hpp"
+#include "failure/permcollection.hpp"
+
+namespace taviro::toplevel {
+
+void VUEL_Impact(int nblock, double* rhs, double* amass, double* dtimestable, double* svars, int nsvars,
+                 double* energy, int nnode, int ndofel, const double* props, int nprops, const int* jprops,
+                 int njprops, const double* coords, int ncrd, const double* u, const double* du, const double* v,
+                 const double* a, int jtype, const int* jelem, const double* time, double period, double dtimecur,
+                 double dtimeprev, int kstep, int kinc, const int* lflags, double dmassscalefactor,
+                 const double* predef, int npredef, int jdltyp, const double* adlmag, double* cprops) {
+  const double tiny_props[3] = {1e-20, 1e-20, 0.001};
+  VUEL_Truss(nblock, rhs, amass, dtimestable, svars, nsvars, energy, nnode, ndofel, tiny_props, 3, jprops, njprops,
+             coords, ncrd, u, du, v, a, jtype, jelem, time, period, dtimecur, dtimeprev, kstep, kinc, lflags,
+             dmassscalefactor, predef, npredef, jdltyp, adlmag);
+  if (lflags[0] != 17 || lflags[2] != 2 || nblock <= 0) return;
+  if (nsvars < 18 || nprops < 11 || njprops < 2 || ndofel < 6 || nnode < 2 || ncrd < 3) {
+    report(-2, "Error: impactor element needs 18 state variables, 11 properties and 2 integer properties");
+    return;
+  }
+  const std::int64_t nb = nblock, nn = nnode;
+  auto S = [&](std::int64_t b, int slot) -> double& { return svars[b + nb * (slot - 1)]; };
+  auto R = [&](int slot) -> double& { return cprops[slot - 1]; };
+  for (std::int64_t b = 0; b < nb; ++b) {
+    double xc[6], ub[6];
+    for (int n = 0; n < 2; ++n)
+      for (int c = 0; c < 3; ++c) xc[c + 3 * n] = coords[b + nb * (n + nn * c)];
+    for (int i = 0; i < 6; ++i) ub[i] = u[b + nb * i];
+    Truss t;
+    truss_geometry(t, xc);
+    double ue1, ue2;
+    axial(t, ub, ue1, ue2);
+    S(b, 16) = ue2 - ue1;
+  }
+  if (!jobdata::stepid.allocated()) return;
+  if (kstep < 1 || kstep > std::int64_t(jobdata::stepid.size())) {
+    report(-2, "Error: impactor element called in a step outside the step table");
+    return;
+  }
+  double cs[14] = {props[6], props[7], props[0], props[1], props[8], props[9], props[2], props[3],
+                   0.0,      0.0,      0.0,      0.0,      0.0,      0.0};
+  if (njprops == 4 && jprops[3] != 1) {
+    R(8) = R(9) = R(10) = -2.0;
+    R(20) = nprops >= 13 ? props[12] : 0.5;
+  } else {
+    R(8) = R(9) = R(10) = -1.0;
+  }
+  const double tstart = std::max(props[10], 0.0);
+  if (tstart > time[0]) R(8) = R(9) = R(10) = 0.0;
+  const int kind = jobdata::stepid.data()[kstep - 1];
+  const double dt = dtimecur;
+  if (kind == 0 && kinc != 0) {
+    if (props[5] == 0.0) {
+      report(-2, "Error: impactor mass must not be 0");
+      return;
+    }
+    R(7) = props[5];
+    R(17) = props[6];
+    R(18) = props[7];
+    R(4) = std::min(props[10], 0.0);
+    R(5) = std::sqrt(2.0 * props[4] / props[5]);
+    for (std::int64_t b = 0; b < nb; ++b) {
+      S(b, 13) = R(6);
+      for (int s = 14; s <= 18; ++s) S(b, s) = 0.0;
+    }
+    R(19) = R(5) - 0.5 * dt * R(6);
+    return;
+  }
+  if (kind != 3 || time[0] < tstart) return;
+  const int law = jprops[0];
+  if (law == 2 && R(16) != 0.0 && nprops < 12) {
+    report(-2, "Error: impactor element needs 12 properties for the unloading law");
+    return;
+  }
+  for (std::int64_t b = 0; b < nb; ++b) {
+    const double ui = R(4), w = S(b, 15);
+    double F = R(1), ra = R(2), depth = R(3);
+    bool recompute = false;
+    double k = 0.0, eeff = 0.0;
+    if (ui > w && kinc != 0) {
+      interaction::ContactStiffness(cs, jprops[1], k, eeff, 14);
+      recompute = true;
+      if (law == 0) {
+        F = R(1);
+      } else if (law == 1 || (law == 2 && R(16) == 0.0)) {
+        F = k * std::pow(ui - w, 1.5);
+      } else if (law == 2) {
+        const double a0 = permcollection::PITanSunNonLinear(R(15), props[11]);
+        const double p = R(14) == S(b, 17) ? 2.5 : 1.5;
+        cs[8] = p;
+        cs[9] = R(14);
+        cs[10] = R(15);
+        cs[11] = a0;
+        double ku = 0.0, eu = 0.0;
+        interaction::ContactStiffness(cs, 2, ku, eu, 14);
+        F = ku * std::pow(std::max(ui - w - a0, 0.0), p);
+      } else {
+        report(-3, "Error: Invalid root finding procedure");
+        F = 0.0;
+      }
+    } else if (ui <= w && kinc != 0) {
+      if (law != 0) {
+        if (ui < w) F = ra = depth = 0.0;
+      } else {
+        interaction::ContactStiffness(cs, jprops[1], k, eeff, 14);
+        F = R(1);
+        recompute = true;
+      }
+    }
+    if (recompute) {
+      const double ra_args[4] = {F, eeff, props[6], 2.0 * props[7]};
+      ra = interaction::ContactRadius(ra_args, jprops[1], 4);
+      const double d_args[3] = {F, props[6], eeff};
+      depth = interaction::ContactDepth(d_args, 0, 3);
+    }
+    R(1) = F;
+    R(2) = ra;
+    R(3) = depth;
+    S(b, 15) = S(b, 16);
+    S(b, 17) = std::max(F, S(b, 17));
+  }
+}
+
+}  // namespace taviro::toplevel

@@ -1,0 +1,140 @@
+"""Explicit impactor element of `_taviro.toplevel`.
+
+Oracles: the Hertz law F = k d^1.5 with k = 4/3 E* sqrt(R) and
+1/E* = (1 - nu1^2)/E1 + (1 - nu2^2)/E2; the Tan and Sun (1985) unloading law
+F = Fm ((d - a0)/(dm - a0))^q with a0 = dm (1 - (dcr/dm)^0.4); the Hertzian
+indentation (9 F^2 / (16 R E*^2))^(1/3) and contact radius sqrt(R d).
+"""
+import math
+
+import numpy as np
+import pytest
+
+import _taviro
+from conftest import check_routines, fortran
+
+tl = _taviro.toplevel
+eh = _taviro.errorhandling
+jd = _taviro.jobdata
+
+E1, NU1, E2, NU2, R1 = 210e3, 0.3, 9e3, 0.32, 8.0
+#        E1   nu1  E2  nu2  energy mass  R1  R2   curv curv2 start dcr
+PROPS = [E1, NU1, E2, NU2, 5.0, 2e-3, R1, 0.0, 0.0, 0.0, 0.0, 0.05]
+ESTAR = 1.0 / ((1 - NU1**2) / E1 + (1 - NU2**2) / E2)
+KHERTZ = 4.0 / 3.0 * ESTAR * math.sqrt(R1)
+
+
+@pytest.fixture(autouse=True)
+def clean():
+    eh.rsxerr(True)
+    jd.stepid = np.array([0, 2, 3], np.int32)
+    yield
+    jd.stepid = None
+    eh.rsxerr(True)
+
+
+def test_signature():
+    check_routines("toplevel", ["vuel_truss", "vuel_impact"])
+
+
+def call(record, elong=(0.0,), kstep=3, kinc=2, jprops=(1, 0), props=PROPS, nsvars=18, lflags=(17, 1, 2, 0, 0),
+         time=1.0, dt=1e-6):
+    nb = len(elong)
+    coords = np.zeros((nb, 2, 3), order="F")
+    coords[:, 1, 2] = 1.0  # axis along z
+    u = np.zeros((nb, 6), order="F")
+    u[:, 5] = elong
+    z = np.zeros((nb, 6), order="F")
+    return tl.vuel_impact(nsvars, fortran(props), fortran(jprops, np.int32), coords, u, z, z, z, 0,
+                          np.arange(1, nb + 1, dtype=np.int32), fortran([time, time]), 0.0, dt, dt, kstep, kinc,
+                          fortran(lflags, np.int32), 1.0, np.zeros((nb, 2, 1, 2), order="F"), 0, np.zeros(nb),
+                          fortran(record))
+
+
+def test_initialisation_step_loads_the_record():
+    record = np.zeros(20)
+    record[5] = -9.81
+    props = list(PROPS)
+    props[10] = -0.2  # a gap
+    _, _, _, sv, _, rec = call(record, elong=(0.01, 0.02), kstep=1, kinc=1, props=props)
+    assert rec[6] == PROPS[5] and rec[16] == R1 and rec[17] == 0.0
+    assert rec[3] == -0.2 and rec[4] == pytest.approx(math.sqrt(2 * 5.0 / 2e-3))
+    assert rec[18] == pytest.approx(rec[4] + 0.5 * 1e-6 * 9.81)
+    assert np.all(sv[:, 12] == -9.81) and not sv[:, 13:18].any()  # elongation cleared too
+    assert list(rec[7:10]) == [-1, -1, -1]
+
+
+def test_integration_scheme_and_start_time():
+    rec = call(np.zeros(20), jprops=(1, 0, 0, 0), kstep=2)[-1]
+    assert list(rec[7:10]) == [-2, -2, -2] and rec[19] == 0.5
+    rec = call(np.zeros(20), jprops=(1, 0, 0, 0), kstep=2, props=PROPS + [0.7])[-1]
+    assert rec[19] == 0.7
+    props = list(PROPS)
+    props[10] = 2.0  # impact starts later
+    record = np.arange(1.0, 21.0)
+    rec = call(record, props=props, elong=(-1.0,))[-1]
+    assert list(rec[7:10]) == [0, 0, 0]
+    assert np.array_equal(np.delete(rec, [7, 8, 9]), np.delete(record, [7, 8, 9]))
+
+
+@pytest.mark.parametrize("d", [1e-4, 3e-3, 0.02])
+def test_hertz_contact(d):
+    record = np.zeros(20)
+    record[3] = d  # impactor displacement; the structure has not moved
+    rec = call(record, elong=(0.5 * d,))[-1]
+    force = KHERTZ * d**1.5
+    assert rec[0] == pytest.approx(force, rel=1e-12)
+    depth = (9 * force**2 / (16 * R1 * ESTAR**2)) ** (1 / 3)
+    assert rec[2] == pytest.approx(depth, rel=1e-10) and depth == pytest.approx(d, rel=1e-10)
+    assert rec[1] == pytest.approx(math.sqrt(R1 * depth), rel=1e-10)
+
+
+@pytest.mark.parametrize("jp, expect", [((1, 0), 0.0), ((0, 0), "kept")])
+def test_gap(jp, expect):
+    record = np.zeros(20)
+    record[:3] = [5.0, 0.1, 0.001]
+    record[3] = -0.01
+    rec = call(record, jprops=jp)[-1]
+    if expect == "kept":
+        assert rec[0] == 5.0 and rec[2] == pytest.approx((9 * 25 / (16 * R1 * ESTAR**2)) ** (1 / 3))
+    else:
+        assert not rec[:3].any()
+
+
+def test_first_increment_keeps_the_record():
+    record = np.zeros(20)
+    record[:4] = [5.0, 0.1, 0.001, 0.01]
+    rec = call(record, kinc=0)[-1]
+    assert np.array_equal(rec, np.concatenate([record[:7], [-1, -1, -1], record[10:]]))
+
+
+def test_tan_sun_unloading():
+    dm, dcr, fm, d = 0.08, 0.05, 400.0, 0.06
+    record = np.zeros(20)
+    record[3], record[13], record[14], record[15] = d, fm, dm, 1.0
+    rec = call(record, jprops=(2, 0))[-1]
+    a0 = dm * (1 - (dcr / dm) ** 0.4)
+    assert rec[0] == pytest.approx(fm * ((d - a0) / (dm - a0)) ** 1.5, rel=1e-12)
+    # without the rebound flag the Hertz law holds
+    record[15] = 0.0
+    assert call(record, jprops=(2, 0))[-1][0] == pytest.approx(KHERTZ * d**1.5, rel=1e-12)
+
+
+@pytest.mark.parametrize("kwargs, code", [
+    (dict(jprops=(7, 0)), -3),
+    (dict(nsvars=17), -2),
+    (dict(props=PROPS[:10]), -2),
+    (dict(kstep=1, kinc=1, props=PROPS[:5] + [0.0] + PROPS[6:]), -2),
+    (dict(kstep=9), -2),
+])
+def test_bad_input(kwargs, code):
+    record = np.zeros(20)
+    record[3] = 0.01
+    record[:3] = [1.0, 2.0, 3.0] if code == -2 else [0, 0, 0]
+    rec = call(record, **kwargs)[-1]
+    assert eh.errstat == code
+    if code == -3:
+        assert bytes(eh.errstring).decode().strip() == "Error: Invalid root finding procedure"
+        assert rec[0] == 0.0
+    else:
+        assert list(rec[:7]) == [1.0, 2.0, 3.0, 0.01, 0, 0, 0]
