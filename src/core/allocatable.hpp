@@ -43,6 +43,11 @@ class AllocatableBase {
   void* raw() const { return block_.get(); }
   // Shared ownership of the current block, for views that must outlive it.
   std::shared_ptr<unsigned char[]> block() const { return block_; }
+  // Number of views of the storage handed out to scripts so far (the module
+  // frame counts them).  Caches derived from an array's contents compare it
+  // to tell whether a script may have written into the array since.
+  std::uint64_t exposures() const { return exposures_; }
+  void note_exposure() const { ++exposures_; }
 
   // Allocates zero-filled storage; negative extents count as 0.  Any previous
   // block is released (views that still hold it keep it alive).
@@ -73,6 +78,7 @@ class AllocatableBase {
   int rank_;
   std::array<index_t, 7> ext_{};
   std::shared_ptr<unsigned char[]> block_;
+  mutable std::uint64_t exposures_ = 0;
 };
 
 template <typename T>

@@ -6,6 +6,7 @@
 
 #include "core/errorhandling.hpp"
 #include "core/state.hpp"
+#include "fe/nodeindex.hpp"
 
 namespace taviro::elementhandling {
 
@@ -57,6 +58,7 @@ void GetAbqElementConnectivity(int& iele, const int* connectivity, int elemid, s
   elemlist(pos) = elemid;
   elemkind(pos) = GetAbqElementKind(elemtype);
   for (int i = 1; i <= nconnect; ++i) elemnodes(i, pos) = connectivity[i - 1];
+  nodeindex::connectivity_changed();
   iele = static_cast<int>(pos);
 }
 

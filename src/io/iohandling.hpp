@@ -98,6 +98,24 @@ void getsectiondatafromfile(std::string_view filepath, std::string_view workspac
 void getmaterialdatafromfile(std::string_view filepath, std::string_view workspace, int nplies, int nsec);
 
 // ---------------------------------------------------------------------------
+// Solver data listing: the element table and the node table of the solver's
+// printed listing fill elementdata (nelem, elemlist, elemkind, elemnodes) and
+// nodaldata (nnodes, ndof, nodalcoords; nodesmotion and nsectionpoints set
+// to 0).  The counting pass sizes the tables (nnodes at least the largest
+// number of node labels on a registered element line); the filling pass
+// ends at the end of the element table or once nelem elements are
+// registered; node coordinates are kept by label, whatever the label.
+// Tables that exist already keep their extents: what does not fit them is
+// not stored and error -2 is recorded.  Nothing else is reported.
+void getabqdatafromfile(std::string_view filepath);
+
+// Extents of one solver element type name (its first 8 characters): for a
+// registered type (names beginning with "S" or "C", not "CIN") iele rises by
+// 1, inodes to the type's node count and idof to its degrees of freedom per
+// node (5 when the name ends in "5", else 6).
+void getelementdataextents(std::string_view elemtype, int& iele, int& inodes, int& idof);
+
+// ---------------------------------------------------------------------------
 // The card-reader frame, shared by every card.
 
 inline constexpr int kFirstCardUnit = 1;

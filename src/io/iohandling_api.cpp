@@ -36,6 +36,12 @@ TV_ROUTINES(iohandling, 20,
   TV_ROUTINE("getsectiondatafromfile", getsectiondatafromfile,
              "filepath: in str* check(len(filepath)<=256); workspace: in str* check(len(workspace)<=256)"));
 
+// Solver data listing.
+TV_ROUTINES(iohandling, 50,
+  TV_ROUTINE("getabqdatafromfile", getabqdatafromfile, "filepath: in str* check(len(filepath)<=256)"),
+  TV_ROUTINE("getelementdataextents", getelementdataextents,
+             "elemtype: in str*8; iele: inout i4 = 0; inodes: inout i4 = 0; idof: inout i4 = 0"));
+
 // The material card follows the listing and report routines in the module.
 TV_ROUTINES(iohandling, 80,
   TV_ROUTINE("getmaterialdatafromfile", getmaterialdatafromfile,

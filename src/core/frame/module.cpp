@@ -76,6 +76,7 @@ void release_block(PyObject* capsule) {
 // storage, so it stays valid after the library reallocates or frees it.
 PyObject* allocatable_view(AllocatableBase& a) {
   if (!a.allocated()) Py_RETURN_NONE;
+  a.note_exposure();
   npy_intp dims[7];
   for (int k = 0; k < a.rank(); ++k) dims[k] = a.extents()[k];
   PyObject* arr = PyArray_New(&PyArray_Type, a.rank(), dims, numpy_type_of(a.kind()), nullptr, a.raw(), 0,

@@ -1,0 +1,228 @@
+#include "fe/nodeindex.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+#include "core/state.hpp"
+
+namespace taviro::elementhandling::nodeindex {
+
+void Index::build(const int* en, std::int64_t nn, std::int64_t ne, const std::vector<char>* selected) {
+  ne_ = ne < 0 ? 0 : ne;
+  nn = nn < 0 ? 0 : nn;
+  sel_.clear();
+  if (selected) sel_ = *selected;
+  offsets_.clear();
+  labels_.clear();
+  uses_.clear();
+
+  // First occurrence of each label within its element.
+  std::vector<std::int64_t> first;  // linear positions (e-1)*nn + (l-1)
+  first.reserve(static_cast<std::size_t>(ne_ * nn));
+  std::int64_t lo = std::numeric_limits<std::int64_t>::max(), hi = std::numeric_limits<std::int64_t>::min();
+  std::vector<int> seen;
+  for (std::int64_t e = 0; e < ne_; ++e) {
+    const int* col = en + e * nn;
+    seen.clear();
+    for (std::int64_t l = 0; l < nn; ++l) {
+      const int v = col[l];
+      bool dup = false;
+      if (nn <= 32) {
+        for (std::int64_t k = 0; k < l && !dup; ++k) dup = col[k] == v;
+      } else {
+        auto it = std::lower_bound(seen.begin(), seen.end(), v);
+        dup = it != seen.end() && *it == v;
+        if (!dup) seen.insert(it, v);
+      }
+      if (dup) continue;
+      first.push_back(e * nn + l);
+      lo = std::min<std::int64_t>(lo, v);
+      hi = std::max<std::int64_t>(hi, v);
+    }
+  }
+  const std::int64_t n = static_cast<std::int64_t>(first.size());
+  uses_.resize(static_cast<std::size_t>(n));
+  if (n == 0) {
+    dense_ = true;
+    base_ = 0;
+    offsets_.assign(1, 0);
+    return;
+  }
+  auto use_of = [&](std::int64_t p) {
+    return Use{static_cast<int>(p / nn + 1), static_cast<int>(p % nn + 1)};
+  };
+  const std::int64_t range = hi - lo + 1;
+  dense_ = range <= 4 * n + 1024;
+  if (dense_) {
+    base_ = lo;
+    offsets_.assign(static_cast<std::size_t>(range + 1), 0);
+    for (std::int64_t p : first) ++offsets_[static_cast<std::size_t>(en[p] - lo + 1)];
+    for (std::int64_t k = 1; k <= range; ++k) offsets_[k] += offsets_[k - 1];
+    std::vector<std::int64_t> fill(offsets_.begin(), offsets_.end() - 1);
+    for (std::int64_t p : first) uses_[static_cast<std::size_t>(fill[static_cast<std::size_t>(en[p] - lo)]++)] = use_of(p);
+  } else {
+    // Stable by label, elements ascending within a label.
+    std::stable_sort(first.begin(), first.end(), [&](std::int64_t a, std::int64_t b) { return en[a] < en[b]; });
+    for (std::int64_t k = 0; k < n; ++k) {
+      const int v = en[first[static_cast<std::size_t>(k)]];
+      if (labels_.empty() || labels_.back() != v) {
+        labels_.push_back(v);
+        offsets_.push_back(k);
+      }
+      uses_[static_cast<std::size_t>(k)] = use_of(first[static_cast<std::size_t>(k)]);
+    }
+    offsets_.push_back(n);
+  }
+}
+
+const Use* Index::find(int label, std::int64_t& n) const {
+  n = 0;
+  std::size_t k;
+  if (dense_) {
+    const std::int64_t d = static_cast<std::int64_t>(label) - base_;
+    if (d < 0 || d + 1 >= static_cast<std::int64_t>(offsets_.size())) return nullptr;
+    k = static_cast<std::size_t>(d);
+  } else {
+    auto it = std::lower_bound(labels_.begin(), labels_.end(), label);
+    if (it == labels_.end() || *it != label) return nullptr;
+    k = static_cast<std::size_t>(it - labels_.begin());
+  }
+  n = offsets_[k + 1] - offsets_[k];
+  return n ? uses_.data() + offsets_[k] : nullptr;
+}
+
+namespace {
+
+// What an index was built from, to tell whether it still holds.
+struct TableWatch {
+  std::weak_ptr<unsigned char[]> block;
+  bool allocated = false;
+  std::vector<index_t> ext;
+  std::uint64_t exposures = 0;
+  bool clean = false;  // no script view alive when last compared
+
+  template <typename T, int R>
+  bool same_storage(const Allocatable<T, R>& a) const {
+    if (a.allocated() != allocated) return false;
+    if (!allocated) return true;
+    auto b = a.block();
+    if (block.expired() || block.owner_before(b) || b.owner_before(block)) return false;
+    for (int k = 0; k < R; ++k)
+      if (a.extents()[k] != ext[static_cast<std::size_t>(k)]) return false;
+    return true;
+  }
+  template <typename T, int R>
+  bool untouched(const Allocatable<T, R>& a) const {
+    return !allocated || (clean && a.exposures() == exposures);
+  }
+  template <typename T, int R>
+  void take(const Allocatable<T, R>& a) {
+    allocated = a.allocated();
+    ext.assign(a.extents(), a.extents() + R);
+    block = a.block();
+    exposures = a.exposures();
+    // The table itself and the copy just taken hold the block.
+    clean = !allocated || a.block().use_count() <= 2;
+  }
+};
+
+struct Shared {
+  Index index;
+  bool valid = false;
+  int nelem = 0;
+  std::uint64_t generation = 0;
+  TableWatch nodes, indices;
+  std::vector<int> nodes_copy, indices_copy;
+};
+
+std::uint64_t g_generation = 1;
+
+Shared& shared_state() {
+  static Shared s;
+  return s;
+}
+
+template <typename T, int R>
+bool same_contents(const Allocatable<T, R>& a, const std::vector<T>& copy) {
+  if (!a.allocated()) return copy.empty();
+  return static_cast<std::size_t>(a.size()) == copy.size() &&
+         (copy.empty() || std::memcmp(a.data(), copy.data(), copy.size() * sizeof(T)) == 0);
+}
+
+template <typename T, int R>
+void copy_contents(const Allocatable<T, R>& a, std::vector<T>& copy) {
+  if (!a.allocated())
+    copy.clear();
+  else
+    copy.assign(a.data(), a.data() + a.size());
+}
+
+}  // namespace
+
+void connectivity_changed() { ++g_generation; }
+
+const Index* shared() {
+  using elementdata::elemindices;
+  using elementdata::elemnodes;
+  Shared& s = shared_state();
+  if (!elemnodes.allocated()) {
+    s.valid = false;
+    return nullptr;
+  }
+  const bool same = s.valid && s.nelem == elementdata::nelem && s.generation == g_generation &&
+                    s.nodes.same_storage(elemnodes) && s.indices.same_storage(elemindices);
+  if (same && s.nodes.untouched(elemnodes) && s.indices.untouched(elemindices)) return &s.index;
+  if (same && same_contents(elemnodes, s.nodes_copy) && same_contents(elemindices, s.indices_copy)) {
+    s.nodes.take(elemnodes);
+    s.indices.take(elemindices);
+    return &s.index;
+  }
+
+  // Rebuild.
+  const std::int64_t nn = elemnodes.extent(1);
+  const std::int64_t ne = std::max<std::int64_t>(0, std::min<std::int64_t>(elementdata::nelem, elemnodes.extent(2)));
+  std::vector<char> sel;
+  if (elemindices.allocated()) {
+    sel.assign(static_cast<std::size_t>(ne), 0);
+    const index_t m = elemindices.extent(1);
+    const int* p = elemindices.data();
+    for (index_t k = 0; k < m; ++k)
+      if (p[k] >= 1 && p[k] <= ne) sel[static_cast<std::size_t>(p[k] - 1)] = 1;
+  }
+  s.index.build(elemnodes.data(), nn, ne, elemindices.allocated() ? &sel : nullptr);
+  copy_contents(elemnodes, s.nodes_copy);
+  copy_contents(elemindices, s.indices_copy);
+  s.nodes.take(elemnodes);
+  s.indices.take(elemindices);
+  s.nelem = elementdata::nelem;
+  s.generation = g_generation;
+  s.valid = true;
+  return &s.index;
+}
+
+const Index& for_array(const int* en, std::int64_t nn, std::int64_t ne) {
+  struct Cache {
+    Index index;
+    bool valid = false;
+    std::int64_t nn = -1, ne = -1;
+    std::vector<int> copy;
+  };
+  static Cache c;
+  const std::size_t count = static_cast<std::size_t>(std::max<std::int64_t>(nn, 0) * std::max<std::int64_t>(ne, 0));
+  // The same contents count, wherever they are stored (a script may pass a
+  // fresh copy of the same table every time).
+  const bool same = c.valid && c.nn == nn && c.ne == ne && c.copy.size() == count &&
+                    (count == 0 || std::memcmp(en, c.copy.data(), count * sizeof(int)) == 0);
+  if (!same) {
+    c.copy.assign(en, en + count);
+    c.index.build(en, nn, ne, nullptr);
+    c.valid = true;
+    c.nn = nn;
+    c.ne = ne;
+  }
+  return c.index;
+}
+
+}  // namespace taviro::elementhandling::nodeindex
