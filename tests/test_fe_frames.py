@@ -1,0 +1,501 @@
+"""Element and nodal reference frames of `_taviro.elementhandling`: the
+reference recordings and their drain, nodal coordinates by label, nodal and
+curvature frames, and the patch routines.
+
+Oracles: closed forms (angles between vectors, the identity frames of a
+flat rectangle, the curvature of a quadratic interpolation of a circular
+arc, 2 / (R (1 + cos phi0)), which tends to 1 / R), equivariance under
+random rotations, and naive Python versions of the label and patch scans as
+the text states them, run on random meshes.
+"""
+import numpy as np
+import pytest
+
+import _taviro
+from conftest import check_routines, fortran
+from fe_model import (EMPTY, ed, grid_mesh, install, naive_store_coords, nd, random_rotation, reset_state, sd,
+                      selected)
+
+el = _taviro.elementhandling
+eh = _taviro.errorhandling
+
+ROUTINES = ["getelementreforientation", "getabqelementorientation", "getelementreferencedata",
+            "getnodalcoordinates", "getnodereferencedata", "getelementtransformation", "getnodaltransformation",
+            "getnodalshape", "getsectionreforientation", "getnodalpatch", "getdatafrompatch"]
+QUAD8_NAT = [(-1, -1), (1, -1), (1, 1), (-1, 1), (0, -1), (1, 0), (0, 1), (-1, 0)]
+TRIA6_NAT = [(0, 0), (1, 0), (0, 1), (0.5, 0), (0.5, 0.5), (0, 0.5)]
+EYE = fortran(np.eye(3))
+
+
+@pytest.fixture(autouse=True)
+def clean():
+    reset_state()
+    yield
+    reset_state()
+
+
+def message():
+    return bytes(eh.errstring).decode().strip()
+
+
+def test_signatures_and_order():
+    check_routines("elementhandling", ROUTINES)
+
+
+def quad8(corners, z=None):
+    """on(8, 3) of a straight-edged 8-node element with the given corners."""
+    c = np.asarray(corners, float)
+    if c.shape[1] == 2:
+        c = np.hstack([c, np.zeros((4, 1))])
+    mids = [(c[i] + c[(i + 1) % 4]) / 2 for i in range(4)]
+    on = np.vstack([c, mids])
+    if z is not None:
+        on[:, 2] += [z(p[0], p[1]) for p in on]
+    return fortran(on)
+
+
+REFDIR_XY = fortran([0.0, 1, 0, 0, 0, 1, 0])
+
+
+# ------------------------------------------------------------ small routines
+
+
+@pytest.mark.parametrize("so, r12, theta", [
+    ((1, 0, 0), (2, 0, 0), 0.0),
+    ((-1, 0, 0), (2, 0, 0), np.pi),
+    ((0, 1, 0), (1, 0, 0), np.pi / 2),
+    ((0, -1, 0), (1, 0, 0), -np.pi / 2),
+    ((1, 1, 0), (3, 0, 0), np.pi / 4),
+    ((-1, -1e-3, 0), (1, 0, 0), -(np.pi - 1e-3)),
+])
+def test_section_reference_angle(so, r12, theta):
+    got = el.getsectionreforientation(fortran(so), fortran([0, 0, 1]), fortran(r12))
+    assert got == pytest.approx(theta, abs=1e-6)
+
+
+@pytest.mark.parametrize("angle", [0.0, 30.0, 90.0, 135.0, -45.0, -170.0])
+def test_in_plane_angle_of_a_direction(angle):
+    a = np.radians(angle)
+    rm = fortran([np.cos(a), np.sin(a), 0])
+    assert el.getabqelementorientation(rm, EYE) == pytest.approx(angle, abs=1e-9)
+    # The same in a tilted plane: the angle is measured from the projected x-axis.
+    q = random_rotation(np.random.default_rng(int(angle) + 200))
+    tilted = fortran(q @ np.diag([1, 1, 1]))
+    px = np.array([1.0, 0, 0]) - q[:, 2] * q[0, 2]
+    py = np.array([0.0, 1, 0]) - q[:, 2] * q[1, 2]
+    e1 = px / np.linalg.norm(px)
+    e2 = np.cross(q[:, 2], e1)
+    if np.dot(np.cross(px, py), q[:, 2]) < 0:
+        e2 = -e2
+    rm = fortran(np.cos(a) * e1 + np.sin(a) * e2)
+    assert el.getabqelementorientation(rm, tilted) == pytest.approx(angle, abs=1e-8)
+
+
+@pytest.mark.parametrize("inodes, nat, ref", [(8, QUAD8_NAT, "quad8shapefunmatrix"),
+                                              (6, TRIA6_NAT, "tria6shapefunmatrix")])
+def test_nodal_shape_is_the_family_matrix_at_the_node(inodes, nat, ref):
+    for l, (xi, eta) in enumerate(nat, start=1):
+        np.testing.assert_array_equal(el.getnodalshape(l, inodes), getattr(el, ref)(xi, eta))
+
+
+def test_nodal_shape_of_another_node_count_is_refused():
+    el.getnodalshape(1, 4)
+    assert eh.errstat == -3 and message() == "Unknown or invalid number of nodes"
+
+
+# -------------------------------------------------------------------- frames
+
+
+def test_flat_rectangle_has_identity_frames():
+    on = quad8([(0, 0), (3, 0), (3, 2), (0, 2)])
+    ti = el.getnodaltransformation(on, 8)
+    for l in range(8):
+        np.testing.assert_allclose(ti[:, :, l], np.eye(3), atol=1e-14)
+    tcurv, origin, kappa = el.getelementtransformation(on, REFDIR_XY, 8)
+    np.testing.assert_allclose(tcurv, np.eye(3), atol=1e-14)
+    np.testing.assert_allclose(origin, [1.5, 1.0, 0.0])
+    np.testing.assert_array_equal(kappa, 0.0)
+    assert eh.errstat == 0
+
+
+def test_triangle_origin_is_the_corner_opposite_the_longest_edge():
+    for corners, origin in [([(0, 0), (4, 0), (0, 1)], (0, 0)), ([(4, 0), (0, 0), (0, 1)], (0, 0)),
+                            ([(0, 0), (3, 0), (1, 1)], (1, 1)), ([(0, 0), (2, 0.5), (2, -0.5)], (2, 0.5))]:
+        c = np.hstack([np.asarray(corners, float), np.zeros((3, 1))])
+        on = np.zeros((8, 3))
+        on[:3] = c
+        on[3:6] = [(c[0] + c[1]) / 2, (c[1] + c[2]) / 2, (c[2] + c[0]) / 2]
+        _, o, kappa = el.getelementtransformation(fortran(on), REFDIR_XY, 6)
+        np.testing.assert_allclose(o[:2], origin)
+        np.testing.assert_allclose(kappa, 0.0, atol=1e-12)
+
+
+def test_unsupported_node_count_gives_zero_frames():
+    tcurv, origin, kappa = el.getelementtransformation(quad8([(0, 0), (1, 0), (1, 1), (0, 1)]), REFDIR_XY, 4)
+    assert eh.errstat == -3 and message() == "Unknown or unsupported element type."
+    assert not tcurv.any() and not origin.any() and not kappa.any()
+    eh.rsxerr(True)
+    assert not el.getnodaltransformation(quad8([(0, 0), (1, 0), (1, 1), (0, 1)]), 9).any()
+    assert eh.errstat == -3
+
+
+@pytest.mark.parametrize("seed", range(6))
+def test_rotating_element_and_references_turns_the_frames(seed):
+    rng = np.random.default_rng(seed)
+    corners = np.array([(0, 0), (2, 0.2), (2.3, 1.6), (0.1, 1.4)]) + rng.normal(scale=0.1, size=(4, 2))
+    on = quad8(corners, z=lambda x, y: 0.15 * x * x - 0.1 * y * y + 0.05 * x * y)
+    on[4:, 2] += rng.normal(scale=0.01, size=4)
+    ang = rng.uniform(-60, 60)
+    refdir = np.concatenate([[ang], [1, 0, 0], [0, 1, 0]])
+    q = random_rotation(rng)
+    on_q = fortran(on @ q.T)
+    ref_q = fortran(np.concatenate([[ang], q @ refdir[1:4], q @ refdir[4:7]]))
+    tc, o, k = el.getelementtransformation(on, fortran(refdir), 8)
+    tc_q, o_q, k_q = el.getelementtransformation(on_q, ref_q, 8)
+    np.testing.assert_allclose(tc_q, tc @ q.T, atol=1e-9)
+    np.testing.assert_allclose(o_q, q @ o, atol=1e-12)
+    np.testing.assert_allclose(k_q, k, rtol=1e-7, atol=1e-10)
+    ti, ti_q = el.getnodaltransformation(on, 8), el.getnodaltransformation(on_q, 8)
+    for l in range(8):
+        np.testing.assert_allclose(ti_q[:, :, l], ti[:, :, l] @ q.T, atol=1e-12)
+        np.testing.assert_allclose(ti[:, :, l] @ ti[:, :, l].T, np.eye(3), atol=1e-12)
+    np.testing.assert_allclose(tc @ tc.T, np.eye(3), atol=1e-12)
+
+
+@pytest.mark.parametrize("phi0", [0.4, 0.2, 0.1, 0.05])
+def test_cylinder_patch_curvature_tends_to_one_over_radius(phi0):
+    """8-node patch on a cylinder of radius R (axis along x): the
+    quadratic interpolation of the arc has curvature 2 / (R (1 + cos phi0));
+    its distance from 1 / R is below phi0^2 / (2 R)."""
+    r, length = 2.5, 0.7
+    s, c = r * np.sin(phi0), r * (1 - np.cos(phi0))
+    on = np.array([(0, -s, c), (length, -s, c), (length, s, c), (0, s, c),
+                   (length / 2, -s, c), (length, 0, 0), (length / 2, s, c), (0, 0, 0)], float)
+    q = random_rotation(np.random.default_rng(7))
+    _, _, kappa = el.getelementtransformation(fortran(on @ q.T), fortran([0, *(q @ [1, 0, 0]), *(q @ [0, 1, 0])]), 8)
+    k = abs(kappa[0])
+    assert k == pytest.approx(2 / (r * (1 + np.cos(phi0))), rel=1e-9)
+    assert abs(k - 1 / r) <= phi0 ** 2 / (2 * r)
+    assert kappa[1] == 0.0
+
+
+# --------------------------------------------------------- recording, drain
+
+
+def record(noel, kspt=1, layid=1, secid=1, nextid=0, tdirect=EYE, plies=((0.0,),), ind=1):
+    return el.getelementreforientation(ind, EYE, tdirect, fortran(np.array(plies, float).T), noel, kspt, layid,
+                                       secid, nextid)
+
+
+def model(kinds, labels=None):
+    kinds = np.asarray(kinds, dtype=np.int32)
+    n = len(kinds)
+    en = np.asfortranarray(np.arange(1, 4 * n + 1, dtype=np.int32).reshape(n, 4).T)
+    install(en, kinds, None if labels is None else np.asarray(labels, dtype=np.int32))
+
+
+def test_recording_keeps_labels_once_and_pairs_once():
+    model([4, 4, 4], labels=[10, 20, 30])
+    assert record(20, kspt=1) == 1
+    assert record(20, kspt=1) == 0        # nothing new
+    assert record(20, kspt=3) == 1        # a new pair only
+    assert record(30, kspt=2, layid=2) == 1   # layer 2: the pair only, no label
+    assert record(10, kspt=5, plies=((30.0,),)) == 1
+    nshell, ierror = el.getelementreferencedata(1)
+    assert (nshell, ierror) == (3, 0)
+    assert ed.elemindices is None
+    # Element 30 was never recorded with layer 1: its column stays reset.
+    np.testing.assert_array_equal(ed.elemreforientation[:, 2], -1.0)
+    np.testing.assert_allclose(ed.elemreforientation[:, 1], [0, 1, 0, 0, 0, 1, 0], atol=1e-14)
+    c, s = np.cos(np.radians(30)), np.sin(np.radians(30))
+    np.testing.assert_allclose(ed.elemreforientation[:, 0], [30, c, -s, 0, s, c, 0], atol=1e-12)
+    np.testing.assert_array_equal(sd.nsectionpoints, [5, 3, 2])
+
+
+def test_recorded_values_follow_the_material_directions():
+    """A ply at 0 degrees in material directions turned by 40 degrees about z:
+    the reference direction is the material 1-axis, at 40 degrees from x."""
+    model([4])
+    q = np.array([[np.cos(0.7), -np.sin(0.7), 0], [np.sin(0.7), np.cos(0.7), 0], [0, 0, 1]])
+    record(1, tdirect=fortran(q))
+    el.getelementreferencedata(1)
+    a = np.degrees(0.7)
+    col = ed.elemreforientation[:, 0]
+    assert col[0] == pytest.approx(a)
+    r = np.radians(-a)
+    np.testing.assert_allclose(col[1:4], [np.cos(r), np.sin(r), 0], atol=1e-12)
+    np.testing.assert_allclose(col[4:7], [-np.sin(r), np.cos(r), 0], atol=1e-12)
+
+
+def test_without_pairs_every_found_element_has_one_section_point():
+    model([4, 4])
+    record(2, kspt=7, nextid=2)
+    record(1, kspt=4, nextid=-1)
+    el.getelementreferencedata(1)
+    np.testing.assert_array_equal(sd.nsectionpoints, [1, 1])
+
+
+def test_labels_land_in_their_own_columns_and_unknown_ones_are_ignored():
+    model([4, 4, 4], labels=[7, 8, 9])
+    for lab, ang in [(9, 10.0), (99, 20.0), (7, 30.0)]:
+        record(lab, plies=((ang,),))
+    el.getelementreferencedata(1)
+    np.testing.assert_allclose(ed.elemreforientation[0, :], [30.0, -1.0, 10.0])
+
+
+def test_shell_selection_and_a_second_drain():
+    model([2, 0, 4, 10, 8, 6])
+    record(3)
+    nshell, ierror = el.getelementreferencedata(1)
+    assert (nshell, ierror) == (3, 0)
+    np.testing.assert_array_equal(ed.elemindices, [1, 3, 5, -1, -1, -1])
+    # Drained: a second drain resets the tables, reports the missing recording
+    # and leaves the selection as it is.
+    nshell, ierror = el.getelementreferencedata(1)
+    assert (nshell, ierror) == (0, -1)
+    np.testing.assert_array_equal(ed.elemreforientation, -1.0)
+    np.testing.assert_array_equal(sd.nsectionpoints, -1)
+    np.testing.assert_array_equal(ed.elemindices, [1, 3, 5, -1, -1, -1])
+
+
+def test_section_index_outside_the_table_records_nothing():
+    model([4])
+    assert record(1, secid=2, nextid=-1) == 0
+    assert eh.errstat == -2 and "GetElementRefOrientation" in message()
+    assert el.getelementreferencedata(1) == (1, -1)
+
+
+def test_recordings_are_kept_per_number():
+    model([4, 4])
+    record(1, ind=2)
+    assert el.getelementreferencedata(1)[1] == -1
+    assert el.getelementreferencedata(2)[1] == 0
+    assert ed.elemreforientation[0, 0] == 0.0
+
+
+# ------------------------------------------------------- node reference data
+
+
+def test_node_reference_data_by_kind():
+    """kinds 4 and 8 are processed, a 4-node shell only with distinct
+    mid-side points, kind 10 never; an unknown kind stops the pass."""
+    en = np.asfortranarray(np.arange(1, 41, dtype=np.int32).reshape(5, 8).T)
+    install(en, np.array([4, 2, 2, 10, 8], dtype=np.int32))
+    rect = quad8([(0, 0), (2, 0), (2, 1), (0, 1)]).T
+    coords = np.zeros((3, 8, 5))
+    for e in range(4):
+        coords[:, :, e] = rect + [[e * 3], [0], [0]]
+    coords[:, 4:, 1] = 5.0                       # all mid-side slots equal: skipped
+    tri = np.array([(0, 0, 0), (1, 0, 0), (0, 1, 0), (0.5, 0, 0), (0.5, 0.5, 0), (0, 0.5, 0), (0, 0, 0), (0, 0, 0)])
+    coords[:, :, 4] = tri.T
+    nd.nodalcoords = coords
+    ed.elemreforientation = np.tile(np.array([0.0, 1, 0, 0, 0, 1, 0])[:, None], (1, 5))
+    assert el.getnodereferencedata(1) == 0
+    done = [bool(nd.tcurvmatrices[:, :, e].any()) for e in range(5)]
+    assert done == [True, False, True, False, True]
+    np.testing.assert_allclose(nd.tcurvmatrices[:, :, 0], np.eye(3), atol=1e-14)
+    np.testing.assert_array_equal(nd.nodalcoords, coords)     # tflag 1: still global
+    assert el.getnodereferencedata() == 0
+    np.testing.assert_allclose(nd.nodalcoords[:, :, 0], rect - [[1.0], [0.5], [0.0]], atol=1e-14)
+    np.testing.assert_array_equal(nd.nodalcoords[:, :, 3], coords[:, :, 3])
+
+    ed.elemkind = np.array([4, 12, 4, 4, 4], dtype=np.int32)
+    nd.tcurvmatrices = np.zeros((3, 3, 5))
+    assert el.getnodereferencedata(1) == -3
+    assert eh.errstat == -3 and message() == "Unknown element type detected"
+    assert nd.tcurvmatrices[:, :, 0].any() and not nd.tcurvmatrices[:, :, 2].any()
+
+
+def test_node_reference_data_without_its_tables_does_nothing():
+    install(np.ones((8, 1), dtype=np.int32), np.array([4], dtype=np.int32))
+    _taviro.elementdata.elemreforientation = None
+    assert el.getnodereferencedata() == 0
+    assert not nd.tcurvmatrices.any()
+
+
+# --------------------------------------------------------- coordinates by label
+
+
+def random_selection(rng, ne):
+    if rng.random() < 0.3:
+        return None
+    picks = sorted(rng.choice(ne, size=max(1, ne // 2), replace=False) + 1)
+    return np.array(picks + [-1] * (ne - len(picks)), dtype=np.int32)
+
+
+@pytest.mark.parametrize("seed", range(8))
+def test_coordinates_equal_the_naive_scan(seed):
+    rng = np.random.default_rng(seed)
+    en, kinds, xyz, _ = grid_mesh(rng, int(rng.integers(1, 5)), int(rng.integers(1, 4)))
+    sel_in = random_selection(rng, en.shape[1])
+    install(en, kinds, elemindices=sel_in)
+    labels = sorted(set(en[en > 0].tolist()))
+    rng.shuffle(labels)
+    want = np.zeros_like(nd.nodalcoords)
+    for chunk in np.array_split(np.array(labels), 3):
+        ids = chunk.astype(np.int32)
+        ncoord = int(rng.integers(1, 4))
+        cnp = fortran(rng.normal(size=(ncoord, len(ids))))
+        el.getnodalcoordinates(cnp, ids)
+        naive_store_coords(want, en, selected(en, sel_in), cnp, ids)
+        np.testing.assert_array_equal(nd.nodalcoords, want)
+    assert eh.errstat == 0
+    # The connectivity changes in place: the next call sees the new labels.
+    en2 = en.copy()
+    en2[0, :] = en[1, :]
+    view = ed.elemnodes
+    view[0, :] = en2[0, :]
+    cnp = fortran(rng.normal(size=(3, len(labels))))
+    el.getnodalcoordinates(cnp, np.array(labels, dtype=np.int32))
+    naive_store_coords(want, en2, selected(en2, sel_in), cnp, np.array(labels))
+    np.testing.assert_array_equal(nd.nodalcoords, want)
+
+
+def test_coordinates_follow_registration_and_reassignment():
+    install(np.zeros((4, 2), dtype=np.int32), np.array([2, 2], dtype=np.int32))
+    el.getnodalcoordinates(fortran([[1.0], [2.0], [3.0]]), np.array([5], dtype=np.int32))
+    assert eh.errstat == -2
+    eh.rsxerr(True)
+    iele = el.getabqelementconnectivity(np.array([5, 6, 7, 8], dtype=np.int32), 1, "S4R", 0)
+    assert iele == 1
+    el.getnodalcoordinates(fortran([[1.0], [2.0], [3.0]]), np.array([5], dtype=np.int32))
+    np.testing.assert_array_equal(nd.nodalcoords[:, 0, 0], [1, 2, 3])
+    ed.elemnodes = np.array([[0, 9, 0, 0], [0, 0, 5, 0]], dtype=np.int32).T   # same extents, new labels
+    el.getnodalcoordinates(fortran([[4.0], [5.0], [6.0]]), np.array([5], dtype=np.int32))
+    np.testing.assert_array_equal(nd.nodalcoords[:, 2, 1], [4, 5, 6])
+    np.testing.assert_array_equal(nd.nodalcoords[:, 0, 0], [1, 2, 3])
+    assert eh.errstat == 0
+
+
+def test_coordinates_bad_input():
+    install(np.array([[1, 2, 3, 4]], dtype=np.int32).T, np.array([2], dtype=np.int32))
+    el.getnodalcoordinates(fortran(np.ones((4, 1))), np.array([1], dtype=np.int32))
+    assert eh.errstat == -2 and "GetNodalCoordinates" in message()
+    assert not nd.nodalcoords.any()
+    eh.rsxerr(True)
+    el.getnodalcoordinates(fortran([[1.0, 7.0], [1.0, 7.0], [1.0, 7.0]]), np.array([99, 3], dtype=np.int32))
+    assert eh.errstat == -2
+    np.testing.assert_array_equal(nd.nodalcoords[:, 2, 0], 7.0)
+    assert nd.nodalcoords.sum() == 21.0
+
+
+# -------------------------------------------------------------------- patch
+
+
+def naive_patch(patch, coords, en, elemid, tol=1e-10, exflag=0, ntree=1, recursion=0):
+    """The patch scan as written, elements compared pairwise (empty slots,
+    label 0, are not node labels)."""
+    npt = patch.shape[1]
+    if recursion >= 0:
+        patch[:] = EMPTY
+    k = 0
+    while k < npt and patch[0, k] != EMPTY:
+        k += 1
+    own = {int(v) for v in en[:, elemid - 1] if v > 0}
+    ne = en.shape[1]
+    for i in range(1, ne + 1):
+        if i == elemid and exflag != 1:
+            continue
+        if not own & {int(v) for v in en[:, i - 1]}:
+            continue
+        for l in range(en.shape[0]):
+            p = coords[:, l, i - 1]
+            if any(np.linalg.norm(patch[:, q] - p) < tol for q in range(k)):
+                continue
+            if k >= npt:
+                return False
+            patch[:, k] = p
+            k += 1
+        if ntree > 1 and i < ne:
+            ok = naive_patch(patch[:, k:], coords, en, i, 1e-10, 0, ntree - 1, -1)
+            pts, seen = [], set()
+            for q in range(npt):
+                c = patch[:, q].copy()
+                if c[0] == EMPTY:
+                    continue
+                key = tuple(c + 0.0)
+                if key not in seen:
+                    seen.add(key)
+                    pts.append(c)
+            patch[:] = EMPTY
+            for q, c in enumerate(pts):
+                patch[:, q] = c
+            k = len(pts)
+            if not ok:
+                return False
+    return True
+
+
+def mesh_coords(en, xyz, rng):
+    coords = np.zeros((3,) + en.shape)
+    for e in range(en.shape[1]):
+        for l in range(en.shape[0]):
+            lab = int(en[l, e])
+            coords[:, l, e] = xyz[lab] if lab > 0 else rng.normal(size=3) * (rng.random() < 0.5)
+    return fortran(coords)
+
+
+@pytest.mark.parametrize("seed, ntree, exflag, tol", [(0, 1, 0, 1e-10), (1, 1, 1, 0.3), (2, 2, 0, 1e-10),
+                                                     (3, 2, 1, 0.26), (4, 3, 0, 1e-10), (5, 3, 1, 0.0)])
+def test_patch_equals_the_pairwise_scan(seed, ntree, exflag, tol):
+    rng = np.random.default_rng(seed)
+    en, _, xyz, _ = grid_mesh(rng, 4, 3, sparse_labels=bool(seed % 2))
+    coords = mesh_coords(en, xyz, rng)
+    ne = en.shape[1]
+    for elemid in rng.choice(ne, size=4, replace=False) + 1:
+        got = fortran(np.full((3, 600), 3.0))
+        want = np.full((3, 600), 3.0)
+        el.getnodalpatch(got, coords, en, int(elemid), tolerance=tol, exflag=exflag, ntree=ntree)
+        naive_patch(want, coords, en, int(elemid), tol, exflag, ntree)
+        np.testing.assert_array_equal(got, want)
+    assert eh.errstat == 0
+
+
+def test_patch_larger_than_its_columns_is_refused():
+    rng = np.random.default_rng(3)
+    en, _, xyz, _ = grid_mesh(rng, 3, 3, eight_share=1.0)
+    coords = mesh_coords(en, xyz, rng)
+    big = fortran(np.zeros((3, 200)))
+    el.getnodalpatch(big, coords, en, 5, ntree=2)
+    n = int((big[0] != EMPTY).sum())
+    small = fortran(np.zeros((3, n - 3)))
+    want = np.zeros((3, n - 3))
+    el.getnodalpatch(small, coords, en, 5, ntree=2)
+    assert eh.errstat == -2 and "GetNodalPatch" in message()
+    assert naive_patch(want, coords, en, 5, ntree=2) is False
+    np.testing.assert_array_equal(small, want)
+    eh.rsxerr(True)
+    el.getnodalpatch(small, coords, en, 0)
+    assert eh.errstat == -2
+
+
+def test_patch_after_a_change_of_the_same_array():
+    rng = np.random.default_rng(11)
+    en, _, xyz, _ = grid_mesh(rng, 3, 2, eight_share=0.0)
+    coords = mesh_coords(en, xyz, rng)
+    got = fortran(np.zeros((3, 60)))
+    el.getnodalpatch(got, coords, en, 1)
+    en[:4, 1:] = en[:4, :1] + 0   # every element now shares element 1's nodes
+    want = np.zeros((3, 60))
+    el.getnodalpatch(got, coords, en, 1)
+    naive_patch(want, coords, en, 1)
+    np.testing.assert_array_equal(got, want)
+
+
+@pytest.mark.parametrize("seed, ndim, tol", [(0, 3, 1e-10), (1, 2, 0.05), (2, 3, 0.5), (3, 4, 1e-10), (4, 3, 0.0)])
+def test_data_from_patch_equals_the_scan(seed, ndim, tol):
+    rng = np.random.default_rng(seed)
+    nnodes, nelem, ndata, npt = 4, 6, 2, 15
+    ref = np.round(rng.uniform(0, 2, size=(ndim, nnodes, nelem)), 1)
+    ref[:, 1, 3] = ref[:, 0, 1]        # a repeated point: the later node wins
+    refdata = rng.normal(size=(ndata, nnodes, nelem))
+    pc = ref.reshape(ndim, -1)[:, rng.choice(nnodes * nelem, npt)] + rng.normal(scale=0.02, size=(ndim, npt))
+    pc[:, 0] = ref[:, 0, 1]
+    got = el.getdatafrompatch(fortran(refdata), fortran(pc), fortran(ref), tolerance=tol)
+    want = np.zeros((ndata, npt))
+    for j in range(npt):
+        for e in range(nelem):
+            for l in range(nnodes):
+                if np.linalg.norm(ref[:, l, e] - pc[:, j]) < tol:
+                    want[:, j] = refdata[:, l, e]
+    np.testing.assert_array_equal(got, want)
