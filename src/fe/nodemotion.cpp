@@ -111,10 +111,17 @@ void GetHex8ElemLength(double* elemlength, const double* matcos, const double* n
   auto P = cmat(nodalcoord, 3, 8);
   auto M = cmat(matcos, 3, 3);
   static constexpr int kDiag[4][2] = {{7, 1}, {8, 2}, {5, 3}, {6, 4}};
+  // Each diagonal counts with the length of its projection on the
+  // direction, |m_j . d|, so that the lengths do not depend on how the
+  // element and its directions lie in the global frame.  (Summing
+  // |m_ij d_i| term by term agrees only for axis-aligned directions.)
   for (int j = 1; j <= 3; ++j) {
     double s = 0.0;
-    for (const auto& d : kDiag)
-      for (int i = 1; i <= 3; ++i) s += std::abs(M(i, j) * (P(i, d[0]) - P(i, d[1])));
+    for (const auto& d : kDiag) {
+      double p = 0.0;
+      for (int i = 1; i <= 3; ++i) p += M(i, j) * (P(i, d[0]) - P(i, d[1]));
+      s += std::abs(p);
+    }
     elemlength[j - 1] = 0.25 * s;
   }
 }

@@ -26,7 +26,8 @@ void GetNodesMotion(const double* ntraction, const double* nrotation, const int*
 // records error -2 and changes nothing.
 void ShellTractionTransformation(double* ntrac, double* nrot, const double* ti, const double* tcurv, int ndim);
 
-// Brick lengths along the columns of matcos from the four space diagonals.
+// Brick lengths along the columns of matcos: a quarter of the summed lengths
+// of the projections of the four space diagonals on each column.
 void GetHex8ElemLength(double* elemlength, const double* matcos, const double* nodalcoord);
 // Projected lengths of edge 1-2, edge 1-4 and diagonal 1-3 of a four-node
 // element in the plane of the first two columns of tdirect.
