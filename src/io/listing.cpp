@@ -25,7 +25,6 @@ using sv = std::string_view;
 constexpr sv kElementHeader = "E L E M E N T   D E F I N I T I O N S";
 constexpr sv kNodeHeader = "N O D E   D E F I N I T I O N S";
 constexpr int kListingColumns = 256;
-constexpr std::size_t kNodeColumns = 80;  // node labels are taken from the first 80 columns
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -125,11 +124,11 @@ bool registered(sv type) {
 }
 
 // Node labels of an element line: the integer words after the label, the
-// type and the property reference that begin within the first 80 columns.
+// type and the property reference, over the whole line (labels beyond
+// column 80 are kept: a 10- or 20-node element fills more than 80 columns).
 int node_labels(const Word* words, int nwords, int* out, int max) {
   int n = 0;
   for (int k = 3; k < nwords; ++k) {
-    if (words[k].start >= kNodeColumns) break;
     int v = 0;
     if (!word_int(words[k].text, v)) break;
     if (out && n < max) out[n] = v;

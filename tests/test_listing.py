@@ -1,0 +1,270 @@
+"""The solver data listing (`_taviro.iohandling.getabqdatafromfile`,
+`getelementdataextents`) and a whole model read from a listing: recording,
+drain, frames and motion capture against frames and local motions worked
+out by hand.
+
+Fixtures are small listings written by the tests in the layout of the
+solver's printed tables (a header line, column titles, one entry per line).
+"""
+import numpy as np
+import pytest
+
+import _taviro
+from conftest import check_routines, fortran
+from fe_model import ed, nd, reset_state, sd
+
+io = _taviro.iohandling
+el = _taviro.elementhandling
+eh = _taviro.errorhandling
+
+ELEM_HEADER = "                              E L E M E N T   D E F I N I T I O N S"
+NODE_HEADER = "                                 N O D E   D E F I N I T I O N S"
+
+
+@pytest.fixture(autouse=True)
+def clean():
+    reset_state()
+    yield
+    reset_state()
+
+
+def test_signatures_and_order():
+    check_routines("iohandling", ["getabqdatafromfile", "getelementdataextents"])
+
+
+def listing(elements, nodes, title=True, before=(), between=("",), after=("",)):
+    """elements: (label, type, [node labels]); nodes: (label, x, y, z) or
+    shorter tuples."""
+    out = ["   ABAQUS JOB listing", "", "   some heading text"] if title else []
+    out += [ELEM_HEADER, *before, "", " NUMBER  TYPE      PROPERTY   NODES FORMING ELEMENT", ""]
+    for lab, typ, ns in elements:
+        out.append(f"{lab:8d} {typ:<8s} {1:6d} " + " ".join(f"{n:6d}" for n in ns))
+    out += list(between)
+    out += [NODE_HEADER, "", "    NODE NUMBER    COORDINATES", ""]
+    for n in nodes:
+        out.append(f"{n[0]:10d} " + " ".join(f"{v:14.6E}" for v in n[1:]))
+    out += list(after)
+    out += ["", "   END OF DATA"]
+    return "\n".join(out) + "\n"
+
+
+def read(tmp_path, text, name="job.dat"):
+    p = tmp_path / name
+    p.write_text(text)
+    io.getabqdatafromfile(str(p))
+    return p
+
+
+GRID6 = [(1, 0.0, 0.0, 0.0), (2, 1.0, 0.0, 0.0), (3, 2.0, 0.0, 0.0),
+         (4, 0.0, 1.0, 0.0), (5, 1.0, 1.0, 0.5), (6, 2.0, 1.0, 0.0)]
+
+
+def test_two_shell_elements(tmp_path):
+    read(tmp_path, listing([(1, "S4R", [1, 2, 5, 4]), (2, "S4R", [2, 3, 6, 5])], GRID6))
+    assert (ed.nelem, nd.nnodes, nd.ndof) == (2, 4, 6)
+    np.testing.assert_array_equal(ed.elemkind, [2, 2])
+    np.testing.assert_array_equal(ed.elemlist, [1, 2])
+    np.testing.assert_array_equal(ed.elemnodes, [[1, 2], [2, 3], [5, 6], [4, 5]])
+    np.testing.assert_array_equal(nd.nodalcoords[:, 2, 0], [1.0, 1.0, 0.5])
+    np.testing.assert_array_equal(nd.nodalcoords[:, 3, 1], [1.0, 1.0, 0.5])
+    assert nd.nodesmotion.shape == (6, 4, 2) and not nd.nodesmotion.any()
+    np.testing.assert_array_equal(sd.nsectionpoints, 0)
+    assert eh.errstat == 0
+
+
+@pytest.mark.parametrize("types, ndof", [(["S8R5", "S8R5"], 5), (["S8R5", "S4R"], 6), (["S4R5", "S8R5"], 5)])
+def test_dof_per_node(tmp_path, types, ndof):
+    els = [(k + 1, t, list(range(1, 9))) for k, t in enumerate(types)]
+    read(tmp_path, listing(els, [(i, i, 0, 0) for i in range(1, 9)]))
+    assert nd.ndof == ndof and nd.nnodes == 8
+
+
+def test_continuum_and_infinite_types(tmp_path):
+    els = [(1, "C3D8R", list(range(1, 9))), (2, "CIN3D8", list(range(1, 9))), (3, "S4R", [1, 2, 3, 4]),
+           (4, "B31", [1, 2])]
+    read(tmp_path, listing(els, [(i, i, 0, 0) for i in range(1, 9)]))
+    assert ed.nelem == 2 and nd.nnodes == 8
+    np.testing.assert_array_equal(ed.elemlist, [1, 3])
+    np.testing.assert_array_equal(ed.elemkind, [11, 2])
+
+
+def test_titles_blank_lines_and_the_end_of_the_element_table(tmp_path):
+    text = listing([(1, "S4R", [1, 2, 5, 4])], GRID6, before=["   (continued)", " ------"],
+                   between=["", "     7  S4R     1   2  3  6  5", "  text after the table"])
+    read(tmp_path, text)
+    assert ed.nelem == 1
+    np.testing.assert_array_equal(ed.elemlist, [1])
+
+
+def test_node_table_ends_where_labels_fall_back_and_short_lines_are_skipped(tmp_path):
+    nodes = [(1, 0.0, 0.0, 0.0), (2, 1.0, 0.0, 0.0), (5, 1.0, 1.0), (4, 0.0, 1.0, 0.0), (6, 9.0, 9.0, 9.0)]
+    read(tmp_path, listing([(1, "S4R", [1, 2, 5, 4]), (2, "S4R", [2, 3, 6, 5])], nodes))
+    np.testing.assert_array_equal(nd.nodalcoords[:, 1, 0], [1, 0, 0])
+    np.testing.assert_array_equal(nd.nodalcoords[:, 2, 0], 0.0)       # node 5: two values only
+    np.testing.assert_array_equal(nd.nodalcoords[:, 3, 0], 0.0)       # node 4: after the fall back
+    np.testing.assert_array_equal(nd.nodalcoords[:, 2, 1], 0.0)       # node 6 never read
+
+
+def test_labels_out_of_order_and_node_labels_far_above_the_count(tmp_path):
+    """Element labels 3, 7, 1, 2 (the label equal to nelem comes early) and
+    node labels in the millions."""
+    big = [1000001, 2000003, 3000005, 4000007, 5000009, 6000011]
+    els = [(3, "S4R", big[:4]), (7, "S3", big[1:4]), (1, "S4R", big[2:6]), (2, "S3", big[3:6])]
+    nodes = [(lab, k, 2.0 * k, 0.0) for k, lab in enumerate(big, start=1)]
+    read(tmp_path, listing(els, nodes))
+    assert ed.nelem == 4
+    np.testing.assert_array_equal(ed.elemlist, [3, 7, 1, 2])
+    np.testing.assert_array_equal(ed.elemkind, [2, 7, 2, 7])
+    np.testing.assert_array_equal(nd.nodalcoords[:, 0, 3], [4, 8, 0])
+    np.testing.assert_array_equal(nd.nodalcoords[:, 3, 2], [6, 12, 0])
+    np.testing.assert_array_equal(nd.nodalcoords[:, 3, 1], 0.0)       # empty slot of a 3-node element
+    assert eh.errstat == 0
+
+
+def test_types_the_count_rules_miss_take_the_labels_of_their_lines(tmp_path):
+    els = [(1, "C3D10MH", list(range(1, 11))), (2, "COH3D8", list(range(1, 9))), (3, "SFM3D4", [1, 2, 3, 4])]
+    read(tmp_path, listing(els, [(i, i, 0, 0) for i in range(1, 11)]))
+    assert nd.nnodes == 10
+    np.testing.assert_array_equal(ed.elemnodes[:, 0], range(1, 11))
+    np.testing.assert_array_equal(ed.elemnodes[:, 2], [1, 2, 3, 4, 0, 0, 0, 0, 0, 0])
+    np.testing.assert_array_equal(nd.nodalcoords[0, 9, 0], 10.0)
+
+
+@pytest.mark.parametrize("name, extents", [
+    ("S4R", (1, 4, 6)), ("S4R5", (1, 4, 5)), ("S8R5", (1, 8, 5)), ("STRI3", (1, 3, 6)), ("STRI65", (1, 6, 5)),
+    ("SC8R", (1, 8, 6)), ("S3", (1, 3, 6)), ("SFM3D4", (1, 0, 6)), ("C3D8", (1, 8, 6)), ("C3D8R", (1, 8, 6)),
+    ("C3D20", (1, 20, 6)), ("C3D10M", (1, 10, 6)), ("C3D10MH", (1, 10, 6)), ("COH3D8", (1, 3, 6)),
+    ("CPS4R", (1, 4, 6)), ("CIN3D8", (0, 0, 0)), ("B31", (0, 0, 0)), ("s4r", (0, 0, 0)),
+    ("S4R     XX", (1, 4, 6)),
+])
+def test_element_data_extents(name, extents):
+    assert io.getelementdataextents(name) == extents
+
+
+def test_element_data_extents_accumulate():
+    assert io.getelementdataextents("S8R5", 3, 20, 6) == (4, 20, 6)
+    assert io.getelementdataextents("S3", 3, 1, 1) == (4, 3, 6)
+    assert io.getelementdataextents("T3D2", 3, 1, 1) == (3, 1, 1)
+
+
+def test_listings_that_change_nothing(tmp_path):
+    ed.nelem = 5
+    io.getabqdatafromfile(str(tmp_path / "missing.dat"))
+    read(tmp_path, "no tables here\n")
+    read(tmp_path, listing([(1, "B31", [1, 2]), (2, "T3D2", [2, 3])], GRID6))
+    assert ed.nelem == 5 and ed.elemlist is None and nd.nodalcoords is None
+    assert eh.errstat == 0
+
+
+def test_tables_that_exist_keep_their_extents(tmp_path):
+    """Smaller tables made before: what does not fit is not stored and -2 is
+    recorded."""
+    _taviro.datahandling.allocateelementdata(3, 1)
+    _taviro.datahandling.allocatenodaldata(6, 3, 1)
+    read(tmp_path, listing([(1, "S4R", [1, 2, 5, 4]), (2, "S4R", [2, 3, 6, 5])], GRID6))
+    assert eh.errstat == -2
+    assert ed.elemnodes.shape == (3, 1)
+    np.testing.assert_array_equal(ed.elemnodes[:, 0], [1, 2, 5])
+    np.testing.assert_array_equal(nd.nodalcoords[:, 2, 0], [1.0, 1.0, 0.5])
+
+
+# --------------------------------------------------------- a whole model
+
+
+def strip_listing(rotated):
+    """Two 8-node shells side by side, 2 x 1 each, in the x-y plane; turned
+    by 90 degrees about z (edge 1-2 along +y) when asked."""
+    pts = {}
+    lab = 0
+    grid = {}
+    for i in range(9):
+        for j in range(3):
+            if i % 2 and j % 2:
+                continue
+            lab += 1
+            x, y = i * 0.5, j * 0.5
+            grid[i, j] = lab
+            pts[lab] = (-y, x, 0.0) if rotated else (x, y, 0.0)
+    def element(a):
+        i = 4 * a
+        return [grid[i, 0], grid[i + 4, 0], grid[i + 4, 2], grid[i, 2], grid[i + 2, 0], grid[i + 4, 1],
+                grid[i + 2, 2], grid[i, 1]]
+    els = [(101, "S8R", element(0)), (102, "S8R", element(1))]
+    return listing(els, [(k, *v) for k, v in sorted(pts.items())]), grid
+
+
+def run_model(tmp_path, text, tdirect):
+    read(tmp_path, text)
+    for noel in (101, 102):
+        for kspt in (1, 3):
+            el.getelementreforientation(1, fortran(np.eye(3)), fortran(tdirect), fortran([[0.0]]), noel, kspt, 1, 1, 0)
+    assert el.getelementreferencedata(1) == (2, 0)
+    assert el.getnodereferencedata() == 0
+
+
+TURN = np.array([[0.0, -1, 0], [1, 0, 0], [0, 0, 1]])   # columns: +y, -x, z
+ROWS_YX = np.array([[0.0, 1, 0], [-1, 0, 0], [0, 0, 1]])  # rows: +y, -x, z
+
+
+@pytest.mark.parametrize("tdirect, refs, tc", [
+    # Material axes along the global ones: the frame follows the strip, whose
+    # edge 1-2 runs along +y.
+    (np.eye(3), [0, 1, 0, 0, 0, 1, 0], ROWS_YX),
+    # Material axes turned with the strip: recorded angle 90, reference
+    # directions (0, -1, 0) and (1, 0, 0); the direction nearer to the
+    # turned tangent is (1, 0, 0), at -90 degrees from the edge, so the frame
+    # turns back onto the global axes.
+    (TURN, [90, 0, -1, 0, 1, 0, 0], np.eye(3)),
+])
+def test_flat_strip_turned_in_plane(tmp_path, tdirect, refs, tc):
+    text, grid = strip_listing(rotated=True)
+    run_model(tmp_path, text, tdirect)
+    np.testing.assert_array_equal(sd.nsectionpoints, [3, 3])
+    np.testing.assert_allclose(ed.elemreforientation[:, 0], refs, atol=1e-12)
+    for e in range(2):
+        np.testing.assert_allclose(nd.tcurvmatrices[:, :, e], tc, atol=1e-12)
+        for l in range(8):
+            np.testing.assert_allclose(nd.tnodalmatrices[:, :, l, e], ROWS_YX, atol=1e-12)
+    np.testing.assert_allclose(ed.elemcurvatures, 0.0, atol=1e-12)
+    # Local coordinates: from the element centre (-0.5, 1) and (-0.5, 3).
+    np.testing.assert_allclose(nd.nodalcoords[:, 0, 0], tc @ [0.5, -1.0, 0.0], atol=1e-12)
+    np.testing.assert_allclose(nd.nodalcoords[:, 2, 1], tc @ [-0.5, 1.0, 0.0], atol=1e-12)
+    # Node shared by both elements (corner 2 of 101, corner 1 of 102).
+    shared = grid[4, 0]
+    t, r = np.array([1.0, 2.0, 3.0]), np.array([0.1, 0.2, 0.3])
+    el.getnodesmotion(fortran(t[:, None]), fortran(r[:, None]), np.array([shared], np.int32))
+    want = np.concatenate([tc @ t, tc @ r])
+    np.testing.assert_allclose(nd.nodesmotion[:, 1, 0], want, atol=1e-12)
+    np.testing.assert_allclose(nd.nodesmotion[:, 0, 1], want, atol=1e-12)
+    assert not nd.nodesmotion[:, 2:, :].any()
+
+
+def test_curved_strip(tmp_path):
+    """The two elements bent about the x-axis into a cylinder of radius R:
+    y = R sin(phi), z = R (1 - cos(phi)) with the mid-line at phi = 0.  The
+    centre frame stays the identity; the corner frames tilt by the slope of
+    the quadratic section, (0, s, -2c) at the lower edge."""
+    r, phi0 = 4.0, 0.25
+    s, c = r * np.sin(phi0), r * (1 - np.cos(phi0))
+    text, grid = strip_listing(rotated=False)
+    bent = []
+    for (i, j), lab in sorted(grid.items(), key=lambda kv: kv[1]):
+        y = {0: -s, 1: 0.0, 2: s}[j]
+        z = {0: c, 1: 0.0, 2: c}[j]
+        bent.append((lab, i * 0.5, y, z))
+    head, tail = text.split(NODE_HEADER)
+    body = [NODE_HEADER, "", "    NODE NUMBER    COORDINATES", ""]
+    body += [f"{n[0]:10d} " + " ".join(f"{v:22.15E}" for v in n[1:]) for n in bent]
+    run_model(tmp_path, head + "\n".join(body) + "\n\n   END OF DATA\n", np.eye(3))
+    for e in range(2):
+        np.testing.assert_allclose(nd.tcurvmatrices[:, :, e], np.eye(3), atol=1e-12)
+        assert abs(ed.elemcurvatures[0, e]) == pytest.approx(2 * c / s ** 2, rel=1e-9)
+        assert ed.elemcurvatures[1, e] == 0.0
+        n = np.hypot(s, 2 * c)
+        np.testing.assert_allclose(nd.tnodalmatrices[:, :, 0, e],
+                                   [[1, 0, 0], [0, s / n, -2 * c / n], [0, 2 * c / n, s / n]], atol=1e-12)
+    np.testing.assert_allclose(nd.nodalcoords[:, 0, 0], [-1.0, -s, 0.0], atol=1e-12)
+    np.testing.assert_allclose(nd.nodalcoords[:, 7, 0], [-1.0, 0.0, -c], atol=1e-12)
+    el.getnodesmotion(fortran([[1.0], [2.0], [3.0]]), fortran([[0.1], [0.2], [0.3]]),
+                      np.array([grid[0, 0]], np.int32))
+    np.testing.assert_allclose(nd.nodesmotion[:, 0, 0], [1, 2, 3, 0.1, 0.2, 0.3], atol=1e-12)
