@@ -499,3 +499,14 @@ def test_data_from_patch_equals_the_scan(seed, ndim, tol):
                 if np.linalg.norm(ref[:, l, e] - pc[:, j]) < tol:
                     want[:, j] = refdata[:, l, e]
     np.testing.assert_array_equal(got, want)
+
+
+def test_end_of_job_release_deletes_the_recordings():
+    """An implicit job records and never drains: the end-of-job release
+    deletes the recordings, so the next job records its elements again."""
+    model([4])
+    assert record(1) == 1
+    _taviro.datahandling.deallocall()
+    model([4])
+    assert record(1) == 1
+    assert el.getelementreferencedata(1) == (1, 0)

@@ -2,12 +2,24 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <vector>
 
 #include "core/state.hpp"
 
 namespace taviro::datahandling {
 
 using state::ensure_allocated;
+
+namespace {
+std::vector<ReleaseHook>& hooks() {
+  static std::vector<ReleaseHook> h;
+  return h;
+}
+}  // namespace
+
+void AddReleaseHook(ReleaseHook hook) {
+  if (hook && std::find(hooks().begin(), hooks().end(), hook) == hooks().end()) hooks().push_back(hook);
+}
 
 void AllocateElementData(int& istat, int knodes, int kelem) {
   istat = 0;
@@ -93,6 +105,7 @@ void DeallocAll(int& istat) {
     // Views handed out earlier keep their share of the storage.
     if (a->allocated()) a->deallocate();
   }
+  for (ReleaseHook hook : hooks()) hook();
 }
 
 }  // namespace taviro::datahandling

@@ -27,7 +27,14 @@ void AllocateNodalData(int& istat, int kdof, int knodes, int kelem);
 void AllocateDamageData(int& istat, int kplies, int ksec, int kdmg);
 
 // Frees every allocated array of the analysis state except the worker
-// check-in table jobdata::processid.  Scalars and texts keep their values.
+// check-in table jobdata::processid, then runs the release hooks.  Scalars
+// and texts keep their values.
 void DeallocAll(int& istat);
+
+// State kept outside the analysis-state modules that must not outlive the
+// job (the element reference recordings of the finite-element kit) is
+// released by a hook that its owner adds once, at load.
+using ReleaseHook = void (*)();
+void AddReleaseHook(ReleaseHook hook);
 
 }  // namespace taviro::datahandling

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/array.hpp"
+#include "core/datahandling.hpp"
 #include "core/errorhandling.hpp"
 #include "core/state.hpp"
 #include "fe/elementkinds.hpp"
@@ -367,6 +368,11 @@ void GetElementRefOrientation(int& istatus, int ind, const double* /*t*/, const 
 }
 
 void ReleaseElementRecordings() { recordings().clear(); }
+
+namespace {
+// The end-of-job release (datahandling DeallocAll) deletes the recordings.
+[[maybe_unused]] const bool g_release_hook = (datahandling::AddReleaseHook(&ReleaseElementRecordings), true);
+}  // namespace
 
 void GetElementReferenceData(int& nshell, int& ierror, int ind) {
   using namespace elementdata;

@@ -13,9 +13,10 @@
 // `ind` (i) each element label once, in order, (ii) its seven reference
 // values, and (iii) each distinct (label, section point) pair once, in
 // order.  GetElementReferenceData moves them into the element tables and
-// deletes them; ReleaseElementRecordings deletes every recording (the end
-// of the job calls it, so that a job that never drained its recordings does
-// not block the recording of the next job in the same process).
+// deletes them; ReleaseElementRecordings deletes every recording.  The
+// end-of-job release datahandling DeallocAll runs it (a release hook), so a
+// job that never drained its recordings (an implicit one) does not block the
+// recording of the next job in the same process.
 #pragma once
 
 namespace taviro::elementhandling {
