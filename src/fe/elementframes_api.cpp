@@ -20,7 +20,7 @@ TV_ROUTINES(elementhandling, 40,
              "tcurv: out f8(3,3); origin: out f8(3); kappa: out f8(2); on: in f8(8,3); refdir: in f8(7); "
              "inodes: in i4"),
   TV_ROUTINE("getnodaltransformation", GetNodalTransformation, "ti: out f8(3,3,8); on: in f8(8,3); inodes: in i4"),
-  TV_ROUTINE("getnodalshape", GetNodalShape, "nshape: out f8(max(inodes,0),6); locnode: in i4; inodes: in i4"),
+  TV_ROUTINE("getnodalshape", GetNodalShape, "nshape: out f8(min(max(inodes,0),8),6); locnode: in i4; inodes: in i4"),
   TV_ROUTINE("getsectionreforientation", GetSectionRefOrientation,
              "theta: out f8; so: in f8(3); nvector: in f8(3); r12: in f8(3)"),
   TV_ROUTINE("getnodalpatch", GetNodalPatch,
