@@ -97,6 +97,11 @@ void getsectiondatafromfile(std::string_view filepath, std::string_view workspac
 // are the second and third extents of the ply tables.
 void getmaterialdatafromfile(std::string_view filepath, std::string_view workspace, int nplies, int nsec);
 
+// Damage card: damagedata ndmg, the damage sets, dmgplane and dmgpoints, and
+// with the first delamination abstraction the buckling records of bukdata;
+// nplies and nsec are the section card's counts.
+void getdamagedatafromfile(std::string_view filepath, std::string_view workspace, int nplies, int nsec);
+
 // ---------------------------------------------------------------------------
 // Solver data listing: the element table and the node table of the solver's
 // printed listing fill elementdata (nelem, elemlist, elemkind, elemnodes) and

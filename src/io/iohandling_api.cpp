@@ -36,6 +36,12 @@ TV_ROUTINES(iohandling, 20,
   TV_ROUTINE("getsectiondatafromfile", getsectiondatafromfile,
              "filepath: in str* check(len(filepath)<=256); workspace: in str* check(len(workspace)<=256)"));
 
+// Damage card.
+TV_ROUTINES(iohandling, 30,
+  TV_ROUTINE("getdamagedatafromfile", getdamagedatafromfile,
+             "filepath: in str* check(len(filepath)<=256); workspace: in str* check(len(workspace)<=256); "
+             "nplies: in i4; nsec: in i4"));
+
 // Solver data listing.
 TV_ROUTINES(iohandling, 50,
   TV_ROUTINE("getabqdatafromfile", getabqdatafromfile, "filepath: in str* check(len(filepath)<=256)"),
