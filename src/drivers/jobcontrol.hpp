@@ -1,0 +1,36 @@
+// Job control: the routine the host solver calls at the start of the job,
+// around every increment and at the end (module `toplevel`).
+//
+// Job start (operations 0 and 4) reads the input deck ("<jobfilepath>.pes",
+// else ".inp"): the step lines (lines whose first five characters after
+// leading blanks are "*Step" in any case; the same test numbers the step
+// slots and counts them), the step key of each step line (the first of
+// ZQV_INITIALIZATION 0, ZQV_FATIGUE 1, ZQV_STRUCTRESPONSE 2, ZQV_IMPACT 3,
+// ZQV_RELAXATION 4, ZQV_DIC 5 found in its option text, any case; 1 without
+// a key), and the sensors (lines "*STEP" or "*INSTANCE" whose option text
+// holds ZQV_SENSORELEMENT, the position x, y, z on the following line(s)).
+// It creates the step-kind table, the impactor and load records (records.hpp)
+// and the moving-average tables of the rebound test, then loads the step,
+// section, material and damage cards and builds each section's stress
+// recovery and transverse-shear tables.  The end of the job (operation 3)
+// frees the moving-average tables and releases the analysis state.
+#pragma once
+
+#include "core/allocatable.hpp"
+
+namespace taviro::toplevel {
+
+void UEXTERNALDB_IOControl(int lop, int lrestart, const double* time, double dtime, int kstep, int kinc,
+                           const int* exflag = nullptr);
+
+// The kind of step kstep, -1 when there is no step-kind table.  A kstep
+// outside 1..nsteps records -2 (once per job) and answers -1, as if there
+// were no table.
+int StepKind(int kstep);
+
+// Moving-average tables of job control: the last contact forces of each
+// sensor (kWindow x nimp) and how many of them are filled (nimp).
+extern Allocatable<double, 2> window;
+extern Allocatable<int, 1> denom;
+
+}  // namespace taviro::toplevel
