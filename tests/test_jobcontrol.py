@@ -205,3 +205,18 @@ def test_other_operations_do_nothing(tmp_path):
     for lop in (1, 2, 5, 6, 7, 99):
         top.uexternaldb_iocontrol(lop, 0, TIME, 0.1, 1, 1)
     assert jd.stepid is None and eh.errstat == 0
+
+
+def test_record_tables_left_with_other_extents(tmp_path):
+    """Tables made before the start keep their extents; the start values go
+    only where they fit."""
+    write_job(tmp_path, cards=False)
+    imd.cprops = np.full((20, 1), 7.0)
+    ld.dprops = np.full((3, 4), 7.0)
+    top.uexternaldb_iocontrol(0, 0, TIME, 0.0, 0, 0)
+    assert ld.nimp == 2
+    assert imd.cprops.shape == (20, 1) and ld.dprops.shape == (3, 4)
+    expect = np.zeros(20)
+    expect[[5, 13, 14]] = [9.80665, 1, 1e-10]
+    np.testing.assert_array_equal(imd.cprops[:, 0], expect)
+    np.testing.assert_array_equal(ld.dprops, 0.0)
