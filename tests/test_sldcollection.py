@@ -250,8 +250,9 @@ def test_dsload_label_lookup_follows_table_changes():
     assert call(7) == -1.0 and call(5) == -1.0
 
 
+@pytest.mark.parametrize("routine", ["dsload", "deload"])
 @pytest.mark.parametrize("case", ["cprops", "dprops", "rows"])
-def test_dsload_refuses_records_smaller_than_nimp(case):
+def test_load_routines_refuse_records_smaller_than_nimp(case, routine):
     cp, dp = records(2, force=1.0)
     dp_in = dp.copy()
     if case == "cprops":
@@ -261,7 +262,11 @@ def test_dsload_refuses_records_smaller_than_nimp(case):
         dp_in = args[1].copy()
     else:
         args = (cp[:19].copy(order="F"), dp)
-    alpha, t, dpo = sl.dsload(np.zeros(3), 4, fortran([0.0, 0.0, 0.0]), EYE, *args, nimp=2)
+    if routine == "dsload":
+        alpha, t, dpo = sl.dsload(np.zeros(3), 4, fortran([0.0, 0.0, 0.0]), EYE, *args, nimp=2)
+    else:
+        alpha, t, dpo = sl.deload(np.zeros(3), 1, 1, fortran([0, 0]), 1, 1, fortran([0, 0, 0]), EYE, 1, "S1_S2",
+                                  *args, nimp=2)
     assert eh.errstat == -2 and alpha == 0.0
     np.testing.assert_array_equal(dpo, dp_in)
 

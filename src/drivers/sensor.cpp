@@ -96,12 +96,12 @@ void vumat_sensor(int nblock, int ndir, int nshr, int nstatev, int /*nfieldv*/, 
                   double* statenew, double* enerinternnew, double* enerinelasnew, int stepid, const double* cprops,
                   double* dprops) {
   (void)stateold;
-  const int ntens = ndir + nshr;
   if (nstatev < 3) report(-2, "Sensor material: fewer than 3 state variables");
-  if (nblock < 0 || ndir < 0 || nshr < 0 || ntens > kMaxComponents) {
+  if (nblock < 0 || ndir < 0 || nshr < 0 || static_cast<long long>(ndir) + nshr > kMaxComponents) {
     report(-2, "Sensor material: unsupported number of stress components");
     return;
   }
+  const int ntens = ndir + nshr;
   double c[kMaxComponents * kMaxComponents];
   inert_tangent(c, ndir, ntens);
   const auto C = cmat(c, ntens, ntens);
