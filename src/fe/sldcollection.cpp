@@ -1,0 +1,376 @@
+// Surface loads and amplitudes of the impact analysis.
+#include "fe/sldcollection.hpp"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "core/errorhandling.hpp"
+#include "core/state.hpp"
+#include "core/stringhandling.hpp"
+#include "drivers/records.hpp"
+#include "math/imageprocessing.hpp"
+#include "math/polynomial.hpp"
+#include "math/rotation.hpp"
+
+namespace taviro::sldcollection {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kTiny = 1e-10;
+
+// Warning with a short context text in the character context of the record.
+void warn(std::string_view message, std::string_view context) {
+  int ascii[8] = {};
+  const int n = static_cast<int>(std::min<std::size_t>(context.size(), 8));
+  stringhandling::str2ascii(ascii, context, n);
+  const int intv[2] = {0, 0};
+  const double realv[2] = {0.0, 0.0};
+  errorhandling::xerr(-2, message, cvec(intv, 2), cvec(realv, 2), cmat(ascii, 8, 1));
+}
+
+bool contains(std::string_view text, std::string_view word) { return text.find(word) != std::string_view::npos; }
+
+// True when the decimal digits of k stand in text not preceded or followed
+// by another digit.
+bool contains_number(std::string_view text, int k) {
+  char buf[16];
+  int len = 0;
+  unsigned v = static_cast<unsigned>(k < 0 ? -static_cast<long long>(k) : k);
+  char rev[16];
+  do {
+    rev[len++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0 && len < 15);
+  for (int i = 0; i < len; ++i) buf[i] = rev[len - 1 - i];
+  const std::string_view digits(buf, static_cast<std::size_t>(len));
+  auto isdig = [](char c) { return c >= '0' && c <= '9'; };
+  for (std::size_t p = text.find(digits); p != std::string_view::npos; p = text.find(digits, p + 1)) {
+    const bool before = p > 0 && isdig(text[p - 1]);
+    const std::size_t e = p + digits.size();
+    const bool after = e < text.size() && isdig(text[e]);
+    if (!before && !after) return true;
+  }
+  return false;
+}
+
+void clean_direction(double* t) {
+  for (int i = 0; i < 3; ++i)
+    if (std::abs(t[i]) <= kTiny) t[i] = 0.0;
+}
+
+// ------------------------------------------------------------ label index
+
+struct LabelIndex {
+  std::unordered_map<int, std::int64_t> position;
+  const void* block = nullptr;
+  index_t extent = -1;
+  int nelem = -1;
+  std::uint64_t exposures = 0;
+  bool valid = false;
+};
+
+LabelIndex& label_index() {
+  static LabelIndex s;
+  return s;
+}
+
+void rebuild(LabelIndex& s) {
+  using elementdata::elemlist;
+  s.position.clear();
+  const std::int64_t n = std::max<std::int64_t>(0, std::min<std::int64_t>(elementdata::nelem, elemlist.extent(1)));
+  s.position.reserve(static_cast<std::size_t>(n));
+  for (std::int64_t e = n; e >= 1; --e) s.position[elemlist(e)] = e;  // the first position wins
+  s.block = elemlist.raw();
+  s.extent = elemlist.extent(1);
+  s.nelem = elementdata::nelem;
+  s.exposures = elemlist.exposures();
+  s.valid = true;
+}
+
+}  // namespace
+
+int ElementKindOfLabel(int label) {
+  using elementdata::elemkind;
+  using elementdata::elemlist;
+  if (!elemlist.allocated() || !elemkind.allocated()) return 0;
+  LabelIndex& s = label_index();
+  if (!s.valid || s.block != elemlist.raw() || s.extent != elemlist.extent(1) || s.nelem != elementdata::nelem ||
+      s.exposures != elemlist.exposures())
+    rebuild(s);
+  auto it = s.position.find(label);
+  if (it != s.position.end() && elemlist(it->second) != label) {  // written in place since the build
+    rebuild(s);
+    it = s.position.find(label);
+  }
+  if (it == s.position.end()) return 0;
+  const std::int64_t p = it->second;
+  if (p > elemkind.extent(1)) return 0;
+  return elemkind(p);
+}
+
+// ------------------------------------------------------------ distributions
+
+double hertziansurfaceload(double f, double rcorr, double scorr, double r0, double s0, double a, double b) {
+  const double dr = rcorr - r0, ds = scorr - s0;
+  const double q = 1.0 - dr * dr / (a * a) - ds * ds / (b * b);
+  if (!(q > 0.0)) return 0.0;
+  return 3.0 * f / (2.0 * kPi * a * b) * std::sqrt(q);
+}
+
+double parabolicsurfaceload(double f, double rcorr, double scorr, double r0, double s0, double a, double b) {
+  const double dr = rcorr - r0, ds = scorr - s0;
+  return 3.0 * f / (8.0 * a * b) * (1.0 - dr * dr / (a * a + a * b) - ds * ds / (b * b + a * b));
+}
+
+double cosinesurfaceload(double f, double rcorr, double scorr, double r0, double s0, double a, double b) {
+  const double dr = rcorr - r0, ds = scorr - s0;
+  return f * kPi * kPi / (16.0 * a * b) * std::cos(kPi * dr / (2.0 * a)) * std::cos(kPi * ds / (2.0 * b));
+}
+
+double sinesurfaceload(double f, double rcorr, double scorr, double r0, double s0, double a, double b) {
+  const double dr = rcorr - r0, ds = scorr - s0;
+  return f / (a * b) * std::sin(kPi * dr / a) * std::sin(kPi * ds / b);
+}
+
+double pyramidalsurfaceload(double f, double rcorr, double scorr, double r0, double s0, double a, double b) {
+  const double dr = rcorr - r0, ds = scorr - s0;
+  return f / (a * b) * (a - std::abs(dr)) / a * (b - std::abs(ds)) / b;
+}
+
+double uniformsurfaceload(double f, double a, double b) { return f / (4.0 * a * b); }
+
+int DominantAxis(const double* v) {
+  int idx = 1;
+  double best = -1.0;
+  for (int i = 0; i < 3; ++i) {
+    const double m = std::abs(v[i]);
+    if (std::isnan(m)) continue;
+    if (m > best) {
+      best = m;
+      idx = i + 1;
+    }
+  }
+  return idx;
+}
+
+// ------------------------------------------------------------ dsload
+
+namespace {
+
+// Refuses record tables too small for nimp sensors.
+bool records_fit(View<const double, 2> cprops, index_t drows, index_t dcols, int nimp, const char* who) {
+  if (nimp < 0 || cprops.extent(1) < records::kImpactorSlots || cprops.extent(2) < nimp ||
+      drows < records::kLoadSlots || dcols < nimp) {
+    report(-2, who, ": record tables smaller than the number of sensors");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void dsload(double& alpha, double* t_user, int kstep, const double* coords, const double* dircos,
+            View<const double, 2> cprops, View<double, 2> dprops, int nimp, int elemid) {
+  using namespace records;
+  const auto D = cmat(dircos, 3, 3);
+  const int ir = DominantAxis(&D(1, 1));
+  const int is = DominantAxis(&D(1, 2));
+  const int inorm = DominantAxis(&D(1, 3));
+  math::CoordinateReflection(&D(1, 1), &D(1, 2), &D(1, 3), t_user);
+  clean_direction(t_user);
+  alpha = 0.0;
+  if (!records_fit(cprops, dprops.extent(1), dprops.extent(2), nimp, "dsload")) return;
+
+  int kind = -1;
+  if (jobdata::stepid.allocated()) {
+    if (kstep < 1 || kstep > std::min<index_t>(jobdata::nsteps, jobdata::stepid.extent(1)))
+      report(-2, "dsload: step number outside the step-kind table");
+    else
+      kind = jobdata::stepid(kstep);
+  }
+  const bool learn = kind == 0 || kind == 2 || kind == 3;
+  const bool load = kind == 2 || kind == 3;
+
+  for (int k = 1; k <= nimp; ++k) {
+    double* L = &dprops(1, k) - 1;  // 1-based slots
+    const double F = cprops(kImpForce, k);
+    const double a = cprops(kImpRadius, k);
+    const double old6 = L[kLoadDistance], old7 = L[kLoadFarthest];
+    double xy[2], xy0[2];
+    imageprocessing::GetPointOnXYPlane(xy, coords, &L[kLoadX], dircos, 0.0);
+    imageprocessing::GetPointOnXYPlane(xy0, &L[kLoadX], &L[kLoadX], dircos, 0.0);
+    const double rc = xy[0] - xy0[0], sc = xy[1] - xy0[1];
+    const double dist = std::sqrt(rc * rc + sc * sc);
+    if (L[kLoadNearest] == 0.0) L[kLoadNearest] = elemid;
+    if (L[kLoadDistance] == 0.0) L[kLoadDistance] = dist;
+    if (L[kLoadFarthest] == 0.0) L[kLoadFarthest] = dist;
+    if (learn) {
+      auto arc = [&](int axis) {
+        const double p[2] = {coords[axis - 1], coords[inorm - 1]};
+        const double q[2] = {L[1 + axis], L[1 + inorm]};
+        return math::EffectiveArcLength(p, q, 0.0, 2);
+      };
+      if (old6 >= dist) {
+        L[kLoadFarthest] = dist;
+        L[kLoadNearest] = elemid;
+        L[kLoadDistance] = dist;
+        L[kLoadHalf1] = arc(ir);
+        L[kLoadHalf2] = arc(is);
+      } else if (std::trunc(L[kLoadNearest]) == static_cast<double>(elemid) &&
+                 (L[kLoadDistance] == L[kLoadFarthest] || dist >= old7)) {
+        L[kLoadFarthest] = dist;
+        L[kLoadHalf3] = arc(ir);
+        L[kLoadHalf4] = arc(is);
+      }
+    }
+    if (F == 0.0 || !load) continue;
+    const double ar = L[kLoadHalf1] + L[kLoadHalf3];
+    const double as = L[kLoadHalf2] + L[kLoadHalf4];
+    const bool inside = std::abs(rc) <= ar && std::abs(sc) <= as;
+    double p = 0.0;
+    switch (static_cast<int>(L[kLoadLaw])) {
+      case kAutomatic:
+        if (a >= dist && a > std::max(ar, as))
+          p = hertziansurfaceload(F, rc, sc, 0.0, 0.0, a, a);
+        else if (inside)
+          p = parabolicsurfaceload(F, rc, sc, 0.0, 0.0, ar, as);
+        break;
+      case kHertzian:
+        if (a >= dist && a > L[kLoadDistance]) p = hertziansurfaceload(F, rc, sc, 0.0, 0.0, a, a);
+        break;
+      case kUniform:
+        if (inside) p = uniformsurfaceload(F, ar, as);
+        break;
+      case kPyramidal:
+        if (inside) p = pyramidalsurfaceload(F, rc, sc, 0.0, 0.0, ar, as);
+        break;
+      case kParabolic:
+        if (inside) p = parabolicsurfaceload(F, rc, sc, 0.0, 0.0, ar, as);
+        break;
+      case kCosine:
+        if (inside) p = cosinesurfaceload(F, rc, sc, 0.0, 0.0, ar, as);
+        break;
+      default: break;
+    }
+    alpha += p;
+  }
+  if (elemid > 0) {
+    const int ek = ElementKindOfLabel(elemid);
+    if (ek >= 9 && ek <= 11) alpha = -alpha;
+  }
+}
+
+// ------------------------------------------------------------ deload, cload
+
+void deload(double& alpha, double* t_user, int /*kstep*/, int /*kinc*/, const double* /*time*/, int /*noel*/,
+            int /*npt*/, const double* /*coords*/, const double* dircos, int /*jltyp*/, std::string_view sname,
+            View<const double, 2> cprops, View<double, 2> dprops, int nimp) {
+  const auto D = cmat(dircos, 3, 3);
+  for (int i = 1; i <= 3; ++i) t_user[i - 1] = -D(i, 3);
+  clean_direction(t_user);
+  alpha = 0.0;
+  if (!records_fit(cprops, dprops.extent(1), dprops.extent(2), nimp, "deload")) return;
+  const bool sym = contains(sname, "SYMX") || contains(sname, "SYMY") || contains(sname, "SYM2");
+  for (int k = 1; k <= nimp; ++k) {
+    if (!contains_number(sname, k)) continue;
+    const double w = std::clamp(2.0 * cprops(records::kImpRadius2, k), DBL_MIN, DBL_MAX);
+    alpha += cprops(records::kImpForce, k) / w;
+    if (sym) alpha *= 0.5;
+  }
+}
+
+void cload(double& f, int& ldflag, double cforce, std::string_view sname) {
+  f = 0.0;
+  if (ldflag == 0) {
+    static constexpr std::string_view names[] = {"POINT",     "UNIFORM", "PYRAMIDAL", "PARABOLIC", "HERTZIAN",
+                                                 "AUTOMATIC", "SINE",    "COSINE",    "EDGE"};
+    for (int i = 0; i < 9; ++i)
+      if (contains(sname, names[i])) ldflag = i + 1;
+    if (ldflag == 0) {
+      warn("Warning: No valid load state detected in %S", "LDFLAG");
+      return;
+    }
+  }
+  if (ldflag == 1 || ldflag == -1) f = (ldflag == 1 && cforce < 0.0) ? 0.0 : cforce / 2.5e-7;
+  if (contains(sname, "SYMX")) f *= 0.5;
+  if (contains(sname, "SYMY")) f *= 0.5;
+  if (contains(sname, "SYM2")) f *= 0.5;
+  if (contains(sname, "SYM4")) f *= 0.25;
+}
+
+// ------------------------------------------------------------ amplitudes
+
+namespace {
+
+bool table_usable(View<const double, 1> xydata, int ndata, const char* context) {
+  if (ndata < 0 || ndata > xydata.extent(1)) {
+    report(-2, "Error: Amplitude table shorter than its stated length in ", context);
+    return false;
+  }
+  if (ndata % 2 != 0) {
+    warn("Warning: Mismatch between x- and y-values in %S", context);
+    return false;
+  }
+  return true;
+}
+
+double pchip_at(const double* x, const double* y, int n, double xv) {
+  double v = 0.0;
+  const double p[1] = {xv};
+  math::cubichermitianinterpolation(&v, cvec(x, n), y, cvec(p, 1));
+  return v;
+}
+
+}  // namespace
+
+void camplitude(double& amp, View<const double, 1> xydata, double xvalue, int ndata, const bool* skip) {
+  amp = 0.0;
+  if (skip != nullptr && *skip) return;
+  if (!table_usable(xydata, ndata, "ZQV_AMPL")) return;
+  const int n = ndata / 2;
+  amp = pchip_at(&xydata(1), &xydata(1) + n, n, xvalue);
+}
+
+void chysteresis(double& amp, double& passed, View<const double, 1> xydata, double xvalue, int ndata,
+                 const bool* skip) {
+  amp = 0.0;
+  if (skip != nullptr && *skip) return;
+  if (!table_usable(xydata, ndata, "ZQV_HYST")) return;
+  const int n = ndata / 2;
+  bool reversed = true;
+  if (passed != DBL_MAX) {
+    if (xvalue >= passed) {
+      passed = xvalue;
+      reversed = false;
+    } else {
+      passed = DBL_MAX;
+    }
+  }
+  std::vector<double> x(static_cast<std::size_t>(n)), y(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const int j = reversed ? n - 1 - i : i;
+    x[static_cast<std::size_t>(i)] = xydata(1 + j);
+    y[static_cast<std::size_t>(i)] = xydata(1 + n + j);
+  }
+  int tp = 1;
+  for (int i = 1; i < n; ++i)
+    if (x[static_cast<std::size_t>(i)] > x[static_cast<std::size_t>(i - 1)]) ++tp;
+  tp = std::min(tp, n);
+  if (n < 1) {  // no point: the interpolation refuses it
+    amp = pchip_at(x.data(), y.data(), 0, xvalue);
+    return;
+  }
+  double bmin = x[0], bmax = x[0];
+  for (int i = 1; i < tp; ++i) {
+    bmin = std::min(bmin, x[static_cast<std::size_t>(i)]);
+    bmax = std::max(bmax, x[static_cast<std::size_t>(i)]);
+  }
+  amp = pchip_at(x.data(), y.data(), tp, std::clamp(xvalue, bmin, bmax));
+}
+
+}  // namespace taviro::sldcollection

@@ -1,0 +1,416 @@
+"""Surface loads and amplitudes: the pressure distributions against their
+integrals, the distributed load over a patch and its record learning, the
+edge and point loads, and the amplitude tables against scipy's PCHIP."""
+import subprocess
+import sys
+
+import numpy as np
+import pytest
+from scipy.integrate import dblquad
+from scipy.interpolate import PchipInterpolator
+
+import _taviro
+from conftest import check_routines, fortran
+
+sl = _taviro.sldcollection
+jd = _taviro.jobdata
+ed = _taviro.elementdata
+eh = _taviro.errorhandling
+BIG = np.finfo(float).max
+EYE = fortran(np.eye(3))
+# Step kinds as the step plan stores them: 0 initialization, 1 other,
+# 2 structural response, 3 impact.
+KINDS = [0, 1, 2, 3]
+
+
+def message():
+    return bytes(eh.errstring).decode().strip()
+
+
+def context():
+    a = eh.errasciim
+    return "".join(chr(c) for c in np.asarray(a).ravel(order="F") if c)
+
+
+@pytest.fixture(autouse=True)
+def clean():
+    _taviro.datahandling.deallocall()
+    jd.stepid = np.array(KINDS, dtype=np.int32)
+    jd.nsteps = len(KINDS)
+    ed.nelem = 0
+    yield
+    _taviro.datahandling.deallocall()
+    jd.stepid = None
+    jd.nsteps = 0
+    ed.nelem = 0
+
+
+def test_signatures():
+    check_routines("sldcollection", ["dsload", "deload", "cload", "camplitude", "chysteresis",
+                                     "hertziansurfaceload", "parabolicsurfaceload", "cosinesurfaceload",
+                                     "sinesurfaceload", "pyramidalsurfaceload", "uniformsurfaceload"])
+
+
+# ------------------------------------------------------------ distributions
+
+HALF = [(1.0, 1.0), (0.3, 2.0), (2.5, 0.4)]
+
+
+@pytest.mark.parametrize("a,b", HALF)
+def test_hertzian_integrates_to_force_over_the_ellipse(a, b):
+    f, r0, s0 = 7.0, 0.4, -1.1
+    tot, _ = dblquad(lambda s, r: sl.hertziansurfaceload(f, r, s, r0, s0, a, b),
+                     r0 - a, r0 + a,
+                     lambda r: s0 - b * np.sqrt(max(0.0, 1 - ((r - r0) / a) ** 2)),
+                     lambda r: s0 + b * np.sqrt(max(0.0, 1 - ((r - r0) / a) ** 2)), epsabs=1e-10)
+    assert tot == pytest.approx(f, rel=1e-6)
+    assert sl.hertziansurfaceload(f, r0, s0, r0, s0, a, b) == pytest.approx(3 * f / (2 * np.pi * a * b))
+    assert sl.hertziansurfaceload(f, r0 + 1.01 * a, s0, r0, s0, a, b) == 0.0
+
+
+@pytest.mark.parametrize("a,b", HALF)
+@pytest.mark.parametrize("law", ["parabolic", "pyramidal", "cosine"])
+def test_patch_laws_integrate_to_force(law, a, b):
+    f, r0, s0 = 3.0, -0.2, 0.5
+    fn = getattr(sl, law + "surfaceload")
+    tot, _ = dblquad(lambda s, r: fn(f, r, s, r0, s0, a, b), r0 - a, r0 + a, s0 - b, s0 + b, epsabs=1e-10)
+    assert tot == pytest.approx(f, rel=1e-7)
+
+
+@pytest.mark.parametrize("a,b", HALF)
+def test_uniform_integrates_to_force(a, b):
+    assert sl.uniformsurfaceload(5.0, a, b) * 4 * a * b == pytest.approx(5.0)
+
+
+def test_cosine_is_the_half_wave_and_sine_as_written():
+    f, a, b = 2.0, 0.5, 1.5
+    for dr, ds in [(0.0, 0.0), (0.2, -0.7), (a, 0.3)]:
+        want = f * np.pi ** 2 / (16 * a * b) * np.cos(np.pi * dr / (2 * a)) * np.cos(np.pi * ds / (2 * b))
+        assert sl.cosinesurfaceload(f, 1 + dr, 2 + ds, 1, 2, a, b) == pytest.approx(want, abs=1e-15)
+        assert sl.sinesurfaceload(f, 1 + dr, 2 + ds, 1, 2, a, b) == pytest.approx(
+            f / (a * b) * np.sin(np.pi * dr / a) * np.sin(np.pi * ds / b), abs=1e-15)
+    # the half wave is never negative on the patch
+    g = np.linspace(-1, 1, 21)
+    assert min(sl.cosinesurfaceload(f, x * a, y * b, 0, 0, a, b) for x in g for y in g) >= -1e-15
+    tot, _ = dblquad(lambda s, r: sl.sinesurfaceload(f, r, s, 0, 0, a, b), -a, a, -b, b)
+    assert abs(tot) < 1e-10
+
+
+# ------------------------------------------------------------ dsload
+
+def records(nimp, law=2, force=0.0, radius=0.0, pos=(0.0, 0.0, 0.0), half=(0.0, 0.0)):
+    cp = np.zeros((20, nimp), order="F")
+    dp = np.zeros((12, nimp), order="F")
+    cp[0, :] = force
+    cp[1, :] = radius
+    cp[17, :] = 0.5
+    dp[0, :] = law
+    dp[1:4, :] = np.array(pos)[:, None]
+    return cp, dp
+
+
+def fixed_patch(dp, a, b):
+    """Patch half-extents (a, b) that the calls do not relearn: the nearest
+    element is one never passed, at an almost zero distance."""
+    dp[4, :] = 99
+    dp[5, :] = 1e-12
+    dp[6, :] = 1e-12
+    dp[7, :] = a
+    dp[8, :] = b
+    dp[9:11, :] = 0.0
+
+
+@pytest.mark.parametrize("law,ref", [(2, "uniform"), (3, "pyramidal"), (4, "parabolic"), (8, "cosine")])
+def test_dsload_over_a_fine_grid_gives_the_contact_force(law, ref):
+    F, a, b, n = 40.0, 0.6, 0.25, 80
+    cp, dp = records(1, law=law, force=F, pos=(1.0, 2.0, 0.5))
+    fixed_patch(dp, a, b)
+    h_r, h_s = 2 * a / n, 2 * b / n
+    total = 0.0
+    for i in range(n):
+        for j in range(n):
+            x = 1.0 - a + (i + 0.5) * h_r
+            y = 2.0 - b + (j + 0.5) * h_s
+            alpha, t, dp = sl.dsload(np.zeros(3), 4, fortran([x, y, 0.5]), EYE, cp, dp)
+            total += alpha * h_r * h_s
+    assert total == pytest.approx(F, rel=2e-4)
+    np.testing.assert_array_equal(t, [0.0, 0.0, -1.0])
+    assert dp[7, 0] == a and dp[8, 0] == b  # no relearning
+    # outside the patch nothing
+    assert sl.dsload(np.zeros(3), 4, fortran([1.0 + 1.01 * a, 2.0, 0.5]), EYE, cp, dp)[0] == 0.0
+
+
+def test_dsload_learns_the_records_as_tabled():
+    """Sensor at the origin, surface in the xy plane, initialization step."""
+    cp, dp = records(1, law=2, force=5.0)
+    r2, r5 = np.sqrt(2), np.sqrt(5)
+    # element, point, then slots 5..11 after the call
+    table = [
+        (5, (3, 4), [5, 5, 5, 0, 0, 3, 4]),      # first call: element and distance, slots 10-11
+        (5, (1, 1), [5, r2, r2, 1, 1, 3, 4]),    # nearer: slots 8-9
+        (6, (0.5, 0), [6, 0.5, 0.5, 0.5, 0, 3, 4]),  # nearer on another element
+        (6, (2, 1), [6, 0.5, r5, 0.5, 0, 2, 1]),     # farther on the nearest: slots 10-11
+        (6, (1, 0), [6, 0.5, r5, 0.5, 0, 2, 1]),     # nearer than the farthest: nothing
+        (7, (3, 3), [6, 0.5, r5, 0.5, 0, 2, 1]),     # farther on another element: nothing
+        (6, (0, 3), [6, 0.5, 3, 0.5, 0, 0, 3]),      # farther again on the nearest
+    ]
+    for elem, (x, y), want in table:
+        alpha, _, dp = sl.dsload(np.zeros(3), 1, fortran([x, y, 0.0]), EYE, cp, dp, elemid=elem)
+        assert alpha == 0.0  # initialization step: no pressure
+        np.testing.assert_allclose(dp[4:11, 0], want, rtol=1e-14, atol=1e-15)
+    assert eh.errstat == 0
+
+
+def test_dsload_other_steps_only_fill_empty_slots():
+    cp, dp = records(1, force=5.0)
+    _, _, dp = sl.dsload(np.zeros(3), 2, fortran([3.0, 4.0, 0.0]), EYE, cp, dp, elemid=4)
+    np.testing.assert_array_equal(dp[4:11, 0], [4, 5, 5, 0, 0, 0, 0])
+    _, _, dp = sl.dsload(np.zeros(3), 2, fortran([0.3, 0.4, 0.0]), EYE, cp, dp, elemid=8)
+    np.testing.assert_array_equal(dp[4:11, 0], [4, 5, 5, 0, 0, 0, 0])
+
+
+def test_dsload_arc_lengths_use_the_dominant_axes():
+    """A surface in the yz plane: first direction y, second z, normal x."""
+    dircos = fortran([[0, 0, 1], [1, 0, 0], [0, 1, 0]])
+    cp, dp = records(1, pos=(1.0, 0.0, 0.0))
+    dp[4:7, 0] = [3, 10.0, 10.0]
+    alpha, t, dp = sl.dsload(np.zeros(3), 1, fortran([1.0, 0.3, -0.4]), dircos, cp, dp, elemid=3)
+    np.testing.assert_allclose(dp[4:9, 0], [3, 0.5, 0.5, 0.3, 0.4])
+    np.testing.assert_allclose(t, [-1, 0, 0])
+
+
+@pytest.mark.parametrize("kstep,applies", [(1, False), (2, False), (3, True), (4, True)])
+def test_dsload_pressure_only_in_response_and_impact_steps(kstep, applies):
+    cp, dp = records(1, law=2, force=8.0)
+    fixed_patch(dp, 1.0, 2.0)
+    alpha = sl.dsload(np.zeros(3), kstep, fortran([0.1, 0.1, 0.0]), EYE, cp, dp)[0]
+    assert alpha == (1.0 if applies else 0.0)
+
+
+def test_dsload_hertzian_only_inside_the_contact_radius():
+    a, F = 0.5, 3.0
+    cp, dp = records(1, law=5, force=F, radius=a)
+    fixed_patch(dp, 0.1, 0.1)
+    for x, want in [(0.3, 3 * F / (2 * np.pi * a * a) * np.sqrt(1 - 0.36)), (0.51, 0.0), (0.8, 0.0)]:
+        alpha = sl.dsload(np.zeros(3), 4, fortran([x, 0.0, 0.0]), EYE, cp, dp)[0]
+        assert alpha == pytest.approx(want)
+
+
+def test_dsload_automatic_switches_between_hertzian_and_parabolic():
+    cp, dp = records(1, law=6, force=2.0, radius=0.5)
+    fixed_patch(dp, 0.3, 0.2)
+    # radius above both half-extents: Hertzian inside the radius
+    alpha = sl.dsload(np.zeros(3), 4, fortran([0.2, 0.1, 0.0]), EYE, cp, dp)[0]
+    assert alpha == pytest.approx(sl.hertziansurfaceload(2.0, 0.2, 0.1, 0, 0, 0.5, 0.5))
+    # radius below the patch: parabolic over the patch
+    cp[1, 0] = 0.25
+    alpha = sl.dsload(np.zeros(3), 4, fortran([0.2, 0.1, 0.0]), EYE, cp, dp)[0]
+    assert alpha == pytest.approx(sl.parabolicsurfaceload(2.0, 0.2, 0.1, 0, 0, 0.3, 0.2))
+
+
+def test_dsload_sums_the_sensors_and_skips_other_laws():
+    cp, dp = records(3, law=2, force=4.0)
+    fixed_patch(dp, 1.0, 1.0)
+    dp[0, :] = [2, 1, 7]  # POINT and SINE give no patch pressure
+    alpha = sl.dsload(np.zeros(3), 4, fortran([0.1, 0.1, 0.0]), EYE, cp, dp)[0]
+    assert alpha == 1.0
+    dp[0, :] = 2
+    assert sl.dsload(np.zeros(3), 4, fortran([0.1, 0.1, 0.0]), EYE, cp, dp)[0] == 3.0
+
+
+@pytest.mark.parametrize("kind,sign", [(4, 1), (9, -1), (10, -1), (11, -1), (12, 1), (None, 1)])
+def test_dsload_sign_by_element_kind(kind, sign):
+    labels = np.array([101, 205, 307], dtype=np.int32)
+    kinds = np.array([4, 0 if kind is None else kind, 3], dtype=np.int32)
+    ed.nelem = 3
+    ed.elemlist = labels
+    ed.elemkind = kinds
+    cp, dp = records(1, law=2, force=4.0)
+    fixed_patch(dp, 1.0, 1.0)
+    elem = 999 if kind is None else 205
+    alpha = sl.dsload(np.zeros(3), 4, fortran([0.1, 0.1, 0.0]), EYE, cp, dp, elemid=elem)[0]
+    assert alpha == sign * 1.0
+
+
+def test_dsload_label_lookup_follows_table_changes():
+    ed.nelem = 2
+    ed.elemlist = np.array([5, 6], dtype=np.int32)
+    ed.elemkind = np.array([10, 4], dtype=np.int32)
+    cp, dp = records(1, law=2, force=4.0)
+    fixed_patch(dp, 1.0, 1.0)
+    call = lambda e: sl.dsload(np.zeros(3), 4, fortran([0.1, 0.1, 0.0]), EYE, cp, dp, elemid=e)[0]
+    assert call(5) == -1.0 and call(6) == 1.0
+    ed.elemlist[:] = [6, 5]       # a script rewrites the labels in place
+    assert call(5) == 1.0 and call(6) == -1.0
+    ed.nelem = 1                  # only the first label counts
+    assert call(5) == 1.0 and call(6) == -1.0
+    ed.elemlist = np.array([7, 7, 5], dtype=np.int32)
+    ed.elemkind = np.array([11, 4, 10], dtype=np.int32)
+    ed.nelem = 3
+    assert call(7) == -1.0 and call(5) == -1.0
+
+
+@pytest.mark.parametrize("routine", ["dsload", "deload"])
+@pytest.mark.parametrize("case", ["cprops", "dprops", "rows"])
+def test_load_routines_refuse_records_smaller_than_nimp(case, routine):
+    cp, dp = records(2, force=1.0)
+    dp_in = dp.copy()
+    if case == "cprops":
+        args = (cp[:, :1].copy(order="F"), dp)
+    elif case == "dprops":
+        args = (cp, dp[:, :1].copy(order="F"))
+        dp_in = args[1].copy()
+    else:
+        args = (cp[:19].copy(order="F"), dp)
+    if routine == "dsload":
+        alpha, t, dpo = sl.dsload(np.zeros(3), 4, fortran([0.0, 0.0, 0.0]), EYE, *args, nimp=2)
+    else:
+        alpha, t, dpo = sl.deload(np.zeros(3), 1, 1, fortran([0, 0]), 1, 1, fortran([0, 0, 0]), EYE, 1, "S1_S2",
+                                  *args, nimp=2)
+    assert eh.errstat == -2 and alpha == 0.0
+    np.testing.assert_array_equal(dpo, dp_in)
+
+
+@pytest.mark.parametrize("kstep", [0, 5, -3])
+def test_dsload_refuses_steps_outside_the_plan(kstep):
+    cp, dp = records(1, force=1.0)
+    alpha, _, dpo = sl.dsload(np.zeros(3), kstep, fortran([1.0, 0.0, 0.0]), EYE, cp, dp, elemid=3)
+    assert eh.errstat == -2 and alpha == 0.0
+    np.testing.assert_array_equal(dpo[4:11, 0], [3, 1, 1, 0, 0, 0, 0])  # only the empty slots filled
+
+
+def test_dsload_without_sensors():
+    cp, dp = records(0)
+    alpha, t, dpo = sl.dsload(np.zeros(3), 4, fortran([1.0, 0.0, 0.0]), EYE, cp, dp)
+    assert alpha == 0.0 and dpo.shape == (12, 0) and eh.errstat == 0
+
+
+# ------------------------------------------------------------ deload
+
+NAMES12 = [("IMP1_TOP", [1]), ("S1", [1]), ("S12", [12]), ("S1_S12", [1, 12]), ("EDGE", []),
+           ("S3X", [3]), ("S123", [])]
+
+
+@pytest.mark.parametrize("name,selected", NAMES12)
+def test_deload_matches_whole_sensor_numbers(name, selected):
+    cp, dp = records(12)
+    cp[0, :] = 2.0 ** np.arange(12)  # force of sensor k: 2^(k-1)
+    cp[17, :] = 0.5                  # edge width 1
+    dircos = fortran([[1, 0, 0], [0, 0, 1], [0, -1, 0]])
+    alpha, t, dpo = sl.deload(np.zeros(3), 1, 1, fortran([0, 0]), 1, 1, fortran([0, 0, 0]), dircos, 1, name,
+                              cp, dp)
+    assert alpha == sum(2.0 ** (k - 1) for k in selected)
+    np.testing.assert_array_equal(t, [0, -1, 0])  # minus the normal
+    np.testing.assert_array_equal(dpo, dp)
+
+
+def test_deload_symmetry_halves_after_each_addition_and_zero_width():
+    cp, dp = records(2)
+    cp[0, :] = [4.0, 8.0]
+    cp[17, :] = [1.0, 2.0]
+    args = (np.zeros(3), 1, 1, fortran([0, 0]), 1, 1, fortran([0, 0, 0]), EYE, 1)
+    assert sl.deload(*args, "S1_SYMX", cp, dp)[0] == 1.0
+    # sensor 1: 4/2 = 2, halved 1; sensor 2: 1 + 8/4 = 3, halved 1.5
+    assert sl.deload(*args, "S1_S2_SYMY", cp, dp)[0] == 1.5
+    cp[17, 0] = 0.0                 # no width: the smallest normal double instead
+    cp[0, 0] = 1e-300
+    assert sl.deload(*args, "S1", cp, dp)[0] == pytest.approx(1e-300 / np.finfo(float).tiny)
+
+
+# ------------------------------------------------------------ cload
+
+@pytest.mark.parametrize("name,ldflag,cforce,f,flag", [
+    ("LOAD_POINT", 0, 1e-6, 4.0, 1),
+    ("LOAD_POINT", 0, -1e-6, 0.0, 1),
+    ("ANY", -1, -1e-6, -4.0, -1),               # set by a two-property sensor material
+    ("POINT_SYMX", 0, 1e-6, 2.0, 1),
+    ("POINT_SYMX_SYMY_SYM4", 0, 1e-6, 0.25, 1),
+    ("HERTZIAN_POINT", 0, 1e-6, 0.0, 5),        # later matches win
+    ("POINT_COSINE", 0, 1e-6, 0.0, 8),          # COSINE also contains SINE
+    ("SINE", 0, 1e-6, 0.0, 7),
+    ("EDGE_POINT", 0, 1e-6, 0.0, 9),
+    ("UNIFORM", 3, 1e-6, 0.0, 3),               # a given law is kept
+])
+def test_cload(name, ldflag, cforce, f, flag):
+    fo, flago = sl.cload(ldflag, cforce, name)
+    assert fo == pytest.approx(f) and flago == flag
+    assert eh.errstat == 0
+
+
+def test_cload_unknown_name_warns():
+    f, flag = sl.cload(0, 1.0, "NOTHING")
+    assert f == 0.0 and flag == 0
+    assert eh.errstat == -2 and message() == "Warning: No valid load state detected in %S"
+    assert context() == "LDFLAG"
+
+
+# ------------------------------------------------------------ amplitudes
+
+def table(x, y):
+    return fortran(list(x) + list(y))
+
+
+def test_camplitude_is_pchip():
+    x = np.array([0.0, 0.5, 1.5, 2.0, 4.0])
+    y = np.array([0.0, 1.0, 0.2, 0.9, 0.3])
+    ref = PchipInterpolator(x, y, extrapolate=True)
+    for xv in [0.0, 0.25, 0.5, 1.0, 1.9, 3.3, 4.0]:
+        assert sl.camplitude(table(x, y), xv) == pytest.approx(float(ref(xv)), abs=1e-14)
+    # a shorter ndata uses the first ndata values as the table
+    xy = fortran([0.0, 1.0, 2.0, 4.0, 99.0])
+    assert sl.camplitude(xy, 0.5, ndata=4) == pytest.approx(3.0)
+
+
+def test_camplitude_warnings_and_refusals():
+    xy = table([0, 1], [0, 1])
+    assert sl.camplitude(xy, 0.5, skip=1) == 0.0 and eh.errstat == 0
+    assert sl.camplitude(xy, 0.5, ndata=3) == 0.0
+    assert eh.errstat == -2 and message() == "Warning: Mismatch between x- and y-values in %S"
+    assert context() == "ZQV_AMPL"
+    eh.rsxerr(True)
+    assert sl.camplitude(xy, 0.5, ndata=6) == 0.0 and eh.errstat == -2
+    eh.rsxerr(True)
+    assert sl.chysteresis(0.0, xy, 0.5, ndata=8) == (0.0, 0.0) and eh.errstat == -2
+
+
+LOOP_X = [0.0, 1.0, 2.0, 3.0, 3.0, 2.0, 1.0, 0.0]
+LOOP_Y = [0.0, 2.0, 3.0, 3.5, 3.5, 1.5, 0.5, 0.0]
+
+
+def test_chysteresis_loading_then_unloading():
+    xy = table(LOOP_X, LOOP_Y)
+    load = PchipInterpolator(LOOP_X[:4], LOOP_Y[:4])
+    unload = PchipInterpolator(LOOP_X[:3:-1], LOOP_Y[:3:-1])
+    passed = 0.0
+    for xv in [0.5, 1.5, 2.5]:
+        amp, passed = sl.chysteresis(passed, xy, xv)
+        assert amp == pytest.approx(float(load(xv))) and passed == xv
+    for xv in [2.0, 2.7, 1.2, 0.4]:   # once below the largest x reached, the unloading branch for good
+        amp, passed = sl.chysteresis(passed, xy, xv)
+        assert amp == pytest.approx(float(unload(xv))) and passed == BIG
+    amp, passed = sl.chysteresis(passed, xy, 5.0)   # limited to the branch
+    assert amp == pytest.approx(3.5) and passed == BIG
+    amp, _ = sl.chysteresis(passed, xy, -1.0)
+    assert amp == pytest.approx(0.0)
+
+
+def test_chysteresis_starts_unloading_with_the_largest_double():
+    xy = table(LOOP_X, LOOP_Y)
+    amp, passed = sl.chysteresis(BIG, xy, 2.5)
+    assert passed == BIG
+    assert amp == pytest.approx(float(PchipInterpolator(LOOP_X[:3:-1], LOOP_Y[:3:-1])(2.5)))
+
+
+def test_chysteresis_warns_and_skips():
+    xy = table(LOOP_X, LOOP_Y)
+    assert sl.chysteresis(1.0, xy, 2.0, skip=1) == (0.0, 1.0) and eh.errstat == 0
+    assert sl.chysteresis(1.0, xy, 2.0, ndata=15) == (0.0, 1.0)
+    assert eh.errstat == -2 and context() == "ZQV_HYST"
+
+
+def test_amplitude_table_of_one_point_ends_the_process():
+    code = ("import _taviro, numpy as np\n"
+            "_taviro.sldcollection.camplitude(np.array([1.0, 2.0]), 0.5)\n"
+            "print('survived')\n")
+    r = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=60)
+    assert r.returncode != 0 and "survived" not in r.stdout
