@@ -1,0 +1,81 @@
+// Per-point cost of the isotropic matrix materials: the J2 plasticity point
+// on its plastic path (radial return, consistent tangent), the porosity
+// point, and the endochronic point (thirteen law evaluations).  Prints
+// nanoseconds per call (best of a few repetitions) to standard error.
+//
+//   cmake -S . -B build/bench -G Ninja -DTAVIRO_BUILD_BENCH=ON
+//   cmake --build build/bench --target bench_resinmaterials
+//   build/bench/bench/cpp/bench_resinmaterials
+#include <chrono>
+#include <cstdio>
+
+#include "drivers/resinmaterials.hpp"
+
+using namespace taviro;
+
+namespace {
+
+volatile double g_sink;
+
+template <typename Fn>
+double ns_per_call(Fn&& fn, long calls) {
+  double best = 1e300;
+  for (int rep = 0; rep < 7; ++rep) {
+    const auto t0 = std::chrono::steady_clock::now();
+    for (long i = 0; i < calls; ++i) fn(i);
+    const auto t1 = std::chrono::steady_clock::now();
+    const double ns = std::chrono::duration<double, std::nano>(t1 - t0).count() / static_cast<double>(calls);
+    if (ns < best) best = ns;
+  }
+  return best;
+}
+
+}  // namespace
+
+int main() {
+  double z6[6] = {}, z36[36] = {}, time[2] = {0.0, 0.0}, pre[1] = {0.0}, coords[3] = {};
+  double eye[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  int jstep[4] = {1, 0, 0, 0};
+  double sse = 0, spd = 0, scd = 0, pnewdt = 1;
+
+  const double hail_props[7] = {70000.0, 0.3, 1.0, 200.0, 0.0, 1200.0, 1.0};
+  const double dstran[6] = {0.004, -0.002, -0.002, 0.001, 0.0, 0.0};
+  double stress[6], statev[13], ddsdde[36];
+  const double t_hail = ns_per_call(
+      [&](long i) {
+        for (double& s : stress) s = 0.0;
+        for (double& s : statev) s = 0.0;
+        toplevel::umat_hail(stress, statev, ddsdde, sse, spd, scd, 0.0, z6, z6, 0.0, z6, dstran, time, 1.0, 293.0,
+                            0.0, pre, pre, "MAT", 3, 3, 6, 13, hail_props, 7, coords, eye, pnewdt, 1.0, eye, eye,
+                            static_cast<int>(i), 1, 1, 1, jstep, 1);
+        g_sink = stress[0] + ddsdde[0];
+      },
+      200000);
+  std::fprintf(stderr, "umat_hail, plastic point          %8.0f ns\n", t_hail);
+
+  const double por_props[2] = {3000.0, 0.35};
+  double pst[1] = {1.0};
+  const double t_por = ns_per_call(
+      [&](long) {
+        toplevel::umat_porosity(stress, pst, ddsdde, sse, spd, scd, 0.0, z6, z6, 0.0, z6, dstran, time, 1.0, 293.0,
+                                0.0, pre, pre, "MAT", 3, 3, 6, 1, por_props, 2, coords, eye, pnewdt, 1.0, eye, eye,
+                                1, 1, 1, 1, 1);
+        g_sink = stress[0] + ddsdde[0];
+      },
+      200000);
+  std::fprintf(stderr, "umat_porosity                     %8.0f ns\n", t_por);
+
+  const double endo_props[11] = {3000.0, 20.0, 0.35, 800.0, 150.0, 100.0, 200.0, 150.0, 120.0, 80.0, 60.0};
+  double sv42[42];
+  const double t_endo = ns_per_call(
+      [&](long) {
+        for (double& s : sv42) s = 0.0;
+        toplevel::umat_krause(stress, sv42, z36, sse, spd, scd, 0.0, z6, z6, 0.0, z6, dstran, time, 0.1, 293.0, 0.0,
+                              pre, pre, "MAT", 3, 3, 6, 42, endo_props, 11, coords, eye, pnewdt, 1.0, eye, eye, 1, 1,
+                              1, 1, jstep, 1);
+        g_sink = stress[0] + z36[0];
+      },
+      50000);
+  std::fprintf(stderr, "umat_krause (13 law evaluations)  %8.0f ns\n", t_endo);
+  return 0;
+}

@@ -1,0 +1,234 @@
+// Isotropic matrix materials: endochronic viscoplastic resin, J2 plasticity
+// with a hardening table, porosity knock-down.
+#include "drivers/resinmaterials.hpp"
+
+#include <cmath>
+#include <cstdio>
+
+#include "core/errorhandling.hpp"
+#include "core/stop.hpp"
+#include "mechanics/lamina.hpp"
+#include "mechanics/lamina_stress.hpp"
+#include "mechanics/resin.hpp"
+
+namespace taviro::toplevel {
+
+namespace {
+
+// Incremental stress update with the full ntens x ntens tangent (column-major).
+void add_tangent_times(double* stress, const double* c, const double* dstran, int ntens) {
+  for (int i = 0; i < ntens; ++i) {
+    double s = 0.0;
+    for (int j = 0; j < ntens; ++j) s += c[i + j * ntens] * dstran[j];
+    stress[i] += s;
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+void umat_krause(double* stress, double* statev, double* ddsdde, double& /*sse*/, double& /*spd*/,
+                 double& /*scd*/, double /*rpl*/, const double* /*ddsddt*/, const double* /*drplde*/,
+                 double /*drpldt*/, const double* stran, const double* dstran, const double* /*time*/, double dtime,
+                 double /*temp*/, double /*dtemp*/, const double* /*predef*/, const double* /*dpred*/,
+                 std::string_view /*materl*/, int /*ndi*/, int /*nshr*/, int ntens, int nstatv, const double* props,
+                 int nprops, const double* /*coords*/, const double* /*drot*/, double& /*pnewdt*/,
+                 double /*celent*/, const double* /*dfgrd0*/, const double* /*dfgrd1*/, int /*noel*/, int /*npt*/,
+                 int /*kslay*/, int /*kspt*/, const int* /*jstep*/, int /*kinc*/) {
+  if (ntens != 6) {
+    report(-2, "umat_krause: the endochronic material needs 6 stress components");
+    return;
+  }
+  if (nstatv < 42) {
+    report(-2, "umat_krause: the endochronic material needs 42 state variables");
+    return;
+  }
+  if (nprops < 11) {
+    report(-2, "umat_krause: the endochronic material needs 11 properties");
+    return;
+  }
+  resin::EndochroneViscoPlasticity(stran, dstran, props, stress, statev, dtime, nprops, nstatv, true, true);
+
+  constexpr double h = 1e-8;
+  double dplus[6], dminus[6], splus[6], sminus[6];
+  for (int j = 0; j < 6; ++j) {
+    for (int k = 0; k < 6; ++k) dplus[k] = dminus[k] = dstran[k];
+    dplus[j] += h;
+    dminus[j] -= h;
+    resin::EndochroneViscoPlasticity(stran, dplus, props, splus, statev, 0.0, nprops, nstatv, false, true);
+    resin::EndochroneViscoPlasticity(stran, dminus, props, sminus, statev, 0.0, nprops, nstatv, false, true);
+    for (int i = 0; i < 6; ++i) ddsdde[i + 6 * j] = (splus[i] - sminus[i]) / (2.0 * h);
+  }
+}
+
+// ---------------------------------------------------------------------------
+
+void umat_hail(double* stress, double* statev, double* ddsdde, double& /*sse*/, double& spd, double& /*scd*/,
+               double /*rpl*/, const double* /*ddsddt*/, const double* /*drplde*/, double /*drpldt*/,
+               const double* /*stran*/, const double* dstran, const double* /*time*/, double /*dtime*/,
+               double /*temp*/, double /*dtemp*/, const double* /*predef*/, const double* /*dpred*/,
+               std::string_view /*materl*/, int ndi, int /*nshr*/, int ntens, int nstatv, const double* props,
+               int nprops, const double* /*coords*/, const double* /*drot*/, double& /*pnewdt*/, double /*celent*/,
+               const double* /*dfgrd0*/, const double* /*dfgrd1*/, int /*noel*/, int /*npt*/, int /*kslay*/,
+               int /*kspt*/, const int* /*jstep*/, int /*kinc*/) {
+  constexpr int newton = 10;
+  constexpr double toler = 1e-6;
+  if (!(ntens == 3 || ntens == 4 || ntens == 6) || ndi < 1 || ndi > 3 || ndi > ntens) {
+    report(-2, "umat_hail: unsupported component counts");
+    return;
+  }
+  if (nstatv < 2 * ntens + 1) {
+    report(-2, "umat_hail: too few state variables (2 ntens + 1 needed)");
+    return;
+  }
+  if (nprops < 2) {
+    report(-2, "umat_hail: Young's modulus and Poisson's ratio are needed");
+    return;
+  }
+  const bool plastic = nprops >= 3 && props[2] > 0.0;
+  const int nvalue = nprops >= 3 ? (nprops - 3) / 2 : 0;
+  if (plastic && nvalue < 1) {
+    report(-2, "umat_hail: plasticity switched on without a hardening row");
+    return;
+  }
+  if (nvalue > kMaxHardeningRows) {
+    report(-2, "umat_hail: too many hardening rows");
+    return;
+  }
+
+  // Elastic constants of the return map, with the single-precision values
+  // near the incompressible limit.
+  const double emod = props[0], enu = props[1];
+  double onemin2nu = 1.0 - 2.0 * enu, oneplusnu = 1.0 + enu;
+  if (enu > 0.4999000132083893 && enu < 0.5001000165939331) {
+    onemin2nu = 0.001999974250793457;
+    oneplusnu = 1.4990000128746033;
+  }
+  const double eg = emod / (2.0 * oneplusnu);
+  const double eg3 = 3.0 * eg;
+  const double ebulk3 = emod / onemin2nu;
+
+  // Elastic stiffness (Nye routine, without the substitution).
+  double nyeprops[9];
+  lamina::GetNyeProperties(props, nyeprops, 2);
+  lamina::GetNyeStiffnessMatrix(nyeprops, ddsdde, ntens);
+
+  // Trial stress and strains.
+  double trial[6];
+  for (int i = 0; i < ntens; ++i) trial[i] = stress[i];
+  add_tangent_times(trial, ddsdde, dstran, ntens);
+  double eelas[6], eplas[6];
+  for (int i = 0; i < ntens; ++i) {
+    eelas[i] = statev[i] + dstran[i];
+    eplas[i] = statev[ntens + i];
+  }
+  double eqplas = statev[2 * ntens];
+  double newspd = spd;
+
+  if (plastic) {
+    // Hardening table (nvalue x 2, column-major) from the row-wise properties.
+    double table[2 * kMaxHardeningRows];
+    for (int i = 0; i < nvalue; ++i) {
+      table[i] = props[3 + 2 * i];
+      table[nvalue + i] = props[4 + 2 * i];
+    }
+    const double smises = lamina::GetMisesStress(trial, ntens);
+    const double shydro = lamina::GetTrace(trial, ntens) / 3.0;
+    double syiel0 = 0.0, hard = 0.0;
+    lamina::GetHardeningFromTable(eqplas, table, syiel0, hard, nvalue);
+
+    if (smises > (1.0 + toler) * syiel0) {
+      double flow[6];
+      lamina::GetMisesFlow(trial, flow, ntens);
+      double syield = syiel0, deqpl = 0.0;
+      bool converged = false;
+      for (int k = 1; k <= newton; ++k) {
+        const double rhs = smises - eg3 * deqpl - syield;
+        deqpl += rhs / (eg3 + hard);
+        lamina::GetHardeningFromTable(eqplas + deqpl, table, syield, hard, nvalue);
+        if (std::fabs(rhs) < toler * syiel0) {
+          converged = true;
+          break;
+        }
+      }
+      if (!converged) {
+        char line[128];
+        std::snprintf(line, sizeof line, "%30s***WARNING - PLASTICITY ALGORITHM DID NOT CONVERGE AFTER %3d ITERATIONS",
+                      "", newton);
+        write_stdout_line("");
+        write_stdout_line("");
+        write_stdout_line(line);
+      }
+      for (int k = 0; k < ndi; ++k) {
+        trial[k] = flow[k] * syield + shydro;
+        eplas[k] += 1.5 * flow[k] * deqpl;
+        eelas[k] -= 1.5 * flow[k] * deqpl;
+      }
+      for (int k = ndi; k < ntens; ++k) {
+        trial[k] = flow[k] * syield;
+        eplas[k] += 3.0 * flow[k] * deqpl;
+        eelas[k] -= 3.0 * flow[k] * deqpl;
+      }
+      eqplas += deqpl;
+      newspd = deqpl * (syiel0 + syield) / 2.0;
+
+      // Consistent tangent.
+      const double effg = eg * syield / smises;
+      const double effg2 = 2.0 * effg;
+      const double effg3 = 1.5 * effg2;
+      const double efflam = (ebulk3 - effg2) / 3.0;
+      const double effhrd = eg3 * hard / (eg3 + hard) - effg3;
+      for (int j = 0; j < ndi; ++j)
+        for (int i = 0; i < ndi; ++i) ddsdde[i + ntens * j] = efflam;
+      for (int i = 0; i < ndi; ++i) ddsdde[i + ntens * i] += effg2;
+      for (int i = ndi; i < ntens; ++i) ddsdde[i + ntens * i] = effg;
+      for (int j = 0; j < ntens; ++j)
+        for (int i = 0; i < ntens; ++i) ddsdde[i + ntens * j] += effhrd * flow[i] * flow[j];
+    }
+    // Tensile mean-stress cutoff, decided from this call's trial stress.
+    if (shydro > props[3]) {
+      for (int k = 0; k < ntens; ++k) trial[k] = k < 3 ? props[3] : 0.0;
+    }
+  }
+
+  for (int i = 0; i < ntens; ++i) {
+    stress[i] = trial[i];
+    statev[i] = eelas[i];
+    statev[ntens + i] = eplas[i];
+  }
+  statev[2 * ntens] = eqplas;
+  spd = newspd;
+}
+
+// ---------------------------------------------------------------------------
+
+void umat_porosity(double* stress, double* statev, double* ddsdde, double& sse, double& spd, double& scd,
+                   double /*rpl*/, const double* /*ddsddt*/, const double* /*drplde*/, double /*drpldt*/,
+                   const double* /*stran*/, const double* dstran, const double* /*time*/, double /*dtime*/,
+                   double /*temp*/, double /*dtemp*/, const double* /*predef*/, const double* /*dpred*/,
+                   std::string_view /*materl*/, int /*ndi*/, int /*nshr*/, int ntens, int nstatv,
+                   const double* props, int nprops, const double* /*coords*/, const double* /*drot*/,
+                   double& /*pnewdt*/, double /*celent*/, const double* /*dfgrd0*/, const double* /*dfgrd1*/,
+                   int /*noel*/, int /*npt*/, int /*kslay*/, int /*kspt*/, int /*kinc*/) {
+  constexpr double degr = 0.0010000000474974513;
+  if (!(ntens == 3 || ntens == 4 || ntens == 6)) {
+    report(-2, "umat_porosity: unsupported number of stress components");
+    return;
+  }
+  if (nstatv < 1) {
+    report(-2, "umat_porosity: the porosity mark needs one state variable");
+    return;
+  }
+  if (!(nprops == 2 || nprops == 5 || nprops == 9 || nprops == 12 || nprops == 21 || nprops == 36)) {
+    report(-2, "umat_porosity: unsupported number of elastic properties");
+    return;
+  }
+  sse = spd = scd = 0.0;
+  lamina::GetGeneralizedNyeOnAxisSC(props, ddsdde, ntens, 1, nprops);
+  if (statev[0] == 1.0)
+    for (int i = 0; i < ntens * ntens; ++i) ddsdde[i] *= degr;
+  add_tangent_times(stress, ddsdde, dstran, ntens);
+}
+
+}  // namespace taviro::toplevel

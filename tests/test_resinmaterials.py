@@ -1,0 +1,277 @@
+"""Isotropic matrix materials with the solver's material argument list:
+J2 plasticity with a hardening table, the porosity knock-down and the
+endochronic viscoplastic resin driver."""
+import subprocess
+import sys
+
+import numpy as np
+import pytest
+
+import _taviro
+from conftest import check_routines
+
+tl = _taviro.toplevel
+rs = _taviro.resin
+F = np.asfortranarray
+
+
+def test_signatures_and_order():
+    check_routines("toplevel", ["umat_hail", "umat_porosity"])
+    check_routines("toplevel", ["umat_krause"])
+
+
+def call(routine, stress, statev, dstran, props, ndi=3, stran=None, dtime=1.0, **kw):
+    n = len(stress)
+    stran = np.zeros(n) if stran is None else stran
+    args = [F(np.array(stress, float)), F(np.array(statev, float)), 0.0, 0.0, 0.0, 0.0, F(np.zeros(n)),
+            F(np.zeros(n)), 0.0, F(np.array(stran, float)), F(np.array(dstran, float)), F([0.0, 0.0]), dtime,
+            293.0, 0.0, F([0.0]), F([0.0]), "MAT", ndi, n - ndi, F(np.array(props, float)), F(np.zeros(3)),
+            F(np.eye(3)), 1.0, 1.0, F(np.eye(3)), F(np.eye(3)), 1, 1, 1, 1]
+    if routine is not tl.umat_porosity:
+        args.append(F([1, 0, 0, 0]).astype(np.int32))
+    args.append(1)
+    return routine(*args, **kw)
+
+
+def elastic_stiffness(e, nu):
+    lam, g = e * nu / ((1 + nu) * (1 - 2 * nu)), e / (2 * (1 + nu))
+    c = np.zeros((6, 6))
+    c[:3, :3] = lam
+    c[np.arange(3), np.arange(3)] += 2 * g
+    c[np.arange(3, 6), np.arange(3, 6)] = g
+    return c
+
+
+# ---------------------------------------------------------------------------
+# J2 plasticity
+
+E, NU, SY, H = 70000.0, 0.3, 200.0, 1000.0
+# Linear hardening: rows (yield, plastic strain) with slope H, flat after 1.0.
+HAIL = [E, NU, 1.0, SY, 0.0, SY + H, 1.0]
+
+
+def hail(stress, statev, dstran, props=HAIL, ndi=3):
+    return call(tl.umat_hail, stress, statev, dstran, props, ndi=ndi)
+
+
+def mises(s):
+    s = np.asarray(s)
+    return np.sqrt(0.5 * ((s[0] - s[1]) ** 2 + (s[1] - s[2]) ** 2 + (s[2] - s[0]) ** 2)
+                   + 3 * (s[3] ** 2 + s[4] ** 2 + s[5] ** 2))
+
+
+def uniaxial_step(stress, statev, d11, props=HAIL):
+    """One increment of uniaxial stress: Newton on the lateral strains with the
+    returned tangent until s22 = s33 = 0."""
+    lat = np.zeros(2)
+    for _ in range(30):
+        dstran = np.array([d11, lat[0], lat[1], 0, 0, 0])
+        s, sv, c, *_ = hail(stress, statev, dstran, props)
+        r = s[1:3]
+        if np.max(np.abs(r)) < 1e-9:
+            break
+        lat -= np.linalg.solve(c[1:3, 1:3], r)
+    return s, sv, c
+
+
+def test_uniaxial_tension_with_linear_hardening_follows_the_closed_form():
+    stress, statev = np.zeros(6), np.zeros(13)
+    for d11 in [0.001] * 2 + [0.0005] * 8 + [0.002] * 3:
+        stress, statev, c = uniaxial_step(stress, statev, d11)
+        eqplas = statev[12]
+        if eqplas > 0:
+            # sigma = sigma_y + H eps_p, the plastic axial strain equals eps_p
+            assert stress[0] == pytest.approx(SY + H * eqplas, rel=1e-10)
+            assert statev[6] == pytest.approx(eqplas, rel=1e-10)
+            # uniaxial tangent E H / (E + H): condense the lateral directions
+            assert 1.0 / np.linalg.inv(c)[0, 0] == pytest.approx(E * H / (E + H), rel=1e-9)
+        np.testing.assert_allclose(stress[1:], 0, atol=1e-8)
+        # total strain splits into elastic and plastic parts
+    total = statev[:6] + statev[6:12]
+    assert total[0] == pytest.approx(0.002 + 0.004 + 0.006, rel=1e-12)
+    assert statev[12] > 0.005
+
+
+def plastic_state():
+    stress, statev = np.zeros(6), np.zeros(13)
+    for _ in range(6):
+        stress, statev, _ = uniaxial_step(stress, statev, 0.002)
+    return stress, statev
+
+
+@pytest.mark.parametrize("dstran", [
+    [0.001, -0.0003, 0.0002, 0.0004, 0.0, -0.0002],
+    [0.0, 0.0, 0.0, 0.003, 0.001, 0.0],
+    [0.004, -0.002, -0.002, 0.0, 0.0, 0.0],
+])
+@pytest.mark.parametrize("props", [HAIL, [E, NU, 1.0, SY, 0.0, SY + 5.0, 0.001]], ids=["hardening", "flat"])
+def test_consistent_tangent_is_the_derivative_of_the_update(dstran, props):
+    stress, statev = plastic_state()
+    dstran = np.array(dstran)
+    s0, sv, c, _, spd, *_ = hail(stress, statev, dstran, props)
+    assert sv[12] > statev[12]  # plastic increment
+    h = 1e-7
+    num = np.empty((6, 6))
+    for j in range(6):
+        dp, dm = dstran.copy(), dstran.copy()
+        dp[j] += h
+        dm[j] -= h
+        num[:, j] = (hail(stress, statev, dp, props)[0] - hail(stress, statev, dm, props)[0]) / (2 * h)
+    np.testing.assert_allclose(c, num, rtol=1e-5, atol=1e-3 * E * 1e-3)
+    # the returned stress lies on the yield surface of the updated plastic strain
+    ys = np.interp(sv[12], [0.0, props[6]], [SY, props[5]]) if sv[12] < props[6] else props[5]
+    assert mises(s0) == pytest.approx(ys, rel=1e-9)
+    dp_ = sv[12] - statev[12]
+    ys0 = np.interp(statev[12], [0.0, props[6]], [SY, props[5]]) if statev[12] < props[6] else props[5]
+    assert spd == pytest.approx(dp_ * (ys0 + ys) / 2, rel=1e-12)
+
+
+def test_elastic_unloading_from_a_plastic_state():
+    stress, statev = plastic_state()
+    dstran = np.array([-0.001, 0.0003, 0.0003, 0.0, 0.0, 0.0])
+    s, sv, c, _, spd, *_ = hail(stress, statev, dstran)
+    ce = elastic_stiffness(E, NU)
+    np.testing.assert_allclose(s, stress + ce @ dstran, rtol=1e-12, atol=1e-9)
+    np.testing.assert_allclose(c, ce, rtol=1e-12, atol=1e-9)
+    assert sv[12] == statev[12]
+    np.testing.assert_array_equal(sv[6:12], statev[6:12])
+    np.testing.assert_allclose(sv[:6], statev[:6] + dstran, rtol=1e-13)
+    assert spd == 0.0  # spd passed in stays
+
+
+@pytest.mark.parametrize("props", [[E, NU], [E, NU, 0.0, 1.0, 0.0], [E, NU, -1.0, 1.0, 0.0, 2.0, 1.0]])
+def test_plasticity_switched_off_is_linear_elastic_without_cutoff(props):
+    dstran = np.array([0.01, 0.01, 0.01, 0.002, 0, 0])  # far beyond yield and cutoff
+    stress0 = np.array([1.0, 2.0, 3.0, 0, 0, 0])
+    statev = np.arange(13.0)
+    s, sv, c, *_ = hail(stress0, statev, dstran, props)
+    np.testing.assert_allclose(c, elastic_stiffness(E, NU), rtol=1e-12)
+    np.testing.assert_allclose(s, stress0 + elastic_stiffness(E, NU) @ dstran, rtol=1e-12)
+    np.testing.assert_allclose(sv[:6], statev[:6] + dstran, rtol=1e-13)
+    np.testing.assert_array_equal(sv[6:], statev[6:])
+
+
+def test_mean_stress_cutoff_is_decided_per_call():
+    # hydrostatic trial stress above props(4): the cutoff stress, elastic tangent
+    d = 0.002
+    s, sv, c, *_ = hail(np.zeros(6), np.zeros(13), [d, d, d, 0.001, 0, 0])
+    np.testing.assert_array_equal(s, [SY, SY, SY, 0, 0, 0])
+    # a later plastic point with a low mean stress returns its own stress
+    dstran = np.array([0.0, 0.0, 0.0, 0.02, 0.0, 0.0])
+    s2, sv2, *_ = hail(np.zeros(6), np.zeros(13), dstran)
+    assert sv2[12] > 0
+    assert s2[0] == 0.0 and s2[3] > 0
+    assert mises(s2) == pytest.approx(SY + H * sv2[12], rel=1e-9)
+
+
+def test_plane_stress_cutoff_sets_the_three_components():
+    s, *_ = hail(np.zeros(3), np.zeros(7), [0.01, 0.01, 0.0], ndi=2)
+    np.testing.assert_array_equal(s, [SY, SY, SY])
+
+
+@pytest.mark.parametrize("enu,onepnu", [(0.49995, 1.4990000128746033), (0.4998, 1.4998)])
+def test_near_incompressible_return_map_uses_the_single_precision_constants(enu, onepnu):
+    # Inside (0.4999, 0.5001) the return map takes 1 + nu = 1.499 (single
+    # precision); the trial stress still comes from the Nye stiffness of nu.
+    props = [E, enu, 1.0, 100.0, 0.0, 100.0, 1.0]
+    dstran = np.array([0, 0, 0, 0.01, 0, 0])
+    s, sv, c, *_ = hail(np.zeros(6), np.zeros(13), dstran, props)
+    g_nye = E / (2 * (1 + enu))
+    smises = np.sqrt(3) * g_nye * 0.01
+    eg = E / (2 * onepnu)
+    assert c[4, 4] == pytest.approx(eg * 100.0 / smises, rel=1e-12)
+    assert mises(s) == pytest.approx(100.0, rel=1e-12)
+
+
+@pytest.mark.parametrize("nstatv,props", [(12, HAIL), (13, [E, NU, 1.0]), (13, [E, NU, 1.0, SY])])
+def test_hail_bad_input_records_an_error_and_writes_nothing(nstatv, props):
+    stress, statev = F(np.arange(6.0)), F(np.arange(float(nstatv)))
+    call(tl.umat_hail, stress, statev, np.full(6, 0.01), props, overwrite_stress=1, overwrite_statev=1)
+    assert int(_taviro.errorhandling.errstat) == -2
+    np.testing.assert_array_equal(stress, np.arange(6.0))
+    np.testing.assert_array_equal(statev, np.arange(float(nstatv)))
+
+
+def test_hail_no_convergence_warning_is_byte_exact():
+    # A table whose slope jumps makes the Newton iteration cycle.
+    code = """
+import numpy as np, _taviro
+F = np.asfortranarray
+props = [70000.0, 0.3, 1.0, 200.0, 0.0, 200.0, 0.001, 100000.0, 0.0010001, 100000.0, 1.0]
+n = 6
+r = _taviro.toplevel.umat_hail(F(np.zeros(6)), F(np.zeros(13)), 0.0, 0.0, 0.0, 0.0, F(np.zeros(n)),
+    F(np.zeros(n)), 0.0, F(np.zeros(6)), F(np.array([0.05, 0, 0, 0, 0, 0.0])), F([0.0, 0.0]), 1.0,
+    293.0, 0.0, F([0.0]), F([0.0]), "MAT", 3, 3, F(np.array(props)), F(np.zeros(3)),
+    F(np.eye(3)), 1.0, 1.0, F(np.eye(3)), F(np.eye(3)), 1, 1, 1, 1, F(np.array([1, 0, 0, 0], np.int32)), 1)
+"""
+    out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, check=True).stdout
+    expected = "\n\n" + " " * 30 + "***WARNING - PLASTICITY ALGORITHM DID NOT CONVERGE AFTER  10 ITERATIONS\n"
+    assert out == expected
+
+
+# ---------------------------------------------------------------------------
+# Porosity
+
+@pytest.mark.parametrize("props", [[5000.0, 0.33], [140000.0, 9000.0, 0.3, 0.45, 5000.0]])
+@pytest.mark.parametrize("ntens,ndi", [(6, 3), (4, 3), (3, 2)])
+def test_porosity_scales_tangent_and_increment(props, ntens, ndi):
+    stress0 = np.linspace(1, 2, ntens)
+    dstran = np.linspace(0.001, -0.0005, ntens)
+    c_ref = _taviro.lamina.getgeneralizednyeonaxissc(F(np.array(props)), ntens, 1)
+    c_ref = c_ref[0] if isinstance(c_ref, tuple) else c_ref
+    res = {}
+    for mark in (0.0, 0.999, 1.0):
+        s, sv, c, sse, spd, scd, _ = call(tl.umat_porosity, stress0, [mark, 5.0], dstran, props, ndi=ndi)
+        assert (sse, spd, scd) == (0.0, 0.0, 0.0)
+        np.testing.assert_array_equal(sv, [mark, 5.0])
+        res[mark] = (s, c)
+    np.testing.assert_allclose(res[0.0][1], c_ref, rtol=1e-14)
+    np.testing.assert_array_equal(res[0.999][1], res[0.0][1])
+    np.testing.assert_allclose(res[1.0][1], 0.0010000000474974513 * c_ref, rtol=1e-14)
+    np.testing.assert_allclose(res[0.0][0], stress0 + c_ref @ dstran, rtol=1e-13)
+    np.testing.assert_allclose(res[1.0][0] - stress0, 0.0010000000474974513 * (c_ref @ dstran), rtol=1e-11)
+
+
+# ---------------------------------------------------------------------------
+# Endochronic viscoplastic resin
+
+ENDO_PROPS = np.array([3000.0, 20.0, 0.35, 800.0, 150.0, 100.0, 200.0, 150.0, 120.0, 80.0, 60.0])
+
+
+def law(stran, dstran, statev, dtime, writesdv):
+    sv = F(np.array(statev, float))
+    s = rs.endochroneviscoplasticity(F(stran), F(dstran), F(ENDO_PROPS), F(np.zeros(6)), sv, dtime, writesdv, 1)
+    return s
+
+
+@pytest.mark.parametrize("dtime", [0.0, 0.3])
+def test_krause_stress_state_and_tangent_against_the_law(dtime):
+    r = np.random.default_rng(4)
+    stran, dstran = r.normal(size=6) * 0.01, r.normal(size=6) * 0.002
+    statev = r.normal(size=44)
+    s, sv, c, *_ = call(tl.umat_krause, np.zeros(6), statev, dstran, ENDO_PROPS, stran=stran, dtime=dtime)
+    ls, lsv = law(stran, dstran, statev[:42], dtime, 1)
+    np.testing.assert_allclose(s, ls, rtol=1e-13, atol=1e-12)
+    np.testing.assert_allclose(sv[:42], lsv, rtol=1e-13, atol=1e-12)
+    np.testing.assert_array_equal(sv[42:], statev[42:])
+    # central differences of the law about the updated state, time increment 0
+    num = np.empty((6, 6))
+    for j in range(6):
+        dp, dm = dstran.copy(), dstran.copy()
+        dp[j] += 1e-8
+        dm[j] -= 1e-8
+        sp, svp = law(stran, dp, lsv, 0.0, 0)
+        sm, svm = law(stran, dm, lsv, 0.0, 0)
+        np.testing.assert_array_equal(svp, lsv)  # state not written by perturbed calls
+        num[:, j] = (sp - sm) / 2e-8
+    np.testing.assert_allclose(c, num, rtol=1e-12, atol=1e-6)
+
+
+@pytest.mark.parametrize("ntens,nstatv,nprops", [(4, 42, 11), (6, 41, 11), (6, 42, 10)])
+def test_krause_bad_input_records_an_error_and_writes_nothing(ntens, nstatv, nprops):
+    stress, statev = F(np.arange(float(ntens))), F(np.arange(float(nstatv)))
+    call(tl.umat_krause, stress, statev, np.full(ntens, 0.01), ENDO_PROPS[:nprops],
+         ndi=3, overwrite_stress=1, overwrite_statev=1)
+    assert int(_taviro.errorhandling.errstat) == -2
+    np.testing.assert_array_equal(stress, np.arange(float(ntens)))
+    np.testing.assert_array_equal(statev, np.arange(float(nstatv)))
