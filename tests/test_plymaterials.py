@@ -159,6 +159,100 @@ def test_umat_lamina_ply_from_material_tables():
     assert eh.errstat == -2  # no tables at all
 
 
+# Image-correlation softening of a tape ply: the factors each damage flag
+# sets, in the order they are applied (later rules overwrite earlier ones).
+TINY = 1e-20
+FACTORS = ["e11", "e12", "e22", "g12", "g13", "g23", "e13", "e23", "e33"]
+SOFTENING = [("fibre", {"e11": 0.5, "e12": 0.5, "g12": TINY, "g23": TINY, "e13": 0.5}),
+             ("matrix", {k: TINY for k in ["e12", "e22", "g12", "g13", "e23"]}),
+             ("delamination", {"g13": TINY, "g23": TINY}),
+             ("core", {k: TINY for k in FACTORS})]
+SLOT = {"fibre": 7, "matrix": 8, "delamination": 9, "core": 10, "buckled": 11}  # 0-based state variables
+
+
+def softened_stiffness(flags, knockdown, ntens):
+    f = dict.fromkeys(FACTORS, 1.0)
+    for name, sets in SOFTENING:
+        if name in flags:
+            f.update(sets)
+    if "buckled" in flags and knockdown < 1.0:  # knock-down below TINY: floor first, then scale
+        f = {k: (TINY if knockdown < TINY else v) * knockdown for k, v in f.items()}
+    d = np.ones((6, 6))
+    d[0, 0], d[1, 1], d[2, 2] = f["e11"], f["e22"], f["e33"]
+    d[0, 1] = d[1, 0] = f["e12"]
+    d[0, 2] = d[2, 0] = f["e13"]
+    d[1, 2] = d[2, 1] = f["e23"]
+    d[3, 3], d[4, 4], d[5, 5] = f["g12"], f["g13"], f["g23"]
+    if ntens == 3:
+        return d[np.ix_([0, 1, 3], [0, 1, 3])] * stiffness(PLY, 3)
+    return d[:ntens, :ntens] * np.linalg.inv(compliance(PLY))[:ntens, :ntens]
+
+
+@pytest.fixture
+def image_correlation_steps():
+    _taviro.jobdata.stepid = F([0, 5, 2], np.int32)  # step 2 is an image-correlation step
+    yield
+    _taviro.datahandling.deallocall()
+
+
+@pytest.mark.parametrize("flags,knockdown", [
+    ((), 1.0), (("fibre",), 1.0), (("matrix",), 1.0), (("delamination",), 1.0), (("core",), 1.0),
+    (("fibre", "matrix"), 1.0), (("fibre", "delamination"), 1.0), (("matrix", "delamination", "core"), 1.0),
+    (("buckled",), 0.4), (("fibre", "buckled"), 0.25), (("matrix", "delamination", "buckled"), 0.7),
+    (("buckled",), 0.0), (("buckled",), 1.0)])
+@pytest.mark.parametrize("ndi,nshr", [(3, 3), (3, 1), (2, 1)])
+def test_umat_lamina_image_correlation_softening(image_correlation_steps, flags, knockdown, ndi, nshr):
+    n = ndi + nshr
+    sv = np.zeros(40)
+    for name in flags:
+        sv[SLOT[name]] = 1.0
+    sv[17] = knockdown
+    sv[20] = 99.0  # ids are not read with nine properties
+    total = np.linspace(1, 2, n) * 1e-3
+    s, out, dd, sse, *_ = tl.umat_lamina(*umat_args(np.zeros(n), sv, total / 2, total / 2, ndi, nshr, PLY,
+                                                    jstep=(2, 1, 1, 0)))
+    t = softened_stiffness(flags, knockdown, n)
+    np.testing.assert_allclose(dd, t, rtol=1e-12, atol=1e-30)
+    np.testing.assert_allclose(s, t @ total, rtol=1e-12, atol=1e-30)
+    assert sse == pytest.approx(0.5 * s @ total, rel=1e-12)
+    np.testing.assert_array_equal(np.delete(out, [0, 1, 2, 3, 4, 5]), np.delete(sv, [0, 1, 2, 3, 4, 5]))
+    assert eh.errstat == 0
+
+
+@pytest.mark.parametrize("jstep,table", [((1, 1, 1, 0), True), ((3, 1, 1, 0), True), ((4, 1, 1, 0), True),
+                                         ((0, 1, 1, 0), True), ((2, 1, 1, 0), False)],
+                         ids=["other-kind", "relaxation", "past-table", "step-zero", "no-table"])
+def test_umat_lamina_softens_only_in_image_correlation_steps(jstep, table):
+    if table:
+        _taviro.jobdata.stepid = F([0, 5, 2], np.int32)
+    try:
+        sv = np.zeros(40)
+        sv[[7, 8, 9, 10, 11]] = 1.0
+        sv[17] = 0.5
+        _, _, dd, *_ = tl.umat_lamina(*umat_args(np.zeros(6), sv, np.zeros(6), np.ones(6), 3, 3, PLY, jstep=jstep))
+        np.testing.assert_allclose(dd, np.linalg.inv(compliance(PLY)), rtol=1e-12, atol=1e-9)
+    finally:
+        _taviro.datahandling.deallocall()
+
+
+def test_umat_lamina_softening_reads_only_exact_flags_and_existing_variables(image_correlation_steps):
+    # A flag counts only when it is exactly 1; a point with fewer than 18 state
+    # variables has no knock-down (1) and with fewer than 8 no flags.
+    sv = np.zeros(40)
+    sv[[7, 8, 9, 10, 11]] = [0.999, 2.0, -1.0, 0.5, 1.0 + 1e-12]
+    sv[17] = 0.3
+    _, _, dd, *_ = tl.umat_lamina(*umat_args(np.zeros(6), sv, np.zeros(6), np.ones(6), 3, 3, PLY, jstep=(2, 1, 1, 0)))
+    np.testing.assert_allclose(dd, softened_stiffness((), 1.0, 6), rtol=1e-12)
+    sv = np.ones(12)
+    sv[10] = 0.0  # fibre, matrix, delamination and buckling; knock-down absent
+    _, _, dd, *_ = tl.umat_lamina(*umat_args(np.zeros(6), sv, np.zeros(6), np.ones(6), 3, 3, PLY, jstep=(2, 1, 1, 0)))
+    np.testing.assert_allclose(dd, softened_stiffness(("fibre", "matrix", "delamination", "buckled"), 1.0, 6),
+                               rtol=1e-12, atol=1e-30)
+    _, _, dd, *_ = tl.umat_lamina(*umat_args(np.zeros(6), np.ones(6), np.zeros(6), np.ones(6), 3, 3, PLY,
+                                             jstep=(2, 1, 1, 0)))
+    np.testing.assert_allclose(dd, np.linalg.inv(compliance(PLY)), rtol=1e-12, atol=1e-9)
+
+
 @pytest.mark.parametrize("ndi,nshr,nprops", [(3, 2, 9), (2, 3, 9), (3, 3, 7), (3, 3, 0), (4, 2, 9)])
 def test_umat_lamina_refuses_bad_sizes(ndi, nshr, nprops):
     n = ndi + nshr

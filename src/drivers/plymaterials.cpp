@@ -9,7 +9,9 @@
 #include "core/materialcall.hpp"
 #include "core/state.hpp"
 #include "drivers/wrapper.hpp"
+#include "failure/degradation.hpp"
 #include "fe/adapters.hpp"
+#include "math/arith.hpp"
 #include "mechanics/lamina.hpp"
 #include "mechanics/lamina_stress.hpp"
 
@@ -23,19 +25,6 @@ bool supported(int ntens) { return ntens == 3 || ntens == 4 || ntens == 6; }
 bool valid_layout(int ndi, int nshr, int ntens) {
   return supported(ntens) && ndi >= 1 && ndi <= 3 && nshr >= 0 && nshr <= 3 &&
          static_cast<long long>(ndi) + nshr == ntens;
-}
-
-// The ply's 9 elastic values of the material tables at the point's layer and
-// section ids (state variables 21 and 22); false when they are not there.
-bool ply_from_tables(const double* statev, int nstatv, double* ply) {
-  using materialdata::peprops;
-  if (nstatv < 22 || !peprops.allocated() || peprops.extent(1) < 9) return false;
-  const double l = statev[20], s = statev[21];
-  if (!(l >= 1.0 && l < 2147483648.0 && s >= 1.0 && s < 2147483648.0)) return false;
-  const auto layer = static_cast<index_t>(l), sec = static_cast<index_t>(s);
-  if (layer > peprops.extent(2) || sec > peprops.extent(3)) return false;
-  for (int i = 0; i < 9; ++i) ply[i] = peprops(i + 1, layer, sec);
-  return true;
 }
 
 // Stress into state variables 1..ndi and 4..3+nshr.
@@ -52,13 +41,57 @@ void nye_to_cyclic(const double* c, double* out) {
     for (int i = 0; i < 6; ++i) out[i + 6 * j] = c[p[i] + 6 * p[j]];
 }
 
+// True in an image-correlation step: the step-kind table has the step jstep(1)
+// and its kind is 5.
+bool image_correlation_step(const int* jstep) {
+  using jobdata::stepid;
+  if (jstep == nullptr || !stepid.allocated()) return false;
+  const int step = jstep[0];
+  return step >= 1 && step <= stepid.extent(1) && stepid(step) == 5;
+}
+
+// t = D o c with D the Nye degradation matrix of the damage flags in state
+// variables 8 to 12 and the buckling knock-down in state variable 18 (tape
+// ply, image-correlation scheme).  A flag the point does not have counts as
+// unset, an absent knock-down as 1 (none).
+void degrade_by_state(const double* c, const double* statev, int nstatv, int ntens, double* t) {
+  auto sv = [&](int k, double absent) { return k <= nstatv ? statev[k - 1] : absent; };
+  const double dds[10] = {sv(8, 0.0), 0.0, sv(9, 0.0), 0.0, sv(10, 0.0), 0.0, sv(11, 0.0), sv(12, 0.0), 0.0, 0.0};
+  double f[9], d[36];
+  degradation::FalcomDegradation(f, dds, sv(18, 1.0), 5, true);
+  degradation::GetNyeDegradationMatrix(d, f, ntens);
+  math::HadamardProduct(d, c, t, ntens, ntens);
+}
+
 }  // namespace
+
+bool PlyVector(double* ply, const double* props, int nprops, const double* statev, int nstatv,
+               std::string_view unsupported) {
+  if (nprops == 1) {
+    using materialdata::peprops;
+    bool ok = nstatv >= 22 && peprops.allocated() && peprops.extent(1) >= 9;
+    const double l = ok ? statev[20] : 0.0, s = ok ? statev[21] : 0.0;
+    ok = ok && l >= 1.0 && s >= 1.0 && l < peprops.extent(2) + 1.0 && s < peprops.extent(3) + 1.0;
+    if (!ok) {
+      report(-2, "No ply properties for the layer and section ids of the point");
+      return false;
+    }
+    for (int i = 0; i < 9; ++i) ply[i] = peprops(i + 1, static_cast<index_t>(l), static_cast<index_t>(s));
+    return true;
+  }
+  if (nprops == 2 || nprops == 5 || nprops == 9) {
+    lamina::GetNyeProperties(props, ply, nprops);
+    return true;
+  }
+  report(-2, unsupported);
+  return false;
+}
 
 void UmatLamina(double* stress, double* statev, double* ddsdde, double& sse, double& spd, double& scd, double&,
                 double*, double*, double&, const double* stran, const double* dstran, const double*, double, double,
                 double, const double*, const double*, std::string_view, int ndi, int nshr, int ntens, int nstatv,
                 const double* props, int nprops, const double*, const double*, double&, double, const double*,
-                const double*, int, int, int, int, const int*, int) {
+                const double*, int, int, int, int, const int* jstep, int) {
   MaterialCallScope scope;
   spd = 0.0;
   scd = 0.0;
@@ -67,22 +100,18 @@ void UmatLamina(double* stress, double* statev, double* ddsdde, double& sse, dou
     return;
   }
   double ply[9];
-  if (nprops == 1) {
-    if (!ply_from_tables(statev, nstatv, ply)) {
-      report(-2, "No ply properties for the layer and section ids of the point");
-      std::fill_n(ddsdde, ntens * ntens, 0.0);
-      return;
-    }
-  } else if (nprops == 2 || nprops == 5 || nprops == 9) {
-    lamina::GetNyeProperties(props, ply, nprops);
-  } else {
-    report(-2, "Unsupported number of material properties in umat_lamina");
+  if (!PlyVector(ply, props, nprops, statev, nstatv, "Unsupported number of material properties in umat_lamina")) {
     std::fill_n(ddsdde, ntens * ntens, 0.0);
     return;
   }
   double old[6];
   std::copy_n(stress, ntens, old);
   lamina::GetNyeStiffnessMatrix(ply, ddsdde, ntens);
+  if (image_correlation_step(jstep)) {
+    double c[36];
+    std::copy_n(ddsdde, ntens * ntens, c);
+    degrade_by_state(c, statev, nstatv, ntens, ddsdde);
+  }
   lamina::GetStressVector(stress, ddsdde, stran, dstran, ndi, true, false, ntens);
   lamina::GetSpecificStrainEnergy(sse, stress, old, stran, dstran, ndi, true, false, ntens);
   if (nstatv > 5) store_stress(stress, statev, ndi, nshr);

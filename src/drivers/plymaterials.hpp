@@ -10,6 +10,14 @@
 
 namespace taviro::toplevel {
 
+// The nine ply constants (E1, E2, E3, nu12, nu13, nu23, G12, G13, G23) of an
+// implicit material: with one property from the material tables at the
+// point's layer and section ids (state variables 21 and 22), with 2, 5 or 9
+// properties expanded from them.  Otherwise -2 (with the message
+// `unsupported` for a property count it does not take) and false.
+bool PlyVector(double* ply, const double* props, int nprops, const double* statev, int nstatv,
+               std::string_view unsupported);
+
 // The implicit lamina point in the full solver convention (the form the
 // adapters call; see wrapper::UmatFn).
 void UmatLamina(double* stress, double* statev, double* ddsdde, double& sse, double& spd, double& scd, double& rpl,
