@@ -1,0 +1,317 @@
+#include "drivers/pronymaterials.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "core/errorhandling.hpp"
+#include "core/state.hpp"
+#include "io/iohandling.hpp"
+#include "mechanics/prony.hpp"
+
+namespace taviro::toplevel {
+
+namespace {
+
+constexpr double kHuge = std::numeric_limits<double>::max();
+
+// The cure data of the point named cmname: row r (1..8) value k is
+// base[(r - 1) * nv + k - 1].  Refuses (-2) a layer beyond the plies or a
+// missing table.
+struct CureColumn {
+  const double* base = nullptr;
+  int nv = 0;
+  double at(int row, int k) const { return k <= nv ? base[static_cast<std::int64_t>(row - 1) * nv + k - 1] : 0.0; }
+  const double* row(int r) const { return base + static_cast<std::int64_t>(r - 1) * nv; }
+};
+
+bool cure_column(std::string_view cmname, CureColumn& col) {
+  namespace md = materialdata;
+  namespace sd = sectiondata;
+  const auto& cu = md::cuprops;
+  if (!cu.allocated() || cu.extent(1) < 1 || cu.extent(2) < 8) {
+    report(-2, "Cure material: the cure tables of the material card are missing.");
+    return false;
+  }
+  const int nl = static_cast<int>(cmname.size());
+  const int lkey = iohandling::getxidfromstring(cmname, nl, "l");
+  const int skey = iohandling::getxidfromstring(cmname, nl, "s");
+  const int layid = std::max(1, lkey);
+  const int secid = std::max(1, skey);
+  if (layid > sd::nplies || layid > cu.extent(3)) {
+    report(-2, "Cure material: the layer key lies beyond the plies of the material card.");
+    return false;
+  }
+  int isec = 1;
+  if (sd::secidlist.allocated()) {
+    const int n = static_cast<int>(std::min<std::int64_t>(sd::nsec, sd::secidlist.extent(1)));
+    for (int i = 1; i <= n; ++i)
+      if (sd::secidlist.data()[i - 1] == secid) {
+        isec = i;
+        break;
+      }
+  }
+  if (isec > cu.extent(4)) isec = 1;
+  if (cu.extent(4) < 1) {
+    report(-2, "Cure material: the cure tables of the material card are missing.");
+    return false;
+  }
+  col.nv = static_cast<int>(cu.extent(1));
+  const std::int64_t off = static_cast<std::int64_t>(col.nv) * 8 * ((layid - 1) + cu.extent(3) * (isec - 1));
+  col.base = cu.data() + off;
+  return true;
+}
+
+// Advances the cure record svar(1..4) to temperature t; returns the rate.
+double cure_update(const CureColumn& col, double* sv, double t, double dtime) {
+  const double b1 = col.at(5, 1), b2 = col.at(5, 2);
+  double degmax = 1.0 / (1.0 + std::exp(b2 - (t - kAbsKelvin) * b1));
+  degmax = std::max(degmax, sv[4]);
+  sv[4] = degmax;
+  double r = 0.0;
+  if (sv[1] < degmax) {
+    sv[1] = prony::FuncDegree(col.row(7), t, sv[1], dtime, degmax, col.nv);
+    r = prony::CureRate(col.row(7), t, sv[1], degmax, col.nv);
+  }
+  const double tg0 = col.at(6, 1), tginf = col.at(6, 2), lam = col.at(6, 3);
+  const double a = sv[1];
+  sv[2] = r;
+  sv[3] = (tginf - tg0) * lam * a / (1.0 - (1.0 - lam) * a) + tg0 + kAbsKelvin;
+  return r;
+}
+
+}  // namespace
+
+void hetval_prony(std::string_view cmname, const double* temp, const double* /*time*/, double dtime, View<double, 1> svar,
+                  double* flux, V1 /*predef*/, V1 /*dpred*/) {
+  if (svar.size() < 4) {
+    report(-2, "hetval_prony: the cure record needs at least four state variables.");
+    return;
+  }
+  CureColumn col;
+  if (!cure_column(cmname, col)) return;
+  double* sv = svar.data() - 1;
+  const double r = cure_update(col, sv, temp[0], dtime);
+  flux[0] = col.at(2, 1) * r;
+}
+
+void uexpan_prony(double* expan, double* dexpandt, const double* temp, const double* time, double dtime,
+                  V1 /*predef*/, V1 /*dpred*/, double* svar, std::string_view cmname,
+                  int nstatv, int /*noel*/) {
+  if (nstatv < kPronyRecord) {
+    report(-2, "uexpan_prony: the cure record needs at least 510 state variables.");
+    return;
+  }
+  CureColumn col;
+  if (!cure_column(cmname, col)) return;
+  double* sv = svar - 1;
+  if (time[1] == 0.0) sv[1] = sv[2] = sv[3] = 0.0;
+  const double r = cure_update(col, sv, temp[0] + temp[1], dtime);
+  const double gel = col.at(1, 1);
+  double cte[3], beta[3];
+  for (int i = 0; i < 3; ++i) {
+    cte[i] = col.at(3, i + 1);
+    beta[i] = col.at(4, i + 1);
+  }
+  if (temp[0] >= sv[3]) {
+    if (sv[1] < gel) {
+      for (int i = 0; i < 3; ++i) cte[i] = beta[i] = 0.0;
+    } else if (sv[1] > gel) {
+      for (int i = 0; i < 3; ++i) {
+        cte[i] = col.at(3, i + 4);
+        beta[i] = col.at(4, i + 4);
+      }
+    }
+  }
+  for (int i = 0; i < 6; ++i) expan[i] = dexpandt[i] = 0.0;
+  for (int i = 0; i < 3; ++i) {
+    const double eth = cte[i] * temp[1];
+    const double ech = beta[i] * r * dtime;
+    expan[i] = eth + ech;
+    sv[503 + i] += eth;
+    sv[506 + i] += ech;
+    if (i < 2) sv[7 + i] = ech;
+  }
+}
+
+namespace {
+
+// One Prony series: weights p and times tau at props[first], n terms.
+struct Series {
+  const double* pt = nullptr;
+  int n = 0;
+  double p(int j) const { return pt[2 * j]; }
+  double tau(int j) const { return pt[2 * j + 1]; }
+  double sump() const {
+    double s = 0.0;
+    for (int j = 0; j < n; ++j) s += p(j);
+    return s;
+  }
+};
+
+}  // namespace
+
+void umat_prony(double* stress, double* svar, double* ddsdde, double& /*sse*/, double& /*spd*/, double& /*scd*/,
+                double /*rpl*/, V1 /*ddsddt*/, V1 /*drplde*/, double /*drpldt*/,
+                const double* stran, const double* dstran, const double* /*time*/, double dtime, double temp,
+                double /*dtemp*/, V1 /*predef*/, V1 /*dpred*/, std::string_view cmname,
+                int /*ndi*/, int /*nshr*/, int ntens, int nstatv, const double* props, int nprops,
+                V1 /*coords*/, V2 /*drot*/, double& /*pnewdt*/, double /*celent*/,
+                V2 /*dfgrd0*/, V2 /*dfgrd1*/, int /*noel*/, int /*npt*/, int /*kslay*/,
+                int /*kspt*/, const int* /*jstep*/, int /*kinc*/) {
+  if (ntens != 6) {
+    report(-2, "umat_prony: the material needs six stress components.");
+    return;
+  }
+  if (nstatv < kPronyRecord) {
+    report(-2, "umat_prony: the record needs at least 510 state variables.");
+    return;
+  }
+  if (nprops < 10) {
+    report(-2, "umat_prony: the property list needs 10 + 2 x the number of Prony terms.");
+    return;
+  }
+  int np[5];
+  std::int64_t total = 0;
+  for (int i = 0; i < 5; ++i) {
+    const double v = props[i];
+    if (!(v >= 0.0 && v <= 1e6)) {
+      report(-2, "umat_prony: the property list needs 10 + 2 x the number of Prony terms.");
+      return;
+    }
+    np[i] = static_cast<int>(v);
+    total += np[i];
+  }
+  if (10 + 2 * total != nprops) {
+    report(-2, "umat_prony: the property list needs 10 + 2 x the number of Prony terms.");
+    return;
+  }
+  // Branch variables: 13 sets from svar(9); they must end before slot 501.
+  const int setn[13] = {np[0], np[1], np[1], np[1], np[2], np[3], np[1], np[3], np[2], np[4], np[4], np[2], np[3]};
+  std::int64_t nbranch = 0;
+  for (int s : setn) nbranch += s;
+  if (8 + nbranch > 500) {
+    report(-2, "umat_prony: the Prony branches do not fit in the record (slots 9 to 500).");
+    return;
+  }
+  CureColumn col;
+  if (!cure_column(cmname, col)) return;
+  // Shift-factor groups of row 8, up to the first unset marker.
+  const double* r8 = col.row(8);
+  int nm = 0;
+  while (nm < col.nv && r8[nm] != kHuge) ++nm;
+  if (nm < 4) {
+    report(-2, "umat_prony: the master curve needs a shift-factor group of four values.");
+    return;
+  }
+  const double* g1 = r8;
+  const double* g2 = nm >= 8 ? r8 + 4 : r8;
+
+  const double c11 = props[5], c12 = props[6], c22 = props[7], c23 = props[8], c44 = props[9];
+  Series s11{props + 10, np[0]};
+  Series s12{s11.pt + 2 * np[0], np[1]};
+  Series s22{s12.pt + 2 * np[1], np[2]};
+  Series s23{s22.pt + 2 * np[2], np[3]};
+  Series s44{s23.pt + 2 * np[3], np[4]};
+
+  double* sv = svar - 1;
+  double e[6], de[6];
+  for (int i = 0; i < 6; ++i) {
+    de[i] = dstran[i];
+    e[i] = stran[i] + dstran[i];
+  }
+  // Sets: series, stiffness factor of the driving term, strain, shift group, stress row.
+  struct SetDef {
+    const Series* s;
+    double c;
+    int k;
+    int group;
+    int row;
+  };
+  const SetDef sets[13] = {
+      {&s11, c11, 0, 1, 0},        {&s12, c12, 1, 2, 0},        {&s12, c12, 2, 2, 0},
+      {&s12, c12, 0, 1, 1},        {&s22, c22, 1, 2, 1},        {&s23, c23, 2, 2, 1},
+      {&s12, c12, 0, 1, 2},        {&s23, c23, 1, 2, 2},        {&s22, c22, 2, 2, 2},
+      {&s44, c44, 3, 2, 3},        {&s44, c44, 4, 2, 4},        {&s22, 0.5 * c22, 5, 2, 5},
+      {&s23, -0.5 * c23, 5, 2, 5}};
+
+  double d11 = c11, d12 = c12, d22 = c22, d23 = c23, d44 = c44;
+  double drop[6] = {};  // sum of branch changes per stress row
+  const double t = temp;
+  if (t < kAbsKelvin) {
+    // Frozen: unrelaxed stiffness, branch variables keep their values.
+  } else if (t >= kCureRelaxed + kAbsKelvin) {
+    int slot = 9;
+    for (const auto& st : sets)
+      for (int j = 0; j < st.s->n; ++j, ++slot) sv[slot] = st.s->p(j) * st.c * e[st.k];
+    d11 = c11 * (1.0 - s11.sump());
+    d12 = c12 * (1.0 - s12.sump());
+    d22 = c22 * (1.0 - s22.sump());
+    d23 = c23 * (1.0 - s23.sump());
+    d44 = c44 * (1.0 - s44.sump());
+  } else {
+    const double tg = sv[3];
+    double loga[2];
+    const double* g[2] = {g1, g2};
+    for (int k = 0; k < 2; ++k) {
+      const double c1 = g[k][0], c2 = g[k][1], aa = g[k][2], dt = g[k][3];
+      const double ttr = tg + dt;
+      if (t > ttr)
+        loga[k] = -c1 * (t - tg) / (t - tg + c2);
+      else
+        loga[k] = aa * (1.0 / t - 1.0 / ttr) - c1 * (ttr - tg) / (ttr - tg + c2);
+    }
+    sv[509] = loga[0];
+    sv[510] = loga[1];
+    const double a1 = std::pow(10.0, loga[0]), a2 = std::pow(10.0, loga[1]);
+    int slot = 9;
+    for (const auto& st : sets) {
+      const double a = st.group == 1 ? a1 : a2;
+      for (int j = 0; j < st.s->n; ++j, ++slot) {
+        const double ta = st.s->tau(j) * a;
+        const double qn = (sv[slot] * ta + st.c * dtime * st.s->p(j) * e[st.k]) / (ta + dtime);
+        drop[st.row] += qn - sv[slot];
+        sv[slot] = qn;
+      }
+    }
+    auto relax = [dtime](const Series& s, double c, double a) {
+      double sum = 0.0;
+      for (int j = 0; j < s.n; ++j) sum += s.p(j) * dtime / (s.tau(j) * a + dtime);
+      return c * (1.0 - sum);
+    };
+    d11 = relax(s11, c11, a1);
+    d12 = relax(s12, c12, a1);
+    d22 = relax(s22, c22, a2);
+    d23 = relax(s23, c23, a1);
+    d44 = relax(s44, c44, a1);
+  }
+  const double d66 = 0.5 * (d22 - d23);
+  for (int i = 0; i < 36; ++i) ddsdde[i] = 0.0;
+  auto D = [ddsdde](int i, int j) -> double& { return ddsdde[(j - 1) * 6 + (i - 1)]; };
+  D(1, 1) = d11;
+  D(1, 2) = D(2, 1) = D(1, 3) = D(3, 1) = d12;
+  D(2, 2) = D(3, 3) = d22;
+  D(2, 3) = D(3, 2) = d23;
+  D(4, 4) = D(5, 5) = d44;
+  D(6, 6) = d66;
+  const bool visco = t >= kAbsKelvin && t < kCureRelaxed + kAbsKelvin;
+  if (visco) {
+    stress[0] += c11 * de[0] + c12 * de[1] + c12 * de[2] - drop[0];
+    stress[1] += c12 * de[0] + c22 * de[1] + c23 * de[2] - drop[1];
+    stress[2] += c12 * de[0] + c23 * de[1] + c22 * de[2] - drop[2];
+    stress[3] += c44 * de[3] - drop[3];
+    stress[4] += c44 * de[4] - drop[4];
+    stress[5] += 0.5 * (c22 - c23) * de[5] - drop[5];
+  } else {
+    for (int i = 0; i < 6; ++i) {
+      double s = 0.0;
+      for (int j = 0; j < 6; ++j) s += ddsdde[j * 6 + i] * de[j];
+      stress[i] += s;
+    }
+  }
+  sv[501] = d11;
+  sv[502] = d22;
+}
+
+}  // namespace taviro::toplevel
