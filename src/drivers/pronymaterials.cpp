@@ -22,7 +22,19 @@ constexpr double kHuge = std::numeric_limits<double>::max();
 struct CureColumn {
   const double* base = nullptr;
   int nv = 0;
-  double at(int row, int k) const { return k <= nv ? base[static_cast<std::int64_t>(row - 1) * nv + k - 1] : 0.0; }
+  int nrate = 0;  // set values of the rate row, whole blocks of eight
+  // Unset entries (the card's prefill, the largest double) read as 0.
+  double at(int row, int k) const {
+    if (k > nv) return 0.0;
+    const double v = base[static_cast<std::int64_t>(row - 1) * nv + k - 1];
+    return v == kHuge ? 0.0 : v;
+  }
+  int count(int r) const {
+    const double* p = row(r);
+    int n = 0;
+    while (n < nv && p[n] != kHuge) ++n;
+    return n;
+  }
   const double* row(int r) const { return base + static_cast<std::int64_t>(r - 1) * nv; }
 };
 
@@ -60,6 +72,12 @@ bool cure_column(std::string_view cmname, CureColumn& col) {
   col.nv = static_cast<int>(cu.extent(1));
   const std::int64_t off = static_cast<std::int64_t>(col.nv) * 8 * ((layid - 1) + cu.extent(3) * (isec - 1));
   col.base = cu.data() + off;
+  // The degree limit, the transition and at least one rate block must be set.
+  col.nrate = col.count(7) / 8 * 8;
+  if (col.count(5) < 2 || col.count(6) < 3 || col.nrate < 8) {
+    report(-2, "Cure material: the cure tables of the material card are missing.");
+    return false;
+  }
   return true;
 }
 
@@ -71,8 +89,8 @@ double cure_update(const CureColumn& col, double* sv, double t, double dtime) {
   sv[4] = degmax;
   double r = 0.0;
   if (sv[1] < degmax) {
-    sv[1] = prony::FuncDegree(col.row(7), t, sv[1], dtime, degmax, col.nv);
-    r = prony::CureRate(col.row(7), t, sv[1], degmax, col.nv);
+    sv[1] = prony::FuncDegree(col.row(7), t, sv[1], dtime, degmax, col.nrate);
+    r = prony::CureRate(col.row(7), t, sv[1], degmax, col.nrate);
   }
   const double tg0 = col.at(6, 1), tginf = col.at(6, 2), lam = col.at(6, 3);
   const double a = sv[1];
@@ -199,8 +217,7 @@ void umat_prony(double* stress, double* svar, double* ddsdde, double& /*sse*/, d
   if (!cure_column(cmname, col)) return;
   // Shift-factor groups of row 8, up to the first unset marker.
   const double* r8 = col.row(8);
-  int nm = 0;
-  while (nm < col.nv && r8[nm] != kHuge) ++nm;
+  const int nm = col.count(8);
   if (nm < 4) {
     report(-2, "umat_prony: the master curve needs a shift-factor group of four values.");
     return;
