@@ -1,0 +1,385 @@
+"""The cure-dependent viscoelastic material of `toplevel`: the cure update
+shared by `hetval_prony` and `uexpan_prony` (DiBenedetto Tg, first-order
+kinetics, irreversible reachable degree, expansion regimes) and the Prony
+material `umat_prony` against independent recurrences and closed forms."""
+import numpy as np
+import pytest
+
+import _taviro
+from conftest import check_routines
+
+top = _taviro.toplevel
+eh = _taviro.errorhandling
+md = _taviro.materialdata
+sd = _taviro.sectiondata
+io = _taviro.iohandling
+BIG = np.finfo(float).max
+K0 = 273.15
+
+
+def reset():
+    _taviro.datahandling.deallocall()
+    sd.nsec = 1
+    sd.nplies = 1
+    eh.rsxerr(True)
+
+
+@pytest.fixture(autouse=True)
+def fresh_state():
+    reset()
+    yield
+    reset()
+
+
+def test_signatures():
+    check_routines("toplevel", ["hetval_prony", "uexpan_prony", "umat_prony"])
+
+
+def set_cure(gel=0.5, heat=400.0, cte=(1e-6, 2e-5, 2e-5, 3e-6, 6e-5, 6e-5), beta=(-1e-3, -2e-3, -2e-3, -4e-3, -5e-3, -6e-3),
+             b=(0.0, -50.0), tg=(0.0, 100.0, 0.5), rate=(0.01, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 1e4),
+             master=(17.44, 51.6, 1e4, 10.0), nplies=1, secids=(1,)):
+    rows = [[gel], [heat], list(cte), list(beta), list(b), list(tg), list(rate), list(master)]
+    nv = max(len(r) for r in rows)
+    cu = np.full((nv, 8, nplies, len(secids)), BIG, order="F")
+    for r, vals in enumerate(rows):
+        cu[:len(vals), r, :, :] = np.array(vals)[:, None, None]
+    md.cuprops = cu
+    sd.nplies = nplies
+    sd.nsec = len(secids)
+    sd.secidlist = np.array(secids, dtype=np.int32)
+    return cu
+
+
+def hetval(svar, temp, dtime=1.0, name="RESIN", ttot=1.0):
+    return top.hetval_prony(name, np.array([temp, temp]), np.array([ttot, ttot]), dtime, svar, np.zeros(1),
+                            np.zeros(1))
+
+
+def uexpan(svar, temp, dtemp, dtime=1.0, ttot=1.0, name="RESIN"):
+    return top.uexpan_prony(np.array([temp, dtemp]), np.array([ttot, ttot]), dtime, np.zeros(1), np.zeros(1), svar,
+                            name, 1)
+
+
+def held(alpha, n=510):
+    """A record whose degree already equals its reachable degree."""
+    sv = np.zeros(n)
+    sv[0] = sv[3] = alpha
+    return sv
+
+
+# ---------------------------------------------------------------- cure update
+
+def dibenedetto(alpha, tg0, tginf, lam):
+    return tg0 + (tginf - tg0) * lam * alpha / (1 - (1 - lam) * alpha) + K0
+
+
+@pytest.mark.parametrize("alpha, want", [(0.0, 273.15), (1.0, 373.15), (0.5, 0.25 * 100 / 0.75 + 273.15)])
+def test_glass_transition_at_three_points_and_no_heat_at_the_reachable_degree(alpha, want):
+    set_cure(b=(0.0, 800.0))   # reachable degree 0: never above the held degree
+    sv, flux = hetval(held(alpha), 400.0)
+    assert sv[2] == pytest.approx(want, abs=1e-12)
+    assert sv[0] == alpha and sv[1] == 0.0 and flux[0] == 0.0
+    assert int(eh.errstat) == 0
+
+
+def test_glass_transition_monotone_in_the_degree():
+    set_cure(b=(0.0, 50.0), tg=(-20.0, 180.0, 0.3))
+    alphas = np.linspace(0.0, 1.0, 41)
+    tg = np.array([hetval(held(a), 300.0)[0][2] for a in alphas])
+    np.testing.assert_allclose(tg, dibenedetto(alphas, -20.0, 180.0, 0.3), rtol=1e-14)
+    assert np.all(np.diff(tg) > 0)
+
+
+def test_first_order_kinetics_follows_the_implicit_recurrence_and_the_exponential():
+    k, heat = 0.01, 400.0
+    set_cure(rate=(k, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 1e4), heat=heat)
+    dm = 1.0 / (1.0 + np.exp(-50.0))
+    errs = []
+    for dt in (10.0, 1.0, 0.1):
+        sv = np.zeros(510)
+        a_ref = 0.0
+        for _ in range(int(round(100.0 / dt))):
+            sv, flux = hetval(sv, 400.0, dtime=dt)
+            a_ref = (a_ref + dt * k * dm) / (1 + dt * k)
+        assert sv[0] == pytest.approx(a_ref, rel=1e-5)
+        assert sv[1] == pytest.approx(k * (dm - sv[0]), rel=1e-12)
+        assert flux[0] == pytest.approx(heat * sv[1], rel=1e-14)
+        errs.append(abs(sv[0] - dm * (1 - np.exp(-k * 100.0))))
+    assert errs[0] > 5 * errs[1] > 25 * errs[2]
+    assert errs[2] < 2e-4
+
+
+def test_cooling_never_lowers_the_reachable_degree():
+    set_cure(b=(0.05, 5.0))
+    degmax = lambda t: 1 / (1 + np.exp(5.0 - 0.05 * (t - K0)))
+    sv = np.zeros(510)
+    top_seen = 0.0
+    for t in list(np.linspace(300, 450, 16)) + list(np.linspace(450, 290, 17)):
+        sv, _ = hetval(sv, t)
+        top_seen = max(top_seen, degmax(t))
+        assert sv[3] == pytest.approx(top_seen, rel=1e-14)
+        assert sv[0] <= sv[3] + 1e-12
+    assert sv[3] > degmax(290.0) + 0.1
+
+
+# ---------------------------------------------------------------- expansion
+
+@pytest.mark.parametrize("alpha, temp, kind", [
+    (0.3, 400.0, "none"),      # above Tg, below the gel point
+    (0.8, 400.0, "rubbery"),   # above Tg, gelled
+    (0.5, 400.0, "glassy"),    # exactly at the gel point
+    (0.8, 300.0, "glassy"),    # below Tg
+])
+def test_expansion_regimes(alpha, temp, kind):
+    cte = (1e-6, 2e-5, 3e-5, 4e-6, 5e-5, 6e-5)
+    set_cure(b=(0.0, 50.0), cte=cte, tg=(0.0, 100.0, 0.5))
+    sv0 = held(alpha)
+    sv0[502:508] = [1, 2, 3, 4, 5, 6]
+    dtemp = 2.0
+    expan, dexp, sv = uexpan(sv0, temp, dtemp)
+    want = {"none": np.zeros(3), "rubbery": np.array(cte[3:]) * dtemp, "glassy": np.array(cte[:3]) * dtemp}[kind]
+    np.testing.assert_allclose(expan[:3], want, rtol=1e-14)
+    np.testing.assert_array_equal(expan[3:], 0.0)
+    np.testing.assert_array_equal(dexp, 0.0)
+    np.testing.assert_allclose(sv[502:505], [1 + want[0], 2 + want[1], 3 + want[2]], rtol=1e-15)
+    np.testing.assert_array_equal(sv[505:508], [4, 5, 6])   # no cure: no shrinkage
+    assert int(eh.errstat) == 0
+
+
+def test_cure_shrinkage_uses_the_rate_of_the_update_and_restarts_at_time_zero():
+    beta = (-1e-3, -2e-3, -3e-3, -4e-3, -5e-3, -6e-3)
+    set_cure(beta=beta, tg=(200.0, 250.0, 0.5), gel=0.5)   # always below Tg: glassy
+    sv = np.zeros(510)
+    sv[0:3] = [0.9, 0.5, 999.0]                              # wiped at total time 0
+    expan, _, sv = uexpan(sv, 400.0, 0.0, dtime=2.0, ttot=0.0)
+    r = sv[1]
+    assert 0 < sv[0] < 0.1 and r > 0
+    np.testing.assert_allclose(expan[:3], np.array(beta[:3]) * r * 2.0, rtol=1e-14)
+    np.testing.assert_allclose(sv[6:8], expan[:2], rtol=1e-15)
+    np.testing.assert_allclose(sv[505:508], expan[:3], rtol=1e-15)
+
+
+# ---------------------------------------------------------------- material
+
+def prony_props(series, c=(100.0, 40.0, 80.0, 30.0, 25.0)):
+    """series: five lists of (p, tau) pairs for c11, c12, c22, c23, c44."""
+    head = [float(len(s)) for s in series] + list(c)
+    return np.array(head + [v for s in series for pair in s for v in pair])
+
+
+SERIES = [[(0.3, 10.0), (0.2, 100.0)], [(0.1, 5.0)], [(0.25, 20.0), (0.15, 200.0)], [(0.2, 50.0)], [(0.4, 30.0)]]
+
+
+def umat(stress, svar, stran, dstran, props, temp, dtime=1.0, name="RESIN"):
+    n = len(stress)
+    return top.umat_prony(np.array(stress, float), np.array(svar, float), 0.0, 0.0, 0.0, 0.0, np.zeros(n),
+                          np.zeros(n), 0.0, np.array(stran, float), np.array(dstran, float), np.array([1.0, 1.0]),
+                          dtime, temp, 0.0, np.zeros(1), np.zeros(1), name, 3, n - 3, props, np.zeros(3), np.eye(3),
+                          1.0, 1.0, np.eye(3), np.eye(3), 1, 1, 1, 1, np.array([1, 1, 0, 0], dtype=np.int32), 1)
+
+
+def log_shift(t, tg, c1, c2, a, dt):
+    """Williams-Landel-Ferry above Tg + dT, Arrhenius below it."""
+    ttr = tg + dt
+    if t > ttr:
+        return -c1 * (t - tg) / (c2 + t - tg)
+    return a * (1 / t - 1 / ttr) - c1 * (ttr - tg) / (c2 + ttr - tg)
+
+
+# (stiffness factor, strain component, stress row, series index, shift group)
+SETS = [("c11", 0, 0, 0, 1), ("c12", 1, 0, 1, 2), ("c12", 2, 0, 1, 2), ("c12", 0, 1, 1, 1), ("c22", 1, 1, 2, 2),
+        ("c23", 2, 1, 3, 2), ("c12", 0, 2, 1, 1), ("c23", 1, 2, 3, 2), ("c22", 2, 2, 2, 2), ("c44", 3, 3, 4, 2),
+        ("c44", 4, 4, 4, 2), ("c66a", 5, 5, 2, 2), ("c66b", 5, 5, 3, 2)]
+
+
+def reference_step(q, stress, e, de, series, c, a1, a2, dt):
+    cs = dict(c11=c[0], c12=c[1], c22=c[2], c23=c[3], c44=c[4], c66a=c[2] / 2, c66b=-c[3] / 2)
+    c11, c12, c22, c23, c44 = c
+    d = np.array([[c11, c12, c12, 0, 0, 0], [c12, c22, c23, 0, 0, 0], [c12, c23, c22, 0, 0, 0],
+                  [0, 0, 0, c44, 0, 0], [0, 0, 0, 0, c44, 0], [0, 0, 0, 0, 0, (c22 - c23) / 2]])
+    new = stress + d @ de
+    q = list(q)
+    out = []
+    i = 0
+    for name, k, row, si, g in SETS:
+        a = a1 if g == 1 else a2
+        for p, tau in series[si]:
+            qn = (q[i] * tau * a + cs[name] * dt * p * e[k]) / (tau * a + dt)
+            new[row] -= qn - q[i]
+            out.append(qn)
+            i += 1
+    return np.array(out), new
+
+
+def nbranch(series):
+    n = [len(s) for s in series]
+    return n[0] + 3 * n[1] + n[1] + 2 * n[2] + 3 * n[3] + 2 * n[4] + n[2] + n[3] - n[1] - n[3] + n[1]
+
+
+def test_step_strain_follows_the_branch_recurrence_and_the_exponential_relaxation():
+    master = (2.0, 51.6, 1e4, 10.0, 1.0, 40.0, 5e3, 5.0)
+    set_cure(master=master)
+    props = prony_props(SERIES)
+    c = props[5:10]
+    temp, tg = 350.0, 350.0   # below both transitions: Arrhenius, shift factors near 3 and 1.2
+    a1 = 10 ** log_shift(temp, tg, *master[:4])
+    a2 = 10 ** log_shift(temp, tg, *master[4:])
+    e = np.array([1e-3, -2e-4, 3e-4, 5e-4, -1e-4, 2e-4])
+    errs = []
+    for dt in (0.5, 0.05):
+        sv = np.zeros(510)
+        sv[2] = tg
+        stress = np.zeros(6)
+        q = np.zeros(27)
+        s_ref = np.zeros(6)
+        stran = np.zeros(6)
+        t = 0.0
+        for i in range(int(round(20.0 / dt))):
+            de = e - stran
+            stress, sv, ddsdde = umat(stress, sv, stran, de, props, temp, dtime=dt)[:3]
+            q, s_ref = reference_step(q, s_ref, e, de, SERIES, c, a1, a2, dt)
+            stran = e.copy()
+            t += dt
+        np.testing.assert_allclose(sv[8:8 + len(q)], q, rtol=1e-12, atol=1e-18)
+        np.testing.assert_allclose(stress, s_ref, rtol=1e-12, atol=1e-15)
+        np.testing.assert_allclose(sv[508:510], [np.log10(a1), np.log10(a2)], rtol=1e-14)
+        # Exact relaxation of sigma11 under a held step strain.
+        r11 = sum(p * (1 - np.exp(-t / (tau * a1))) for p, tau in SERIES[0])
+        r12 = sum(p * (1 - np.exp(-t / (tau * a2))) for p, tau in SERIES[1])
+        exact = c[0] * e[0] * (1 - r11) + c[1] * (e[1] + e[2]) * (1 - r12)
+        errs.append(abs(stress[0] - exact))
+    assert errs[1] < errs[0] / 5
+    assert errs[1] < 1e-3 * abs(stress[0])
+    assert int(eh.errstat) == 0
+
+
+def relaxed_matrix(c, series):
+    rel = [ci * (1 - sum(p for p, _ in s)) for ci, s in zip(c, series)]
+    d11, d12, d22, d23, d44 = rel
+    return np.array([[d11, d12, d12, 0, 0, 0], [d12, d22, d23, 0, 0, 0], [d12, d23, d22, 0, 0, 0],
+                     [0, 0, 0, d44, 0, 0], [0, 0, 0, 0, d44, 0], [0, 0, 0, 0, 0, (d22 - d23) / 2]])
+
+
+def test_fully_relaxed_above_the_cure_limit_and_the_long_time_limit():
+    set_cure()
+    props = prony_props(SERIES)
+    c = props[5:10]
+    e = np.array([1e-3, -2e-4, 3e-4, 5e-4, -1e-4, 2e-4])
+    drel = relaxed_matrix(c, SERIES)
+    stress, sv, ddsdde = umat(np.zeros(6), np.zeros(510), np.zeros(6), e, props, 600.0)[:3]
+    np.testing.assert_allclose(ddsdde, drel, rtol=1e-14)
+    np.testing.assert_allclose(stress, drel @ e, rtol=1e-14)
+    cs = dict(c11=c[0], c12=c[1], c22=c[2], c23=c[3], c44=c[4], c66a=c[2] / 2, c66b=-c[3] / 2)
+    want = [p * cs[name] * e[k] for name, k, _, si, _ in SETS for p, _ in SERIES[si]]
+    np.testing.assert_allclose(sv[8:8 + len(want)], want, rtol=1e-14)
+    # Viscoelastic long-time limit: the same relaxed stress.
+    sv = np.zeros(510)
+    sv[2] = 400.0
+    stress, stran = np.zeros(6), np.zeros(6)
+    for _ in range(60):
+        stress, sv = umat(stress, sv, stran, e - stran, props, 350.0, dtime=1e3)[:2]
+        stran = e.copy()
+    np.testing.assert_allclose(stress, drel @ e, rtol=1e-5, atol=1e-12)
+
+
+def test_frozen_below_zero_celsius_keeps_the_branches():
+    set_cure()
+    props = prony_props(SERIES)
+    c = props[5:10]
+    sv0 = np.zeros(510)
+    sv0[8:35] = np.arange(27) * 1e-3
+    de = np.array([1e-3, -2e-4, 3e-4, 5e-4, -1e-4, 2e-4])
+    s0 = np.arange(6.0)
+    stress, sv, ddsdde = umat(s0, sv0, np.zeros(6), de, props, 250.0)[:3]
+    dun = relaxed_matrix(c, [[]] * 5)
+    np.testing.assert_array_equal(ddsdde, dun)
+    np.testing.assert_allclose(stress, s0 + dun @ de, rtol=1e-15)
+    np.testing.assert_array_equal(sv[8:500], sv0[8:500])
+    assert sv[500] == c[0] and sv[501] == c[2]
+
+
+@pytest.mark.parametrize("master", [(17.44, 51.6, 1e4, 10.0), (8.0, 60.0, 2e4, -5.0, 20.0, 30.0, 8e3, 15.0)])
+def test_shift_factors_are_continuous_at_the_transition(master):
+    set_cure(master=master)
+    props = prony_props(SERIES)
+    tg = 320.0
+    g2 = master[4:8] if len(master) == 8 else master
+    for g, slot in ((master[:4], 508), (g2, 509)):
+        ttr = tg + g[3]
+        vals = []
+        for t in (ttr - 1e-7, ttr, ttr + 1e-7):
+            sv = np.zeros(510)
+            sv[2] = tg
+            vals.append(umat(np.zeros(6), sv, np.zeros(6), np.zeros(6), props, t)[1][slot])
+        assert vals[0] == pytest.approx(vals[2], abs=1e-5)
+        assert vals[1] == pytest.approx(log_shift(ttr, tg, *g), rel=1e-14)
+        t = ttr + 30.0
+        sv = np.zeros(510)
+        sv[2] = tg
+        got = umat(np.zeros(6), sv, np.zeros(6), np.zeros(6), props, t)[1][slot]
+        assert got == pytest.approx(-g[0] * (t - tg) / (g[1] + t - tg), rel=1e-14)
+
+
+def test_series_without_c11_terms_start_at_the_c12_pairs():
+    set_cure()
+    series = [[], [(0.2, 5.0)], [], [], []]
+    props = prony_props(series)
+    assert props[10] == 0.2
+    sv = np.zeros(510)
+    sv[2] = 400.0
+    e = np.array([1e-3, 0, 0, 0, 0, 0])
+    stress, sv, ddsdde = umat(np.zeros(6), sv, np.zeros(6), e, props, 350.0, dtime=1.0)[:3]
+    a1 = 10 ** log_shift(350.0, 400.0, 17.44, 51.6, 1e4, 10.0)
+    qn = props[6] * 1.0 * 0.2 * e[0] / (5.0 * a1 + 1.0)   # c21state, driven by e1
+    assert sv[8] == 0.0 and sv[9] == 0.0                  # c12state and c13state: e2 = e3 = 0
+    assert sv[10] == pytest.approx(qn, rel=1e-14)
+    assert stress[1] == pytest.approx(props[6] * e[0] - qn, rel=1e-14)
+    assert ddsdde[0, 1] == pytest.approx(props[6] * (1 - 0.2 / (5.0 * a1 + 1.0)), rel=1e-14)
+
+
+def test_an_unlisted_section_key_uses_the_first_section():
+    cu = set_cure(nplies=2, secids=(4, 9), b=(0.0, 800.0))
+    cu[2, 5, :, 0] = 0.2    # DiBenedetto lambda of section 4 and of section 9
+    cu[2, 5, :, 1] = 0.9
+    md.cuprops = cu
+    sv, _ = hetval(held(0.5), 400.0, name="R_L@2@_S@77@")
+    assert int(eh.errstat) == 0
+    sv9, _ = hetval(held(0.5), 400.0, name="R_L@2@_S@9@")
+    assert sv[2] == pytest.approx(dibenedetto(0.5, 0.0, 100.0, 0.2), rel=1e-14)
+    assert sv9[2] == pytest.approx(dibenedetto(0.5, 0.0, 100.0, 0.9), rel=1e-14)
+
+
+def bad_call(kind):
+    props = prony_props(SERIES)
+    if kind == "nstatv":
+        return umat(np.zeros(6), np.zeros(509), np.zeros(6), np.full(6, 1e-3), props, 350.0)
+    if kind == "ntens":
+        return umat(np.zeros(4), np.zeros(510), np.zeros(4), np.full(4, 1e-3), props, 350.0)
+    if kind == "nprops":
+        return umat(np.zeros(6), np.zeros(510), np.zeros(6), np.full(6, 1e-3), props[:-1], 350.0)
+    if kind == "master":
+        set_cure(master=(17.44, 51.6, 1e4))
+        return umat(np.zeros(6), np.zeros(510), np.zeros(6), np.full(6, 1e-3), props, 350.0)
+    if kind == "layer":
+        return umat(np.zeros(6), np.zeros(510), np.zeros(6), np.full(6, 1e-3), props, 350.0, name="R_L@3@")
+    if kind == "nocure":
+        md.cuprops = None
+        return umat(np.zeros(6), np.zeros(510), np.zeros(6), np.full(6, 1e-3), props, 350.0)
+    if kind == "heat-layer":
+        return hetval(np.zeros(510), 400.0, name="R_L@2@")
+    if kind == "expan-nocure":
+        md.cuprops = None
+        return uexpan(np.zeros(510), 400.0, 1.0)
+    if kind == "expan-nstatv":
+        return uexpan(np.zeros(509), 400.0, 1.0)
+
+
+@pytest.mark.parametrize("kind", ["nstatv", "ntens", "nprops", "master", "layer", "nocure", "heat-layer",
+                                  "expan-nocure", "expan-nstatv"])
+def test_bad_input_records_minus_two_and_writes_nothing(kind):
+    set_cure()
+    out = bad_call(kind)
+    assert int(eh.errstat) == -2
+    for a in out:
+        if isinstance(a, np.ndarray) and a.dtype == float:
+            assert np.all(a == 0.0)
