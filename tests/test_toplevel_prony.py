@@ -383,3 +383,49 @@ def test_bad_input_records_minus_two_and_writes_nothing(kind):
     for a in out:
         if isinstance(a, np.ndarray) and a.dtype == float:
             assert np.all(a == 0.0)
+
+
+# ---------------------------------------------------------------- cure cycle
+
+CARD = ("++Begin Material, MATID=1\n+GelPoint\n0.3\n+Enthalpie\n450\n+Expansion\n2e-6 4e-5 4e-5 5e-6 1e-4 1e-4\n"
+        "+Shrinkage\n-1e-3 -1e-2 -1e-2 -2e-3 -2e-2 -2e-2\n+Curing\n0.02 -1.0\n+Transition\n-20 180 0.4\n"
+        "+Curing, TYPE=RATE\n2e5 6e4 1e5 5.5e4 1.5 0.5 1.5 1e4\n+Curing, TYPE=MASTER\n17.44 51.6 2e4 5.0\n"
+        "++End Material\n")
+
+
+def test_cure_cycle_on_one_shared_record_with_the_card_lists(tmp_path):
+    (tmp_path / "SectionCard.zqv").write_text("++Begin Section, SECID=1\n+Orientation\n0\n+Material\n1\n"
+                                              "++End Section\n")
+    io.getsectiondatafromfile("", str(tmp_path))
+    (tmp_path / "MaterialCard.zqv").write_text(CARD)
+    io.getmaterialdatafromfile("", str(tmp_path), 1, 1)
+    assert int(eh.errstat) == 0
+    props = prony_props(SERIES)
+    name = "RESIN_L@1@_S@1@"
+    dt = 5.0
+    temps = np.concatenate([np.linspace(300, 450, 301), np.full(720, 450.0), np.linspace(450, 300, 301)])
+    sv = np.zeros(510)
+    stress, stran = np.zeros(6), np.zeros(6)
+    total_exp = np.zeros(3)
+    history = []
+    for i in range(1, len(temps)):
+        t0, t1 = temps[i - 1], temps[i]
+        ttot = (i - 1) * dt
+        sv, flux = hetval(sv, t0, dtime=dt, name=name, ttot=ttot)
+        assert flux[0] == pytest.approx(450.0 * sv[1], rel=1e-14)
+        expan, _, sv = uexpan(sv, t0, t1 - t0, dtime=dt, ttot=ttot, name=name)
+        total_exp += expan[:3]
+        de = -np.concatenate([expan[:3], np.zeros(3)])  # the free shrinkage held back
+        stress, sv, ddsdde = umat(stress, sv, stran, de, props, t0, dtime=dt, name=name)[:3]
+        stran = stran + de
+        assert sv[2] == pytest.approx(dibenedetto(sv[0], -20.0, 180.0, 0.4), rel=1e-13)
+        history.append(sv[[0, 3]].copy())
+    h = np.array(history)
+    assert np.all(np.diff(h[:, 1]) >= 0)                 # reachable degree never falls
+    assert np.all(np.diff(h[:, 0]) >= -1e-15)            # degree never falls
+    degmax = lambda t: 1 / (1 + np.exp(-1.0 - 0.02 * (t - K0)))
+    assert h[-1, 1] == pytest.approx(degmax(450.0), rel=1e-12)
+    assert 0.9 * degmax(450.0) < h[-1, 0] <= h[-1, 1] + 1e-12
+    np.testing.assert_allclose(sv[502:505] + sv[505:508], total_exp, rtol=1e-10, atol=1e-15)
+    assert np.all(np.isfinite(stress)) and np.all(np.isfinite(sv))
+    assert int(eh.errstat) == 0
