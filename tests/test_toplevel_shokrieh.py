@@ -176,3 +176,28 @@ def test_bad_record_or_property_list_records_minus_two(nstatv, nprops):
     np.testing.assert_array_equal(stress, stress0)
     np.testing.assert_array_equal(sv, sv0)
     assert sse == 2.0
+
+
+@pytest.mark.parametrize("n, word, jstep2", [(3, "Shell elements", 1), (4, "Axis elements", 6), (6, "Solid elements", 1)])
+def test_debug_lines_for_the_watched_element(capfd, n, word, jstep2):
+    _taviro.debugdata.edebug = 7
+    capfd.readouterr()
+    umat(np.zeros(n), np.zeros(312), np.zeros(n), np.full(n, 1e-4), props_at(30.0), jstep2=jstep2)
+    out = capfd.readouterr().out.splitlines()
+    labels = ["START TopLevel", "JSTEP(2)", "STATEV(NALLSTATV)", "SET INITIAL VALUES", word, "-- Element No.",
+              "-- Section Point", "-- LAYER", "-- Time ", "-- Time + dtime", "-- StepTime + dtime", "-- Increment",
+              "-- Old strain", "-- dstran", "-- New strain", "-- Stress ", "-- INPUT DDSDDE", "Rewritten strains",
+              "Rewritten strain increments", "Rewritten stresses", "Angle", "SDV 78", "SDV 155",
+              "-- Tangent stiffness output", "-- Stress output"]
+    if jstep2 == 6:
+        labels.insert(2, "THIS IS AN DC ANALYSIS")
+    pos = 0
+    for lab in labels:
+        while pos < len(out) and lab not in out[pos]:
+            pos += 1
+        assert pos < len(out), lab
+    assert out[0].strip() == "*" * 50 and out[-1].strip() == "*" * 50
+    _taviro.debugdata.edebug = 0
+    capfd.readouterr()
+    umat(np.zeros(n), np.zeros(312), np.zeros(n), np.full(n, 1e-4), props_at(30.0))
+    assert "TopLevel" not in capfd.readouterr().out

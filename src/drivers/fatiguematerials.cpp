@@ -3,6 +3,8 @@
 #include <limits>
 
 #include "core/errorhandling.hpp"
+#include "core/fortio.hpp"
+#include "core/state.hpp"
 #include "fe/adapters.hpp"
 #include "failure/fatigue.hpp"
 #include "mechanics/lamina.hpp"
@@ -13,6 +15,15 @@ namespace {
 
 constexpr double kHuge = std::numeric_limits<double>::max();
 constexpr int kNs = fatigue::kShokriehStateSize;
+constexpr std::string_view kStars = "**************************************************";
+
+// One debug line: a label and n values.
+void dprint(std::string_view label, const double* v, int n) {
+  fortio::ListWriter w;
+  w << label;
+  for (int i = 0; i < n; ++i) w << v[i];
+  w.print();
+}
 
 // y = A x (6 x 6, column-major); with trans the transpose of A.
 void mv6(const double* a, const double* x, double* y, bool trans) {
@@ -32,7 +43,7 @@ void umat_shokrieh(double* stress, double* statev, double* ddsdde, double& sse, 
                    std::string_view /*materl*/, int /*ndi*/, int /*nshr*/, int ntens, int nallstatv,
                    const double* props, int nprops, V1 /*coords*/, V2 /*drot*/,
                    double& /*pnewdt*/, double /*celent*/, V2 /*dfgrd0*/, V2 /*dfgrd1*/,
-                   int noel, int /*npt*/, int /*kslay*/, int /*kspt*/, const int* jstep, int kinc) {
+                   int noel, int /*npt*/, int kslay, int kspt, const int* jstep, int kinc) {
   if (nallstatv != kShokriehRecord) {
     report(-2, "umat_shokrieh: the woven-ply record needs 312 state variables.");
     return;
@@ -52,6 +63,15 @@ void umat_shokrieh(double* stress, double* statev, double* ddsdde, double& sse, 
   const int iszflag = ntens == 3 ? 0 : 1;
   const int idcflag = (jstep[1] == 6 || jstep[1] == 7) ? 1 : 0;
 
+  const bool dbg = noel == debugdata::edebug;
+  if (dbg) {
+    fortio::print(kStars);
+    fortio::print(kStars);
+    fortio::print(" ---------------- START TopLevel  ----------------");
+    fortio::print("JSTEP(2)", jstep[1]);
+    if (idcflag) fortio::print("THIS IS AN DC ANALYSIS");
+    fortio::print("STATEV(NALLSTATV)", sv[nallstatv]);
+  }
   bool fresh = nallstatv <= 1 || sv[nallstatv] >= kInpHuge;
   if (!fresh) {
     fresh = true;
@@ -62,6 +82,7 @@ void umat_shokrieh(double* stress, double* statev, double* ddsdde, double& sse, 
       }
   }
   if (fresh && kinc <= 1) {
+    if (dbg) fortio::print("SET INITIAL VALUES");
     const double start = idcflag ? 0.0 : 1.0;
     sv[2] = sv[79] = sv[45] = sv[122] = start;
     for (int i = 60; i <= 74; ++i) sv[i] = 1.0;
@@ -70,6 +91,23 @@ void umat_shokrieh(double* stress, double* statev, double* ddsdde, double& sse, 
     for (int i = 1; i <= kShokriehHalf; ++i) sv[kShokriehBackup + i] = sv[i];
   }
 
+  if (dbg) {
+    fortio::print(ntens == 3 ? "Shell elements" : ntens == 4 ? "Axis elements" : "Solid elements");
+    fortio::print(" -- Element No. ", noel);
+    fortio::print(" -- Section Point ", kspt);
+    fortio::print(" -- LAYER", kslay);
+    fortio::print(" -- Time ", time[0]);
+    fortio::print(" -- Time + dtime", time[0] + dtime);
+    fortio::print(" -- StepTime + dtime", time[1] + dtime);
+    fortio::print(" -- Increment ", kinc);
+    double enew[6];
+    for (int i = 0; i < ntens; ++i) enew[i] = stran[i] + dstran[i];
+    dprint(" -- Old strain ", stran, ntens);
+    dprint(" -- dstran ", dstran, ntens);
+    dprint(" -- New strain ", enew, ntens);
+    dprint(" -- Stress ", stress, ntens);
+    dprint(" -- INPUT DDSDDE ", ddsdde, ntens * ntens);
+  }
   double stress3d[6] = {}, strain3d[6] = {}, dstrain3d[6] = {}, transverse[6] = {};
   const int itnsflag = 0, itshrflag = 0;
   const bool isaxial = true;
@@ -78,6 +116,12 @@ void umat_shokrieh(double* stress, double* statev, double* ddsdde, double& sse, 
 
   sv[1] = props[kShokriehAngleProp - 1];
   const double angle = props[kShokriehAngleProp - 1] * 0.017453292519943295;
+  if (dbg) {
+    dprint("Rewritten strains ", strain3d, 6);
+    dprint("Rewritten strain increments ", dstrain3d, 6);
+    dprint("Rewritten stresses ", stress3d, 6);
+    fortio::print("Angle", angle);
+  }
   double tangent[36] = {};
   double stress_new[6] = {};
 
@@ -127,6 +171,15 @@ void umat_shokrieh(double* stress, double* statev, double* ddsdde, double& sse, 
 
   elementhandling::GetElemOutputFrom3D(stress_new, tangent, stress, ddsdde, ntens, &isaxial);
   for (int i = 0; i < ntens; ++i) sse += (oldstress[i] + 0.5 * (stress[i] - oldstress[i])) * dstran[i];
+  if (dbg) {
+    fortio::print(kStars);
+    fortio::print("SDV 78", sv[78]);
+    fortio::print("SDV 155", sv[155]);
+    dprint(" -- Tangent stiffness output ", ddsdde, ntens * ntens);
+    dprint(" -- Stress output ", stress, ntens);
+    fortio::print(kStars);
+    fortio::print(kStars);
+  }
 }
 
 }  // namespace taviro::toplevel
