@@ -1,5 +1,6 @@
 // Python descriptions of the woven-ply fatigue material in `toplevel`.
 #include "core/frame/descriptor.hpp"
+#include "drivers/plyargs.hpp"
 #include "drivers/fatiguematerials.hpp"
 
 namespace taviro::toplevel {
@@ -13,6 +14,7 @@ TV_ROUTINES(toplevel, 200,
              "ntens: in i4 = len(stress); nallstatv: in i4 = len(statev); props: in f8(nprops); "
              "nprops: in i4 = len(props); coords: in f8(:); drot: in f8(:,:); pnewdt: inout f8; celent: in f8; "
              "dfgrd0: in f8(:,:); dfgrd1: in f8(:,:); noel: in i4; npt: in i4; kslay: in i4; kspt: in i4; "
-             "jstep: in i4(4); kinc: in i4"));
+             "jstep: in i4(4); kinc: in i4"),
+  TV_ROUTINE("usermat_shokrieh", usermat_shokrieh, TV_USERMAT_ARGS));
 
 }  // namespace taviro::toplevel

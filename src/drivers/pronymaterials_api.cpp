@@ -1,5 +1,6 @@
 // Python descriptions of the cure-dependent viscoelastic material in `toplevel`.
 #include "core/frame/descriptor.hpp"
+#include "drivers/plyargs.hpp"
 #include "drivers/pronymaterials.hpp"
 
 namespace taviro::toplevel {
@@ -20,6 +21,7 @@ TV_ROUTINES(toplevel, 220,
              "ntens: in i4 = len(stress); nstatv: in i4 = len(svar); props: in f8(nprops); "
              "nprops: in i4 = len(props); coords: in f8(:); drot: in f8(:,:); pnewdt: inout f8; celent: in f8; "
              "dfgrd0: in f8(:,:); dfgrd1: in f8(:,:); noel: in i4; npt: in i4; kslay: in i4; kspt: in i4; "
-             "jstep: in i4(4); kinc: in i4"));
+             "jstep: in i4(4); kinc: in i4"),
+  TV_ROUTINE("usermat_prony", usermat_prony, TV_USERMAT_ARGS));
 
 }  // namespace taviro::toplevel

@@ -1,0 +1,66 @@
+"""The ANSYS USERMAT entries of the woven-ply and the cure-dependent
+materials: the native entry and the adapter driven with the Python material
+give the same stress, tangent and record."""
+import numpy as np
+import pytest
+
+import _taviro
+from conftest import check_routines
+from shokrieh_driver import ply_props, set_steps, step_column
+from test_plymaterials import umat_callee_of, usermat_args
+from test_toplevel_prony import SERIES, prony_props, set_cure
+
+tl = _taviro.toplevel
+wr = _taviro.wrapper
+eh = _taviro.errorhandling
+
+
+@pytest.fixture(autouse=True)
+def state():
+    _taviro.datahandling.deallocall()
+    _taviro.sectiondata.nsec = 1
+    _taviro.sectiondata.nplies = 1
+    old = (_taviro.shokriehdata.cycleprops, int(_taviro.jobdata.nsteps))
+    set_steps(step_column(fatigue=0.0)[:, None], nsteps=1)
+    yield
+    _taviro.shokriehdata.cycleprops, _taviro.jobdata.nsteps = old
+    _taviro.datahandling.deallocall()
+    eh.rsxerr(True)
+
+
+def test_signatures():
+    check_routines("toplevel", ["umat_shokrieh", "usermat_shokrieh", "hetval_prony", "uexpan_prony", "umat_prony",
+                                "usermat_prony"])
+
+
+def record(kind):
+    if kind == "shokrieh":
+        p = ply_props()
+        p[148] = 30.0
+        return tl.usermat_shokrieh, tl.umat_shokrieh, p, np.zeros(312)
+    set_cure()
+    sv = np.zeros(510)
+    sv[2] = 400.0
+    return tl.usermat_prony, tl.umat_prony, prony_props(SERIES), sv
+
+
+@pytest.mark.parametrize("kind", ["shokrieh", "prony"])
+def test_native_entry_equals_the_adapter_road(kind):
+    native, umat, props, sv = record(kind)
+    strain = np.array([1e-3, -2e-4, 3e-4, 5e-4, 1e-4, -2e-4])
+    dstrain = strain * 0.1
+    out = []
+    for road in ("native", "python"):
+        args, st = usermat_args(np.zeros(6), strain, dstrain, 3, 3, props, ustatev=sv.copy(), ldstep=1)
+        args[11] = 350.0   # temperature (kelvin for the cure material)
+        args[6] = 1        # first substep: the fresh record is prepared
+        if road == "native":
+            keycut, dsdepl, epszz = native(*args)
+        else:
+            keycut, dsdepl, epszz = wr.abq_umat_to_ansys_usermat(umat_callee_of(umat), *args)
+        assert keycut == 0 and int(eh.errstat) == 0, bytes(eh.errstring).decode().strip()
+        out.append((st["stress"].copy(), dsdepl, st["ustatev"].copy()))
+    np.testing.assert_allclose(out[0][0], out[1][0], rtol=1e-14)
+    np.testing.assert_allclose(out[0][1], out[1][1], rtol=1e-14)
+    np.testing.assert_array_equal(out[0][2], out[1][2])
+    assert np.any(out[0][0] != 0)
