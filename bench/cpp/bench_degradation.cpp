@@ -8,31 +8,21 @@
 //   cmake -S . -B build/bench -G Ninja -DTAVIRO_BUILD_BENCH=ON
 //   cmake --build build/bench --target bench_degradation
 //   build/bench/bench/cpp/bench_degradation
-#include <chrono>
 #include <cstdio>
 
 #include "failure/degradation.hpp"
 #include "mechanics/elasticity.hpp"
 #include "mechanics/lamina.hpp"
+#include "bench_common.hpp"
 
 using namespace taviro;
 
 namespace {
 
-volatile double g_sink;
+using taviro::bench::g_sink;
 
-template <typename Fn>
-double ns_per_call(Fn&& fn, long calls) {
-  double best = 1e300;
-  for (int rep = 0; rep < 7; ++rep) {
-    const auto t0 = std::chrono::steady_clock::now();
-    for (long i = 0; i < calls; ++i) fn(i);
-    const auto t1 = std::chrono::steady_clock::now();
-    const double ns = std::chrono::duration<double, std::nano>(t1 - t0).count() / static_cast<double>(calls);
-    if (ns < best) best = ns;
-  }
-  return best;
-}
+// Best of seven repetitions.
+double ns_per_call(auto&& fn, long calls) { return taviro::bench::ns_per_call(fn, calls, 7); }
 
 const double kPly[9] = {181000.0, 10300.0, 10300.0, 0.28, 0.28, 0.4, 7170.0, 7170.0, 3700.0};
 const double kPropvec[9] = {181000.0, 10300.0, 10300.0, 3700.0, 7170.0, 7170.0, 0.4, 0.28, 0.28};

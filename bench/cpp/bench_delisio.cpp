@@ -6,30 +6,19 @@
 //   cmake -S . -B build/bench -G Ninja -DTAVIRO_BUILD_BENCH=ON
 //   cmake --build build/bench --target bench_delisio
 //   build/bench/bench/cpp/bench_delisio
-#include <chrono>
 #include <cstdio>
 #include <vector>
 
 #include "delamination/delisio.hpp"
+#include "bench_common.hpp"
 
 using namespace taviro;
 
 namespace {
 
-volatile double g_sink;
+using taviro::bench::g_sink;
 
-template <typename Fn>
-double seconds(Fn&& fn, int reps = 5) {
-  double best = 1e300;
-  for (int rep = 0; rep < reps; ++rep) {
-    const auto t0 = std::chrono::steady_clock::now();
-    fn();
-    const auto t1 = std::chrono::steady_clock::now();
-    const double s = std::chrono::duration<double>(t1 - t0).count();
-    if (s < best) best = s;
-  }
-  return best;
-}
+using taviro::bench::seconds;
 
 }  // namespace
 

@@ -10,31 +10,20 @@
 //   cmake -S . -B build/bench -G Ninja -DTAVIRO_BUILD_BENCH=ON
 //   cmake --build build/bench --target bench_dg8
 //   build/bench/bench/cpp/bench_dg8
-#include <chrono>
 #include <cstdio>
 
 #include "core/errorhandling.hpp"
 #include "delamination/dg8.hpp"
 #include "mechanics/laminate.hpp"
+#include "bench_common.hpp"
 
 using namespace taviro;
 
 namespace {
 
-volatile double g_sink;
+using taviro::bench::g_sink;
 
-template <typename Fn>
-double ns_per_call(Fn&& fn, long calls, int reps = 5) {
-  double best = 1e300;
-  for (int rep = 0; rep < reps; ++rep) {
-    const auto t0 = std::chrono::steady_clock::now();
-    for (long i = 0; i < calls; ++i) fn(i);
-    const auto t1 = std::chrono::steady_clock::now();
-    const double ns = std::chrono::duration<double, std::nano>(t1 - t0).count() / static_cast<double>(calls);
-    if (ns < best) best = ns;
-  }
-  return best;
-}
+using taviro::bench::ns_per_call;
 
 const double kPly[9] = {140000.0, 9000.0, 9000.0, 0.3, 0.3, 0.45, 4600.0, 4600.0, 3100.0};
 

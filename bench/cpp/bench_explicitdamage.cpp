@@ -5,11 +5,12 @@
 //   cmake -S . -B build/bench -G Ninja -DTAVIRO_BUILD_BENCH=ON
 //   cmake --build build/bench --target bench_explicitdamage
 //   build/bench/bench/cpp/bench_explicitdamage
-#include <chrono>
 #include <cstdio>
 #include <vector>
 
 #include "drivers/explicitdamage.hpp"
+
+#include "bench_common.hpp"
 
 using namespace taviro;
 
@@ -27,17 +28,15 @@ int main() {
   for (int k = 0; k < nb; ++k) { de[k] = 1e-6 * (1 + k % 7); sto[k + nb * 18] = 1.0; sto[k + nb * 20] = 5e-3; }
   for (int crit : {1, 2}) {
     props[33] = crit;
-    double best = 1e300;
-    for (int rep = 0; rep < 7; ++rep) {
-      const auto t0 = std::chrono::steady_clock::now();
-      toplevel::vumat_cartesian(3, 0, 0.0, 1.0, 1e-7, "PLY", zeros6.data(), len.data(), props.data(),
-                                dens.data(), de.data(), zeros6.data(), eo.data(), zeros6.data(), zeros6.data(),
-                                zeros6.data(), so.data(), sto.data(), eo.data(), eo.data(), eo.data(),
-                                zeros6.data(), zeros6.data(), zeros6.data(), sn.data(), stn.data(), ein.data(),
-                                een.data(), nb, 3, nstatev, 1, 39);
-      const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-      if (s < best) best = s;
-    }
+    const double best = bench::seconds(
+        [&] {
+          toplevel::vumat_cartesian(3, 0, 0.0, 1.0, 1e-7, "PLY", zeros6.data(), len.data(), props.data(),
+                                    dens.data(), de.data(), zeros6.data(), eo.data(), zeros6.data(), zeros6.data(),
+                                    zeros6.data(), so.data(), sto.data(), eo.data(), eo.data(), eo.data(),
+                                    zeros6.data(), zeros6.data(), zeros6.data(), sn.data(), stn.data(), ein.data(),
+                                    een.data(), nb, 3, nstatev, 1, 39);
+        },
+        7);
     std::printf("vumat_cartesian criterion %d: %.3g points/s (%.1f ns/point)\n", crit, nb / best, best / nb * 1e9);
   }
   return 0;

@@ -9,7 +9,6 @@
 //   cmake -S . -B build/bench -G Ninja -DTAVIRO_BUILD_BENCH=ON
 //   cmake --build build/bench --target bench_failure
 //   build/bench/bench/cpp/bench_failure
-#include <chrono>
 #include <cstdio>
 
 #include "failure/fbcollection.hpp"
@@ -17,25 +16,16 @@
 #include "failure/delcollection.hpp"
 #include "failure/mccollection.hpp"
 #include "failure/plyfailure.hpp"
+#include "bench_common.hpp"
 
 using namespace taviro;
 
 namespace {
 
-volatile double g_sink;
+using taviro::bench::g_sink;
 
-template <typename Fn>
-double ns_per_call(Fn&& fn, long calls) {
-  double best = 1e300;
-  for (int rep = 0; rep < 7; ++rep) {
-    const auto t0 = std::chrono::steady_clock::now();
-    for (long i = 0; i < calls; ++i) fn(i);
-    const auto t1 = std::chrono::steady_clock::now();
-    const double ns = std::chrono::duration<double, std::nano>(t1 - t0).count() / static_cast<double>(calls);
-    if (ns < best) best = ns;
-  }
-  return best;
-}
+// Best of seven repetitions.
+double ns_per_call(auto&& fn, long calls) { return taviro::bench::ns_per_call(fn, calls, 7); }
 
 // T300/BSL914C lamina (WWFE-I), MPa.
 constexpr double kXt11 = 1500.0, kXc11 = 900.0, kXt22 = 27.0, kXc22 = 200.0, kX12 = 80.0, kG12 = 5500.0;

@@ -7,7 +7,6 @@
 //   cmake -S . -B build/bench -G Ninja -DTAVIRO_BUILD_BENCH=ON
 //   cmake --build build/bench --target bench_fe
 //   build/bench/bench/cpp/bench_fe
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -16,23 +15,14 @@
 #include "fe/shapefunctions.hpp"
 #include "fe/shellkinematics.hpp"
 
-namespace {
-long g_allocations = 0;
-}
-
-void* operator new(std::size_t n) {
-  ++g_allocations;
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "alloc_count.hpp"
+#include "bench_common.hpp"
 
 using namespace taviro::elementhandling;
 
 namespace {
 
-volatile double g_sink;
+using taviro::bench::g_sink;
 
 struct Timing {
   double ns;
@@ -40,17 +30,10 @@ struct Timing {
 };
 
 template <typename Fn>
-Timing ns_per_call(Fn&& fn, long calls) {
-  double best = 1e300;
+Timing timed(Fn&& fn, long calls) {
   const long before = g_allocations;
-  for (int rep = 0; rep < 5; ++rep) {
-    const auto t0 = std::chrono::steady_clock::now();
-    for (long i = 0; i < calls; ++i) fn(i);
-    const auto t1 = std::chrono::steady_clock::now();
-    const double ns = std::chrono::duration<double, std::nano>(t1 - t0).count() / static_cast<double>(calls);
-    if (ns < best) best = ns;
-  }
-  return {best, g_allocations - before};
+  const double ns = taviro::bench::ns_per_call(fn, calls);
+  return {ns, g_allocations - before};
 }
 
 // A distorted, slightly curved 8-node element (x, y, z per node) and a
@@ -67,25 +50,25 @@ int main() {
   double b[320], db[80], u[40], r[2], hmat[4] = {3.0, 0.4, 0.4, 2.0};
   for (int i = 0; i < 40; ++i) u[i] = 1e-3 * i;
 
-  const Timing b8 = ns_per_call(
+  const Timing b8 = timed(
       [&](long i) {
         ShellBMatrix(kQuad8, point(i), 0.3, b, 8);
         g_sink = b[7];
       },
       2'000'000);
-  const Timing b6 = ns_per_call(
+  const Timing b6 = timed(
       [&](long i) {
         ShellBMatrix(kTria6, 0.2, 0.3 + 1e-6 * static_cast<double>(i % 1000), b, 6);
         g_sink = b[7];
       },
       2'000'000);
-  const Timing dbx = ns_per_call(
+  const Timing dbx = timed(
       [&](long i) {
         ShellxDerivBMatrix(kQuad8, point(i), 0.3, db, 8);
         g_sink = db[5];
       },
       1'000'000);
-  const Timing rx = ns_per_call(
+  const Timing rx = timed(
       [&](long i) {
         ShellxDerivShearForces(u, hmat, kQuad8, point(i), 0.3, r, 8);
         g_sink = r[0];
@@ -99,7 +82,7 @@ int main() {
   for (int i = 0; i < 6; ++i) t6[7 * i] = 100.0 + i;
   t6[1] = t6[6] = 30.0, t6[2] = t6[12] = 25.0, t6[8] = t6[13] = 20.0;
   const bool axial = true, plain = false;
-  const Timing rt_axi = ns_per_call(
+  const Timing rt_axi = timed(
       [&](long i) {
         s4[0] = static_cast<double>(i & 7);
         Get3DInputFromElem(s4, e4, de4, s3d, e3d, de3d, 4, nullptr, nullptr, nullptr, &axial);
@@ -107,7 +90,7 @@ int main() {
         g_sink = s_out[0] + t_out[5];
       },
       5'000'000);
-  const Timing rt_pe = ns_per_call(
+  const Timing rt_pe = timed(
       [&](long i) {
         s4[0] = static_cast<double>(i & 7);
         Get3DInputFromElem(s4, e4, de4, s3d, e3d, de3d, 4, nullptr, nullptr, nullptr, &plain);
@@ -116,7 +99,7 @@ int main() {
       },
       5'000'000);
   double s3[3] = {1.0, 2.0, 3.0}, sps[3], tps[9];
-  const Timing rt_ps = ns_per_call(
+  const Timing rt_ps = timed(
       [&](long i) {
         s3[0] = static_cast<double>(i & 7);
         Get3DInputFromElem(s3, s3, s3, s3d, e3d, de3d, 3);

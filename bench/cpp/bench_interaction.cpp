@@ -6,31 +6,20 @@
 //   cmake -S . -B build/bench -G Ninja -DTAVIRO_BUILD_BENCH=ON
 //   cmake --build build/bench --target bench_interaction
 //   build/bench/bench/cpp/bench_interaction
-#include <chrono>
 #include <cstdio>
 
 #include "failure/interaction.hpp"
 #include "math/rootfinding.hpp"
 #include "mechanics/laminate_effective.hpp"
+#include "bench_common.hpp"
 
 using namespace taviro;
 
 namespace {
 
-volatile double g_sink;
+using taviro::bench::g_sink;
 
-template <typename Fn>
-double ns_per_call(Fn&& fn, long calls) {
-  double best = 1e300;
-  for (int rep = 0; rep < 5; ++rep) {
-    const auto t0 = std::chrono::steady_clock::now();
-    for (long i = 0; i < calls; ++i) fn(i);
-    const auto t1 = std::chrono::steady_clock::now();
-    const double ns = std::chrono::duration<double, std::nano>(t1 - t0).count() / static_cast<double>(calls);
-    if (ns < best) best = ns;
-  }
-  return best;
-}
+using taviro::bench::ns_per_call;
 
 }  // namespace
 

@@ -8,7 +8,6 @@
 //   build/bench/bench/cpp/bench_iohandling
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -16,6 +15,7 @@
 
 #include "io/iohandling.hpp"
 #include "io/units.hpp"
+#include "bench_common.hpp"
 
 using namespace taviro;
 
@@ -23,15 +23,7 @@ namespace {
 
 template <typename Fn>
 double ns_per_op(Fn&& fn, long ops) {
-  double best = 1e300;
-  for (int rep = 0; rep < 5; ++rep) {
-    const auto t0 = std::chrono::steady_clock::now();
-    for (long i = 0; i < ops; ++i) fn();
-    const auto t1 = std::chrono::steady_clock::now();
-    const double ns = std::chrono::duration<double, std::nano>(t1 - t0).count() / static_cast<double>(ops);
-    if (ns < best) best = ns;
-  }
-  return best;
+  return taviro::bench::ns_per_call([&](long) { fn(); }, ops);
 }
 
 }  // namespace

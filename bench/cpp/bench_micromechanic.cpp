@@ -7,29 +7,18 @@
 //   cmake -S . -B build/bench -G Ninja -DTAVIRO_BUILD_BENCH=ON
 //   cmake --build build/bench --target bench_micromechanic
 //   build/bench/bench/cpp/bench_micromechanic
-#include <chrono>
 #include <cstdio>
 
 #include "mechanics/micromechanic.hpp"
+#include "bench_common.hpp"
 
 using namespace taviro::micromechanic;
 
 namespace {
 
-volatile double g_sink;
+using taviro::bench::g_sink;
 
-template <typename Fn>
-double us_per_call(Fn&& fn, long calls) {
-  double best = 1e300;
-  for (int rep = 0; rep < 5; ++rep) {
-    const auto t0 = std::chrono::steady_clock::now();
-    for (long i = 0; i < calls; ++i) fn(i);
-    const auto t1 = std::chrono::steady_clock::now();
-    const double us = std::chrono::duration<double, std::micro>(t1 - t0).count() / static_cast<double>(calls);
-    if (us < best) best = us;
-  }
-  return best;
-}
+using taviro::bench::us_per_call;
 
 const double kFibre[5] = {230000.0, 15000.0, 24000.0, 5030.0, 0.25};
 const double kMatrix[2] = {3500.0, 0.35};

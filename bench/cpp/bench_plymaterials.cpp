@@ -7,7 +7,6 @@
 //   cmake -S . -B build/bench -G Ninja -DTAVIRO_BUILD_BENCH=ON
 //   cmake --build build/bench --target bench_plymaterials
 //   build/bench/bench/cpp/bench_plymaterials
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -16,37 +15,21 @@
 #include "drivers/plymaterials.hpp"
 #include "drivers/wrapper.hpp"
 
-namespace {
-long g_allocations = 0;
-}
-
-void* operator new(std::size_t n) {
-  ++g_allocations;
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "alloc_count.hpp"
+#include "bench_common.hpp"
 
 using namespace taviro;
 
 namespace {
 
-volatile double g_sink;
+using taviro::bench::g_sink;
 
 template <typename Fn>
 double ns_per_call(Fn&& fn, long calls, long* allocations) {
-  double best = 1e300;
   const long before = g_allocations;
-  for (int rep = 0; rep < 5; ++rep) {
-    const auto t0 = std::chrono::steady_clock::now();
-    for (long i = 0; i < calls; ++i) fn(i);
-    const auto t1 = std::chrono::steady_clock::now();
-    const double ns = std::chrono::duration<double, std::nano>(t1 - t0).count() / static_cast<double>(calls);
-    if (ns < best) best = ns;
-  }
+  const double ns = taviro::bench::ns_per_call(fn, calls);
   *allocations = g_allocations - before;
-  return best;
+  return ns;
 }
 
 const double kPly[9] = {140e3, 10e3, 9e3, 0.3, 0.28, 0.45, 5e3, 4.5e3, 3.5e3};

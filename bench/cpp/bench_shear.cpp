@@ -7,31 +7,20 @@
 //   cmake -S . -B build/bench -G Ninja -DTAVIRO_BUILD_BENCH=ON
 //   cmake --build build/bench --target bench_shear
 //   build/bench/bench/cpp/bench_shear
-#include <chrono>
 #include <cstdio>
 #include <vector>
 
 #include "mechanics/laminate.hpp"
 #include "mechanics/laminate_shear.hpp"
+#include "bench_common.hpp"
 
 using namespace taviro;
 
 namespace {
 
-volatile double g_sink;
+using taviro::bench::g_sink;
 
-template <typename Fn>
-double seconds(Fn&& fn, int reps) {
-  double best = 1e300;
-  for (int rep = 0; rep < reps; ++rep) {
-    const auto t0 = std::chrono::steady_clock::now();
-    fn();
-    const auto t1 = std::chrono::steady_clock::now();
-    const double s = std::chrono::duration<double>(t1 - t0).count();
-    if (s < best) best = s;
-  }
-  return best;
-}
+using taviro::bench::seconds;
 
 const double kPly[9] = {181000.0, 10300.0, 10300.0, 0.28, 0.28, 0.4, 7170.0, 7170.0, 3700.0};
 

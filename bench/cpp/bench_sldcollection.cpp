@@ -9,7 +9,6 @@
 //   cmake --build build/bench --target bench_sldcollection
 //   build/bench/bench/cpp/bench_sldcollection
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -19,23 +18,14 @@
 #include "core/state.hpp"
 #include "fe/sldcollection.hpp"
 
-namespace {
-long g_allocations = 0;
-}
-
-void* operator new(std::size_t n) {
-  ++g_allocations;
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "alloc_count.hpp"
+#include "bench_common.hpp"
 
 using namespace taviro;
 
 namespace {
 
-volatile double g_sink;
+using taviro::bench::g_sink;
 
 int make_model(int nelem, std::mt19937& rng) {
   elementdata::nelem = nelem;
@@ -72,14 +62,8 @@ double per_call_ns(int nelem, int nimp, std::mt19937& rng, long& allocations) {
   };
   call();  // builds the index
   const int n = 200000 / std::max(1, nimp / 4);
-  double best = 1e300;
   const long before = g_allocations;
-  for (int rep = 0; rep < 5; ++rep) {
-    const auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < n; ++i) call();
-    const auto t1 = std::chrono::steady_clock::now();
-    best = std::min(best, std::chrono::duration<double, std::nano>(t1 - t0).count() / n);
-  }
+  const double best = bench::ns_per_call([&](long) { call(); }, n);
   allocations = g_allocations - before;
   return best;
 }

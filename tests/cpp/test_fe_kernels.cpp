@@ -11,18 +11,7 @@
 #include "fe/shapefunctions.hpp"
 #include "fe/shellkinematics.hpp"
 
-namespace {
-long g_allocations = 0;
-}
-
-// Counts every allocation through the global operator new.
-void* operator new(std::size_t n) {
-  ++g_allocations;
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "alloc_count.hpp"
 
 using namespace taviro;
 using namespace taviro::elementhandling;
@@ -57,7 +46,7 @@ TEST(kernels_do_not_allocate) {
   Get3DInputFromElem(s4, s4, s4, s3d, e3d, de3d, 4, nullptr, nullptr, nullptr, &axial);
   GetElemOutputFrom3D(s3d, t6, sel, tel, 4, &axial);
   GetPlaneStressOutputFrom3D(s3d, t6, sps, tps);
-  CHECK_EQ(g_allocations, before);
+  CHECK_EQ(g_allocations.load(), before);
   CHECK_EQ(errorhandling::errstat, 0);
   CHECK(sel[0] == 1.0 && sel[1] == 2.0 && sel[2] == 3.0 && sel[3] == 4.0);
 }

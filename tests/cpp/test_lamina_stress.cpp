@@ -15,15 +15,7 @@
 #include "mechanics/lamina_stress.hpp"
 #include "mechanics/laminate_plyangle.hpp"
 
-// Counts every global allocation made by this program.
-static std::atomic<long> g_allocations{0};
-void* operator new(std::size_t n) {
-  ++g_allocations;
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "alloc_count.hpp"
 
 using namespace taviro;
 
