@@ -120,6 +120,12 @@ void getabqdatafromfile(std::string_view filepath);
 // node (5 when the name ends in "5", else 6).
 void getelementdataextents(std::string_view elemtype, int& iele, int& inodes, int& idof);
 
+// Gauss-point report: appends the line "(i8,i8,3f25.8)" of noel, npt and
+// coord(1:3) to filepath, creating the file with the header line
+// "(a8,a8,a25,a25,a25)" NOEL, NPT, x, y, z when it does not exist.  A file
+// that can neither be appended to nor created is left alone, silently.
+void getgausspointreport(std::string_view filepath, const double* coord, int noel, int npt);
+
 // ---------------------------------------------------------------------------
 // The card-reader frame, shared by every card.
 

@@ -48,6 +48,11 @@ TV_ROUTINES(iohandling, 50,
   TV_ROUTINE("getelementdataextents", getelementdataextents,
              "elemtype: in str*8; iele: inout i4 = 0; inodes: inout i4 = 0; idof: inout i4 = 0"));
 
+// Gauss-point report.
+TV_ROUTINES(iohandling, 60,
+  TV_ROUTINE("getgausspointreport", getgausspointreport,
+             "filepath: in str*; coord: in f8(3); noel: in i4; npt: in i4"));
+
 // The material card follows the listing and report routines in the module.
 TV_ROUTINES(iohandling, 80,
   TV_ROUTINE("getmaterialdatafromfile", getmaterialdatafromfile,
