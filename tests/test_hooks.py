@@ -1,0 +1,89 @@
+"""Small solver hooks: characteristic lengths from the element geometry, the
+Gauss-point report line of the output-variable routine, and the constraint
+routine that switches itself off."""
+import numpy as np
+import pytest
+
+import _taviro
+
+top = _taviro.toplevel
+jd = _taviro.jobdata
+eh = _taviro.errorhandling
+TIME = np.zeros(2)
+
+
+@pytest.fixture(autouse=True)
+def clean():
+    top.uexternaldb_iocontrol(3, 0, TIME, 0.0, 0, 0)
+    eh.rsxerr(True)
+    yield
+    top.uexternaldb_iocontrol(3, 0, TIME, 0.0, 0, 0)
+    jd.stepid = None
+    jd.jobfilepath = " " * 256
+
+
+def charlength(kind, coords, td):
+    """Calls the hook for one point with node coordinates coords(nnode, 3) and frame td(3, 3)."""
+    nnode = coords.shape[0]
+    cn = np.asfortranarray(coords.reshape(1, nnode, 3))
+    t3 = np.asfortranarray(td.reshape(1, 3, 3))
+    z = np.zeros((1, 1))
+    return top.vucharlength_cel(5, 1, 1, 1, [kind, 0, 0], [1], 0.0, 0.0, 0.0, "mat", np.zeros((1, 3)), cn,
+                                t3, t3, [0.0], z, z)
+
+
+SQUARE = np.array([[0, 0, 0], [2, 0, 0], [2, 3, 0], [0, 3, 0]], float)
+BRICK = np.array([[0, 0, 0], [2, 0, 0], [2, 3, 0], [0, 3, 0], [0, 0, 4], [2, 0, 4], [2, 3, 4], [0, 3, 4]], float)
+
+
+@pytest.mark.parametrize("kind,coords,expected", [
+    (3, SQUARE, [2.0, 3.0, np.hypot(2.0, 3.0)]),  # edges 1-2, 1-4 and diagonal 1-3
+    (6, BRICK, [2.0, 3.0, 4.0]),                  # brick edge lengths along the axes
+    (4, BRICK, [0.0, 0.0, 0.0]),                  # any other type: all zero
+])
+def test_charlength(kind, coords, expected):
+    out = charlength(kind, coords, np.eye(3))
+    assert out.shape == (1, 5)
+    np.testing.assert_allclose(out[0, :3], expected, rtol=1e-14, atol=1e-14)
+    assert np.all(out[0, 3:] == 0.0)
+
+
+def test_charlength_too_few_nodes_gives_zero():
+    assert np.all(charlength(6, SQUARE, np.eye(3)) == 0.0)
+
+
+def uvarm(kstep, kinc, noel=12, npt=3, coord=(0.5, -1.25, 0.0)):
+    uvar = np.array([1.0, 2.0])
+    out = top.uvarm_report(uvar, np.eye(3), np.eye(3), TIME, 0.0, "m", "o", noel, npt, 1, 1, kstep, kinc, 3, 3,
+                           list(coord), [0], [0], 0, 0)
+    np.testing.assert_array_equal(out, [1.0, 2.0])
+
+
+@pytest.mark.parametrize("kinds,kstep,kinc,written", [
+    ([0, 1], 1, 1, True),     # first increment of an initialisation step
+    ([0, 1], 1, 2, False),    # later increment
+    ([0, 1], 2, 1, False),    # fatigue step
+    (None, 1, 1, False),      # no job start: no step-kind table
+])
+def test_uvarm_report(tmp_path, kinds, kstep, kinc, written):
+    jd.jobfilepath = str(tmp_path / "job").ljust(256)
+    if kinds is not None:
+        jd.nsteps = len(kinds)
+        jd.stepid = np.array(kinds, dtype=np.int32)
+    uvarm(kstep, kinc)
+    path = tmp_path / "job.rst"
+    assert path.exists() == written
+    if written:
+        assert path.read_text().splitlines()[1] == "      12       3" + "0.50000000".rjust(25) + \
+            "-1.25000000".rjust(25) + "0.00000000".rjust(25)
+
+
+def test_mpc_switches_off():
+    ue = np.array([1.0, 2.0, 3.0])
+    n = 2
+    out_ue, a, jdof, lmpc = top.mpc_nullify(ue, 1, np.ones((6, n)), np.ones((6, n)), np.ones((6, n)), 5, 1, 1, TIME,
+                                             np.ones((1, n)), np.ones((1, 1, n)), [1, 1], np.ones((3, 3, n)))
+    np.testing.assert_array_equal(out_ue, [1.0, 2.0, 3.0])
+    assert a.shape == (3, 3, 2) and np.count_nonzero(a) == 0
+    assert jdof.shape == (3, 2) and np.count_nonzero(jdof) == 0
+    assert lmpc == 0
