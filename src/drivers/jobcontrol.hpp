@@ -23,6 +23,21 @@ namespace taviro::toplevel {
 void UEXTERNALDB_IOControl(int lop, int lrestart, const double* time, double dtime, int kstep, int kinc,
                            const int* exflag = nullptr);
 
+// Explicit solver entry: maps code k (0 start, 1 step start, 2 increment
+// setup, 3 increment start, 4 increment end, 5 step end, 6 end) onto the
+// operations above with exflag 1; i_array(3:4) = step, increment,
+// r_array(1:3) = total time, step time, time increment.  After code 0 the
+// solver listing "<jobfilepath>.dat" is read; after code 5 of an
+// initialisation step the element frames are built.  Ranks other than 0
+// forward only codes 4 and 5, once their step-kind table exists.  Other codes
+// change nothing.
+void VUEXTERNALDB_IOControl(int k, const int* i_array, const double* r_array, int niarray, int nrarray,
+                            const int* mpi_rank = nullptr);
+
+// Reduced entry: lop 2 zeroes the interlaminar stress tables, lop 3 ends the
+// job (the shared state and the moving-average tables).
+void UACCESS_IOControl(int lop, double dtime);
+
 // The kind of step kstep, -1 when there is no step-kind table.  A kstep
 // outside 1..nsteps records -2 (once per job) and answers -1, as if there
 // were no table.
