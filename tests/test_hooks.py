@@ -87,3 +87,98 @@ def test_mpc_switches_off():
     assert a.shape == (3, 3, 2) and np.count_nonzero(a) == 0
     assert jdof.shape == (3, 2) and np.count_nonzero(jdof) == 0
     assert lmpc == 0
+
+
+# ---------------------------------------------------------------------------
+# Coordinate and motion capture of the explicit displacement routine.
+
+def one_shell(kinds, nupdate):
+    from fe_model import install, reset_state
+    reset_state()
+    install(np.array([[11, 12, 13, 14]], dtype=np.int32).T, np.array([2], dtype=np.int32))
+    jd.nsteps = len(kinds)
+    jd.stepid = np.array(kinds, dtype=np.int32)
+    _taviro.debugdata.nupdate = nupdate
+
+
+def vdisp(kstep, kinc, u, coordnp=None, labels=(12,)):
+    nb = len(labels)
+    mdof = u.shape[0]
+    coordnp = np.zeros((3, nb)) if coordnp is None else coordnp
+    z = np.zeros((mdof, nb))
+    top.vdisp_nullify(kstep, kinc, 0.0, 0.0, 0.0, 0.0, "bc", 0, 1, np.array(labels, dtype=np.int32), 1.0,
+                      np.asfortranarray(coordnp), np.asfortranarray(u), z, z, np.zeros(nb), np.zeros(nb),
+                      np.zeros((3, 3, nb)), np.zeros(nb))
+
+
+@pytest.fixture
+def model():
+    yield
+    from fe_model import reset_state
+    reset_state()
+    _taviro.debugdata.nupdate = 0
+
+
+def captured(kstep, kinc, u):
+    _taviro.nodaldata.nodesmotion = np.full((6, 4, 1), 9.0)
+    vdisp(kstep, kinc, u)
+    return not np.all(_taviro.nodaldata.nodesmotion == 9.0)
+
+
+@pytest.mark.parametrize("nupdate,expected", [
+    (10, [9, 19, 29]),
+    (5, [4, 9, 14, 19, 24, 29]),
+    (0, list(range(2, 31))),
+])
+def test_motion_capture_schedule(model, nupdate, expected):
+    one_shell([0, 1, 3], nupdate)
+    u = np.arange(1.0, 7.0).reshape(6, 1)
+    for kstep in (2, 3):  # fatigue and impact steps
+        assert [k for k in range(1, 31) if captured(kstep, k, u)] == expected
+    assert not any(captured(1, k, u) for k in range(1, 31))  # step 1 never
+
+
+def test_no_capture_in_other_kinds_or_without_table(model):
+    one_shell([0, 2, 4, 5, 0], 0)
+    u = np.ones((6, 1))
+    assert not any(captured(s, 5, u) for s in (2, 3, 4, 5))
+    jd.stepid = None
+    assert not captured(2, 5, u)
+
+
+@pytest.mark.parametrize("mdof,rot", [
+    (6, [4.0, 5.0, 6.0]),
+    (4, [4.0, 0.0, 0.0]),   # the one rotation u holds
+    (3, [9.0, 9.0, 9.0]),   # no rotation rows: rotations not given
+])
+def test_motion_rows(model, mdof, rot):
+    one_shell([0, 1], 0)
+    u = np.arange(1.0, mdof + 1.0).reshape(mdof, 1)
+    assert captured(2, 3, u)
+    np.testing.assert_array_equal(_taviro.nodaldata.nodesmotion[:, 1, 0], [1.0, 2.0, 3.0] + rot)
+
+
+@pytest.mark.parametrize("kinds,kstep,kinc,stored", [
+    ([0, 1], 1, 1, True),
+    ([0, 1], 1, 2, False),
+    ([1, 0], 1, 1, False),   # step 1 is not an initialisation step
+    ([0, 1], 0, 1, False),
+])
+def test_coordinates_stored(model, kinds, kstep, kinc, stored):
+    one_shell(kinds, 0)
+    coords = np.array([[1.5, 2.5], [-1.0, 0.5], [3.0, 4.0]])
+    vdisp(kstep, kinc, np.zeros((6, 2)), coordnp=coords, labels=(13, 11))
+    nc = _taviro.nodaldata.nodalcoords
+    if stored:
+        np.testing.assert_array_equal(nc[:, 2, 0], coords[:, 0])
+        np.testing.assert_array_equal(nc[:, 0, 0], coords[:, 1])
+    else:
+        assert np.all(nc == 0.0)
+
+
+def test_small_arrays_refused(model):
+    one_shell([0, 1], 0)
+    with pytest.raises(Exception):
+        top.vdisp_nullify(2, 3, 0.0, 0.0, 0.0, 0.0, "bc", 0, 1, np.array([11, 12], dtype=np.int32), 1.0,
+                          np.zeros((3, 1)), np.zeros((6, 2)), np.zeros((6, 2)), np.zeros((6, 2)), np.zeros(2),
+                          np.zeros(2), np.zeros((3, 3, 2)), np.zeros(2))

@@ -1,11 +1,14 @@
 #include "drivers/hooks.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/state.hpp"
 #include "drivers/jobcontrol.hpp"
+#include "fe/elementframes.hpp"
 #include "fe/nodemotion.hpp"
 #include "io/iohandling.hpp"
 
@@ -45,6 +48,32 @@ void uvarm_report(double*, const double*, const double*, const double*, double, 
   std::string path(jobdata::jobfilepath, strnlen(jobdata::jobfilepath, sizeof(jobdata::jobfilepath)));
   path.erase(path.find_last_not_of(' ') + 1);
   iohandling::getgausspointreport(path + ".rst", coord, noel, npt);
+}
+
+void vdisp_nullify(int kstep, int kinc, double, double, double, double, std::string_view, int, int,
+                   const int* jnodeuid, double, const double* coordnp, const double* u, const double*, const double*,
+                   const double*, const double*, const double*, const double*, int nblock, int mdof, int ncoord) {
+  if (!jobdata::stepid.allocated() || kstep == 0 || nblock <= 0) return;
+  if (kinc == 1 && kstep == 1) {
+    if (StepKind(1) == 0) elementhandling::GetNodalCoordinates(coordnp, jnodeuid, ncoord, nblock);
+    return;
+  }
+  if (kinc < 2 || kstep < 2) return;
+  const int kind = StepKind(kstep);
+  if (kind != 1 && kind != 3) return;
+  const std::int64_t every = debugdata::nupdate;
+  if (every != 0 && (static_cast<std::int64_t>(kinc) + 1) % every != 0) return;
+  // Only the rows u has are passed; missing ones hold the "not given" value 0.
+  const int nrot = std::max(mdof - 3, 2);
+  const std::int64_t nb = nblock;
+  std::vector<double> trans(3 * nb, 0.0);
+  std::vector<double> rot(static_cast<std::size_t>(nrot) * nb, 0.0);
+  for (std::int64_t j = 0; j < nb; ++j) {
+    for (int r = 0; r < 3 && r < mdof; ++r) trans[3 * j + r] = u[r + mdof * j];
+    for (int r = 3; r < mdof; ++r) rot[nrot * j + (r - 3)] = u[r + mdof * j];
+  }
+  const double none = 0.0;
+  elementhandling::GetNodesMotion(trans.data(), rot.data(), jnodeuid, nrot, nblock, &none);
 }
 
 void mpc_nullify(double*, double* a, int* jdof, int, const double*, const double*, const double*, int& lmpc, int, int,

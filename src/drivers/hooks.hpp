@@ -24,6 +24,18 @@ void uvarm_report(double* uvar, const double* tdirect, const double* t, const do
                   int kinc, int ndi, int nshr, const double* coord, const int* jmac, const int* jmatyp, int matlayo,
                   int laccfla, int nuvarm);
 
+// Captures node data for the stress recovery and prescribes nothing: in the
+// first increment of step 1, when it is an initialisation step, the node
+// coordinates coordnp(ncoord, nblock); from increment 2 of step 2 on, in
+// fatigue and impact steps and on the increments of the nupdate rule, the
+// motions u(mdof, nblock) (rows 1..3 translations, 4.. rotations; rotation
+// rows u does not have count as not given).  Without a step-kind table or
+// with kstep 0 nothing happens.
+void vdisp_nullify(int kstep, int kinc, double steptime, double totaltime, double dtnext, double dt,
+                   std::string_view cbname, int jbctype, int jdof, const int* jnodeuid, double amp,
+                   const double* coordnp, const double* u, const double* v, const double* a, const double* rf,
+                   const double* rmass, const double* rotaryi, const double* rval, int nblock, int mdof, int ncoord);
+
 // a = 0, jdof = 0, lmpc = 0; ue unchanged.
 void mpc_nullify(double* ue, double* a, int* jdof, int jtype, const double* x, const double* u, const double* uinit,
                  int& lmpc, int kstep, int kinc, const double* time, const double* temp, const double* field,

@@ -17,6 +17,12 @@ TV_ROUTINES(toplevel, 130,
              "cmname: in str*80; orname: in str*80; noel: in i4; npt: in i4; layer: in i4; kspt: in i4; "
              "kstep: in i4; kinc: in i4; ndi: in i4; nshr: in i4; coord: in f8(3); jmac: in i4(1); "
              "jmatyp: in i4(1); matlayo: in i4; laccfla: in i4; nuvarm: in i4 = len(uvar)"),
+  TV_ROUTINE("vdisp_nullify", vdisp_nullify,
+             "kstep: in i4; kinc: in i4; steptime: in f8; totaltime: in f8; dtnext: in f8; dt: in f8; "
+             "cbname: in str*80; jbctype: in i4; jdof: in i4; jnodeuid: in i4(nblock); amp: in f8; "
+             "coordnp: in f8(ncoord,nblock); u: in f8(mdof,nblock); v: in f8(mdof,nblock); a: in f8(mdof,nblock); "
+             "rf: in f8(nblock); rmass: in f8(nblock); rotaryi: in f8(3,3,nblock); rval: in f8(nblock); "
+             "nblock: in i4 = len(jnodeuid); mdof: in i4 = shape(u,0); ncoord: in i4 = shape(coordnp,0)"),
   TV_ROUTINE("mpc_nullify", mpc_nullify,
              "ue: inout f8(mdof); a: out f8(mdof,mdof,n); jdof: out i4(mdof,n); jtype: in i4; x: in f8(6,n); "
              "u: in f8(maxdof,n); uinit: in f8(maxdof,n); lmpc: inout i4; kstep: in i4; kinc: in i4; "
