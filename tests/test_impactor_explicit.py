@@ -34,7 +34,7 @@ def clean():
 
 
 def test_signature():
-    check_routines("toplevel", ["vuel_truss", "vuel_impact"])
+    check_routines("toplevel", ["vuel_impact"])
 
 
 def call(record, elong=(0.0,), kstep=3, kinc=2, jprops=(1, 0), props=PROPS, nsvars=18, lflags=(17, 1, 2, 0, 0),

@@ -368,3 +368,331 @@ void VUEL_Impact(int nblock, double* rhs, double* amass, double* dtimestable, do
 }
 
 }  // namespace taviro::toplevel
+
+#include <limits>
+
+#include "math/polynomial.hpp"
+#include "math/rootfinding.hpp"
+
+namespace taviro::toplevel {
+
+void UEL_Impact(double* rhs, double* amatrx, double* svars, double* energy, int ndofel, int nrhs, int nsvars,
+                const double* props, int nprops, const double* coords, int mcrd, int nnode, const double* u,
+                const double* du, const double* v, const double* a, int jtype, const double* time, double dtime,
+                int kstep, int kinc, int jelem, const double* params, int ndload, const int* jdltyp,
+                const double* adlmag, const double* predef, int npredf, const int* lflags, int mlvarx,
+                const double* ddlmag, int mdload, double& pnewdt, const int* jprops, int njprop, double period,
+                double* cprops) {
+  const double tiny_props[3] = {1e-20, 1e-20, 0.001};
+  UEL_Truss(rhs, amatrx, svars, energy, ndofel, nrhs, nsvars, tiny_props, 3, coords, mcrd, nnode, u, du, v, a,
+            jtype, time, dtime, kstep, kinc, jelem, params, ndload, jdltyp, adlmag, predef, npredf, lflags, mlvarx,
+            ddlmag, mdload, pnewdt, jprops, njprop, period);
+  if (nsvars < 20 || nprops < 11 || njprop < 2 || ndofel < 6 || mlvarx < 6 || nrhs < 1 || mcrd < 3 || nnode < 2) {
+    report(-2, "Error: impactor element needs 20 state variables, 11 properties and 2 integer properties");
+    return;
+  }
+  auto S = [&](int slot) -> double& { return svars[slot - 1]; };
+  auto R = [&](int slot) -> double& { return cprops[slot - 1]; };
+  double xc[6];
+  for (int n = 0; n < 2; ++n)
+    for (int c = 0; c < 3; ++c) xc[c + 3 * n] = coords[c + std::int64_t(mcrd) * n];
+  Truss t;
+  truss_geometry(t, xc);
+  double ue1, ue2, due1, due2;
+  axial(t, u, ue1, ue2);
+  axial(t, du, due1, due2);
+  const double delta = due2 - due1;
+  const int op = lflags[2], proc = lflags[0];
+  bool dynamic = false;
+  if (op == 1 && (proc == 11 || proc == 12)) {
+    dynamic = true;
+    S(16) = ue2 - ue1;
+  } else if (op == 1 && (proc == 1 || proc == 2)) {
+    S(16) = ue2 - ue1;
+  } else if (op == 100 && (proc == 1 || proc == 2)) {
+    S(16) = delta;
+  }
+  double cs[14] = {props[6], props[7], props[0], props[1], props[8], props[9], props[2], props[3],
+                   0.0,      0.0,      0.0,      0.0,      0.0,      0.0};
+  for (int i = 0; i < 3; ++i)
+    if (params[i] != R(8 + i)) R(8 + i) = params[i];
+  const double tstart = std::max(props[10], 0.0);
+  if (tstart > time[0]) R(8) = R(9) = R(10) = 0.0;
+  if (!jobdata::stepid.allocated()) return;
+  if (kstep < 1 || kstep > std::int64_t(jobdata::stepid.size())) {
+    report(-2, "Error: impactor element called in a step outside the step table");
+    return;
+  }
+  const int kind = jobdata::stepid.data()[kstep - 1];
+  const double dt = dtime;
+  if (kind == 0 && kinc != 0) {
+    if (props[5] == 0.0) {
+      report(-2, "Error: impactor mass must not be 0");
+      return;
+    }
+    R(7) = props[5];
+    R(17) = props[6];
+    R(18) = props[7];
+    R(4) = std::min(props[10], 0.0);
+    R(5) = std::sqrt(2.0 * props[4] / props[5]);
+    S(13) = R(6);
+    for (int s = 14; s <= 18; ++s) S(s) = 0.0;
+  }
+  const double alpha = params[0], beta = params[1];
+  double cp = R(7) != 0.0 ? (1.0 + alpha) * beta * dt * dt / R(7) : 0.0;
+  const bool history = nsvars > 20 && nsvars % 2 == 0;
+  const int n = nsvars / 2 - 10;
+  auto& csv = impactdata::csvars;
+  const int nimp = loaddata::nimp;
+
+  if (kind == 2) {
+    if (dynamic) {
+      R(1) = R(13) == 0.0 ? 1.0 : 0.0;
+      cs[12] = 1.0;
+      double k = 0.0, eeff = 0.0;
+      interaction::ContactStiffness(cs, jprops[1], k, eeff, 14);
+      const double ra_args[4] = {R(1), eeff, props[6], 2.0 * props[7]};
+      R(2) = interaction::ContactRadius(ra_args, jprops[1], 4);
+    } else {
+      R(1) = R(2) = 0.0;
+    }
+    if (R(13) == 0.0 && S(16) != 0.0) {
+      pnewdt = -1.0;
+      R(1) = R(2) = 0.0;
+      const double sd = R(14);
+      const std::int64_t s = (std::isfinite(sd) && std::fabs(sd) < 2e9) ? std::int64_t(sd) : 0;
+      if (history) {
+        if (!csv.allocated()) {
+          if (nimp < 1) {
+            report(-2, "Error: impactor element needs a sensor table to store its compliance history");
+            return;
+          }
+          csv.allocate(2 * n, nimp);
+          for (std::int64_t k = 0; k < csv.size(); ++k) csv.data()[k] = 0.0;
+        }
+        const std::int64_t rows = csv.extent(1), cols = csv.extent(2);
+        if (s < 1 || s > cols || rows < 2 * std::int64_t(n)) {
+          report(-2, "Error: compliance history column of the impactor element does not exist");
+          return;
+        }
+        double* col = csv.data() + rows * (s - 1);
+        bool allzero = true;
+        for (std::int64_t r = 0; r < rows; ++r) allzero = allzero && col[r] == 0.0;
+        if (allzero)
+          for (int r = 0; r < n; ++r) col[r] = n > 1 ? dt + (R(15) - dt) * r / double(n - 1) : dt;
+        std::int64_t i = 0;
+        for (std::int64_t r = 0; r < 2 * std::int64_t(n); ++r)
+          if (col[r] == 0.0) {
+            i = r + 1;
+            break;
+          }
+        double ratio = 1.0;
+        bool go_on = false;
+        if (i > n) {
+          col[i - 1] = S(16);
+          const std::int64_t nxt = std::min<std::int64_t>(i + 1 - n, n);
+          const double cur = col[i - n - 1];
+          ratio = cur != 0.0 ? col[nxt - 1] / cur : 1.0;
+          go_on = ratio < 1.0 && ratio != -1.0;
+        } else if (i > 0) {
+          col[i - 1] = S(16);
+        }
+        if (go_on) {
+          pnewdt = ratio;
+        } else {
+          R(15) = std::numeric_limits<double>::max();
+          R(13) = col[0];
+          pnewdt = 0.8;
+        }
+      } else {
+        R(13) = S(16);
+        R(15) = std::numeric_limits<double>::max();
+        if (csv.allocated() && s >= 1 && s <= csv.extent(2) && csv.extent(1) >= 1)
+          R(13) = csv.data()[csv.extent(1) * (s - 1)];
+        pnewdt = 0.8;
+      }
+    }
+    if (S(14) == 0.0) {
+      S(14) = R(13);
+      S(20) = R(14);
+      const double sd = R(14);
+      const std::int64_t s = (std::isfinite(sd) && std::fabs(sd) < 2e9) ? std::int64_t(sd) : 0;
+      if (csv.allocated() && nsvars > 20) {
+        if (s < 1 || s > csv.extent(2)) {
+          report(-2, "Error: compliance history column of the impactor element does not exist");
+        } else {
+          const std::int64_t m = std::min<std::int64_t>(nsvars - 20, csv.extent(1));
+          if (m < nsvars - 20) report(-2, "Error: compliance history shorter than the impactor state variables");
+          for (std::int64_t r = 0; r < m; ++r) svars[20 + r] = csv.data()[csv.extent(1) * (s - 1) + r];
+        }
+      }
+    }
+    return;
+  }
+  if (kind != 3) return;
+
+  // Structural compliance.
+  double csc = S(14);
+  if (kinc != 0 && history) {
+    constexpr int kMax = 256;
+    bool ok = n >= 2 && n <= kMax;
+    double xs[kMax], ys[kMax];
+    if (ok) {
+      for (int j = 0; j < n; ++j) {
+        xs[j] = svars[20 + n - 1 - j];
+        ys[j] = svars[20 + 2 * n - 1 - j];
+      }
+      for (int j = 1; j < n; ++j) ok = ok && xs[j] > xs[j - 1];
+      for (int j = 0; j < n; ++j) ok = ok && std::isfinite(xs[j]) && std::isfinite(ys[j]);
+    }
+    if (ok) {
+      const double p[1] = {dt};
+      double val = 0.0;
+      math::cubichermitianinterpolation(&val, View<const double, 1>(xs, n), ys, View<const double, 1>(p, 1));
+      S(19) = val;
+      csc = val;
+    } else {
+      report(-2, "Error: impactor element has no usable compliance history");
+    }
+  }
+  double w;
+  if (kinc <= 1) {
+    w = S(15);
+  } else {
+    if (delta == 0.0) {
+      w = S(15);
+    } else {
+      w = R(13);
+      if (w == 0.0) {
+        R(13) = S(16);
+        w = S(16);
+      }
+    }
+    if (R(11) >= 0.0) {
+      if (csv.allocated() && csv.extent(1) > 1) csv.deallocate();
+      if (!csv.allocated() && nimp >= 1) {
+        csv.allocate(1, nimp);
+        for (std::int64_t k = 0; k < csv.size(); ++k) csv.data()[k] = 0.0;
+      }
+      const double sd = S(20);
+      const std::int64_t s = (std::isfinite(sd) && std::fabs(sd) < 2e9) ? std::int64_t(sd) : 0;
+      if (csv.allocated() && s >= 1 && s <= csv.extent(2)) {
+        double& c1 = csv.data()[csv.extent(1) * (s - 1)];
+        if (R(11) != std::fabs(R(1)) && R(1) < 0.0) {
+          c1 = -R(1);
+          cp = -R(1);
+          R(1) = 0.0;
+        } else if (c1 > 0.0) {
+          cp = c1;
+        }
+      } else {
+        report(-2, "Error: compliance history column of the impactor element does not exist");
+      }
+    }
+  }
+  if (time[0] < tstart) return;
+  double F = R(1), ra = R(2), depth = R(3);
+  if (dynamic) {
+    const double gamma_m = R(7);
+    const double upred = R(4) + dt * R(5) + (0.5 - beta) * dt * dt * R(6) + beta * dt * dt * S(13) -
+                         (gamma_m != 0.0 ? alpha * beta * dt * dt * R(11) / gamma_m : 0.0);
+    const double D = upred - w;
+    const double c = cp + csc;
+    if (upred > w && kinc != 0) {
+      double k = 0.0, eeff = 0.0;
+      interaction::ContactStiffness(cs, jprops[1], k, eeff, 14);
+      const int law = jprops[0];
+      if (law == 0) {
+        F = R(1);
+      } else if (law == 1) {
+        double z1, z2, z3;
+        math::Solution3PE(k, c != 0.0 ? 1.0 / c : 0.0, 0.0, c != 0.0 ? -D / c : 0.0, z1, z2, z3);
+        const double z = std::max(z1, std::max(z2, z3));
+        F = k * z * z * z;
+      } else if (law == 2) {
+        if (njprop < 3) {
+          report(-2, "Error: impactor element needs 3 integer properties for the contact law");
+          return;
+        }
+        const int clflag = jprops[2];
+        double cl[107] = {};
+        cl[1] = upred;
+        cl[2] = cp;
+        cl[3] = w;
+        cl[4] = csc;
+        cs[9] = R(14);
+        cs[10] = R(15);
+        double upper = c != 0.0 ? (D - kTiny) / c : 0.0;
+        if (clflag == 1) {
+          cl[5] = 1.0;
+          for (int j = 0; j < 50; ++j) {
+            const double fj = upper * j / 49.0;
+            cl[7 + j] = fj;
+            cs[12] = fj;
+            double kj = 0.0, ej = 0.0;
+            interaction::ContactStiffness(cs, jprops[1], kj, ej, 14);
+            cl[57 + j] = kj;
+          }
+        } else if (clflag == 2) {
+          if (nprops < 13) {
+            report(-2, "Error: impactor element needs 13 properties for this contact law");
+            return;
+          }
+          cl[0] = props[11];
+          cl[5] = props[12];
+        } else if (R(16) != 0.0 && jprops[1] != 0) {
+          if (nprops < 12) {
+            report(-2, "Error: impactor element needs 12 properties for the unloading law");
+            return;
+          }
+          const double a0 = permcollection::PITanSunNonLinear(R(15), props[11]);
+          const double p = R(14) == S(17) ? 2.5 : 1.5;
+          cs[8] = p;
+          cs[11] = a0;
+          cl[5] = p;
+          cl[6] = a0;
+          double ku = 0.0, eu = 0.0;
+          interaction::ContactStiffness(cs, 2, ku, eu, 14);
+          cl[0] = ku;
+          if (a0 != 0.0 && c != 0.0) upper -= a0 / c;
+        } else {
+          cl[0] = k;
+          cl[5] = 1.5;
+        }
+        const int na = 107;
+        auto residual = [clflag](double& fa, double& d0, double x, double* args, int nargs, int) {
+          double dfx = 0.0;
+          interaction::ContactLaw(x, args, clflag, fa, dfx, nargs);
+          (void)d0;
+        };
+        double root = 0.0;
+        int istat = 0;
+        math::bdsafe(residual, 0.0, upper, root, cl, 0.001, 100, na, clflag, istat);
+        F = root;
+      } else {
+        report(-3, "Error: Invalid root finding procedure");
+        F = 0.0;
+      }
+      const double ra_args[4] = {F, eeff, props[6], 2.0 * props[7]};
+      ra = interaction::ContactRadius(ra_args, jprops[1], 4);
+      const double d_args[3] = {F, props[6], eeff};
+      depth = interaction::ContactDepth(d_args, 0, 3);
+    } else if (upred < w && kinc != 0) {
+      F = ra = depth = 0.0;
+    }
+  }
+  if (kinc != 1 && delta == 0.0) {
+    if (!(kinc >= 1 && R(1) == 0.0 && R(11) == 0.0)) {
+      R(1) = -R(11);
+      R(2) = R(12);
+      return;
+    }
+  }
+  R(1) = F;
+  R(2) = ra;
+  R(3) = depth;
+  S(15) = S(16);
+  S(17) = std::max(F, S(17));
+}
+
+}  // namespace taviro::toplevel

@@ -41,6 +41,24 @@ inline constexpr int kExplicitEnergies = 12;
 
 namespace taviro::toplevel {
 
+// Implicit impactor element: the implicit truss with negligible properties
+// for its structural part.  It loads the impactor into the record cprops(20)
+// in the initialisation step, measures the structural compliance under a
+// unit test force in structural-response steps (a falling sequence of time
+// increments through pnewdt, kept in impactdata csvars when nsvars is above
+// 20 and even) and, in impact steps, solves the contact of impactor and
+// structure by jprops(1) (0 keep, 1 cubic Hertz, 2 safeguarded root of the
+// contact law jprops(3)) and writes force, radius and indentation into
+// record slots 1 to 3.  Needs 20 state variables, 11 properties and 2
+// integer properties (more for the laws that read them).
+void UEL_Impact(double* rhs, double* amatrx, double* svars, double* energy, int ndofel, int nrhs, int nsvars,
+                const double* props, int nprops, const double* coords, int mcrd, int nnode, const double* u,
+                const double* du, const double* v, const double* a, int jtype, const double* time, double dtime,
+                int kstep, int kinc, int jelem, const double* params, int ndload, const int* jdltyp,
+                const double* adlmag, const double* predef, int npredf, const int* lflags, int mlvarx,
+                const double* ddlmag, int mdload, double& pnewdt, const int* jprops, int njprop, double period,
+                double* cprops);
+
 // Explicit impactor element: the explicit truss with negligible properties
 // (1e-20, 1e-20, 0.001) for its structural part; in internal-force calls of
 // explicit dynamics it records the elongation (state column 16), loads the

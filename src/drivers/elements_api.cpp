@@ -26,6 +26,17 @@ TV_ROUTINES(toplevel, 350,
              "dtimecur: in f8; dtimeprev: in f8; kstep: in i4; kinc: in i4; lflags: in i4(5); "
              "dmassscalefactor: in f8; predef: in f8(nblock,nnode,npredef,2); npredef: in i4 = shape(predef,2); "
              "jdltyp: in i4; adlmag: in f8(nblock)"),
+  TV_ROUTINE("uel_impact", UEL_Impact,
+             "rhs: out f8(mlvarx,nrhs); amatrx: out f8(ndofel,ndofel); svars: inout f8(nsvars); "
+             "energy: inout f8(8); ndofel: in i4 = len(u); nrhs: in i4; nsvars: in i4 = len(svars); "
+             "props: in f8(nprops); nprops: in i4 = len(props); coords: in f8(mcrd,nnode); "
+             "mcrd: in i4 = shape(coords,0); nnode: in i4 = shape(coords,1); u: in f8(ndofel); "
+             "du: in f8(mlvarx,nrhs); v: in f8(ndofel); a: in f8(ndofel); jtype: in i4; time: in f8(2); "
+             "dtime: in f8; kstep: in i4; kinc: in i4; jelem: in i4; params: in f8(3); ndload: in i4; "
+             "jdltyp: in i4(mdload); adlmag: in f8(mdload); predef: in f8(2,npredf,nnode); "
+             "npredf: in i4 = shape(predef,1); lflags: in i4(5); mlvarx: in i4 = shape(du,0); "
+             "ddlmag: in f8(mdload); mdload: in i4 = len(adlmag); pnewdt: inout f8; jprops: in i4(njprop); "
+             "njprop: in i4 = len(jprops); period: in f8; cprops: inout f8(20)"),
   TV_ROUTINE("vuel_impact", VUEL_Impact,
              "nblock: in i4 = shape(u,0); rhs: out f8(nblock,ndofel); amass: out f8(nblock,ndofel,ndofel); "
              "dtimestable: out f8(nblock); svars: out f8(nblock,nsvars); nsvars: in i4; "
