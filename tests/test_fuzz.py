@@ -152,6 +152,11 @@ def _tail(log, n=1500):
     return log[-n:].decode(errors="replace")
 
 
+# Routines that write files take fuzzed texts as paths: the children work in
+# a scratch folder, removed when the test session ends.
+_SCRATCH = tempfile.TemporaryDirectory(prefix="taviro-fuzz-")
+
+
 def _run_child(cases, start, execute):
     r, w = os.pipe()
     logf = tempfile.TemporaryFile()
@@ -161,6 +166,7 @@ def _run_child(cases, start, execute):
             os.close(r)
             os.dup2(logf.fileno(), 1)
             os.dup2(logf.fileno(), 2)
+            os.chdir(_SCRATCH.name)
             _limit_memory()
             for i in range(start, len(cases)):
                 os.write(w, b"%d\n" % i)
