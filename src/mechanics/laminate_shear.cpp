@@ -618,6 +618,68 @@ void GetSectionFMatrix(const int* sectionlist, const double* plyorientation, con
   }
 }
 
+index_t ArbitrarySectionFGWork(int nplies) {
+  return nplies < 0 ? 0 : 13 * 9 * (2 * static_cast<index_t>(nplies) + 1);
+}
+
+void GetSectionFGColumn(const int* sectionlist, const double* plyorientation, const double* plythickness,
+                        const double* plyzcoord, const double* plyelastic, int csflag, int fgflag, double kx,
+                        double ky, double* fg, int nplies, int unset, double* work, int* iwork) {
+  if (nplies < 1) return;
+  const index_t rows = 2 * static_cast<index_t>(nplies) + 1;
+  zero(fg, rows * 4);
+  bool any = false;
+  for (int i = 0; i < nplies && !any; ++i) any = sectionlist[i] != unset;
+  if (!any) return;
+  const int m = section_plies(sectionlist, nplies, unset);
+  const int npts = 2 * m + 1;
+  double a[9], b[9], d[9], at[9], bt[9], dt[9];
+  GetABDMatrices(plyelastic, plyorientation, plythickness, a, b, d, m);
+  GetABDTilde(a, b, d, at, bt, dt);
+  // Thirteen point tables of 3 x 3 matrices: the four integrals, the two
+  // weighted ones, the C and D forms and the three partial tables.
+  const index_t table = 9 * static_cast<index_t>(npts);
+  zero(work, 13 * table);
+  double* I[4] = {work, work + table, work + 2 * table, work + 3 * table};
+  double* p1 = work + 4 * table;
+  double* p2 = work + 5 * table;
+  double* c = work + 6 * table;
+  double* dd = work + 7 * table;
+  double* fgp[3] = {work + 8 * table, work + 9 * table, work + 10 * table};
+  for (int i = 0; i <= m; ++i) iwork[i] = 2;
+  for (int p = 0; p < 4; ++p)
+    GetArbitraryLaminateIntegral(p + 1.0, plyelastic, plyorientation, plyzcoord, iwork, I[p], npts, m, 9);
+  const double pairs[3][2] = {{ky, ky}, {ky, kx}, {kx, kx}};  // yy, yx, xx
+  const double* t1 = fgflag > 0 ? bt : at;
+  const double* t2 = fgflag > 0 ? dt : bt;
+  for (int q = 0; q < 3; ++q) {
+    const double ki = pairs[q][0], kj = pairs[q][1];
+    weight_curvature(I[0], I[1], I[2], ki, kj, p1, npts);
+    weight_curvature(I[1], I[2], I[3], ki, kj, p2, npts);
+    if (csflag == 0) {
+      GetPartialCDwithCurvature(p1, plyelastic, plyorientation, plyzcoord, iwork, ki, kj, 0, c, 3, npts, m, 9);
+      GetPartialCDwithCurvature(p2, plyelastic, plyorientation, plyzcoord, iwork, ki, kj, 1, dd, 3, npts, m, 9);
+      GetPartialFG(c, dd, t1, t2, fgflag, fgp[q], npts);
+    } else {
+      GetPartialFG(p1, p2, t1, t2, fgflag, fgp[q], npts);
+    }
+  }
+  auto out = mat(fg, rows, 4);
+  for (int p = 1; p <= npts; ++p) {
+    const double z = plyzcoord[p - 1];
+    const double u = 1.0 - z * ky, v = 1.0 - z * kx;
+    const double bw = csflag != 0 ? 1.0 / (u * u * v) : 1.0 / (u * v);
+    const double cw = csflag != 0 ? 1.0 / (u * v * v) : 1.0 / (u * v);
+    const double* yy = fgp[0] + 9 * (p - 1);
+    const double* yx = fgp[1] + 9 * (p - 1);
+    const double* xx = fgp[2] + 9 * (p - 1);
+    out(p, 1) = yx[4] * cw;  // FG_yx(2,2)
+    out(p, 2) = xx[2] * cw;  // FG_xx(3,1)
+    out(p, 3) = yy[5] * bw;  // FG_yy(3,2)
+    out(p, 4) = yx[0] * bw;  // FG_yx(1,1)
+  }
+}
+
 void GetArbitrarySectionFG(const int* sectionlist, const double* plyorientation, const double* plythickness,
                            const double* plyzcoord, const double* plyelastic, int csflag, int fgflag, double* fg,
                            int nplies, int nsec, const double* xycurv, const int* defint) {
@@ -627,62 +689,12 @@ void GetArbitrarySectionFG(const int* sectionlist, const double* plyorientation,
   if (nplies < 1) return;
   const int unset = defint ? *defint : kUnsetInt;
   const double kx = xycurv ? xycurv[0] : 0.0, ky = xycurv ? xycurv[1] : 0.0;
-  auto list = cmat(sectionlist, nplies, nsec);
-  auto theta = cmat(plyorientation, nplies, nsec);
-  auto t = cmat(plythickness, nplies, nsec);
-  auto Z = cmat(plyzcoord, rows, nsec);
-  auto PE = carr3(plyelastic, 9, nplies, nsec);
-  auto out = arr3(fg, rows, 4, nsec);
-  for (int k = 1; k <= nsec; ++k) {
-    bool any = false;
-    for (int i = 1; i <= nplies && !any; ++i) any = list(i, k) != unset;
-    if (!any) continue;
-    const int m = section_plies(&list(1, k), nplies, unset);
-    const int npts = 2 * m + 1;
-    double a[9], b[9], d[9], at[9], bt[9], dt[9];
-    GetABDMatrices(&PE(1, 1, k), &theta(1, k), &t(1, k), a, b, d, m);
-    GetABDTilde(a, b, d, at, bt, dt);
-    const std::size_t table = 9 * static_cast<std::size_t>(npts);
-    std::vector<double> I[4];
-    std::vector<int> counts(static_cast<std::size_t>(m) + 1, 2);
-    for (int p = 0; p < 4; ++p) {
-      I[p].assign(table, 0.0);
-      GetArbitraryLaminateIntegral(p + 1.0, &PE(1, 1, k), &theta(1, k), &Z(1, k), counts.data(), I[p].data(), npts,
-                                   m, 9);
-    }
-    const double pairs[3][2] = {{ky, ky}, {ky, kx}, {kx, kx}};  // yy, yx, xx
-    std::vector<double> p1(table), p2(table), c(table), dd(table), fgp[3];
-    const double* t1 = fgflag > 0 ? bt : at;
-    const double* t2 = fgflag > 0 ? dt : bt;
-    for (int q = 0; q < 3; ++q) {
-      const double ki = pairs[q][0], kj = pairs[q][1];
-      weight_curvature(I[0].data(), I[1].data(), I[2].data(), ki, kj, p1.data(), npts);
-      weight_curvature(I[1].data(), I[2].data(), I[3].data(), ki, kj, p2.data(), npts);
-      fgp[q].assign(table, 0.0);
-      if (csflag == 0) {
-        GetPartialCDwithCurvature(p1.data(), &PE(1, 1, k), &theta(1, k), &Z(1, k), counts.data(), ki, kj, 0,
-                                  c.data(), 3, npts, m, 9);
-        GetPartialCDwithCurvature(p2.data(), &PE(1, 1, k), &theta(1, k), &Z(1, k), counts.data(), ki, kj, 1,
-                                  dd.data(), 3, npts, m, 9);
-        GetPartialFG(c.data(), dd.data(), t1, t2, fgflag, fgp[q].data(), npts);
-      } else {
-        GetPartialFG(p1.data(), p2.data(), t1, t2, fgflag, fgp[q].data(), npts);
-      }
-    }
-    for (int p = 1; p <= npts; ++p) {
-      const double z = Z(p, k);
-      const double u = 1.0 - z * ky, v = 1.0 - z * kx;
-      const double bw = csflag != 0 ? 1.0 / (u * u * v) : 1.0 / (u * v);
-      const double cw = csflag != 0 ? 1.0 / (u * v * v) : 1.0 / (u * v);
-      const double* yy = fgp[0].data() + 9 * (p - 1);
-      const double* yx = fgp[1].data() + 9 * (p - 1);
-      const double* xx = fgp[2].data() + 9 * (p - 1);
-      out(p, 1, k) = yx[4] * cw;  // FG_yx(2,2)
-      out(p, 2, k) = xx[2] * cw;  // FG_xx(3,1)
-      out(p, 3, k) = yy[5] * bw;  // FG_yy(3,2)
-      out(p, 4, k) = yx[0] * bw;  // FG_yx(1,1)
-    }
-  }
+  std::vector<double> work(static_cast<std::size_t>(ArbitrarySectionFGWork(nplies)));
+  std::vector<int> iwork(static_cast<std::size_t>(nplies) + 1);
+  for (index_t k = 0; k < nsec; ++k)
+    GetSectionFGColumn(sectionlist + k * nplies, plyorientation + k * nplies, plythickness + k * nplies,
+                       plyzcoord + k * rows, plyelastic + 9 * k * nplies, csflag, fgflag, kx, ky, fg + 4 * k * rows,
+                       nplies, unset, work.data(), iwork.data());
 }
 
 // ---------------------------------------------------------------------------

@@ -31,6 +31,8 @@
 // the readers are plain loops over caller storage for the element kit.
 #pragma once
 
+#include "core/array.hpp"
+
 namespace taviro::laminate {
 
 // ---------------------------------------------------------------------------
@@ -110,6 +112,15 @@ void GetSectionFMatrix(const int* sectionlist, const double* plyorientation, con
 void GetArbitrarySectionFG(const int* sectionlist, const double* plyorientation, const double* plythickness,
                            const double* plyzcoord, const double* plyelastic, int csflag, int fgflag, double* fg,
                            int nplies, int nsec, const double* xycurv = nullptr, const int* defint = nullptr);
+
+// The same table for one section (its columns of the section arrays, fg
+// (2 nplies + 1, 4)) with the curvatures kx, ky and the empty-slot marker
+// `unset`, in caller work storage: `work` ArbitrarySectionFGWork(nplies)
+// doubles, `iwork` nplies + 1 integers.  Allocates nothing.
+index_t ArbitrarySectionFGWork(int nplies);
+void GetSectionFGColumn(const int* sectionlist, const double* plyorientation, const double* plythickness,
+                        const double* plyzcoord, const double* plyelastic, int csflag, int fgflag, double kx,
+                        double ky, double* fg, int nplies, int unset, double* work, int* iwork);
 
 // The small f matrix at the height zpos of ply iply: quadratic Lagrange
 // interpolation of the three table rows of the ply.  A height outside the

@@ -1,0 +1,270 @@
+// Transverse shell stress recovery.
+#include "fe/shellrecovery.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <new>
+#include <vector>
+
+#include "core/array.hpp"
+#include "core/errorhandling.hpp"
+#include "fe/shellkinematics.hpp"
+#include "mechanics/laminate.hpp"
+#include "mechanics/laminate_shear.hpp"
+
+namespace taviro::elementhandling {
+
+namespace {
+
+constexpr int kEmptySlot = 2147483647;  // unused ply slot of a section's material list
+constexpr int kMaxPoints = 4;
+
+struct Sampling {
+  int inodes = 0;   // 6 or 8; 0: nothing to recover
+  int npoints = 0;  // in-plane sampling points
+  double weight = 0.0;
+  double xi[kMaxPoints] = {};
+  double eta[kMaxPoints] = {};
+};
+
+void quad_points(Sampling& s) {
+  const double g = kRecoveryGauss;
+  const double xi[4] = {-g, g, g, -g}, eta[4] = {-g, -g, g, g};
+  s.inodes = 8;
+  s.npoints = 4;
+  s.weight = 0.25;
+  for (int p = 0; p < 4; ++p) s.xi[p] = xi[p], s.eta[p] = eta[p];
+}
+
+void tria_points(Sampling& s) {
+  const double a = kRecoveryTriA, b = kRecoveryTriB;
+  const double xi[3] = {a, a, b}, eta[3] = {a, b, a};
+  s.inodes = 6;
+  s.npoints = 3;
+  s.weight = 0.3333333333333333;
+  for (int p = 0; p < 3; ++p) s.xi[p] = xi[p], s.eta[p] = eta[p];
+}
+
+bool all_zero(const double* a, index_t n) {
+  for (index_t k = 0; k < n; ++k)
+    if (a[k] != 0.0) return false;
+  return true;
+}
+
+// Work storage of the recovery, kept between calls and grown only when a
+// section with more plies or section points than any before is met: after
+// the first element of a job the calls allocate nothing.
+class Work {
+ public:
+  // Room for m plies with nsp section points each; false when the memory
+  // cannot be had.
+  bool reserve(int m, int nsp) {
+    const index_t rows = 2 * static_cast<index_t>(m) + 1;
+    const index_t shear = 2 * static_cast<index_t>(m) * nsp;
+    const index_t nd = laminate::ArbitrarySectionFGWork(m) + 4 * rows + 12 * static_cast<index_t>(m) +
+                       2 * static_cast<index_t>(m) + 3 * rows + shear;
+    const index_t ni = static_cast<index_t>(m) + 1 + 2 * static_cast<index_t>(m);
+    try {
+      if (static_cast<index_t>(d_.size()) < nd) d_.resize(static_cast<std::size_t>(nd));
+      if (static_cast<index_t>(i_.size()) < ni) i_.resize(static_cast<std::size_t>(ni));
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    double* p = d_.data();
+    fgwork = p, p += laminate::ArbitrarySectionFGWork(m);
+    table = p, p += 4 * rows;
+    sbt = p, p += 12 * static_cast<index_t>(m);
+    row = p, p += 2 * static_cast<index_t>(m);
+    sint = p, p += rows;
+    acc = p, p += rows;
+    s33 = p, p += rows;
+    xytss = p;
+    int* q = i_.data();
+    iwork = q, q += m + 1;
+    counts = q, q += m;
+    threes = q;
+    return true;
+  }
+
+  double* fgwork = nullptr;  // the curved-shell table builder's work
+  double* table = nullptr;   // through-thickness table of the section (2m + 1, 4)
+  double* sbt = nullptr;     // ply bottom and top stresses (6, 2m)
+  double* row = nullptr;     // one component of them (2m)
+  double* sint = nullptr;    // membrane integral (2m + 1)
+  double* acc = nullptr;     // its sum over the sampling points (2m + 1)
+  double* s33 = nullptr;     // transverse normal stress (2m + 1)
+  double* xytss = nullptr;   // transverse shear stresses (m nsp, 2)
+  int* iwork = nullptr;      // the table builder's integer work (m + 1)
+  int* counts = nullptr;     // section points of every ply (m)
+  int* threes = nullptr;     // three points per ply: the ply z table (m)
+
+ private:
+  std::vector<double> d_;
+  std::vector<int> i_;
+};
+
+Work g_work;
+
+void out_of_range() {
+  report(-2, "Element, integration point or section out of range in GetShellTransverseStresses");
+}
+
+}  // namespace
+
+void GetShellTransverseStresses(double* tnormalstress, double* tshearstress, const double* nodalcoords,
+                                const double* nodesmotion, const double* sestress, const double* sehmatrix,
+                                const double* sefmatrix, const double* plyorientation, const double* plythickness,
+                                const double* plyzcoord, const double* plyelastic, const int* elemsectionpoints,
+                                const double* elemcurvatures, const int* elemkind, const int* sectionlist, int elemid,
+                                int gpid, int secid, int itnsflag, int itshrflag, int nplies, int nsec, int nzcoord,
+                                int nintpoint, int ndof, int nnodes, int nelem) {
+  // Indices and extents the tables are read with.
+  if (nelem < 1 || nsec < 1 || nplies < 1 || nintpoint < 0 || ndof < 0 || nnodes < 0 || elemid < 1 ||
+      elemid > nelem || secid < 1 || secid > nsec || gpid < 1 || gpid > kMaxPoints) {
+    out_of_range();
+    return;
+  }
+  if (static_cast<std::int64_t>(nzcoord) != 2 * static_cast<std::int64_t>(nplies) + 1) {
+    report(-2, "Through-thickness points do not match the plies in GetShellTransverseStresses");
+    return;
+  }
+  const int nsp = elemsectionpoints[elemid - 1];
+  if (nsp < 1 || static_cast<std::int64_t>(nplies) * nsp > nintpoint) {
+    report(-2, "Section points out of range in GetShellTransverseStresses");
+    return;
+  }
+
+  // 1. Nodes and sampling points by the element kind.
+  const index_t e = elemid - 1;
+  const double* ncoords = nodalcoords + 3 * static_cast<index_t>(nnodes) * e;
+  const double* nmotion = nodesmotion + static_cast<index_t>(ndof) * nnodes * e;
+  Sampling smp;
+  switch (elemkind[e]) {
+    case 4:
+    case 5:
+      quad_points(smp);
+      break;
+    case 8:
+      tria_points(smp);
+      break;
+    case 1:
+    case 2:
+    case 3:
+      // A four-node shell is recovered as an 8-node one when its mid-side
+      // slots carry coordinates and motions.
+      if (nnodes < 8 || all_zero(ncoords + 12, 12)) return;
+      if (ndof < 1 || all_zero(nmotion + 4 * static_cast<index_t>(ndof), 4 * static_cast<index_t>(ndof))) return;
+      quad_points(smp);
+      break;
+    default:
+      return;
+  }
+  if (nnodes < smp.inodes || gpid > smp.npoints) {
+    out_of_range();
+    return;
+  }
+
+  // 2. The element's displacement vector.
+  double u[40];
+  GetDisplacementVector(nmotion, u, smp.inodes, ndof);
+  if (all_zero(u, 40)) return;
+
+  // 3. Section, curvatures and transverse shear stiffness.
+  const index_t s = secid - 1;
+  const int* list = sectionlist + static_cast<index_t>(nplies) * s;
+  int m = 0;  // the section's own plies: the slots before the first empty one
+  while (m < nplies && list[m] != kEmptySlot) ++m;
+  if (m == 0) return;
+  const double kx = elemcurvatures[2 * e], ky = elemcurvatures[2 * e + 1];
+  const bool curved = kx != 0.0 || ky != 0.0;
+  const double kmax = std::max(kx, ky), kmin = std::min(kx, ky);
+  const double* h = sehmatrix + 4 * s;
+  const index_t rows = nzcoord;           // rows of the section tables
+  const index_t mrows = 2 * static_cast<index_t>(m) + 1;  // the section's own points
+  const double* theta = plyorientation + static_cast<index_t>(nplies) * s;
+  const double* zcoord = plyzcoord + rows * s;
+
+  double* tns = tnormalstress + rows * e;
+  double* tss = tshearstress + static_cast<index_t>(nintpoint) * 2 * (kMaxPoints * e + (gpid - 1));
+  const bool do_normal = itnsflag != 0 && all_zero(tns, rows);
+  const bool do_shear = itshrflag != 0 && all_zero(tss, 2 * static_cast<index_t>(nintpoint));
+  if (!do_normal && !do_shear) return;
+  if (!g_work.reserve(m, nsp)) {
+    report(-2, "Out of memory in GetShellTransverseStresses");
+    return;
+  }
+  Work& w = g_work;
+
+  // The through-thickness table of the section's own plies: the flat-section
+  // table, or the curved-shell table built for this section only.
+  auto fill_table = [&](int csflag) {
+    if (curved) {
+      laminate::GetSectionFGColumn(list, theta, plythickness + static_cast<index_t>(nplies) * s, zcoord,
+                                   plyelastic + 9 * static_cast<index_t>(nplies) * s, csflag, 1, kmax, kmin, w.table,
+                                   m, kEmptySlot, w.fgwork, w.iwork);
+    } else {
+      const double* f = sefmatrix + 4 * rows * s;
+      for (int c = 0; c < 4; ++c)
+        for (index_t r = 0; r < mrows; ++r) w.table[c * mrows + r] = f[c * rows + r];
+    }
+  };
+
+  // 4. Transverse normal stress.
+  if (do_normal) {
+    double rx[2] = {0.0, 0.0}, ry[2] = {0.0, 0.0};
+    if (itnsflag == 2 && smp.inodes == 8) {
+      ShellxDerivShearForces(u, h, ncoords, 0.0, 0.0, rx, smp.inodes);
+      ShellyDerivShearForces(u, h, ncoords, 0.0, 0.0, ry, smp.inodes);
+    } else {
+      for (int p = 0; p < smp.npoints; ++p) {
+        double dx[2], dy[2];
+        ShellxDerivShearForces(u, h, ncoords, smp.xi[p], smp.eta[p], dx, smp.inodes);
+        ShellyDerivShearForces(u, h, ncoords, smp.xi[p], smp.eta[p], dy, smp.inodes);
+        for (int k = 0; k < 2; ++k) rx[k] += smp.weight * dx[k], ry[k] += smp.weight * dy[k];
+      }
+    }
+    fill_table(0);
+    if (!curved) {
+      laminate::GetNormalStressFromBottom(rx, ry, zcoord, w.table, w.s33, m);
+    } else {
+      // Membrane part: the curvature-weighted through-thickness integrals of
+      // the in-plane normal stresses, s22 with (kmin, kmax) and s11 with
+      // (kmax, kmin), summed over the element's sampling points.
+      const int nzcrd = m * nsp;
+      for (int i = 0; i < m; ++i) w.counts[i] = nsp, w.threes[i] = 3;
+      std::fill_n(w.acc, mrows, 0.0);
+      for (int p = 0; p < smp.npoints; ++p) {
+        const double* sp = sestress + 6 * static_cast<index_t>(nintpoint) * (kMaxPoints * e + p);
+        laminate::GetPlyBottomTopStress(sp, w.counts, w.sbt, nzcrd, m);
+        for (int comp = 2; comp >= 1; --comp) {
+          for (int k = 0; k < 2 * m; ++k) w.row[k] = w.sbt[6 * k + comp - 1];
+          const double ki = comp == 2 ? kmin : kmax, kj = comp == 2 ? kmax : kmin;
+          laminate::GetIntegralOfMembraneNormalStress(w.row, zcoord, w.threes, ki, kj, w.sint,
+                                                      static_cast<int>(mrows), m);
+          for (index_t k = 0; k < mrows; ++k) w.acc[k] += w.sint[k];
+        }
+      }
+      auto F = cmat(w.table, mrows, 4);
+      for (index_t k = 1; k <= mrows; ++k)
+        w.s33[k - 1] = smp.weight * w.acc[k - 1] - (F(k, 1) * ry[0] + F(k, 2) * ry[1]) -
+                       (F(k, 3) * rx[0] + F(k, 4) * rx[1]);
+    }
+    std::copy_n(w.s33, mrows, tns);
+  }
+
+  // 5. Transverse shear stresses at the sampling point gpid.
+  if (do_shear) {
+    double b[8 * 40];
+    ShellBMatrix(ncoords, smp.xi[gpid - 1], smp.eta[gpid - 1], b, smp.inodes);
+    double g23 = 0.0, g13 = 0.0;
+    for (int c = 0; c < 40; ++c) g23 += b[6 + 8 * c] * u[c], g13 += b[7 + 8 * c] * u[c];
+    const double q[2] = {h[0] * g23 + h[2] * g13, h[1] * g23 + h[3] * g13};
+    fill_table(1);
+    laminate::GetExt2DShearStress(q, theta, w.table, nsp, w.xytss, m);
+    const index_t n = static_cast<index_t>(m) * nsp;
+    std::copy_n(w.xytss, n, tss);
+    std::copy_n(w.xytss + n, n, tss + nintpoint);
+  }
+}
+
+}  // namespace taviro::elementhandling

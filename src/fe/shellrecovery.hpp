@@ -1,0 +1,48 @@
+// Transverse (interlaminar) stress recovery of laminated shells by the
+// extended two-dimensional method: for one element and one in-plane
+// integration point, the transverse normal stress at every point of the
+// section z table and the two transverse shear stresses (ply axes) at every
+// section point of every ply, from the nodal motions of the element.
+//
+// Tables (shared analysis state, indexed by the element position elemid):
+//   tnormalstress(nzcoord, nelem)            in/out, nzcoord = 2 nplies + 1
+//   tshearstress(nintpoint, 2, 4, nelem)     in/out, per integration point
+//   nodalcoords(3, nnodes, nelem)            local nodal coordinates
+//   nodesmotion(ndof, nnodes, nelem)         nodal motions in element frames
+//   sestress(6, nintpoint, 4, nelem)         in-plane section-point stresses
+//   sehmatrix(2, 2, nsec), sefmatrix(nzcoord, 4, nsec)
+//   plyorientation, plythickness, sectionlist (nplies, nsec)
+//   plyzcoord(nzcoord, nsec), plyelastic(9, nplies, nsec)
+//   elemsectionpoints(nelem), elemcurvatures(2, nelem), elemkind(nelem)
+//
+// A result slice that is entirely zero counts as not yet computed: the
+// first call for an element fills its normal-stress column and the call for
+// each (element, point) its shear slice; later calls leave them alone until
+// the tables are cleared at the end of the increment.
+#pragma once
+
+namespace taviro::elementhandling {
+
+// In-plane sampling points of the recovery.
+inline constexpr double kRecoveryGauss = 0.5773502691896257;
+inline constexpr double kRecoveryTriA = 0.16666666667;  // as stored, not exactly 1/6
+inline constexpr double kRecoveryTriB = 0.66666666667;  // as stored, not exactly 2/3
+
+// itnsflag: 0 no normal stress, 2 shear-force derivatives at the centre of
+// an 8-node element, otherwise averaged over the sampling points; itshrflag:
+// 0 no shear stresses.  Elements of other kinds than 1 to 5 and 8, elements
+// without motions and computed slices are left alone.  An element, point or
+// section index outside the tables, extents that do not fit each other
+// (nzcoord other than 2 nplies + 1, nplies x section points above
+// nintpoint, fewer node slots than the element has nodes) record -2 and
+// change nothing.  Work storage is kept between calls and grows only when a
+// larger section is met, so repeated calls allocate nothing.
+void GetShellTransverseStresses(double* tnormalstress, double* tshearstress, const double* nodalcoords,
+                                const double* nodesmotion, const double* sestress, const double* sehmatrix,
+                                const double* sefmatrix, const double* plyorientation, const double* plythickness,
+                                const double* plyzcoord, const double* plyelastic, const int* elemsectionpoints,
+                                const double* elemcurvatures, const int* elemkind, const int* sectionlist, int elemid,
+                                int gpid, int secid, int itnsflag, int itshrflag, int nplies, int nsec, int nzcoord,
+                                int nintpoint, int ndof, int nnodes, int nelem);
+
+}  // namespace taviro::elementhandling
