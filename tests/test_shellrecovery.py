@@ -1,0 +1,518 @@
+"""Transverse shell stress recovery `_taviro.elementhandling.getshelltransversestresses`.
+
+Oracles, all independent of the library's tables:
+- a homogeneous isotropic plate carrying a transverse shear force Q has the
+  parabolic shear stress 1.5 Q/h (1 - 4 z^2/h^2), zero at both faces;
+- integrating the equilibrium d(s33)/dz = -(d tau_xz/dx + d tau_yz/dy) of that
+  profile for a linearly varying shear force gives the cubic transverse
+  normal stress of classical plate theory, -1.5 Q'/h ((z + h/2) - 4/(3 h^2)
+  (z^3 + h^3/8)), which reaches -Q' at the top face;
+- a cross-ply [0/90]s strip in cylindrical bending against the exact
+  elasticity solution of N. J. Pagano, "Exact solutions for composite
+  laminates in cylindrical bending", J. Composite Materials 3 (1969) 398-411,
+  solved here numerically layer by layer with transfer matrices (scipy's
+  matrix exponential);
+- for curved shells, the curvature-weighted integral of the membrane
+  stresses in closed form.
+
+The element is an 8-node quadrilateral (or a 6-node triangle) whose nodal
+motions sample a chosen displacement field; the quadratic fields used are
+reproduced exactly by both elements.
+"""
+import numpy as np
+import pytest
+from scipy.linalg import expm
+
+import _taviro
+from conftest import check_routines, fortran
+
+el = _taviro.elementhandling
+lt = _taviro.laminate
+
+QUAD8_NAT = np.array([(-1, -1), (1, -1), (1, 1), (-1, 1), (0, -1), (1, 0), (0, 1), (-1, 0)], float)
+TRIA6_NAT = np.array([(0, 0), (1, 0), (0, 1), (0.5, 0), (0.5, 0.5), (0, 0.5)], float)
+GAUSS = 0.5773502691896257
+QUAD_POINTS = [(-GAUSS, -GAUSS), (GAUSS, -GAUSS), (GAUSS, GAUSS), (-GAUSS, GAUSS)]
+TRI_A, TRI_B = 0.16666666667, 0.66666666667
+TRIA_POINTS = [(TRI_A, TRI_A), (TRI_A, TRI_B), (TRI_B, TRI_A)]
+
+E_ISO, NU_ISO = 70.0e3, 0.3
+ISOTROPIC = [E_ISO] * 3 + [NU_ISO] * 3 + [E_ISO / (2 * (1 + NU_ISO))] * 3
+# Pagano's high-modulus ply (psi): E_L 25e6, E_T 1e6, G_LT 0.5e6, G_TT 0.2e6, nu 0.25.
+PAGANO_PLY = [25e6, 1e6, 1e6, 0.25, 0.25, 0.25, 0.5e6, 0.5e6, 0.2e6]
+EMPTY = 2147483647
+
+
+def test_signature_and_place():
+    check_routines("elementhandling", ["getdatafrompatch", "getshelltransversestresses", "getnodesmotion"])
+
+
+@pytest.fixture
+def errors():
+    eh = _taviro.errorhandling
+    eh.rsxerr(True)
+    yield eh
+    eh.rsxerr(True)
+
+
+def assert_reported(eh, text, code=-2):
+    assert int(eh.errstat) == code
+    assert eh.errstring.tobytes().decode() == text.ljust(80)
+
+
+def node_xy(kind, origin=(2.0, 1.0), size=1.0):
+    nat = TRIA6_NAT if kind == 8 else QUAD8_NAT
+    return np.asarray(origin) + size * nat
+
+
+def natural_to_xy(kind, xi, eta, origin=(2.0, 1.0), size=1.0):
+    """The elements are affine images of their natural shapes."""
+    return np.asarray(origin) + size * np.array([xi, eta])
+
+
+def model(angles, thick, props, field, *, kind=4, nsp=3, curv=(0.0, 0.0), nelem=1, elemid=1, nintpoint=None,
+          pad=0, origin=(2.0, 1.0), size=1.0, itnsflag=1, itshrflag=1, gpid=1):
+    """Arguments of one call: an element `elemid` of `nelem` whose nodes carry
+    field(x, y) -> (u, v, w, rotation 1, rotation 2); `pad` empty ply slots
+    after the section's plies."""
+    n = len(angles)
+    np_ = n + pad
+    sl = np.full((np_, 1), EMPTY, np.int32)
+    sl[:n, 0] = np.arange(1, n + 1)
+    th = np.zeros((np_, 1))
+    th[:n, 0] = thick
+    an = np.zeros((np_, 1))
+    an[:n, 0] = angles
+    pe = np.zeros((9, np_, 1))
+    pe[:, :n, 0] = np.array(props, float).T
+    sl, th, an, pe = fortran(sl, np.int32), fortran(th), fortran(an), fortran(pe)
+    z = lt.getsectionzcoord(sl, th)
+    xy = node_xy(kind, origin, size)
+    nn = len(xy)
+    nc = np.zeros((3, 8, nelem))
+    nm = np.zeros((5, 8, nelem))
+    nc[:2, :nn, elemid - 1] = xy.T
+    for k in range(nn):
+        nm[:, k, elemid - 1] = field(*xy[k])
+    nint = np_ * nsp if nintpoint is None else nintpoint
+    kinds = np.full(nelem, kind, np.int32)
+    curvs = np.zeros((2, nelem))
+    curvs[:, elemid - 1] = curv
+    return dict(tnormalstress=fortran(np.zeros((2 * np_ + 1, nelem))),
+                tshearstress=fortran(np.zeros((nint, 2, 4, nelem))),
+                nodalcoords=fortran(nc), nodesmotion=fortran(nm), sestress=fortran(np.zeros((6, nint, 4, nelem))),
+                sehmatrix=lt.getsectionhmatrix(sl, an, th, pe), sefmatrix=lt.getsectionfmatrix(sl, an, th, z, pe),
+                plyorientation=an, plythickness=th, plyzcoord=z, plyelastic=pe,
+                elemsectionpoints=fortran(np.full(nelem, nsp), np.int32), elemcurvatures=fortran(curvs),
+                elemkind=kinds, sectionlist=sl, elemid=elemid, gpid=gpid, secid=1, itnsflag=itnsflag,
+                itshrflag=itshrflag)
+
+
+def recover(args, **change):
+    a = dict(args, **change)
+    return el.getshelltransversestresses(**a)
+
+
+def section_points(thick, nsp):
+    """z of the section points of every ply: bottom, evenly inside, top."""
+    h = sum(thick)
+    zb = -h / 2 + np.concatenate([[0], np.cumsum(thick)[:-1]])
+    if nsp == 1:
+        return np.concatenate([[b + t] for b, t in zip(zb, thick)])
+    return np.concatenate([b + t * np.linspace(0, 1, nsp) for b, t in zip(zb, thick)])
+
+
+def to_section_axes(tss, angles, nsp):
+    """(23, 13) ply-axes components back to the section's (yz, xz)."""
+    out = np.empty_like(tss)
+    for i, a in enumerate(angles):
+        c, s = np.cos(np.radians(a)), np.sin(np.radians(a))
+        rows = slice(i * nsp, (i + 1) * nsp)
+        t23, t13 = tss[rows, 0], tss[rows, 1]
+        out[rows, 0] = c * t23 + s * t13
+        out[rows, 1] = -s * t23 + c * t13
+    return out
+
+
+# ------------------------------------------------------ flat plate oracles
+
+
+@pytest.mark.parametrize("nsub", [1, 3, 6])
+@pytest.mark.parametrize("angle", [0.0, 30.0])
+@pytest.mark.parametrize("gpid", [1, 3])
+def test_isotropic_shear_profile_is_parabolic(errors, nsub, angle, gpid):
+    """Constant shear strains g13 = 0.002, g23 = -0.001 over one isotropic
+    ply (split into nsub equal sub-plies to sample the profile more
+    densely)."""
+    h = 2.0
+    thick = [h / nsub] * nsub
+    angles = [angle] * nsub
+    args = model(angles, thick, [ISOTROPIC] * nsub, lambda x, y: (0, 0, 0.002 * x - 0.001 * y, 0, 0), gpid=gpid)
+    tn, ts = recover(args)
+    assert int(errors.errstat) == 0
+    hm = args["sehmatrix"][:, :, 0]
+    q = hm @ np.array([-0.001, 0.002])  # (Qy, Qx) = H (g23, g13)
+    z = section_points(thick, 3)
+    shape = 1.5 / h * (1 - 4 * z ** 2 / h ** 2)
+    got = to_section_axes(ts[:, :, gpid - 1, 0], angles, 3)
+    np.testing.assert_allclose(got, np.outer(shape, q), rtol=1e-10, atol=1e-12 * abs(q).max())
+    assert got[0].tolist() == pytest.approx([0, 0], abs=1e-12) and got[-1] == pytest.approx([0, 0], abs=1e-12)
+    # Constant shear forces have no derivatives: no normal stress.
+    np.testing.assert_allclose(tn, 0.0, atol=1e-12 * abs(q).max())
+    # Only the slice of the point asked for is written.
+    assert not np.delete(ts, gpid - 1, axis=2).any()
+
+
+def cubic_s33(z, h, dq):
+    return -1.5 * dq / h * ((z + h / 2) - 4 / (3 * h ** 2) * (z ** 3 + h ** 3 / 8))
+
+
+@pytest.mark.parametrize("itnsflag", [1, 2, 7])
+@pytest.mark.parametrize("direction", ["x", "y"])
+@pytest.mark.parametrize("kind", [4, 8])
+@pytest.mark.parametrize("nsub", [1, 4])
+def test_normal_stress_is_the_cubic_of_plate_theory(errors, itnsflag, direction, kind, nsub):
+    """A shear force varying linearly in x (w = c x^2/2) or in y."""
+    h, c = 1.5, 0.003
+    thick = [h / nsub] * nsub
+    if direction == "x":
+        field = lambda x, y: (0, 0, c * x * x / 2, 0, 0)
+    else:
+        field = lambda x, y: (0, 0, c * y * y / 2, 0, 0)
+    args = model([0.0] * nsub, thick, [ISOTROPIC] * nsub, field, kind=kind, itnsflag=itnsflag)
+    tn, ts = recover(args)
+    assert int(errors.errstat) == 0
+    hm = args["sehmatrix"][:, :, 0]
+    dq = hm[1, 1] * c if direction == "x" else hm[0, 0] * c
+    z = args["plyzcoord"][:, 0]
+    np.testing.assert_allclose(tn[:, 0], cubic_s33(z, h, dq), rtol=1e-9, atol=1e-12 * dq)
+    assert tn[-1, 0] == pytest.approx(-dq, rel=1e-10)
+
+
+def test_centre_flag_on_a_triangle_averages_the_sampling_points(errors):
+    """g13 = w,x + rotation 2 with rotation 2 = d x^2/2: dQx/dx = H22 (c + d x)
+    varies over the element; a triangle with itnsflag 2 takes the mean of
+    its three sampling points, not the value at (0, 0)."""
+    c, d, h = 0.002, 0.004, 1.0
+    args = model([0.0], [h], [ISOTROPIC], lambda x, y: (0, 0, c * x * x / 2, 0, d * x * x / 2), kind=8)
+    tn2, _ = recover(args, itnsflag=2)
+    tn1, _ = recover(args, itnsflag=1)
+    h22 = args["sehmatrix"][1, 1, 0]
+    xs = [natural_to_xy(8, *p)[0] for p in TRIA_POINTS]
+    mean = h22 * (c + d * np.mean(xs))
+    corner = h22 * (c + d * natural_to_xy(8, 0, 0)[0])
+    assert tn2[-1, 0] == pytest.approx(-mean, rel=1e-10)
+    assert tn2[-1, 0] != pytest.approx(-corner, rel=1e-3)
+    np.testing.assert_array_equal(tn1, tn2)
+
+
+@pytest.mark.parametrize("gpid", [1, 2, 3])
+def test_triangle_sampling_points_are_the_stored_decimals(errors, gpid):
+    """g13 = c x on a triangle with x = xi: the shear force at point gpid
+    follows its xi, a = 0.16666666667 and b = 0.66666666667 exactly (not 1/6
+    and 2/3)."""
+    c, h = 0.01, 1.0
+    args = model([0.0], [h], [ISOTROPIC], lambda x, y: (0, 0, c * x * x / 2, 0, 0), kind=8, origin=(0.0, 0.0),
+                 gpid=gpid)
+    _, ts = recover(args)
+    xi = TRIA_POINTS[gpid - 1][0]
+    want = 1.5 / h * args["sehmatrix"][1, 1, 0] * c * xi
+    assert ts[1, 1, gpid - 1, 0] == pytest.approx(want, rel=1e-13)
+    exact = {TRI_A: 1 / 6, TRI_B: 2 / 3}[xi]
+    assert ts[1, 1, gpid - 1, 0] != pytest.approx(want * exact / xi, rel=1e-13)
+
+
+# ------------------------------------------------------- Pagano (1969)
+
+
+def stiffness3d(e1, e2, e3, n12, n13, n23, g12, g13, g23):
+    s = np.zeros((6, 6))
+    s[0, 0], s[1, 1], s[2, 2] = 1 / e1, 1 / e2, 1 / e3
+    s[0, 1] = s[1, 0] = -n12 / e1
+    s[0, 2] = s[2, 0] = -n13 / e1
+    s[1, 2] = s[2, 1] = -n23 / e2
+    s[3, 3], s[4, 4], s[5, 5] = 1 / g23, 1 / g13, 1 / g12
+    return np.linalg.inv(s)
+
+
+def pagano_cylindrical_bending(angles, thick, ply, span_ratio, nsp=3):
+    """Exact plane-strain solution of a simply supported cross-ply strip of
+    span L = span_ratio h under sigma_z(top) = sin(pi x/L), free bottom face.
+    In each layer u = U(z) cos px, w = W(z) sin px, p = pi/L; the state
+    (U, W, T, S) with tau_xz = T cos px and sigma_z = S sin px obeys
+        U' = T/C55 - p W,  W' = (S + p C13 U)/C33,
+        T' = p^2 (C11 - C13^2/C33) U - p C13/C33 S,  S' = p T,
+    and is continuous across the interfaces.  Returns z, T(z), S(z) at the
+    section points of every ply."""
+    h = sum(thick)
+    p = np.pi / (span_ratio * h)
+    c = stiffness3d(*ply)
+    layers, transfer = [], np.eye(4)
+    for a, t in zip(angles, thick):
+        if a == 0:   # fibres along the span x
+            c11, c13, c33, c55 = c[0, 0], c[0, 2], c[2, 2], c[4, 4]
+        else:        # fibres along the strip's length y
+            c11, c13, c33, c55 = c[1, 1], c[1, 2], c[2, 2], c[3, 3]
+        a_mat = np.array([[0, -p, 1 / c55, 0], [p * c13 / c33, 0, 0, 1 / c33],
+                          [p * p * (c11 - c13 ** 2 / c33), 0, 0, -p * c13 / c33], [0, 0, p, 0]])
+        layers.append((a_mat, t))
+        transfer = expm(a_mat * t) @ transfer
+    u0, w0 = np.linalg.solve(transfer[2:, :2], [0.0, 1.0])   # T = 0 both faces, S: 0 bottom, 1 top
+    state, out, zb = np.array([u0, w0, 0.0, 0.0]), [], -h / 2
+    for a_mat, t in layers:
+        for f in np.linspace(0, 1, nsp):
+            v = expm(a_mat * t * f) @ state
+            out.append((zb + t * f, v[2], v[3]))
+        state = expm(a_mat * t) @ state
+        zb += t
+    return np.array(out)
+
+
+@pytest.mark.parametrize("span_ratio,tol_shear,tol_normal", [(20, 0.02, 0.005), (50, 0.004, 0.001)])
+def test_cross_ply_strip_follows_pagano(errors, span_ratio, tol_shear, tol_normal):
+    """[0/90]s strip: the recovered shear and normal stress profiles,
+    normalised by their largest value, lie within the stated tolerance
+    (absolute, on the normalised profile) of Pagano's exact solution at the
+    support (shear) and at mid-span (normal stress).  Shear-deformable plate
+    theory differs from elasticity by O((h/L)^2), hence the tolerance falls
+    with the span-to-thickness ratio."""
+    angles, thick = [0.0, 90.0, 90.0, 0.0], [0.25] * 4
+    args = model(angles, thick, [PAGANO_PLY] * 4, lambda x, y: (0, 0, 0.01 * x * x / 2, 0, 0))
+    tn, ts = recover(args)
+    assert int(errors.errstat) == 0
+    exact = pagano_cylindrical_bending(angles, thick, PAGANO_PLY, span_ratio)
+    tau = to_section_axes(ts[:, :, 0, 0], angles, 3)[:, 1]
+    np.testing.assert_allclose(exact[:, 0], section_points(thick, 3))
+    np.testing.assert_allclose(tau / abs(tau).max(), exact[:, 1] / abs(exact[:, 1]).max(), atol=tol_shear)
+    yz = to_section_axes(ts[:, :, 0, 0], angles, 3)[:, 0]
+    np.testing.assert_allclose(yz, 0.0, atol=1e-12 * abs(tau).max())   # no yz shear
+    # sigma_z at the section z table: bottom and middle of every ply, top.
+    s_exact = np.append(exact[[3 * i + k for i in range(4) for k in (0, 1)], 2], exact[-1, 2])
+    np.testing.assert_allclose(tn[:, 0] / tn[-1, 0], s_exact / s_exact[-1], atol=tol_normal)
+
+
+# ------------------------------------------------------------ curved shells
+
+
+def cross_ply_field(x, y):
+    return (0.001 * x, 0.0005 * y, 0.01 * x * x / 2 + 0.003 * x * y + 0.002 * y * y, 0.001 * x, 0.002 * y)
+
+
+@pytest.mark.parametrize("curv", [(1e-7, 0.0), (0.0, 1e-7), (2e-7, 1e-7)])
+def test_nearly_flat_curved_shell_matches_the_flat_recovery(errors, curv):
+    """For a specially orthotropic (cross-ply) section, the curved-shell
+    tables tend to the flat-section ones as the curvatures vanish."""
+    angles, thick = [0.0, 90.0, 90.0, 0.0], [0.25] * 4
+    flat = recover(model(angles, thick, [PAGANO_PLY] * 4, cross_ply_field))
+    curved = recover(model(angles, thick, [PAGANO_PLY] * 4, cross_ply_field, curv=curv))
+    assert int(errors.errstat) == 0
+    for a, b in zip(flat, curved):
+        assert a.any()
+        np.testing.assert_allclose(b, a, atol=1e-5 * abs(a).max())
+
+
+def membrane_integral(zs, zb, s0, s1, ki, kj):
+    """-ki/((1 - ki z)(1 - kj z)) times the integral from zb to z of
+    (s0 + s1 zeta)(1 - kj zeta)."""
+    def prim(z):
+        return s0 * z + (s1 - s0 * kj) * z ** 2 / 2 - s1 * kj * z ** 3 / 3
+    return -ki * (prim(zs) - prim(zb)) / ((1 - ki * zs) * (1 - kj * zs))
+
+
+@pytest.mark.parametrize("nsp", [2, 3, 5])
+@pytest.mark.parametrize("kind", [4, 8])
+@pytest.mark.parametrize("curv", [(0.2, 0.05), (0.05, 0.2), (-0.1, 0.0)])
+def test_curved_membrane_term_in_closed_form(errors, nsp, kind, curv):
+    """A pure membrane motion (no shear forces or derivatives) of a curved
+    shell whose section-point stresses are linear through the thickness:
+    s11 = 3 + 2 z, s22 = -1 + 4 z at every sampling point.  The normal stress
+    is the membrane integral of s11 with (kmax, kmin) plus that of s22 with
+    (kmin, kmax)."""
+    angles, thick = [0.0, 45.0, 90.0], [0.3, 0.2, 0.5]
+    args = model(angles, thick, [PAGANO_PLY] * 3, lambda x, y: (0.001 * x, -0.002 * y, 0, 0, 0), kind=kind,
+                 nsp=nsp, curv=curv)
+    zsp = section_points(thick, nsp)
+    stress = np.zeros((6, len(zsp), 4, 1))
+    stress[0, :, :, 0] = (3 + 2 * zsp)[:, None]
+    stress[1, :, :, 0] = (-1 + 4 * zsp)[:, None]
+    args["sestress"] = fortran(stress)
+    tn, ts = recover(args)
+    assert int(errors.errstat) == 0
+    z = args["plyzcoord"][:, 0]
+    kmax, kmin = max(curv), min(curv)
+    zb = -sum(thick) / 2
+    want = membrane_integral(z, zb, 3, 2, kmax, kmin) + membrane_integral(z, zb, -1, 4, kmin, kmax)
+    np.testing.assert_allclose(tn[:, 0], want, rtol=1e-10, atol=1e-13)
+    assert not ts.any()   # no shear force
+
+
+def test_curved_triangle_sums_only_its_three_points(errors):
+    """Slot 4 of a triangle's section stresses holds no point: whatever it
+    contains does not enter the average."""
+    args = model([0.0], [1.0], [ISOTROPIC], lambda x, y: (0.001 * x, 0, 0, 0, 0), kind=8, curv=(0.1, 0.0))
+    stress = np.zeros((6, 3, 4, 1))
+    stress[0, :, :3, 0] = 5.0
+    args["sestress"] = fortran(stress)
+    clean, _ = recover(args)
+    stress[0, :, 3, 0] = 1e6
+    args["sestress"] = fortran(stress)
+    junk, _ = recover(args)
+    np.testing.assert_array_equal(clean, junk)
+    z = args["plyzcoord"][:, 0]
+    np.testing.assert_allclose(clean[:, 0], membrane_integral(z, -0.5, 5.0, 0.0, 0.1, 0.0), rtol=1e-12)
+
+
+# --------------------------------------------------------------- edge cases
+
+
+def test_uniform_membrane_field_gives_zero_results(errors):
+    args = model([0.0, 90.0], [0.5, 0.5], [PAGANO_PLY] * 2, lambda x, y: (0.001 * x + 0.0005 * y, 0.002 * y, 0, 0, 0))
+    tn, ts = recover(args)
+    assert int(errors.errstat) == 0
+    assert not tn.any() and not ts.any()
+
+
+def test_computed_slices_are_kept_until_cleared(errors):
+    args = model([0.0, 90.0], [0.5, 0.5], [PAGANO_PLY] * 2, cross_ply_field)
+    tn, ts = recover(args)
+    assert tn.any() and ts[:, :, 0, 0].any()
+    other = model([0.0, 90.0], [0.5, 0.5], [PAGANO_PLY] * 2, lambda x, y: (0, 0, 0.05 * x * y, 0.01, 0.02))
+    tn2, ts2 = recover(args, tnormalstress=tn.copy(order="F"), tshearstress=ts.copy(order="F"),
+                       nodesmotion=other["nodesmotion"])
+    np.testing.assert_array_equal(tn2, tn)
+    np.testing.assert_array_equal(ts2, ts)
+    # A cleared table is filled again, from the new motions.
+    tn3, ts3 = recover(args, tshearstress=ts.copy(order="F"), nodesmotion=other["nodesmotion"])
+    np.testing.assert_array_equal(ts3, ts)
+    assert not np.array_equal(tn3, tn) and tn3.any()
+
+
+@pytest.mark.parametrize("itnsflag,itshrflag", [(0, 1), (1, 0), (0, 0)])
+def test_flags_select_the_results(errors, itnsflag, itshrflag):
+    args = model([0.0, 90.0], [0.5, 0.5], [PAGANO_PLY] * 2, cross_ply_field, itnsflag=itnsflag,
+                 itshrflag=itshrflag, gpid=2)
+    tn, ts = recover(args)
+    assert bool(tn.any()) == bool(itnsflag)
+    assert bool(ts[:, :, 1, 0].any()) == bool(itshrflag)
+    assert not np.delete(ts, 1, axis=2).any()
+
+
+@pytest.mark.parametrize("kind", [1, 2, 3])
+def test_four_node_shells(errors, kind):
+    """With mid-side coordinates and motions a four-node shell is recovered
+    as an 8-node one; without them nothing is done."""
+    full = model([0.0, 90.0], [0.5, 0.5], [PAGANO_PLY] * 2, cross_ply_field)
+    want = recover(full)
+    args = dict(full, elemkind=np.array([kind], np.int32))
+    got = recover(args)
+    for a, b in zip(want, got):
+        np.testing.assert_array_equal(a, b)
+    no_mid = args["nodalcoords"].copy(order="F")
+    no_mid[:, 4:, :] = 0.0
+    assert not any(r.any() for r in recover(args, nodalcoords=no_mid))
+    still = args["nodesmotion"].copy(order="F")
+    still[:, 4:, :] = 0.0
+    assert not any(r.any() for r in recover(args, nodesmotion=still))
+    four = fortran(args["nodalcoords"][:, :4, :])
+    assert not any(r.any() for r in recover(args, nodalcoords=four, nodesmotion=fortran(args["nodesmotion"][:, :4])))
+    assert int(errors.errstat) == 0
+
+
+@pytest.mark.parametrize("kind", [0, 6, 7, 9, 10, 11, 12, -1, 2147483647])
+def test_other_kinds_are_left_alone(errors, kind):
+    args = model([0.0], [1.0], [ISOTROPIC], cross_ply_field)
+    tn, ts = recover(args, elemkind=np.array([kind], np.int32))
+    assert not tn.any() and not ts.any()
+    assert int(errors.errstat) == 0
+
+
+def test_element_without_motion_is_left_alone(errors):
+    args = model([0.0], [1.0], [ISOTROPIC], lambda x, y: (0, 0, 0, 0, 0))
+    tn, ts = recover(args)
+    assert not tn.any() and not ts.any()
+    assert int(errors.errstat) == 0
+
+
+def test_only_the_element_and_point_asked_for_are_written(errors):
+    args = model([0.0, 90.0], [0.5, 0.5], [PAGANO_PLY] * 2, cross_ply_field, nelem=3, elemid=2, gpid=4)
+    tn, ts = recover(args)
+    single = recover(model([0.0, 90.0], [0.5, 0.5], [PAGANO_PLY] * 2, cross_ply_field, gpid=4))
+    np.testing.assert_array_equal(tn[:, 1], single[0][:, 0])
+    np.testing.assert_array_equal(ts[:, :, :, 1], single[1][:, :, :, 0])
+    assert not tn[:, [0, 2]].any() and not ts[:, :, :, [0, 2]].any()
+
+
+@pytest.mark.parametrize("curv", [(0.0, 0.0), (0.1, 0.02)])
+def test_section_with_empty_ply_slots(errors, curv):
+    """A section with fewer plies than the tables hold: the rows of its own
+    plies equal those of the same section without empty slots, the rest stay
+    zero (no values are formed from the zero heights of empty slots)."""
+    angles, thick = [0.0, 90.0], [0.5, 0.5]
+    want = recover(model(angles, thick, [PAGANO_PLY] * 2, cross_ply_field, curv=curv))
+    tn, ts = recover(model(angles, thick, [PAGANO_PLY] * 2, cross_ply_field, curv=curv, pad=2))
+    assert int(errors.errstat) == 0
+    np.testing.assert_allclose(tn[:5], want[0], rtol=1e-12)
+    np.testing.assert_allclose(ts[:6], want[1], rtol=1e-12)
+    assert not tn[5:].any() and not ts[6:].any()
+
+
+def test_fewer_section_points_than_table_rows(errors):
+    """nplies x points below nintpoint: only the first entries of each shear
+    column are written."""
+    want = recover(model([0.0, 90.0], [0.5, 0.5], [PAGANO_PLY] * 2, cross_ply_field))
+    tn, ts = recover(model([0.0, 90.0], [0.5, 0.5], [PAGANO_PLY] * 2, cross_ply_field, nintpoint=9))
+    np.testing.assert_array_equal(tn, want[0])
+    np.testing.assert_array_equal(ts[:6], want[1])
+    assert not ts[6:].any()
+
+
+@pytest.mark.parametrize("change,message", [
+    (dict(elemid=0), "Index out of range in GetShellTransverseStresses"),
+    (dict(elemid=2), "Index out of range in GetShellTransverseStresses"),
+    (dict(gpid=0), "Index out of range in GetShellTransverseStresses"),
+    (dict(gpid=5), "Index out of range in GetShellTransverseStresses"),
+    (dict(secid=0), "Index out of range in GetShellTransverseStresses"),
+    (dict(secid=2), "Index out of range in GetShellTransverseStresses"),
+    (dict(elemsectionpoints=np.array([4], np.int32)), "Section points out of range in GetShellTransverseStresses"),
+    (dict(elemsectionpoints=np.array([0], np.int32)), "Section points out of range in GetShellTransverseStresses"),
+    (dict(elemsectionpoints=np.array([-3], np.int32)), "Section points out of range in GetShellTransverseStresses"),
+    (dict(elemsectionpoints=np.array([2 ** 31 - 1], np.int32)),
+     "Section points out of range in GetShellTransverseStresses"),
+])
+def test_bad_indices_are_reported_and_change_nothing(errors, change, message):
+    args = model([0.0, 90.0], [0.5, 0.5], [PAGANO_PLY] * 2, cross_ply_field)
+    tn, ts = recover(args, **change)
+    assert_reported(errors, message)
+    assert not tn.any() and not ts.any()
+
+
+def test_triangle_has_no_fourth_point(errors):
+    args = model([0.0], [1.0], [ISOTROPIC], cross_ply_field, kind=8, gpid=4)
+    tn, ts = recover(args)
+    assert_reported(errors, "Index out of range in GetShellTransverseStresses")
+    assert not tn.any() and not ts.any()
+
+
+def test_too_few_node_slots_for_the_kind(errors):
+    args = model([0.0], [1.0], [ISOTROPIC], cross_ply_field)
+    tn, ts = recover(args, nodalcoords=fortran(args["nodalcoords"][:, :6]),
+                     nodesmotion=fortran(args["nodesmotion"][:, :6]))
+    assert_reported(errors, "Index out of range in GetShellTransverseStresses")
+    assert not tn.any() and not ts.any()
+
+
+def test_z_table_that_does_not_fit_the_plies(errors):
+    args = model([0.0, 90.0], [0.5, 0.5], [PAGANO_PLY] * 2, cross_ply_field)
+    grow = lambda a: fortran(np.concatenate([a, np.zeros((2,) + a.shape[1:])]))
+    tn, ts = recover(args, tnormalstress=grow(args["tnormalstress"]), plyzcoord=grow(args["plyzcoord"]),
+                     sefmatrix=grow(args["sefmatrix"]))
+    assert_reported(errors, "Through-thickness points do not match the plies in GetShellTransverseStresses")
+    assert not tn.any() and not ts.any()
+
+
+def test_non_finite_motions_give_non_finite_results_without_failing(errors):
+    args = model([0.0, 90.0], [0.5, 0.5], [PAGANO_PLY] * 2, cross_ply_field, curv=(0.1, 0.0))
+    nm = args["nodesmotion"].copy(order="F")
+    nm[2, 3, 0] = np.nan
+    tn, ts = recover(args, nodesmotion=nm)
+    assert np.isnan(tn).any() and np.isnan(ts[:, :, 0, 0]).any()
