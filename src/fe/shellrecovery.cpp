@@ -60,9 +60,9 @@ class Work {
   // cannot be had.
   bool reserve(int m, int nsp) {
     const index_t rows = 2 * static_cast<index_t>(m) + 1;
-    const index_t shear = 2 * static_cast<index_t>(m) * nsp;
-    const index_t nd = laminate::ArbitrarySectionFGWork(m) + 4 * rows + 12 * static_cast<index_t>(m) +
-                       2 * static_cast<index_t>(m) + 3 * rows + shear;
+    const index_t nshear = 2 * static_cast<index_t>(m) * nsp;
+    const index_t nd = laminate::ArbitrarySectionFGWork(m) + 8 * rows + 12 * static_cast<index_t>(m) +
+                       2 * static_cast<index_t>(m) + 3 * rows + nshear;
     const index_t ni = static_cast<index_t>(m) + 1 + 2 * static_cast<index_t>(m);
     try {
       if (static_cast<index_t>(d_.size()) < nd) d_.resize(static_cast<std::size_t>(nd));
@@ -73,6 +73,7 @@ class Work {
     double* p = d_.data();
     fgwork = p, p += laminate::ArbitrarySectionFGWork(m);
     table = p, p += 4 * rows;
+    shear = p, p += 4 * rows;
     sbt = p, p += 12 * static_cast<index_t>(m);
     row = p, p += 2 * static_cast<index_t>(m);
     sint = p, p += rows;
@@ -88,6 +89,7 @@ class Work {
 
   double* fgwork = nullptr;  // the curved-shell table builder's work
   double* table = nullptr;   // through-thickness table of the section (2m + 1, 4)
+  double* shear = nullptr;   // the shear form of the curved-shell table (2m + 1, 4)
   double* sbt = nullptr;     // ply bottom and top stresses (6, 2m)
   double* row = nullptr;     // one component of them (2m)
   double* sint = nullptr;    // membrane integral (2m + 1)
@@ -106,7 +108,7 @@ class Work {
 Work g_work;
 
 void out_of_range() {
-  report(-2, "Element, integration point or section out of range in GetShellTransverseStresses");
+  report(-2, "Index out of range in GetShellTransverseStresses");
 }
 
 }  // namespace
@@ -164,12 +166,7 @@ void GetShellTransverseStresses(double* tnormalstress, double* tshearstress, con
     return;
   }
 
-  // 2. The element's displacement vector.
-  double u[40];
-  GetDisplacementVector(nmotion, u, smp.inodes, ndof);
-  if (all_zero(u, 40)) return;
-
-  // 3. Section, curvatures and transverse shear stiffness.
+  // 2. Section, curvatures, transverse shear stiffness and the result slices.
   const index_t s = secid - 1;
   const int* list = sectionlist + static_cast<index_t>(nplies) * s;
   int m = 0;  // the section's own plies: the slots before the first empty one
@@ -188,26 +185,35 @@ void GetShellTransverseStresses(double* tnormalstress, double* tshearstress, con
   double* tss = tshearstress + static_cast<index_t>(nintpoint) * 2 * (kMaxPoints * e + (gpid - 1));
   const bool do_normal = itnsflag != 0 && all_zero(tns, rows);
   const bool do_shear = itshrflag != 0 && all_zero(tss, 2 * static_cast<index_t>(nintpoint));
-  if (!do_normal && !do_shear) return;
+  if (!do_normal && !do_shear) return;  // computed earlier in this increment
+
+  // 3. The element's displacement vector.
+  double u[40];
+  GetDisplacementVector(nmotion, u, smp.inodes, ndof);
+  if (all_zero(u, 40)) return;
+
   if (!g_work.reserve(m, nsp)) {
     report(-2, "Out of memory in GetShellTransverseStresses");
     return;
   }
   Work& w = g_work;
 
-  // The through-thickness table of the section's own plies: the flat-section
-  // table, or the curved-shell table built for this section only.
-  auto fill_table = [&](int csflag) {
-    if (curved) {
-      laminate::GetSectionFGColumn(list, theta, plythickness + static_cast<index_t>(nplies) * s, zcoord,
-                                   plyelastic + 9 * static_cast<index_t>(nplies) * s, csflag, 1, kmax, kmin, w.table,
-                                   m, kEmptySlot, w.fgwork, w.iwork);
-    } else {
-      const double* f = sefmatrix + 4 * rows * s;
-      for (int c = 0; c < 4; ++c)
-        for (index_t r = 0; r < mrows; ++r) w.table[c * mrows + r] = f[c * rows + r];
-    }
-  };
+  // The through-thickness tables of the section's own plies: the flat-section
+  // table (both stresses), or the curved-shell tables of the forms needed,
+  // built for this section only and from one set of integrals.
+  const double* normal_table = w.table;
+  const double* shear_table = w.table;
+  if (curved) {
+    laminate::GetSectionFGColumns(list, theta, plythickness + static_cast<index_t>(nplies) * s, zcoord,
+                                  plyelastic + 9 * static_cast<index_t>(nplies) * s, 1, kmax, kmin,
+                                  do_normal ? w.table : nullptr, do_shear ? w.shear : nullptr, m, kEmptySlot,
+                                  w.fgwork, w.iwork);
+    shear_table = w.shear;
+  } else {
+    const double* f = sefmatrix + 4 * rows * s;
+    for (int c = 0; c < 4; ++c)
+      for (index_t r = 0; r < mrows; ++r) w.table[c * mrows + r] = f[c * rows + r];
+  }
 
   // 4. Transverse normal stress.
   if (do_normal) {
@@ -223,9 +229,8 @@ void GetShellTransverseStresses(double* tnormalstress, double* tshearstress, con
         for (int k = 0; k < 2; ++k) rx[k] += smp.weight * dx[k], ry[k] += smp.weight * dy[k];
       }
     }
-    fill_table(0);
     if (!curved) {
-      laminate::GetNormalStressFromBottom(rx, ry, zcoord, w.table, w.s33, m);
+      laminate::GetNormalStressFromBottom(rx, ry, zcoord, normal_table, w.s33, m);
     } else {
       // Membrane part: the curvature-weighted through-thickness integrals of
       // the in-plane normal stresses, s22 with (kmin, kmax) and s11 with
@@ -244,7 +249,7 @@ void GetShellTransverseStresses(double* tnormalstress, double* tshearstress, con
           for (index_t k = 0; k < mrows; ++k) w.acc[k] += w.sint[k];
         }
       }
-      auto F = cmat(w.table, mrows, 4);
+      auto F = cmat(normal_table, mrows, 4);
       for (index_t k = 1; k <= mrows; ++k)
         w.s33[k - 1] = smp.weight * w.acc[k - 1] - (F(k, 1) * ry[0] + F(k, 2) * ry[1]) -
                        (F(k, 3) * rx[0] + F(k, 4) * rx[1]);
@@ -259,8 +264,7 @@ void GetShellTransverseStresses(double* tnormalstress, double* tshearstress, con
     double g23 = 0.0, g13 = 0.0;
     for (int c = 0; c < 40; ++c) g23 += b[6 + 8 * c] * u[c], g13 += b[7 + 8 * c] * u[c];
     const double q[2] = {h[0] * g23 + h[2] * g13, h[1] * g23 + h[3] * g13};
-    fill_table(1);
-    laminate::GetExt2DShearStress(q, theta, w.table, nsp, w.xytss, m);
+    laminate::GetExt2DShearStress(q, theta, shear_table, nsp, w.xytss, m);
     const index_t n = static_cast<index_t>(m) * nsp;
     std::copy_n(w.xytss, n, tss);
     std::copy_n(w.xytss + n, n, tss + nintpoint);

@@ -619,15 +619,17 @@ void GetSectionFMatrix(const int* sectionlist, const double* plyorientation, con
 }
 
 index_t ArbitrarySectionFGWork(int nplies) {
-  return nplies < 0 ? 0 : 13 * 9 * (2 * static_cast<index_t>(nplies) + 1);
+  return nplies < 0 ? 0 : 16 * 9 * (2 * static_cast<index_t>(nplies) + 1);
 }
 
-void GetSectionFGColumn(const int* sectionlist, const double* plyorientation, const double* plythickness,
-                        const double* plyzcoord, const double* plyelastic, int csflag, int fgflag, double kx,
-                        double ky, double* fg, int nplies, int unset, double* work, int* iwork) {
+void GetSectionFGColumns(const int* sectionlist, const double* plyorientation, const double* plythickness,
+                         const double* plyzcoord, const double* plyelastic, int fgflag, double kx, double ky,
+                         double* fgnormal, double* fgshear, int nplies, int unset, double* work, int* iwork) {
   if (nplies < 1) return;
   const index_t rows = 2 * static_cast<index_t>(nplies) + 1;
-  zero(fg, rows * 4);
+  if (fgnormal) zero(fgnormal, rows * 4);
+  if (fgshear) zero(fgshear, rows * 4);
+  if (!fgnormal && !fgshear) return;
   bool any = false;
   for (int i = 0; i < nplies && !any; ++i) any = sectionlist[i] != unset;
   if (!any) return;
@@ -636,16 +638,17 @@ void GetSectionFGColumn(const int* sectionlist, const double* plyorientation, co
   double a[9], b[9], d[9], at[9], bt[9], dt[9];
   GetABDMatrices(plyelastic, plyorientation, plythickness, a, b, d, m);
   GetABDTilde(a, b, d, at, bt, dt);
-  // Thirteen point tables of 3 x 3 matrices: the four integrals, the two
-  // weighted ones, the C and D forms and the three partial tables.
+  // Sixteen point tables of 3 x 3 matrices: the four integrals, the two
+  // weighted ones, the C and D forms and the partial tables of both forms.
   const index_t table = 9 * static_cast<index_t>(npts);
-  zero(work, 13 * table);
+  zero(work, 16 * table);
   double* I[4] = {work, work + table, work + 2 * table, work + 3 * table};
   double* p1 = work + 4 * table;
   double* p2 = work + 5 * table;
   double* c = work + 6 * table;
   double* dd = work + 7 * table;
-  double* fgp[3] = {work + 8 * table, work + 9 * table, work + 10 * table};
+  double* fgn[3] = {work + 8 * table, work + 9 * table, work + 10 * table};
+  double* fgs[3] = {work + 11 * table, work + 12 * table, work + 13 * table};
   for (int i = 0; i <= m; ++i) iwork[i] = 2;
   for (int p = 0; p < 4; ++p)
     GetArbitraryLaminateIntegral(p + 1.0, plyelastic, plyorientation, plyzcoord, iwork, I[p], npts, m, 9);
@@ -656,28 +659,39 @@ void GetSectionFGColumn(const int* sectionlist, const double* plyorientation, co
     const double ki = pairs[q][0], kj = pairs[q][1];
     weight_curvature(I[0], I[1], I[2], ki, kj, p1, npts);
     weight_curvature(I[1], I[2], I[3], ki, kj, p2, npts);
-    if (csflag == 0) {
+    if (fgnormal) {
       GetPartialCDwithCurvature(p1, plyelastic, plyorientation, plyzcoord, iwork, ki, kj, 0, c, 3, npts, m, 9);
       GetPartialCDwithCurvature(p2, plyelastic, plyorientation, plyzcoord, iwork, ki, kj, 1, dd, 3, npts, m, 9);
-      GetPartialFG(c, dd, t1, t2, fgflag, fgp[q], npts);
-    } else {
-      GetPartialFG(p1, p2, t1, t2, fgflag, fgp[q], npts);
+      GetPartialFG(c, dd, t1, t2, fgflag, fgn[q], npts);
+    }
+    if (fgshear) GetPartialFG(p1, p2, t1, t2, fgflag, fgs[q], npts);
+  }
+  for (int form = 0; form < 2; ++form) {
+    double* fg = form == 0 ? fgnormal : fgshear;
+    if (!fg) continue;
+    double* const* fgp = form == 0 ? fgn : fgs;
+    auto out = mat(fg, rows, 4);
+    for (int p = 1; p <= npts; ++p) {
+      const double z = plyzcoord[p - 1];
+      const double u = 1.0 - z * ky, v = 1.0 - z * kx;
+      const double bw = form != 0 ? 1.0 / (u * u * v) : 1.0 / (u * v);
+      const double cw = form != 0 ? 1.0 / (u * v * v) : 1.0 / (u * v);
+      const double* yy = fgp[0] + 9 * (p - 1);
+      const double* yx = fgp[1] + 9 * (p - 1);
+      const double* xx = fgp[2] + 9 * (p - 1);
+      out(p, 1) = yx[4] * cw;  // FG_yx(2,2)
+      out(p, 2) = xx[2] * cw;  // FG_xx(3,1)
+      out(p, 3) = yy[5] * bw;  // FG_yy(3,2)
+      out(p, 4) = yx[0] * bw;  // FG_yx(1,1)
     }
   }
-  auto out = mat(fg, rows, 4);
-  for (int p = 1; p <= npts; ++p) {
-    const double z = plyzcoord[p - 1];
-    const double u = 1.0 - z * ky, v = 1.0 - z * kx;
-    const double bw = csflag != 0 ? 1.0 / (u * u * v) : 1.0 / (u * v);
-    const double cw = csflag != 0 ? 1.0 / (u * v * v) : 1.0 / (u * v);
-    const double* yy = fgp[0] + 9 * (p - 1);
-    const double* yx = fgp[1] + 9 * (p - 1);
-    const double* xx = fgp[2] + 9 * (p - 1);
-    out(p, 1) = yx[4] * cw;  // FG_yx(2,2)
-    out(p, 2) = xx[2] * cw;  // FG_xx(3,1)
-    out(p, 3) = yy[5] * bw;  // FG_yy(3,2)
-    out(p, 4) = yx[0] * bw;  // FG_yx(1,1)
-  }
+}
+
+void GetSectionFGColumn(const int* sectionlist, const double* plyorientation, const double* plythickness,
+                        const double* plyzcoord, const double* plyelastic, int csflag, int fgflag, double kx,
+                        double ky, double* fg, int nplies, int unset, double* work, int* iwork) {
+  GetSectionFGColumns(sectionlist, plyorientation, plythickness, plyzcoord, plyelastic, fgflag, kx, ky,
+                      csflag == 0 ? fg : nullptr, csflag != 0 ? fg : nullptr, nplies, unset, work, iwork);
 }
 
 void GetArbitrarySectionFG(const int* sectionlist, const double* plyorientation, const double* plythickness,

@@ -121,6 +121,11 @@ index_t ArbitrarySectionFGWork(int nplies);
 void GetSectionFGColumn(const int* sectionlist, const double* plyorientation, const double* plythickness,
                         const double* plyzcoord, const double* plyelastic, int csflag, int fgflag, double kx,
                         double ky, double* fg, int nplies, int unset, double* work, int* iwork);
+// Both forms at once from one set of integrals: the normal-stress form into
+// fgnormal and the shear form into fgshear (either may be null).
+void GetSectionFGColumns(const int* sectionlist, const double* plyorientation, const double* plythickness,
+                         const double* plyzcoord, const double* plyelastic, int fgflag, double kx, double ky,
+                         double* fgnormal, double* fgshear, int nplies, int unset, double* work, int* iwork);
 
 // The small f matrix at the height zpos of ply iply: quadratic Lagrange
 // interpolation of the three table rows of the ply.  A height outside the
