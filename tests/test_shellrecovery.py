@@ -21,6 +21,8 @@ reproduced exactly by both elements.
 """
 import numpy as np
 import pytest
+from hypothesis import given, settings
+from hypothesis import strategies as st
 from scipy.linalg import expm
 
 import _taviro
@@ -220,6 +222,40 @@ def test_triangle_sampling_points_are_the_stored_decimals(errors, gpid):
     assert ts[1, 1, gpid - 1, 0] == pytest.approx(want, rel=1e-13)
     exact = {TRI_A: 1 / 6, TRI_B: 2 / 3}[xi]
     assert ts[1, 1, gpid - 1, 0] != pytest.approx(want * exact / xi, rel=1e-13)
+
+
+@st.composite
+def layups(draw, max_plies=6):
+    n = draw(st.integers(1, max_plies))
+    angles = draw(st.lists(st.floats(-90.0, 90.0), min_size=n, max_size=n))
+    thick = draw(st.lists(st.floats(0.05, 0.5), min_size=n, max_size=n))
+    return angles, thick
+
+
+@settings(max_examples=30, deadline=None)
+@given(layup=layups(), coef=st.lists(st.floats(-1e-2, 1e-2), min_size=5, max_size=5), gpid=st.integers(1, 4))
+def test_equilibrium_through_any_flat_laminate(layup, coef, gpid):
+    """Whatever the layup: the shear stresses integrate to the shear forces
+    (Simpson's rule per ply is exact for the quadratic profile of each ply),
+    and the normal stress climbs from 0 at the bottom face to
+    -(dQyz/dy + dQxz/dx) at the top face (vertical equilibrium)."""
+    angles, thick = layup
+    a, b, c, d, e = coef
+    field = lambda x, y: (0, 0, a * x * x / 2 + b * x * y + c * y * y / 2, d * y, e * x)
+    args = model(angles, thick, [PAGANO_PLY] * len(angles), field, gpid=gpid)
+    tn, ts = recover(args)
+    hm = args["sehmatrix"][:, :, 0]
+    x, y = natural_to_xy(4, *QUAD_POINTS[gpid - 1])
+    # g23 = w,y - rotation 1, g13 = w,x + rotation 2
+    q = hm @ np.array([b * x + c * y - d * y, a * x + b * y + e * x])
+    tau = to_section_axes(ts[:, :, gpid - 1, 0], angles, 3).reshape(len(angles), 3, 2)
+    integral = sum(t / 6 * (p[0] + 4 * p[1] + p[2]) for t, p in zip(thick, tau))
+    scale = abs(hm).max() * 1e-2
+    np.testing.assert_allclose(integral, q, rtol=1e-7, atol=1e-9 * scale)
+    # dQyz/dy = H row 1 . (c - d, b), dQxz/dx = H row 2 . (b, a + e)
+    load = hm[0] @ np.array([c - d, b]) + hm[1] @ np.array([b, a + e])
+    assert tn[0, 0] == 0.0
+    assert tn[-1, 0] == pytest.approx(-load, rel=1e-7, abs=1e-9 * scale)
 
 
 # ------------------------------------------------------- Pagano (1969)

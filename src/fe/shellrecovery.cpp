@@ -56,12 +56,13 @@ bool all_zero(const double* a, index_t n) {
 // the first element of a job the calls allocate nothing.
 class Work {
  public:
-  // Room for m plies with nsp section points each; false when the memory
-  // cannot be had.
-  bool reserve(int m, int nsp) {
+  // Room for m plies with nsp section points each (and for building the
+  // curved-shell tables when `curved`); false when the memory cannot be had.
+  bool reserve(int m, int nsp, bool curved) {
     const index_t rows = 2 * static_cast<index_t>(m) + 1;
     const index_t nshear = 2 * static_cast<index_t>(m) * nsp;
-    const index_t nd = laminate::ArbitrarySectionFGWork(m) + 8 * rows + 12 * static_cast<index_t>(m) +
+    const index_t nfg = curved ? laminate::ArbitrarySectionFGWork(m) : 0;
+    const index_t nd = nfg + 9 * static_cast<index_t>(m) + 8 * rows + 12 * static_cast<index_t>(m) +
                        2 * static_cast<index_t>(m) + 3 * rows + nshear;
     const index_t ni = static_cast<index_t>(m) + 1 + 2 * static_cast<index_t>(m);
     try {
@@ -71,7 +72,8 @@ class Work {
       return false;
     }
     double* p = d_.data();
-    fgwork = p, p += laminate::ArbitrarySectionFGWork(m);
+    fgwork = p, p += nfg;
+    elastic = p, p += 9 * static_cast<index_t>(m);
     table = p, p += 4 * rows;
     shear = p, p += 4 * rows;
     sbt = p, p += 12 * static_cast<index_t>(m);
@@ -88,6 +90,7 @@ class Work {
   }
 
   double* fgwork = nullptr;  // the curved-shell table builder's work
+  double* elastic = nullptr; // the section's ply elastic vectors, packed (9, m)
   double* table = nullptr;   // through-thickness table of the section (2m + 1, 4)
   double* shear = nullptr;   // the shear form of the curved-shell table (2m + 1, 4)
   double* sbt = nullptr;     // ply bottom and top stresses (6, 2m)
@@ -120,9 +123,25 @@ void GetShellTransverseStresses(double* tnormalstress, double* tshearstress, con
                                 const double* elemcurvatures, const int* elemkind, const int* sectionlist, int elemid,
                                 int gpid, int secid, int itnsflag, int itshrflag, int nplies, int nsec, int nzcoord,
                                 int nintpoint, int ndof, int nnodes, int nelem) {
+  GetShellTransverseStressesStrided(tnormalstress, tshearstress, nodalcoords, nodesmotion, sestress, sehmatrix,
+                                    sefmatrix, plyorientation, plythickness, plyzcoord, plyelastic,
+                                    elemsectionpoints, elemcurvatures, elemkind, sectionlist, elemid, gpid, secid,
+                                    itnsflag, itshrflag, nplies, nsec, nzcoord, nintpoint, ndof, nnodes, nelem, 9,
+                                    kMaxPoints);
+}
+
+void GetShellTransverseStressesStrided(double* tnormalstress, double* tshearstress, const double* nodalcoords,
+                                       const double* nodesmotion, const double* sestress, const double* sehmatrix,
+                                       const double* sefmatrix, const double* plyorientation,
+                                       const double* plythickness, const double* plyzcoord, const double* plyelastic,
+                                       const int* elemsectionpoints, const double* elemcurvatures,
+                                       const int* elemkind, const int* sectionlist, int elemid, int gpid, int secid,
+                                       int itnsflag, int itshrflag, int nplies, int nsec, int nzcoord, int nintpoint,
+                                       int ndof, int nnodes, int nelem, int ldelastic, int ldpoints) {
   // Indices and extents the tables are read with.
   if (nelem < 1 || nsec < 1 || nplies < 1 || nintpoint < 0 || ndof < 0 || nnodes < 0 || elemid < 1 ||
-      elemid > nelem || secid < 1 || secid > nsec || gpid < 1 || gpid > kMaxPoints) {
+      elemid > nelem || secid < 1 || secid > nsec || gpid < 1 || gpid > kMaxPoints || ldelastic < 9 ||
+      ldpoints < kMaxPoints) {
     out_of_range();
     return;
   }
@@ -192,7 +211,7 @@ void GetShellTransverseStresses(double* tnormalstress, double* tshearstress, con
   GetDisplacementVector(nmotion, u, smp.inodes, ndof);
   if (all_zero(u, 40)) return;
 
-  if (!g_work.reserve(m, nsp)) {
+  if (!g_work.reserve(m, nsp, curved)) {
     report(-2, "Out of memory in GetShellTransverseStresses");
     return;
   }
@@ -204,8 +223,12 @@ void GetShellTransverseStresses(double* tnormalstress, double* tshearstress, con
   const double* normal_table = w.table;
   const double* shear_table = w.table;
   if (curved) {
-    laminate::GetSectionFGColumns(list, theta, plythickness + static_cast<index_t>(nplies) * s, zcoord,
-                                  plyelastic + 9 * static_cast<index_t>(nplies) * s, 1, kmax, kmin,
+    // The nine elastic values of every ply, packed.
+    const double* pe = plyelastic + static_cast<index_t>(ldelastic) * nplies * s;
+    for (int i = 0; i < m; ++i)
+      for (int k = 0; k < 9; ++k) w.elastic[9 * i + k] = pe[static_cast<index_t>(ldelastic) * i + k];
+    laminate::GetSectionFGColumns(list, theta, plythickness + static_cast<index_t>(nplies) * s, zcoord, w.elastic,
+                                  1, kmax, kmin,
                                   do_normal ? w.table : nullptr, do_shear ? w.shear : nullptr, m, kEmptySlot,
                                   w.fgwork, w.iwork);
     shear_table = w.shear;
@@ -239,7 +262,7 @@ void GetShellTransverseStresses(double* tnormalstress, double* tshearstress, con
       for (int i = 0; i < m; ++i) w.counts[i] = nsp, w.threes[i] = 3;
       std::fill_n(w.acc, mrows, 0.0);
       for (int p = 0; p < smp.npoints; ++p) {
-        const double* sp = sestress + 6 * static_cast<index_t>(nintpoint) * (kMaxPoints * e + p);
+        const double* sp = sestress + 6 * static_cast<index_t>(nintpoint) * (static_cast<index_t>(ldpoints) * e + p);
         laminate::GetPlyBottomTopStress(sp, w.counts, w.sbt, nzcrd, m);
         for (int comp = 2; comp >= 1; --comp) {
           for (int k = 0; k < 2 * m; ++k) w.row[k] = w.sbt[6 * k + comp - 1];

@@ -45,4 +45,17 @@ void GetShellTransverseStresses(double* tnormalstress, double* tshearstress, con
                                 int gpid, int secid, int itnsflag, int itshrflag, int nplies, int nsec, int nzcoord,
                                 int nintpoint, int ndof, int nnodes, int nelem);
 
+// The same over tables with other leading extents, for callers that hold
+// them so: plyelastic(ldelastic, nplies, nsec) (ldelastic >= 9, the first
+// nine rows read) and sestress(6, nintpoint, ldpoints, nelem) (ldpoints >= 4,
+// the first four slices read).  Smaller values record -2.
+void GetShellTransverseStressesStrided(double* tnormalstress, double* tshearstress, const double* nodalcoords,
+                                       const double* nodesmotion, const double* sestress, const double* sehmatrix,
+                                       const double* sefmatrix, const double* plyorientation,
+                                       const double* plythickness, const double* plyzcoord, const double* plyelastic,
+                                       const int* elemsectionpoints, const double* elemcurvatures,
+                                       const int* elemkind, const int* sectionlist, int elemid, int gpid, int secid,
+                                       int itnsflag, int itshrflag, int nplies, int nsec, int nzcoord, int nintpoint,
+                                       int ndof, int nnodes, int nelem, int ldelastic, int ldpoints);
+
 }  // namespace taviro::elementhandling

@@ -1,6 +1,7 @@
 // Transverse shell stress recovery from C++: the calls after the first one of
 // a job allocate nothing, and the curved-shell table of one section equals
 // that section's column of the table built for all sections.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -88,6 +89,40 @@ TEST(one_section_table_equals_its_column_of_all_sections) {
                                 curv[1], n2.data(), s2.data(), nplies, unset, work.data(), iwork.data());
   CHECK(n1 == n2);
   CHECK(s1 == s2);
+}
+
+TEST(strided_tables_give_the_same_results) {
+  for (double kx : {0.0, 0.07}) {
+    Element e(7, kx, -0.02 * (kx != 0.0));
+    e.recover(3);
+    // plyelastic with 11 rows per ply, sestress with 27 point slices.
+    const int lde = 11, ldp = 27;
+    std::vector<double> elastic(static_cast<std::size_t>(lde) * e.nplies, -1.0);
+    for (int i = 0; i < e.nplies; ++i)
+      for (int k = 0; k < 9; ++k) elastic[lde * i + k] = e.elastic[9 * i + k];
+    std::vector<double> stress(6 * static_cast<std::size_t>(e.nint) * ldp, 1e9);
+    std::copy(e.stress.begin(), e.stress.end(), stress.begin());
+    std::vector<double> tn(e.tnormal.size(), 0.0), ts(e.tshear.size(), 0.0);
+    elementhandling::GetShellTransverseStressesStrided(
+        tn.data(), ts.data(), e.coords.data(), e.motion.data(), stress.data(), e.hmat.data(), e.fmat.data(),
+        e.angle.data(), e.thick.data(), e.zcoord.data(), elastic.data(), e.elemsectionpoints.data(), e.curv.data(),
+        e.elemkind.data(), e.sectionlist.data(), 1, 3, 1, 1, 1, e.nplies, e.nsec, e.nzcoord, e.nint, e.ndof,
+        e.nnodes, e.nelem, lde, ldp);
+    CHECK(any_nonzero(tn));
+    CHECK(tn == e.tnormal);
+    CHECK(ts == e.tshear);
+    // Leading extents below the packed ones are refused.
+    std::fill(tn.begin(), tn.end(), 0.0);
+    elementhandling::GetShellTransverseStressesStrided(
+        tn.data(), ts.data(), e.coords.data(), e.motion.data(), stress.data(), e.hmat.data(), e.fmat.data(),
+        e.angle.data(), e.thick.data(), e.zcoord.data(), elastic.data(), e.elemsectionpoints.data(), e.curv.data(),
+        e.elemkind.data(), e.sectionlist.data(), 1, 3, 1, 1, 1, e.nplies, e.nsec, e.nzcoord, e.nint, e.ndof,
+        e.nnodes, e.nelem, 8, ldp);
+    CHECK(errorhandling::errstat == -2);
+    CHECK(!any_nonzero(tn));
+    int reset = 0;
+    errorhandling::rsxerr(reset, true);
+  }
 }
 
 int main() { return check::run_all(); }
