@@ -90,7 +90,7 @@ class Work {
   }
 
   double* fgwork = nullptr;  // the curved-shell table builder's work
-  double* elastic = nullptr; // the section's ply elastic vectors, packed (9, m)
+  double* elastic = nullptr;  // the section's ply elastic vectors, packed (9, m)
   double* table = nullptr;   // through-thickness table of the section (2m + 1, 4)
   double* shear = nullptr;   // the shear form of the curved-shell table (2m + 1, 4)
   double* sbt = nullptr;     // ply bottom and top stresses (6, 2m)
@@ -195,7 +195,7 @@ void GetShellTransverseStressesStrided(double* tnormalstress, double* tshearstre
   const bool curved = kx != 0.0 || ky != 0.0;
   const double kmax = std::max(kx, ky), kmin = std::min(kx, ky);
   const double* h = sehmatrix + 4 * s;
-  const index_t rows = nzcoord;           // rows of the section tables
+  const index_t rows = nzcoord;                           // rows of the section tables
   const index_t mrows = 2 * static_cast<index_t>(m) + 1;  // the section's own points
   const double* theta = plyorientation + static_cast<index_t>(nplies) * s;
   const double* zcoord = plyzcoord + rows * s;
@@ -228,9 +228,8 @@ void GetShellTransverseStressesStrided(double* tnormalstress, double* tshearstre
     for (int i = 0; i < m; ++i)
       for (int k = 0; k < 9; ++k) w.elastic[9 * i + k] = pe[static_cast<index_t>(ldelastic) * i + k];
     laminate::GetSectionFGColumns(list, theta, plythickness + static_cast<index_t>(nplies) * s, zcoord, w.elastic,
-                                  1, kmax, kmin,
-                                  do_normal ? w.table : nullptr, do_shear ? w.shear : nullptr, m, kEmptySlot,
-                                  w.fgwork, w.iwork);
+                                  1, kmax, kmin, do_normal ? w.table : nullptr, do_shear ? w.shear : nullptr, m,
+                                  kEmptySlot, w.fgwork, w.iwork);
     shear_table = w.shear;
   } else {
     const double* f = sefmatrix + 4 * rows * s;
