@@ -21,7 +21,7 @@ v = np.zeros(nb)
 args = (3, 0, 0.0, 1.0, 1e-7, "PLY", z3, F(np.ones((nb, 3))), p, np.ones(nb), de, z3, v, z6, z9, z1, z6, st, v, v,
         v, z6, z9, z1)
 best = 1e300
-for _ in range(7):
+for _ in range(30):
     t0 = time.perf_counter()
     _taviro.toplevel.vumat_cartesian(*args)
     best = min(best, time.perf_counter() - t0)

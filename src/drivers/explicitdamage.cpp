@@ -391,49 +391,39 @@ void vumat_cartesian(int ndir, int /*lanneal*/, double /*steptime*/, double tota
   if (nblock <= 0) return;
   const std::int64_t nb = nblock;
   const std::int64_t ntens = static_cast<std::int64_t>(ndir) + nshr;
-  // Outputs as zeroed at the start of the call; the state starts as the old state.
-  if (ntens > 0) std::fill(stressnew, stressnew + nb * ntens, 0.0);
-  std::fill(enerinternnew, enerinternnew + nb, 0.0);
-  std::fill(enerinelasnew, enerinelasnew + nb, 0.0);
-  if (nstatev > 0) std::copy(stateold, stateold + nb * nstatev, statenew);
+  // Refused input: the outputs stay as zeroed at the start of the call (the
+  // state as the old state).  Accepted input writes every output below.
+  auto zero_outputs = [&] {
+    if (ntens > 0) std::fill(stressnew, stressnew + nb * ntens, 0.0);
+    std::fill(enerinternnew, enerinternnew + nb, 0.0);
+    std::fill(enerinelasnew, enerinelasnew + nb, 0.0);
+    if (nstatev > 0) std::copy(stateold, stateold + nb * nstatev, statenew);
+  };
+  auto refuse = [&](const char* message) {
+    zero_outputs();
+    report(-2, message);
+  };
 
-  if (ndir != 3 || nshr != 3) {
-    report(-2, "vumat_cartesian: only 3 direct and 3 shear components are supported");
-    return;
-  }
+  if (ndir != 3 || nshr != 3)
+    return refuse("vumat_cartesian: only 3 direct and 3 shear components are supported");
   const bool elastic_only = nprops == 1 || (nprops >= 2 && nprops <= 9) || nprops == 21;
-  if (!elastic_only && nprops < kNumPropsDamage) {
-    report(-2, "vumat_cartesian: the damage model needs 39 properties");
-    return;
-  }
+  if (!elastic_only && nprops < kNumPropsDamage) return refuse("vumat_cartesian: the damage model needs 39 properties");
   // The material lives on the stack: per-call constants only.
   Material m{};
   if (!elastic_only) ReadMaterial(props, m);
   const int nneed = (!elastic_only && (m.criterion_flag == 3 || m.criterion_flag == 4)) ? kNumStateAngle
                                                                                        : kNumStateBase;
-  if (nstatev < nneed) {
-    report(-2, "vumat_cartesian: too few state variables");
-    return;
-  }
-  if (!(dt > 0.0)) {
-    report(-2, "vumat_cartesian: the time increment must be positive");
-    return;
-  }
-  for (std::int64_t k = 0; k < nb; ++k) {
-    if (!(density[k] > 0.0)) {
-      report(-2, "vumat_cartesian: density must be positive");
-      return;
-    }
-  }
+  if (nstatev < nneed) return refuse("vumat_cartesian: too few state variables");
+  if (!(dt > 0.0)) return refuse("vumat_cartesian: the time increment must be positive");
+  for (std::int64_t k = 0; k < nb; ++k)
+    if (!(density[k] > 0.0)) return refuse("vumat_cartesian: density must be positive");
   for (int j = 0; j < 3; ++j)
     for (std::int64_t k = 0; k < nb; ++k)
-      if (!(charlength[k + nb * j] > 0.0)) {
-        report(-2, "vumat_cartesian: characteristic lengths must be positive");
-        return;
-      }
+      if (!(charlength[k + nb * j] > 0.0)) return refuse("vumat_cartesian: characteristic lengths must be positive");
 
   if (elastic_only) {
     double c[36], s[36];
+    zero_outputs();
     if (!ElasticStiffness(props, nprops, stateold, nb, nstatev, c)) return;
     if (!Invert6(c, s)) {
       report(-2, "vumat_cartesian: the elastic stiffness is singular");
@@ -444,10 +434,10 @@ void vumat_cartesian(int ndir, int /*lanneal*/, double /*steptime*/, double tota
     return;
   }
 
-  const double* so_base = stateold;
-  double* sv_base = statenew;
-  auto so = [so_base, nb](std::int64_t k, int pos) { return so_base[k + nb * (pos - 1)]; };
-  auto sv = [sv_base, nb](std::int64_t k, int pos) -> double& { return sv_base[k + nb * (pos - 1)]; };
+  // State columns beyond the routine's own are copied as they are.
+  if (nstatev > kNumStateAngle)
+    std::copy(stateold + nb * kNumStateAngle, stateold + nb * nstatev, statenew + nb * kNumStateAngle);
+  const int ncol = std::min(nstatev, kNumStateAngle);
   const bool first = totaltime == 0.0;
   const int crit = m.criterion_flag;
   // Without a failure measure (es_flag other than 1 or 2) nothing is evaluated.
@@ -459,31 +449,44 @@ void vumat_cartesian(int ndir, int /*lanneal*/, double /*steptime*/, double tota
   const bool damping = m.damp1 != 0.0 || m.damp2 != 0.0 || m.damp3 != 0.0;
   const double inv_dt = 1.0 / dt;
 
-  for (std::int64_t k = 0; k < nb; ++k) {
+  // Points run in tiles: the state columns of a tile are gathered into a
+  // small buffer (contiguous runs of each column), updated in place there
+  // (every old value is read before its position is written) and scattered
+  // to the new state.
+  constexpr int kTile = 32;
+  double tile[kNumStateAngle * kTile];
+  for (std::int64_t k0 = 0; k0 < nb; k0 += kTile) {
+  const int ntile = static_cast<int>(std::min<std::int64_t>(kTile, nb - k0));
+  for (int j = 0; j < ncol; ++j)
+    for (int t = 0; t < ntile; ++t) tile[j * kTile + t] = stateold[k0 + t + nb * j];
+  for (int t = 0; t < ntile; ++t) {
+    const std::int64_t k = k0 + t;
+    double* const st = tile + t;
+    auto S = [st](int pos) -> double& { return st[(pos - 1) * kTile]; };
     double de[6], strain_ela[6], stress[6];
     for (int i = 0; i < 6; ++i) de[i] = straininc[k + nb * i];
 
     if (first) {
       MatVec(m.cmean, de, stress);
-      for (int p = kWStat; p < kRs + 9; ++p) sv(k, p) = 0.0;
-      for (int p = kStrainIn; p < kTauMax + 3; ++p) sv(k, p) = 0.0;
+      for (int p = kWStat; p < kRs + 9; ++p) S(p) = 0.0;
+      for (int p = kStrainIn; p < kTauMax + 3; ++p) S(p) = 0.0;
       for (int i = 0; i < 6; ++i) {
-        sv(k, kStrain + i) = de[i];
-        sv(k, kStrainMaxTau + i) = de[i];
+        S(kStrain + i) = de[i];
+        S(kStrainMaxTau + i) = de[i];
         strain_ela[i] = de[i];
       }
     } else {
       double straintotal[6], strain_in[6], strain_maxtau[6], rs_old[9], w_stat[9], w_deg[6];
       double work[36], stress_tmp[6];
       for (int i = 0; i < 6; ++i) {
-        straintotal[i] = so(k, kStrain + i) + de[i];
-        strain_in[i] = so(k, kStrainIn + i);
+        straintotal[i] = S(kStrain + i) + de[i];
+        strain_in[i] = S(kStrainIn + i);
         strain_ela[i] = straintotal[i] - strain_in[i];
-        strain_maxtau[i] = so(k, kStrainMaxTau + i);
+        strain_maxtau[i] = S(kStrainMaxTau + i);
       }
       for (int i = 0; i < 9; ++i) {
-        rs_old[i] = so(k, kRs + i);
-        w_stat[i] = so(k, kWStat + i);
+        rs_old[i] = S(kRs + i);
+        w_stat[i] = S(kWStat + i);
       }
       const int sc = (straintotal[0] > 0.0 ? 1 : 0) + (straintotal[1] > 0.0 ? 2 : 0);
       const double* cstiff = m.cstiff[sc];
@@ -493,12 +496,12 @@ void vumat_cartesian(int ndir, int /*lanneal*/, double /*steptime*/, double tota
       if (shear_exp) {
         const double g0 = m.g_ini, a = m.alpha_sh;
         for (int i = 3; i < 6; ++i) {
-          const double tau_max = so(k, kTauMax + i - 3);
+          const double tau_max = S(kTauMax + i - 3);
           const double s = strain_ela[i] >= 0.0 ? 1.0 : -1.0;
           const double eps_eff = straintotal[i] - (s * tau_max / (2.0 * g0) + strain_in[i] - s * strain_maxtau[i]);
           const double tau = 2.0 * g0 * eps_eff / std::exp(2.0 * a * std::fabs(eps_eff));
           if (!(std::fabs(tau_max) > std::fabs(tau))) strain_maxtau[i] = std::fabs(eps_eff);
-          sv(k, kTauMax + i - 3) = std::max(std::fabs(tau_max), std::fabs(tau));
+          S(kTauMax + i - 3) = std::max(std::fabs(tau_max), std::fabs(tau));
           const double shear = s * std::min(std::fabs(2.0 * g0 * strain_ela[i]), std::fabs(tau));
           strain_ela[i] = shear / (2.0 * g0);
           strain_in[i] = straintotal[i] - strain_ela[i];
@@ -506,12 +509,12 @@ void vumat_cartesian(int ndir, int /*lanneal*/, double /*steptime*/, double tota
       } else if (shear_bil) {
         for (int i = 3; i < 6; ++i) {
           if (w_stat[3 + i] != 0.0) continue;  // shear modes 7, 8, 9 for 12, 23, 13
-          const double tau_max = so(k, kTauMax + i - 3);
+          const double tau_max = S(kTauMax + i - 3);
           const double cii = cstiff[i + 6 * i], f = m.shearfactor[i - 3];
           const double s = cii * strain_ela[i] >= 0.0 ? 1.0 : -1.0;
           const double eps0 = s * tau_max / cii + strain_in[i] - s * tau_max * f / cii;
           const double tau = (straintotal[i] - eps0) * cii / f;
-          sv(k, kTauMax + i - 3) = std::max(std::fabs(tau_max), std::fabs(tau));
+          S(kTauMax + i - 3) = std::max(std::fabs(tau_max), std::fabs(tau));
           const double shear = s * std::min(std::fabs(cii * strain_ela[i]), std::fabs(tau));
           strain_ela[i] = shear / cii;
           strain_in[i] = straintotal[i] - strain_ela[i];
@@ -551,8 +554,8 @@ void vumat_cartesian(int ndir, int /*lanneal*/, double /*steptime*/, double tota
           if (rs_old[z] <= 0.0) {
             double angle = 0.0;
             const double f = NormalEffort(m, ms, crit, z, &angle);
-            sv(k, kEffort + z) = f;
-            if (matrix_angle && ms.effort[2] != 0.0) sv(k, kPhiFrac) = angle;
+            S(kEffort + z) = f;
+            if (matrix_angle && ms.effort[2] != 0.0) S(kPhiFrac) = angle;
             // A mode does not initiate while its equivalent strain is 0.
             if (!(f >= 1.0) || !(eps_eq > 0.0)) {
               rs[z] = std::min(std::max(rs_old[z], 0.0), 1.0);
@@ -567,17 +570,17 @@ void vumat_cartesian(int ndir, int /*lanneal*/, double /*steptime*/, double tota
             // No stress at onset: no energy to release, the final strain
             // takes its floor.
             eps1 = std::max(1.1 * eps0, 2.0 * g / (std::fabs(sig_eq) * charlength[k + nb * d]));
-            sv(k, kStrainR0 + z) = eps0;
-            sv(k, kStrainR1 + z) = eps1;
-            sv(k, kSigEq + z) = sig_eq;
+            S(kStrainR0 + z) = eps0;
+            S(kStrainR1 + z) = eps1;
+            S(kSigEq + z) = sig_eq;
           } else {
             if (matrix_angle && ms.effort[2] != 0.0) {
               double angle = 0.0;
               NormalEffort(m, ms, crit, z, &angle);
-              sv(k, kPhiFrac) = angle;
+              S(kPhiFrac) = angle;
             }
-            eps0 = so(k, kStrainR0 + z);
-            eps1 = so(k, kStrainR1 + z);
+            eps0 = S(kStrainR0 + z);
+            eps1 = S(kStrainR1 + z);
           }
           dlim[z] = PlateauDamage(eps0, eps1, cstiff[d * 7], m.sigc_end[d]);
           const double dz = Damage(eps0, eps1, eps_eq);
@@ -597,11 +600,11 @@ void vumat_cartesian(int ndir, int /*lanneal*/, double /*steptime*/, double tota
             const double len = charlength[k + nb * kLenDir[z]];
             const double strainx1 = std::max(2.0 * m.gc[z] / (m.xstr[z] * len), 1.1 * m.strainx0[z]);
             eps1 = std::max(strainx1 * m.strainx0[z] / eps0, 1.1 * eps0);
-            sv(k, kStrainR0 + z) = eps0;
-            sv(k, kStrainR1 + z) = eps1;
+            S(kStrainR0 + z) = eps0;
+            S(kStrainR1 + z) = eps1;
           } else {
-            eps0 = so(k, kStrainR0 + z);
-            eps1 = so(k, kStrainR1 + z);
+            eps0 = S(kStrainR0 + z);
+            eps1 = S(kStrainR1 + z);
           }
           if (z < 6) dlim[z] = PlateauDamage(eps0, eps1, cstiff[kModeDir[z] * 7], m.sigc_end[kModeDir[z]]);
           rs[z] = std::min(std::max(std::max(rs_old[z], 0.0), Damage(eps0, eps1, x)), 1.0);
@@ -674,20 +677,20 @@ void vumat_cartesian(int ndir, int /*lanneal*/, double /*steptime*/, double tota
       }
       MatVec(c_deg, comb, stress);
 
-      if (so(k, kStatus) != 0.0 && w_stat[0] + w_stat[1] >= kDeleteSum) sv(k, kStatus) = 0.0;
+      if (S(kStatus) != 0.0 && w_stat[0] + w_stat[1] >= kDeleteSum) S(kStatus) = 0.0;
       for (int i = 0; i < 9; ++i) {
-        sv(k, kWStat + i) = w_stat[i];
-        sv(k, kRs + i) = rs[i];
+        S(kWStat + i) = w_stat[i];
+        S(kRs + i) = rs[i];
       }
       for (int i = 0; i < 6; ++i) {
-        sv(k, kStrain + i) = straintotal[i];
-        sv(k, kStrainIn + i) = strain_in[i];
-        sv(k, kStrainMaxTau + i) = strain_maxtau[i];
+        S(kStrain + i) = straintotal[i];
+        S(kStrainIn + i) = strain_in[i];
+        S(kStrainMaxTau + i) = strain_maxtau[i];
       }
     }
 
     // Energies per unit mass.
-    const double q = sv(k, kStatus), rho = density[k];
+    const double q = S(kStatus), rho = density[k];
     double enerela = 0.0, power = 0.0;
     for (int i = 0; i < 6; ++i) {
       stressnew[k + nb * i] = stress[i];
@@ -697,6 +700,9 @@ void vumat_cartesian(int ndir, int /*lanneal*/, double /*steptime*/, double tota
     }
     enerinternnew[k] = enerinternold[k] + q * power / rho;
     enerinelasnew[k] = enerinternnew[k] - q * enerela / rho;
+  }
+  for (int j = 0; j < ncol; ++j)
+    for (int t = 0; t < ntile; ++t) statenew[k0 + t + nb * j] = tile[j * kTile + t];
   }
 }
 
