@@ -336,8 +336,9 @@ inline double FibreEffort(const Material& m, const Measures& ms, int z) {
                                    &kGoldenSearch, &kNoCutOff, m.x_is);
 }
 
-// Effort of normal mode z (0-based) under criteria 1, 3 to 6; `angle`
-// receives the fracture angle of a matrix search (left as it is otherwise).
+// Effort of normal mode z (0-based) under criteria 1, 3 to 6.  A matrix
+// search writes the fracture angle into a negative `angle` when the effort
+// reaches 1 (left as it is otherwise).
 inline double NormalEffort(const Material& m, const Measures& ms, int crit, int z, double* angle) {
   const double* e = ms.effort;
   const double* e6 = ms.effort6;
@@ -552,10 +553,10 @@ void vumat_cartesian(int ndir, int /*lanneal*/, double /*steptime*/, double tota
           const bool matrix_angle = (crit == 3 || crit == 4) && z == 2;
           double eps0, eps1;
           if (rs_old[z] <= 0.0) {
-            double angle = 0.0;
+            double angle = -1.0;  // negative: asks the search for the angle at an effort of 1
             const double f = NormalEffort(m, ms, crit, z, &angle);
             S(kEffort + z) = f;
-            if (matrix_angle && ms.effort[2] != 0.0) S(kPhiFrac) = angle;
+            if (matrix_angle && angle >= 0.0) S(kPhiFrac) = angle;
             // A mode does not initiate while its equivalent strain is 0.
             if (!(f >= 1.0) || !(eps_eq > 0.0)) {
               rs[z] = std::min(std::max(rs_old[z], 0.0), 1.0);
@@ -574,10 +575,10 @@ void vumat_cartesian(int ndir, int /*lanneal*/, double /*steptime*/, double tota
             S(kStrainR1 + z) = eps1;
             S(kSigEq + z) = sig_eq;
           } else {
-            if (matrix_angle && ms.effort[2] != 0.0) {
-              double angle = 0.0;
+            if (matrix_angle) {
+              double angle = -1.0;
               NormalEffort(m, ms, crit, z, &angle);
-              S(kPhiFrac) = angle;
+              if (angle >= 0.0) S(kPhiFrac) = angle;
             }
             eps0 = S(kStrainR0 + z);
             eps1 = S(kStrainR1 + z);
