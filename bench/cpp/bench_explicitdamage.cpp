@@ -84,5 +84,23 @@ int main() {
     d.sto[k + nb * 53] = 0.1;             // final strain
   }
   d.report("criterion 1, softening:");
+  // The reference block with fresh zeroed outputs at every call, as the
+  // Python frame hands them to the routine.
+  {
+    Block f;
+    const double best = bench::seconds(
+        [&] {
+          std::vector<double> sn(nb * ntens, 0.0), stn(nb * nstatev, 0.0), ein(nb, 0.0), een(nb, 0.0);
+          toplevel::vumat_cartesian(3, 0, 0.0, 1.0, 1e-7, "PLY", f.zeros.data(), f.len.data(), f.props.data(),
+                                    f.dens.data(), f.de.data(), f.zeros.data(), f.eo.data(), f.zeros.data(),
+                                    f.zeros.data(), f.zeros.data(), f.so.data(), f.sto.data(), f.eo.data(),
+                                    f.eo.data(), f.eo.data(), f.zeros.data(), f.zeros.data(), f.zeros.data(),
+                                    sn.data(), stn.data(), ein.data(), een.data(), nb, 3, nstatev, 1, 39);
+          bench::g_sink = stn[nb * nstatev - 1];
+        },
+        9);
+    std::printf("vumat_cartesian %-34s %8.3g points/s  %7.1f ns/point  block %.3f ms\n",
+                "criterion 1, fresh zeroed outputs:", nb / best, best / nb * 1e9, best * 1e3);
+  }
   return 0;
 }
