@@ -457,253 +457,253 @@ void vumat_cartesian(int ndir, int /*lanneal*/, double /*steptime*/, double tota
   constexpr int kTile = 32;
   double tile[kNumStateAngle * kTile];
   for (std::int64_t k0 = 0; k0 < nb; k0 += kTile) {
-  const int ntile = static_cast<int>(std::min<std::int64_t>(kTile, nb - k0));
-  for (int j = 0; j < ncol; ++j)
-    for (int t = 0; t < ntile; ++t) tile[j * kTile + t] = stateold[k0 + t + nb * j];
-  for (int t = 0; t < ntile; ++t) {
-    const std::int64_t k = k0 + t;
-    double* const st = tile + t;
-    auto S = [st](int pos) -> double& { return st[(pos - 1) * kTile]; };
-    double de[6], strain_ela[6], stress[6];
-    for (int i = 0; i < 6; ++i) de[i] = straininc[k + nb * i];
+    const int ntile = static_cast<int>(std::min<std::int64_t>(kTile, nb - k0));
+    for (int j = 0; j < ncol; ++j)
+      for (int t = 0; t < ntile; ++t) tile[j * kTile + t] = stateold[k0 + t + nb * j];
+    for (int t = 0; t < ntile; ++t) {
+      const std::int64_t k = k0 + t;
+      double* const st = tile + t;
+      auto S = [st](int pos) -> double& { return st[(pos - 1) * kTile]; };
+      double de[6], strain_ela[6], stress[6];
+      for (int i = 0; i < 6; ++i) de[i] = straininc[k + nb * i];
 
-    if (first) {
-      MatVec(m.cmean, de, stress);
-      for (int p = kWStat; p < kRs + 9; ++p) S(p) = 0.0;
-      for (int p = kStrainIn; p < kTauMax + 3; ++p) S(p) = 0.0;
-      for (int i = 0; i < 6; ++i) {
-        S(kStrain + i) = de[i];
-        S(kStrainMaxTau + i) = de[i];
-        strain_ela[i] = de[i];
-      }
-    } else {
-      double straintotal[6], strain_in[6], strain_maxtau[6], rs_old[9], w_stat[9], w_deg[6];
-      double work[36], stress_tmp[6];
-      for (int i = 0; i < 6; ++i) {
-        straintotal[i] = S(kStrain + i) + de[i];
-        strain_in[i] = S(kStrainIn + i);
-        strain_ela[i] = straintotal[i] - strain_in[i];
-        strain_maxtau[i] = S(kStrainMaxTau + i);
-      }
-      for (int i = 0; i < 9; ++i) {
-        rs_old[i] = S(kRs + i);
-        w_stat[i] = S(kWStat + i);
-      }
-      const int sc = (straintotal[0] > 0.0 ? 1 : 0) + (straintotal[1] > 0.0 ? 2 : 0);
-      const double* cstiff = m.cstiff[sc];
-      DamageInForce(w_stat, straintotal, w_deg);
-
-      // Nonlinear shear laws (components 12, 23, 13).
-      if (shear_exp) {
-        const double g0 = m.g_ini, a = m.alpha_sh;
-        for (int i = 3; i < 6; ++i) {
-          const double tau_max = S(kTauMax + i - 3);
-          const double s = strain_ela[i] >= 0.0 ? 1.0 : -1.0;
-          const double eps_eff = straintotal[i] - (s * tau_max / (2.0 * g0) + strain_in[i] - s * strain_maxtau[i]);
-          const double tau = 2.0 * g0 * eps_eff / std::exp(2.0 * a * std::fabs(eps_eff));
-          if (!(std::fabs(tau_max) > std::fabs(tau))) strain_maxtau[i] = std::fabs(eps_eff);
-          S(kTauMax + i - 3) = std::max(std::fabs(tau_max), std::fabs(tau));
-          const double shear = s * std::min(std::fabs(2.0 * g0 * strain_ela[i]), std::fabs(tau));
-          strain_ela[i] = shear / (2.0 * g0);
-          strain_in[i] = straintotal[i] - strain_ela[i];
-        }
-      } else if (shear_bil) {
-        for (int i = 3; i < 6; ++i) {
-          if (w_stat[3 + i] != 0.0) continue;  // shear modes 7, 8, 9 for 12, 23, 13
-          const double tau_max = S(kTauMax + i - 3);
-          const double cii = cstiff[i + 6 * i], f = m.shearfactor[i - 3];
-          const double s = cii * strain_ela[i] >= 0.0 ? 1.0 : -1.0;
-          const double eps0 = s * tau_max / cii + strain_in[i] - s * tau_max * f / cii;
-          const double tau = (straintotal[i] - eps0) * cii / f;
-          S(kTauMax + i - 3) = std::max(std::fabs(tau_max), std::fabs(tau));
-          const double shear = s * std::min(std::fabs(cii * strain_ela[i]), std::fabs(tau));
-          strain_ela[i] = shear / cii;
-          strain_in[i] = straintotal[i] - strain_ela[i];
-        }
-      }
-
-      // Trial stress on the old damage.
-      MatVec(StiffnessFor(m, sc, w_deg, work), strain_ela, stress_tmp);
-
-      // Failure measures.
-      Measures ms{};
-      if (m.es_flag == 1) {
-        Split(strain_ela, ms.effort);
-        for (int s = 0; s < 3; ++s) ms.effort[6 + s] = std::min(std::fabs(m.xi[6 + s]), std::fabs(strain_ela[3 + s]));
-        Split(strain_ela, ms.deg_ctrl);
-        Split(stress_tmp, ms.s_ctrl);
-        std::copy(strain_ela, strain_ela + 6, ms.effort6);
-      } else if (m.es_flag == 2) {
-        Split(stress_tmp, ms.effort);
-        std::copy(stress_tmp, stress_tmp + 6, ms.effort6);
-        Split(strain_ela, ms.deg_ctrl);
-        Split(stress_tmp, ms.s_ctrl);
-      }
-
-      // Failure criterion, onset and evolution.
-      double rs[9] = {}, dlim[6] = {};
-      const double* dc = ms.deg_ctrl;
-      const double* sctl = ms.s_ctrl;
-      if (nnormal > 0) {
-        const bool nominal_weights = crit == 1 || crit == 5;
-        for (int z = 0; z < nnormal; ++z) {
-          const int d = kModeDir[z], p = kPairP[d], q = kPairQ[d];
-          const double w = nominal_weights ? m.a_shear[z] : 1.0;
-          const double eps_eq = std::sqrt(dc[z] * dc[z] + w * dc[p] * dc[p] + w * dc[q] * dc[q]);
-          const bool matrix_angle = (crit == 3 || crit == 4) && z == 2;
-          double eps0, eps1;
-          if (rs_old[z] <= 0.0) {
-            double angle = -1.0;  // negative: asks the search for the angle at an effort of 1
-            const double f = NormalEffort(m, ms, crit, z, &angle);
-            S(kEffort + z) = f;
-            if (matrix_angle && angle >= 0.0) S(kPhiFrac) = angle;
-            // A mode does not initiate while its equivalent strain is 0.
-            if (!(f >= 1.0) || !(eps_eq > 0.0)) {
-              rs[z] = std::min(std::max(rs_old[z], 0.0), 1.0);
-              continue;
-            }
-            eps0 = eps_eq / std::pow(f, 0.25);
-            const double pp = w * dc[p] * sctl[p], pq = w * dc[q] * sctl[q];
-            const double sig_eq =
-                (sctl[z] * dc[z] + (nominal_weights ? std::fabs(pp) + std::fabs(pq) : pp + pq)) / eps0;
-            const double g = (m.gc[z] * sctl[z] * sctl[z] + w * m.gc[p] * sctl[p] * sctl[p] +
-                              w * m.gc[q] * sctl[q] * sctl[q]) / (sig_eq * sig_eq);
-            // No stress at onset: no energy to release, the final strain
-            // takes its floor.
-            eps1 = std::max(1.1 * eps0, 2.0 * g / (std::fabs(sig_eq) * charlength[k + nb * d]));
-            S(kStrainR0 + z) = eps0;
-            S(kStrainR1 + z) = eps1;
-            S(kSigEq + z) = sig_eq;
-          } else {
-            if (matrix_angle) {
-              double angle = -1.0;
-              NormalEffort(m, ms, crit, z, &angle);
-              if (angle >= 0.0) S(kPhiFrac) = angle;
-            }
-            eps0 = S(kStrainR0 + z);
-            eps1 = S(kStrainR1 + z);
-          }
-          dlim[z] = PlateauDamage(eps0, eps1, cstiff[d * 7], m.sigc_end[d]);
-          const double dz = Damage(eps0, eps1, eps_eq);
-          rs[z] = std::min(std::max(std::max(rs_old[z], 0.0), dz), 1.0);
-        }
-      } else if (maxcrit) {
-        for (int z = 0; z < 9; ++z) {
-          const double x = std::fabs(dc[z]);
-          double eps0, eps1;
-          if (rs_old[z] <= 0.0) {
-            const double f = ms.effort[z] != 0.0 ? std::fabs(ms.effort[z] / m.xi[z]) : 0.0;
-            if (!(f >= 1.0) || !(x > 0.0)) {
-              rs[z] = std::min(std::max(rs_old[z], 0.0), 1.0);
-              continue;
-            }
-            eps0 = x / std::pow(f, 0.25);
-            const double len = charlength[k + nb * kLenDir[z]];
-            const double strainx1 = std::max(2.0 * m.gc[z] / (m.xstr[z] * len), 1.1 * m.strainx0[z]);
-            eps1 = std::max(strainx1 * m.strainx0[z] / eps0, 1.1 * eps0);
-            S(kStrainR0 + z) = eps0;
-            S(kStrainR1 + z) = eps1;
-          } else {
-            eps0 = S(kStrainR0 + z);
-            eps1 = S(kStrainR1 + z);
-          }
-          if (z < 6) dlim[z] = PlateauDamage(eps0, eps1, cstiff[kModeDir[z] * 7], m.sigc_end[kModeDir[z]]);
-          rs[z] = std::min(std::max(std::max(rs_old[z], 0.0), Damage(eps0, eps1, x)), 1.0);
-        }
-      }
-
-      // Stiffness damage from the mode damage, limited per mode.
-      bool any = false;
-      for (int i = 0; i < 9; ++i) any = any || rs[i] != 0.0;
-      if (m.stiff_deg_flag == 1 && any) {
-        double scratch[36];
-        degradation::DegradationFromModes(rs, w_stat, m.dmgacc_flag == 1, scratch);
-        for (int i = 0; i < 9; ++i) w_stat[i] = std::min(std::max(w_stat[i], 0.0), m.wmax[i]);
-      } else {
-        std::fill(w_stat, w_stat + 9, 0.0);
-      }
-      DamageInForce(w_stat, straintotal, w_deg);
-
-      // Compressive plateaus.  The damage in force and the retention factor
-      // of a direction are one quantity here (retention = 1 - damage).
-      if (m.comp_flag == 1) {
-        if (rs[1] > 0.0 && rs[1] >= dlim[1] && straintotal[0] < 0.0) {
-          const double eps_min = std::min(strain_maxtau[0], straintotal[0]);
-          strain_maxtau[0] = eps_min;
-          const double c11 = cstiff[0];
-          w_deg[0] = std::min(1.0 - (m.sigc_end[0] - (eps_min - straintotal[0]) * c11 / 10.0) / (c11 * strain_ela[0]),
-                              0.99);
-        }
-      } else if (m.comp_flag == 2) {
-        for (int d = 0; d < 3; ++d) {
-          const int md = 2 * d + 1;
-          if (rs[md] > 0.0 && rs[md] >= dlim[md] && straintotal[d] < 0.0) {
-            const double eps_lim = m.sigc_end[d] / (cstiff[d * 7] * (1.0 - dlim[md]));
-            strain_in[d] = std::max(std::min(straintotal[d] - eps_lim, strain_in[d]), -10.0 * m.strainx0[md]);
-            strain_ela[d] = straintotal[d] - strain_in[d];
-            w_deg[d] = dlim[md];
-          }
-        }
-      }
-      // Permanent strains of the normal directions.
-      if (m.perm_flag == 1) {
-        if (rs[0] >= 1.0) {
-          strain_in[0] = std::min(std::max(0.9 * straintotal[0], strain_in[0]), 10.0 * 3.0 * m.strainx0[0]);
-          const double e = straintotal[0] - strain_in[0];
-          strain_ela[0] = std::max(e, 0.0) + std::min(0.5 * std::max(-m.strainx0[1], e), 0.0);
-          if (strain_ela[0] < 0.0) w_deg[0] = 0.2;
-        }
-        if (rs[2] >= 1.0) {
-          strain_in[1] =
-              std::min(std::max(std::max(strain_in[1], 0.0), 0.8 * straintotal[1]), 10.0 * 5.0 * m.strainx0[2]);
-          const double e = straintotal[1] - strain_in[1];
-          strain_ela[1] = std::max(e, 0.0) + std::min(std::max(-0.75 * m.strainx0[3], e), 0.0);
-          if (strain_ela[1] < 0.0) w_deg[1] = 0.2;
-        }
-      }
-
-      // Final stiffness and the stress with rate damping.
-      const double* c_deg = StiffnessFor(m, sc, w_deg, work);
-      double comb[6];
-      if (damping) {
+      if (first) {
+        MatVec(m.cmean, de, stress);
+        for (int p = kWStat; p < kRs + 9; ++p) S(p) = 0.0;
+        for (int p = kStrainIn; p < kTauMax + 3; ++p) S(p) = 0.0;
         for (int i = 0; i < 6; ++i) {
-          const double r1 = de[i] * inv_dt;
-          const double ex = std::min(std::max(std::fabs(r1) - 500.0, 0.0), 5000.0);
-          const double r2 = std::copysign(ex * ex, r1);
-          const double r3 = std::fabs(r2) * r1;
-          comb[i] = strain_ela[i] + m.damp1 * r1 + m.damp2 * r2 + m.damp3 * r3;
+          S(kStrain + i) = de[i];
+          S(kStrainMaxTau + i) = de[i];
+          strain_ela[i] = de[i];
         }
       } else {
-        std::copy(strain_ela, strain_ela + 6, comb);
-      }
-      MatVec(c_deg, comb, stress);
+        double straintotal[6], strain_in[6], strain_maxtau[6], rs_old[9], w_stat[9], w_deg[6];
+        double work[36], stress_tmp[6];
+        for (int i = 0; i < 6; ++i) {
+          straintotal[i] = S(kStrain + i) + de[i];
+          strain_in[i] = S(kStrainIn + i);
+          strain_ela[i] = straintotal[i] - strain_in[i];
+          strain_maxtau[i] = S(kStrainMaxTau + i);
+        }
+        for (int i = 0; i < 9; ++i) {
+          rs_old[i] = S(kRs + i);
+          w_stat[i] = S(kWStat + i);
+        }
+        const int sc = (straintotal[0] > 0.0 ? 1 : 0) + (straintotal[1] > 0.0 ? 2 : 0);
+        const double* cstiff = m.cstiff[sc];
+        DamageInForce(w_stat, straintotal, w_deg);
 
-      if (S(kStatus) != 0.0 && w_stat[0] + w_stat[1] >= kDeleteSum) S(kStatus) = 0.0;
-      for (int i = 0; i < 9; ++i) {
-        S(kWStat + i) = w_stat[i];
-        S(kRs + i) = rs[i];
+        // Nonlinear shear laws (components 12, 23, 13).
+        if (shear_exp) {
+          const double g0 = m.g_ini, a = m.alpha_sh;
+          for (int i = 3; i < 6; ++i) {
+            const double tau_max = S(kTauMax + i - 3);
+            const double s = strain_ela[i] >= 0.0 ? 1.0 : -1.0;
+            const double eps_eff = straintotal[i] - (s * tau_max / (2.0 * g0) + strain_in[i] - s * strain_maxtau[i]);
+            const double tau = 2.0 * g0 * eps_eff / std::exp(2.0 * a * std::fabs(eps_eff));
+            if (!(std::fabs(tau_max) > std::fabs(tau))) strain_maxtau[i] = std::fabs(eps_eff);
+            S(kTauMax + i - 3) = std::max(std::fabs(tau_max), std::fabs(tau));
+            const double shear = s * std::min(std::fabs(2.0 * g0 * strain_ela[i]), std::fabs(tau));
+            strain_ela[i] = shear / (2.0 * g0);
+            strain_in[i] = straintotal[i] - strain_ela[i];
+          }
+        } else if (shear_bil) {
+          for (int i = 3; i < 6; ++i) {
+            if (w_stat[3 + i] != 0.0) continue;  // shear modes 7, 8, 9 for 12, 23, 13
+            const double tau_max = S(kTauMax + i - 3);
+            const double cii = cstiff[i + 6 * i], f = m.shearfactor[i - 3];
+            const double s = cii * strain_ela[i] >= 0.0 ? 1.0 : -1.0;
+            const double eps0 = s * tau_max / cii + strain_in[i] - s * tau_max * f / cii;
+            const double tau = (straintotal[i] - eps0) * cii / f;
+            S(kTauMax + i - 3) = std::max(std::fabs(tau_max), std::fabs(tau));
+            const double shear = s * std::min(std::fabs(cii * strain_ela[i]), std::fabs(tau));
+            strain_ela[i] = shear / cii;
+            strain_in[i] = straintotal[i] - strain_ela[i];
+          }
+        }
+
+        // Trial stress on the old damage.
+        MatVec(StiffnessFor(m, sc, w_deg, work), strain_ela, stress_tmp);
+
+        // Failure measures.
+        Measures ms{};
+        if (m.es_flag == 1) {
+          Split(strain_ela, ms.effort);
+          for (int s = 0; s < 3; ++s) ms.effort[6 + s] = std::min(std::fabs(m.xi[6 + s]), std::fabs(strain_ela[3 + s]));
+          Split(strain_ela, ms.deg_ctrl);
+          Split(stress_tmp, ms.s_ctrl);
+          std::copy(strain_ela, strain_ela + 6, ms.effort6);
+        } else if (m.es_flag == 2) {
+          Split(stress_tmp, ms.effort);
+          std::copy(stress_tmp, stress_tmp + 6, ms.effort6);
+          Split(strain_ela, ms.deg_ctrl);
+          Split(stress_tmp, ms.s_ctrl);
+        }
+
+        // Failure criterion, onset and evolution.
+        double rs[9] = {}, dlim[6] = {};
+        const double* dc = ms.deg_ctrl;
+        const double* sctl = ms.s_ctrl;
+        if (nnormal > 0) {
+          const bool nominal_weights = crit == 1 || crit == 5;
+          for (int z = 0; z < nnormal; ++z) {
+            const int d = kModeDir[z], p = kPairP[d], q = kPairQ[d];
+            const double w = nominal_weights ? m.a_shear[z] : 1.0;
+            const double eps_eq = std::sqrt(dc[z] * dc[z] + w * dc[p] * dc[p] + w * dc[q] * dc[q]);
+            const bool matrix_angle = (crit == 3 || crit == 4) && z == 2;
+            double eps0, eps1;
+            if (rs_old[z] <= 0.0) {
+              double angle = -1.0;  // negative: asks the search for the angle at an effort of 1
+              const double f = NormalEffort(m, ms, crit, z, &angle);
+              S(kEffort + z) = f;
+              if (matrix_angle && angle >= 0.0) S(kPhiFrac) = angle;
+              // A mode does not initiate while its equivalent strain is 0.
+              if (!(f >= 1.0) || !(eps_eq > 0.0)) {
+                rs[z] = std::min(std::max(rs_old[z], 0.0), 1.0);
+                continue;
+              }
+              eps0 = eps_eq / std::pow(f, 0.25);
+              const double pp = w * dc[p] * sctl[p], pq = w * dc[q] * sctl[q];
+              const double sig_eq =
+                  (sctl[z] * dc[z] + (nominal_weights ? std::fabs(pp) + std::fabs(pq) : pp + pq)) / eps0;
+              const double g = (m.gc[z] * sctl[z] * sctl[z] + w * m.gc[p] * sctl[p] * sctl[p] +
+                                w * m.gc[q] * sctl[q] * sctl[q]) / (sig_eq * sig_eq);
+              // No stress at onset: no energy to release, the final strain
+              // takes its floor.
+              eps1 = std::max(1.1 * eps0, 2.0 * g / (std::fabs(sig_eq) * charlength[k + nb * d]));
+              S(kStrainR0 + z) = eps0;
+              S(kStrainR1 + z) = eps1;
+              S(kSigEq + z) = sig_eq;
+            } else {
+              if (matrix_angle) {
+                double angle = -1.0;
+                NormalEffort(m, ms, crit, z, &angle);
+                if (angle >= 0.0) S(kPhiFrac) = angle;
+              }
+              eps0 = S(kStrainR0 + z);
+              eps1 = S(kStrainR1 + z);
+            }
+            dlim[z] = PlateauDamage(eps0, eps1, cstiff[d * 7], m.sigc_end[d]);
+            const double dz = Damage(eps0, eps1, eps_eq);
+            rs[z] = std::min(std::max(std::max(rs_old[z], 0.0), dz), 1.0);
+          }
+        } else if (maxcrit) {
+          for (int z = 0; z < 9; ++z) {
+            const double x = std::fabs(dc[z]);
+            double eps0, eps1;
+            if (rs_old[z] <= 0.0) {
+              const double f = ms.effort[z] != 0.0 ? std::fabs(ms.effort[z] / m.xi[z]) : 0.0;
+              if (!(f >= 1.0) || !(x > 0.0)) {
+                rs[z] = std::min(std::max(rs_old[z], 0.0), 1.0);
+                continue;
+              }
+              eps0 = x / std::pow(f, 0.25);
+              const double len = charlength[k + nb * kLenDir[z]];
+              const double strainx1 = std::max(2.0 * m.gc[z] / (m.xstr[z] * len), 1.1 * m.strainx0[z]);
+              eps1 = std::max(strainx1 * m.strainx0[z] / eps0, 1.1 * eps0);
+              S(kStrainR0 + z) = eps0;
+              S(kStrainR1 + z) = eps1;
+            } else {
+              eps0 = S(kStrainR0 + z);
+              eps1 = S(kStrainR1 + z);
+            }
+            if (z < 6) dlim[z] = PlateauDamage(eps0, eps1, cstiff[kModeDir[z] * 7], m.sigc_end[kModeDir[z]]);
+            rs[z] = std::min(std::max(std::max(rs_old[z], 0.0), Damage(eps0, eps1, x)), 1.0);
+          }
+        }
+
+        // Stiffness damage from the mode damage, limited per mode.
+        bool any = false;
+        for (int i = 0; i < 9; ++i) any = any || rs[i] != 0.0;
+        if (m.stiff_deg_flag == 1 && any) {
+          double scratch[36];
+          degradation::DegradationFromModes(rs, w_stat, m.dmgacc_flag == 1, scratch);
+          for (int i = 0; i < 9; ++i) w_stat[i] = std::min(std::max(w_stat[i], 0.0), m.wmax[i]);
+        } else {
+          std::fill(w_stat, w_stat + 9, 0.0);
+        }
+        DamageInForce(w_stat, straintotal, w_deg);
+
+        // Compressive plateaus.  The damage in force and the retention factor
+        // of a direction are one quantity here (retention = 1 - damage).
+        if (m.comp_flag == 1) {
+          if (rs[1] > 0.0 && rs[1] >= dlim[1] && straintotal[0] < 0.0) {
+            const double eps_min = std::min(strain_maxtau[0], straintotal[0]);
+            strain_maxtau[0] = eps_min;
+            const double c11 = cstiff[0];
+            w_deg[0] = std::min(1.0 - (m.sigc_end[0] - (eps_min - straintotal[0]) * c11 / 10.0) / (c11 * strain_ela[0]),
+                                0.99);
+          }
+        } else if (m.comp_flag == 2) {
+          for (int d = 0; d < 3; ++d) {
+            const int md = 2 * d + 1;
+            if (rs[md] > 0.0 && rs[md] >= dlim[md] && straintotal[d] < 0.0) {
+              const double eps_lim = m.sigc_end[d] / (cstiff[d * 7] * (1.0 - dlim[md]));
+              strain_in[d] = std::max(std::min(straintotal[d] - eps_lim, strain_in[d]), -10.0 * m.strainx0[md]);
+              strain_ela[d] = straintotal[d] - strain_in[d];
+              w_deg[d] = dlim[md];
+            }
+          }
+        }
+        // Permanent strains of the normal directions.
+        if (m.perm_flag == 1) {
+          if (rs[0] >= 1.0) {
+            strain_in[0] = std::min(std::max(0.9 * straintotal[0], strain_in[0]), 10.0 * 3.0 * m.strainx0[0]);
+            const double e = straintotal[0] - strain_in[0];
+            strain_ela[0] = std::max(e, 0.0) + std::min(0.5 * std::max(-m.strainx0[1], e), 0.0);
+            if (strain_ela[0] < 0.0) w_deg[0] = 0.2;
+          }
+          if (rs[2] >= 1.0) {
+            strain_in[1] =
+                std::min(std::max(std::max(strain_in[1], 0.0), 0.8 * straintotal[1]), 10.0 * 5.0 * m.strainx0[2]);
+            const double e = straintotal[1] - strain_in[1];
+            strain_ela[1] = std::max(e, 0.0) + std::min(std::max(-0.75 * m.strainx0[3], e), 0.0);
+            if (strain_ela[1] < 0.0) w_deg[1] = 0.2;
+          }
+        }
+
+        // Final stiffness and the stress with rate damping.
+        const double* c_deg = StiffnessFor(m, sc, w_deg, work);
+        double comb[6];
+        if (damping) {
+          for (int i = 0; i < 6; ++i) {
+            const double r1 = de[i] * inv_dt;
+            const double ex = std::min(std::max(std::fabs(r1) - 500.0, 0.0), 5000.0);
+            const double r2 = std::copysign(ex * ex, r1);
+            const double r3 = std::fabs(r2) * r1;
+            comb[i] = strain_ela[i] + m.damp1 * r1 + m.damp2 * r2 + m.damp3 * r3;
+          }
+        } else {
+          std::copy(strain_ela, strain_ela + 6, comb);
+        }
+        MatVec(c_deg, comb, stress);
+
+        if (S(kStatus) != 0.0 && w_stat[0] + w_stat[1] >= kDeleteSum) S(kStatus) = 0.0;
+        for (int i = 0; i < 9; ++i) {
+          S(kWStat + i) = w_stat[i];
+          S(kRs + i) = rs[i];
+        }
+        for (int i = 0; i < 6; ++i) {
+          S(kStrain + i) = straintotal[i];
+          S(kStrainIn + i) = strain_in[i];
+          S(kStrainMaxTau + i) = strain_maxtau[i];
+        }
       }
+
+      // Energies per unit mass.
+      const double q = S(kStatus), rho = density[k];
+      double enerela = 0.0, power = 0.0;
       for (int i = 0; i < 6; ++i) {
-        S(kStrain + i) = straintotal[i];
-        S(kStrainIn + i) = strain_in[i];
-        S(kStrainMaxTau + i) = strain_maxtau[i];
+        stressnew[k + nb * i] = stress[i];
+        const double mid = 0.5 * (stressold[k + nb * i] + stress[i]);
+        enerela += (i < 3 ? 0.5 : 1.0) * stress[i] * strain_ela[i];
+        power += (i < 3 ? 1.0 : 2.0) * mid * de[i];
       }
+      enerinternnew[k] = enerinternold[k] + q * power / rho;
+      enerinelasnew[k] = enerinternnew[k] - q * enerela / rho;
     }
-
-    // Energies per unit mass.
-    const double q = S(kStatus), rho = density[k];
-    double enerela = 0.0, power = 0.0;
-    for (int i = 0; i < 6; ++i) {
-      stressnew[k + nb * i] = stress[i];
-      const double mid = 0.5 * (stressold[k + nb * i] + stress[i]);
-      enerela += (i < 3 ? 0.5 : 1.0) * stress[i] * strain_ela[i];
-      power += (i < 3 ? 1.0 : 2.0) * mid * de[i];
-    }
-    enerinternnew[k] = enerinternold[k] + q * power / rho;
-    enerinelasnew[k] = enerinternnew[k] - q * enerela / rho;
-  }
-  for (int j = 0; j < ncol; ++j)
-    for (int t = 0; t < ntile; ++t) statenew[k0 + t + nb * j] = tile[j * kTile + t];
+    for (int j = 0; j < ncol; ++j)
+      for (int t = 0; t < ntile; ++t) statenew[k0 + t + nb * j] = tile[j * kTile + t];
   }
 }
 
