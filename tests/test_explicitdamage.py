@@ -304,7 +304,7 @@ def test_maximum_criterion_fibre_tension_onset():
 STRAIN_MIX = [4e-3, 5e-3, -1e-3, 6e-3, 4e-3, 2e-3]
 
 
-def library_efforts(crit, p_es, strain):
+def library_efforts(crit, strain):
     """The efforts the library criteria give for the measures of a strain
     state below damage (es_flag 2: the stresses of the undamaged ply)."""
     e11 = E11T if strain[0] > 0 else E11C
@@ -346,14 +346,14 @@ def test_criteria_efforts_are_the_library_criteria(crit, strain):
     fracture angle of the matrix search."""
     p = props(es_flag=2, criterion_flag=crit, stiff_deg_flag=0)
     _, st_, _, _ = one_step(p, strain)
-    eff, s = library_efforts(crit, 2, strain)
+    eff, s = library_efforts(crit, strain)
     assert eff, "no criterion to compare"
     for z, want in eff.items():
         got = st_[0, EFFORT + z]
         w = want[0] if isinstance(want, tuple) else want
         assert got == pytest.approx(w, rel=1e-12, abs=1e-14), (z, got, w)
     evaluated = {3: 3, 4: 3, 5: 6, 6: 4}[crit]
-    assert not st_[0, EFFORT + evaluated:EFFORT + 9].any() or crit == 5
+    assert not st_[0, EFFORT + evaluated:EFFORT + 9].any()
     if crit in (3, 4) and eff[2][0] >= 1.0:
         assert st_[0, PHI] == pytest.approx(eff[2][1], abs=1e-12)
         assert st_[0, RS + 2] > 0
@@ -561,27 +561,27 @@ def nye9():
     return np.array([E11T, E22T, E33, NU12, NU13, NU23, G12, G13, G23])
 
 
+def engineering_stiffness(e1, e2, e3, nu12, nu13, nu23, g12, g23, g13):
+    """Cyclic-order stiffness on tensor shear strains from the compliance."""
+    s = np.array([[1 / e1, -nu12 / e1, -nu13 / e1], [-nu12 / e1, 1 / e2, -nu23 / e2],
+                  [-nu13 / e1, -nu23 / e2, 1 / e3]])
+    c = np.zeros((6, 6))
+    c[:3, :3] = np.linalg.inv(s)
+    c[3, 3], c[4, 4], c[5, 5] = 2 * g12, 2 * g23, 2 * g13
+    return c
+
+
 @pytest.mark.parametrize("elastic, c", [
-    (np.array([200e3, 0.25]), None),
-    (np.array([E11T, E22T, NU12, NU23, G12]), None),
+    # isotropic E, nu
+    (np.array([200e3, 0.25]), engineering_stiffness(200e3, 200e3, 200e3, .25, .25, .25, 80e3, 80e3, 80e3)),
+    # transversely isotropic E1, E2, nu12, nu23, G12 (G23 = E2 / (2 (1 + nu23)))
+    (np.array([E11T, E22T, NU12, NU23, G12]),
+     engineering_stiffness(E11T, E22T, E22T, NU12, NU12, NU23, G12, E22T / (2 * (1 + NU23)), G12)),
     (nye9(), ortho_stiffness(E11T, E22T)),
 ])
 def test_short_property_lists_run_linear_elastic(elastic, c):
-    if c is None:
-        if len(elastic) == 2:
-            e, nu = elastic
-            g = e / (2 * (1 + nu))
-            c = ortho_stiffness(e, e, nu=(nu, nu, nu), g=(g, g, g)) if False else None
-            s = np.zeros((3, 3)) - nu / e
-            np.fill_diagonal(s, 1 / e)
-            c = np.zeros((6, 6)); c[:3, :3] = np.linalg.inv(s); c[3, 3] = c[4, 4] = c[5, 5] = 2 * g
-        else:
-            e1, e2, nu12, nu23, g12 = elastic
-            g23 = e2 / (2 * (1 + nu23))
-            s = np.array([[1 / e1, -nu12 / e1, -nu12 / e1], [-nu12 / e1, 1 / e2, -nu23 / e2],
-                          [-nu12 / e1, -nu23 / e2, 1 / e2]])
-            c = np.zeros((6, 6)); c[:3, :3] = np.linalg.inv(s)
-            c[3, 3], c[4, 4], c[5, 5] = 2 * g12, 2 * g23, 2 * g12
+    """Property lists of 2, 5 or 9 values: linear elastic with the damage
+    model off (the stress grows by c x increment, the state is kept)."""
     state = np.full((1, NSTATEV), 0.5); state[0, STATUS] = 1.0
     de = np.array([[1e-3, -2e-4, 3e-4, 1e-4, -2e-4, 5e-5]])
     s0, st0, e0, i0 = call(elastic, de, np.zeros((1, 6)), state, totaltime=0.0)
