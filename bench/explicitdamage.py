@@ -1,5 +1,10 @@
 """Frame cost of the explicit continuum-damage ply material: a block of 10^4
-points through the Python frame (compare with bench_explicitdamage)."""
+undamaged points (criterion 1) through the Python frame, against the same
+block called natively (bench/cpp/bench_explicitdamage, run here when it was
+built beside the module)."""
+import os
+import re
+import subprocess
 import time
 
 import numpy as np
@@ -20,9 +25,31 @@ st[:, 18], st[:, 20] = 1.0, 5e-3
 v = np.zeros(nb)
 args = (3, 0, 0.0, 1.0, 1e-7, "PLY", z3, F(np.ones((nb, 3))), p, np.ones(nb), de, z3, v, z6, z9, z1, z6, st, v, v,
         v, z6, z9, z1)
-best = 1e300
-for _ in range(7):
-    t0 = time.perf_counter()
-    _taviro.toplevel.vumat_cartesian(*args)
-    best = min(best, time.perf_counter() - t0)
-print(f"vumat_cartesian block of {nb} through the frame: {best * 1e3:.3f} ms ({nb / best:.3g} points/s)")
+
+
+def frame_block_seconds(reps=30):
+    best = 1e300
+    for _ in range(reps):
+        t0 = time.perf_counter()
+        _taviro.toplevel.vumat_cartesian(*args)
+        best = min(best, time.perf_counter() - t0)
+    return best
+
+
+def native_block_seconds():
+    """Block time of the native benchmark's criterion-1 row, or None."""
+    here = os.path.dirname(os.path.abspath(_taviro.__file__))
+    exe = os.path.join(here, "bench", "cpp", "bench_explicitdamage")
+    if not os.access(exe, os.X_OK):
+        return None
+    out = subprocess.run([exe], capture_output=True, text=True, check=True).stdout
+    m = re.search(r"criterion 1, undamaged:.*block ([0-9.]+) ms", out)
+    return float(m.group(1)) * 1e-3 if m else None
+
+
+frame = frame_block_seconds()
+print(f"vumat_cartesian block of {nb} through the frame: {frame * 1e3:.3f} ms ({nb / frame:.3g} points/s)")
+native = native_block_seconds()
+if native is not None:
+    frame = min(frame, frame_block_seconds())  # again, right after the native run
+    print(f"vumat_cartesian native block: {native * 1e3:.3f} ms; frame / native = {frame / native:.2f}")
