@@ -46,7 +46,7 @@ constexpr int kNumPropsDamage = 29;
 constexpr double kWmax[4] = {0.999, 0.97, 0.99, 0.0};
 constexpr double kDegPerRad = 57.29577951308232;
 // Shortest length the fibre-tension final strain is formed with.
-constexpr double kMinLength = 0.0010000000474974513;
+constexpr double kMinLength = 0.001;
 constexpr double kUnitX[3] = {1.0, 0.0, 0.0};
 
 // Cyclic (11, 22, 33, 12, 23, 13) to Voigt (11, 22, 33, 23, 13, 12) vector.
@@ -198,7 +198,11 @@ bool read_material(Material& m, const double* props, int nprops, const double* s
     return false;
   }
 
-  if (have_ply) {
+  if (m.allzero) {
+    // An all-zero list carries no stiffness (its moduli would divide 0 by 0):
+    // the predictor keeps the old stress.
+    std::fill(m.c, m.c + 36, 0.0);
+  } else if (have_ply) {
     if (shell) {
       // Reduced plane-stress form, in the block order 11, 22, 33, 12.
       const int psflag = 0;
@@ -288,7 +292,7 @@ void vumat_bogenfeld(int ndir, int /*lanneal*/, double /*steptime*/, double tota
   auto so = [&](std::int64_t k, int pos) { return stateold[k + nb * (pos - 1)]; };
 
   for (std::int64_t k = 0; k < nb; ++k) {
-    double de[6] = {}, s_old[6] = {}, ds[6], stress[6], ela[6] = {};
+    double de[6] = {}, s_old[6] = {}, ds[6] = {}, stress[6], ela[6] = {};
     for (int i = 0; i < ntens; ++i) {
       de[i] = straininc[k + nb * i];
       s_old[i] = stressold[k + nb * i];
