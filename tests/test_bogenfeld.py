@@ -329,6 +329,13 @@ def test_short_property_lists_run_linear_elastic():
             assert not stn[0, :18].any() and stn[0, 18] == 1.0 and not stn[0, 44:].any()
     finally:
         md.peprops = None
+    # shells: the packed stiffness is reduced to plane stress like the ply vector
+    c4 = probe_stiffness(props(), fresh_state()[0], ntens=4)
+    for p in (ply9, pack_cyclic(c)):
+        s, stn, _, _, de = call(p, strain[:, :4].copy(), np.zeros((1, 4)), fresh_state())
+        assert eh.errstat == 0
+        np.testing.assert_allclose(s, (de * [1, 1, 1, 2]) @ c4.T, rtol=1e-9, atol=1e-9)
+        np.testing.assert_allclose(de[0, 2], -0.3 / E1 * s[0, 0] - 0.45 / E2 * s[0, 1], rtol=1e-9)
     state = fresh_state()
     state[0, 20], state[0, 21] = 1.0, 1.0
     s, stn, *_ = call(np.array([1.0]), strain, np.zeros((1, 6)), state)
