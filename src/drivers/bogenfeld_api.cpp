@@ -1,0 +1,24 @@
+// Python description of the explicit Bogenfeld ply material.
+#include "core/frame/descriptor.hpp"
+#include "drivers/bogenfeld.hpp"
+
+namespace taviro::toplevel {
+
+// `straininc` is an in/output of the host list: shell points receive their
+// plane-stress thickness strain increment in its third column.
+TV_ROUTINES(toplevel, 270,
+  TV_ROUTINE("vumat_bogenfeld", vumat_bogenfeld,
+             "ndir: in i4; lanneal: in i4; steptime: in f8; totaltime: in f8; dt: in f8; cmname: in str*80; "
+             "coordmp: in f8(nblock,3); charlength: in f8(nblock,3); props: in f8(nprops); density: in f8(nblock); "
+             "straininc: inplace f8(nblock,ndir+nshr); relspininc: in f8(nblock,nshr); tempold: in f8(nblock); "
+             "stretchold: in f8(nblock,ndir+nshr); defgradold: in f8(nblock,ndir+nshr+nshr); "
+             "fieldold: in f8(nblock,nfieldv); stressold: in f8(nblock,ndir+nshr); stateold: in f8(nblock,nstatev); "
+             "enerinternold: in f8(nblock); enerinelasold: in f8(nblock); tempnew: in f8(nblock); "
+             "stretchnew: in f8(nblock,ndir+nshr); defgradnew: in f8(nblock,ndir+nshr+nshr); "
+             "fieldnew: in f8(nblock,nfieldv); "
+             "stressnew: out f8(nblock,ndir+nshr); statenew: out f8(nblock,nstatev); "
+             "enerinternnew: out f8(nblock); enerinelasnew: out f8(nblock); "
+             "nblock: in i4 = shape(coordmp,0); nshr: in i4 = shape(relspininc,1); "
+             "nstatev: in i4 = shape(stateold,1); nfieldv: in i4 = shape(fieldold,1); nprops: in i4 = len(props)"));
+
+}  // namespace taviro::toplevel
