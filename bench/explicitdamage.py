@@ -51,5 +51,9 @@ frame = frame_block_seconds()
 print(f"vumat_cartesian block of {nb} through the frame: {frame * 1e3:.3f} ms ({nb / frame:.3g} points/s)")
 native = native_block_seconds()
 if native is not None:
-    frame = min(frame, frame_block_seconds())  # again, right after the native run
+    # Alternate the two a few times and keep the best of each, so that a
+    # burst of load on a shared machine does not decide the ratio.
+    for _ in range(3):
+        frame = min(frame, frame_block_seconds())
+        native = min(native, native_block_seconds())
     print(f"vumat_cartesian native block: {native * 1e3:.3f} ms; frame / native = {frame / native:.2f}")

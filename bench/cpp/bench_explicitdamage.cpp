@@ -37,7 +37,7 @@ struct Block {
                         130e3, 10e3};
     for (int i = 0; i < 20; ++i) props[i] = p[i];
     props[24] = 100; props[25] = 80; props[26] = 0.3; props[27] = 1.0; props[28] = 0.3;
-    props[32] = 1; props[37] = 1;
+    props[32] = 1; props[33] = 1; props[37] = 1;
     for (int k = 0; k < nb; ++k) {
       de[k] = 1e-6 * (1 + k % 7);
       sto[k + nb * 18] = 1.0;

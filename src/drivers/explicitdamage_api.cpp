@@ -14,8 +14,8 @@ TV_ROUTINES(toplevel, 260,
              "enerinternold: in f8(nblock); enerinelasold: in f8(nblock); tempnew: in f8(nblock); "
              "stretchnew: in f8(nblock,ndir+nshr); defgradnew: in f8(nblock,ndir+nshr+nshr); "
              "fieldnew: in f8(nblock,nfieldv); "
-             "stressnew: out f8(nblock,ndir+nshr); statenew: out f8(nblock,nstatev); "
-             "enerinternnew: out f8(nblock); enerinelasnew: out f8(nblock); "
+             "stressnew: written f8(nblock,ndir+nshr); statenew: written f8(nblock,nstatev); "
+             "enerinternnew: written f8(nblock); enerinelasnew: written f8(nblock); "
              "nblock: in i4 = shape(coordmp,0); nshr: in i4 = shape(relspininc,1); "
              "nstatev: in i4 = shape(stateold,1); nfieldv: in i4 = shape(fieldold,1); nprops: in i4 = len(props)"));
 

@@ -53,6 +53,16 @@ TEST(square_matrix_extent_comes_from_the_array_first) {
   CHECK(r->args[2].check_text == "shape(a,0)==n");
 }
 
+// An output the routine writes in full is created uncleared; to Python it is
+// an ordinary output.
+TEST(written_output_is_an_output_created_uncleared) {
+  static const RoutineDesc d = TV_ROUTINE("square", square, "a: in f8(n,n); b: written f8(n,n); n: in i4 = shape(a,0)");
+  auto r = build_routine("math", d);
+  CHECK(r->args[1].intent == Intent::Out && r->args[1].written && r->args[1].returned);
+  CHECK(!r->args[0].written);
+  CHECK(r->signature == "b = square(a,[n])");
+}
+
 TEST(descriptions_that_do_not_fit_the_function_are_refused) {
   struct Case {
     const char* args;
@@ -62,6 +72,7 @@ TEST(descriptions_that_do_not_fit_the_function_are_refused) {
       {"a: inout f8(2); c: in f8", "describes 2 arguments"},                   // one missing
       {"a: inout f8(n); c: in f8; n: in i4 = len(q)", "unknown argument 'q'"},  // bad expression
       {"a: inout f8(n); c: in f9; n: in i4", "unknown type"},
+      {"a: inout f8(n); c: in f8; n: written i4", "only an array"},  // nothing to leave uncleared
   };
   for (const auto& c : cases) {
     RoutineDesc d = TV_ROUTINE("scale", scale, "");

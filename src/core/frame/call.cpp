@@ -647,7 +647,7 @@ bool Call::array_arg(int idx) {
   int intent = kArrayIn;
   bool create = a.intent == Intent::Out || a.intent == Intent::Hide || !o;
   if (create && !extents_not_negative(idx)) return false;
-  if (create) intent = kArrayCreate;
+  if (create) intent = a.written ? kArrayCreate | kArrayUncleared : kArrayCreate;
   else if (a.intent == Intent::InPlace) intent = kArrayExact;
   else if (a.intent == Intent::InOut && !overwrite_[idx]) intent = kArrayIn | kArrayCopy;
   s.arr = array_from_object(o, a.type, a.rank, s.dims, intent);

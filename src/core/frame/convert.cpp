@@ -423,13 +423,15 @@ bool check_and_fix_dimensions(PyArrayObject* arr, int rank, npy_intp* dims) {
   return true;
 }
 
-PyArrayObject* new_zeroed(Type t, int nd, const npy_intp* dims) {
+PyArrayObject* new_array(Type t, int nd, const npy_intp* dims, bool cleared) {
   PyArray_Descr* d = descr_of(t);
   auto* arr = reinterpret_cast<PyArrayObject*>(
       PyArray_NewFromDescr(&PyArray_Type, d, nd, const_cast<npy_intp*>(dims), nullptr, nullptr, 1, nullptr));
-  if (arr) std::memset(PyArray_DATA(arr), 0, static_cast<std::size_t>(PyArray_NBYTES(arr)));
+  if (arr && cleared) std::memset(PyArray_DATA(arr), 0, static_cast<std::size_t>(PyArray_NBYTES(arr)));
   return arr;
 }
+
+PyArrayObject* new_zeroed(Type t, int nd, const npy_intp* dims) { return new_array(t, nd, dims, true); }
 
 // Text or bytes given for an array of single characters: one element per
 // character.
@@ -526,7 +528,7 @@ PyArrayObject* array_from_object(PyObject* obj, Type t, int rank, npy_intp* dims
         return nullptr;
       }
     }
-    return new_zeroed(t, rank, dims);
+    return new_array(t, rank, dims, !(intent & kArrayUncleared));
   }
 
   if (PyArray_Check(obj)) {

@@ -52,6 +52,7 @@ enum ArrayIntent : int {
   kArrayCopy = 2,     // always a converted copy
   kArrayExact = 4,    // must already fit (in-place arrays)
   kArrayCreate = 8,   // a new zeroed array of the given extents
+  kArrayUncleared = 16,  // with kArrayCreate: left uncleared (the routine writes all of it)
 };
 
 int numpy_type(Type t);

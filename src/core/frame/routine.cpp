@@ -288,6 +288,7 @@ class Builder {
     in >> intent;
     if (intent == "in") a.intent = Intent::In;
     else if (intent == "out") a.intent = Intent::Out;
+    else if (intent == "written") a.intent = Intent::Out, a.written = true;
     else if (intent == "inout") a.intent = Intent::InOut;
     else if (intent == "inplace") a.intent = Intent::InPlace;
     else if (intent == "hide") a.intent = Intent::Hide;
@@ -382,6 +383,7 @@ class Builder {
         case Intent::Out:
           a.is_param = false;
           if (a.has_default) fail(a.name + ": an output has no default");
+          if (a.written && !a.is_array()) fail(a.name + ": only an array can be declared 'written'");
           break;
         case Intent::Hide:
           a.is_param = false;

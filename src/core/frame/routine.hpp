@@ -27,6 +27,7 @@ struct Dim {
 struct Arg {
   std::string name;
   Intent intent = Intent::In;
+  bool written = false;         // out array the routine writes in full: created uncleared
   Type type = Type::F8;
   int rank = 0;                // 0 for scalars and character strings
   std::vector<Dim> dims;
