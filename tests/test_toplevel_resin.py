@@ -602,3 +602,33 @@ def test_debug_lines_of_the_cycle_path(capfd):
     assert out[start + 3] == line("mod", 0).rstrip("\n")
     tail = labels[labels.index("statev(12)"):]
     assert tail == ["statev(12)", "time(1)/Time_period", "statev(20)", "statev(21)", "statev(20)-1"]
+
+
+def test_model7_after_failure_degrades_viscously_on_the_isotropic_basis(capfd):
+    md.modelid = 7
+    md.regularization = F([0.0, 1.0])
+    sv0 = np.zeros(22)
+    sv0[0], sv0[19], sv0[2], sv0[16], sv0[17] = 1.0, 1.0, 1.0, 0.5, 1.0
+    stress, sv, tangent = umat(STRAIN, DSTRAIN, statev=sv0, kinc=3, dtime=0.1)
+    out = capfd.readouterr().out
+    assert "Get regularised degradation factor" in out
+    e, nu = rs.getresinproperties(ISO, TEMP, 0)[:2]
+    g0 = e / (2 * (1 + nu))
+    w, v = 1.0 / 1.1, 0.1 / 1.1
+    ff = 1 - (w * (1 - 0.5) + v * (1 - 0.05))
+    deg = F([ff * e] * 3 + [ff * g0] * 3 + [nu] * 6)
+    c = _taviro.lamina.getgeneralizednyeonaxissc(deg, 6, 1)
+    np.testing.assert_allclose(stress, c @ (STRAIN + DSTRAIN), rtol=1e-12)
+    assert sv[16] == pytest.approx(ff, rel=1e-14)
+    assert sv[3] == pytest.approx(ff * e, rel=1e-14)
+    # failed: the tangent is the central difference of the orthotropic law
+    ref = np.zeros((6, 6))
+    end = STRAIN + DSTRAIN
+    for j in range(6):
+        up, dn = end.copy(), end.copy()
+        up[j] += 1e-6
+        dn[j] -= 1e-6
+        ref[:, j] = (el.getstressfromorthotropicelasticity(F(up), deg, 3)
+                     - el.getstressfromorthotropicelasticity(F(dn), deg, 3)) / 2e-6
+    np.testing.assert_allclose(tangent, ref, rtol=1e-12, atol=1e-9)
+    assert int(eh.errstat) == 0
