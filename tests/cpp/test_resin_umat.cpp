@@ -105,6 +105,26 @@ TEST(every_model_and_the_cycle_path_run_without_heap) {
   CHECK(errorhandling::errstat == 0);
 }
 
+TEST(the_orthotropic_model_past_failure_runs_without_heap) {
+  tables();
+  materialdata::modelid = 7;
+  materialdata::regularization(2) = 1.0;
+  const double stran[6] = {0.004, -0.001, -0.0015, 0.002, 0.001, -0.0005};
+  const double dstran[6] = {0.001, -0.0002, -0.0003, 0.0004, 0.0, 0.0002};
+  const double time[2] = {0.25, 0.25};
+  Call c;
+  c.statev[0] = c.statev[19] = 1.0;
+  c.statev[2] = c.statev[17] = 1.0;  // failed: viscous discount and numerical tangent
+  c.statev[16] = 0.5;
+  reset();
+  const long before = g_allocations.load();
+  c.run(stran, dstran, time, kIso, 21, 3);
+  CHECK(g_allocations.load() == before);
+  CHECK(errorhandling::errstat == 0);
+  CHECK(c.statev[16] < 0.5);
+  materialdata::regularization(2) = 0.0;
+}
+
 TEST(a_short_record_is_left_alone) {
   tables();
   materialdata::modelid = 1;
