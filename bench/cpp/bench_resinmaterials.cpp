@@ -1,6 +1,7 @@
 // Per-point cost of the isotropic matrix materials: the J2 plasticity point
 // on its plastic path (radial return, consistent tangent), the porosity
-// point, and the endochronic point (thirteen law evaluations).  Prints
+// point, the endochronic point (thirteen law evaluations) and the resin
+// material's models 1 to 3 (thirteen law evaluations each).  Prints
 // nanoseconds per call (best of a few repetitions) to standard error.
 //
 //   cmake -S . -B build/bench -G Ninja -DTAVIRO_BUILD_BENCH=ON
@@ -8,6 +9,7 @@
 //   build/bench/bench/cpp/bench_resinmaterials
 #include <cstdio>
 
+#include "core/state.hpp"
 #include "drivers/resinmaterials.hpp"
 #include "bench_common.hpp"
 
@@ -67,5 +69,30 @@ int main() {
       },
       50000);
   std::fprintf(stderr, "umat_krause (13 law evaluations)  %8.0f ns\n", t_endo);
+
+  // The resin models 1 to 3: one law evaluation for the stress and twelve
+  // for the central-difference tangent, criterion and fatigue off.
+  const double iso[21] = {3500.0, 0.35, 1e-5, 80.0, 2.0, 15.0, 1.5, 1.0, -0.1, 293.0, 2500.0,
+                          0.38,   2e-5, 60.0, 2.4, 25.0, 1.7, 0.9, -0.12, 353.0, 0.05};
+  const double stran[6] = {0.004, -0.001, -0.0015, 0.002, 0.001, -0.0005};
+  const double rdstran[6] = {0.001, -0.0002, -0.0003, 0.0004, 0.0, 0.0002};
+  const double rtime[2] = {0.5, 0.5};
+  double rsv[22];
+  using toplevel::V1;
+  using toplevel::V2;
+  for (int model = 1; model <= 3; ++model) {
+    materialdata::modelid = model;
+    const double t_resin = ns_per_call(
+        [&](long) {
+          for (double& s : rsv) s = 0.0;
+          toplevel::umat_resin(stress, rsv, ddsdde, sse, spd, scd, 0.0, V1(z6, 6), V1(z6, 6), 0.0, stran, rdstran,
+                               rtime, 0.1, 313.0, 0.0, V1(pre, 1), V1(pre, 1), "RESIN", 3, 3, 6, 22, iso, 21,
+                               V1(coords, 3), V2(eye, 3, 3), pnewdt, 1.0, V2(eye, 3, 3), V2(eye, 3, 3), 5, 1, 1, 1,
+                               jstep, 1);
+          g_sink = stress[0] + ddsdde[0];
+        },
+        50000);
+    std::fprintf(stderr, "umat_resin model %d (13 law evals)  %8.0f ns\n", model, t_resin);
+  }
   return 0;
 }

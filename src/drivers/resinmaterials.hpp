@@ -9,7 +9,50 @@
 
 #include <string_view>
 
+#include "core/array.hpp"
+
 namespace taviro::toplevel {
+
+#ifndef TAVIRO_TOPLEVEL_VIEWS
+#define TAVIRO_TOPLEVEL_VIEWS
+using V1 = View<const double, 1>;
+using V2 = View<const double, 2>;
+#endif
+
+// Isotropic matrix resin of eight constitutive models (materialdata
+// modelid 0 to 7) with failure criteria chosen by tags at fixed positions of
+// the material name, degradation by failure effort and fatigue life, a
+// numerical or law tangent, the strain energy and the load-cycle path with
+// fatigue life and cycle jumps.  Six or four components (Nye order,
+// engineering shear); `spannung` is updated in place.  Keeps a record of 22
+// state variables (the last one also the fresh-state marker):
+//   1 cycle number, 2 di1, 3 failure effort d, 4-5 degraded moduli,
+//   6 fatigue life, 7 dmises, 8/19 largest/smallest normalised equivalent
+//   stress of the cycle, 9 cycle jump, 10 strain energy, 11 model-4
+//   equivalent plastic strain, 12 remaining cycles, 13 cycles to failure,
+//   16 xt, 17 degradation factor, 18 failure indicator, 20 cycle counter,
+//   21 global-jump counter, 22 equivalent fatigue stress.
+// Refusals (-2, stress, tangent and state as passed): component counts other
+// than 4 and 6, fewer than 22 state variables (after the warning), a model id
+// outside 0 to 7.  A load period that rounds to 0 ms and a cycle table
+// without the step's column or with fewer than 10 rows record -2 and skip
+// the cycle path.
+void umat_resin(double* spannung, double* statev, double* tangente, double& sse, double& spd, double& scd,
+                double rpl, V1 ddsddt, V1 drplde, double drpldt, const double* dehnung, const double* ddehnung,
+                const double* time, double dtime, double temp, double dtemp, V1 predef, V1 dpred,
+                std::string_view materl, int nnormal, int nshr, int nstresscomp, int nstatv, const double* props,
+                int nprops, V1 coords, V2 drot, double& pnewdt, double celent, V2 dfgrd0, V2 dfgrd1, int noel,
+                int npt, int kslay, int kspt, const int* jstep, int kinc);
+
+// The ANSYS USERMAT entry of the resin: umat_resin through the
+// calling-convention adapter (material name "ABQ_WRAPPER": no tag acts).
+void usermat_resin(int matid, int elemid, int kdomintpt, int klayer, int ksectpt, int ldstep, int isubst,
+                   int& keycut, int ndirect, int nshear, int ncomp, int nstatev, int nprop, double time,
+                   double dtime, double temp, double dtemp, double* stress, double* ustatev, double* dsdepl,
+                   double& sedel, double& sedpl, double& epseq, const double* strain, const double* dstrain,
+                   const double* epspl, const double* prop, const double* coords, double var0,
+                   const double* defgrad_t, const double* defgrad, double* tsstif, double& epszz, double var1,
+                   double var2, double var3, double var4, double var5, double var6, double var7, double var8);
 
 // Endochronic viscoplastic resin: one law evaluation that writes the state,
 // then the tangent by central differences (+-1e-8 on one strain-increment

@@ -1,5 +1,6 @@
 // Python descriptions of the isotropic matrix materials.
 #include "core/frame/descriptor.hpp"
+#include "drivers/plyargs.hpp"
 #include "drivers/resinmaterials.hpp"
 
 #define TV_UMAT_HEAD                                                                                          \
@@ -13,6 +14,16 @@
 
 namespace taviro::toplevel {
 TV_ROUTINES(toplevel, 170,
+  TV_ROUTINE("umat_resin", umat_resin,
+             "spannung: inplace f8(nstresscomp); statev: inout f8(nstatv); tangente: out f8(nstresscomp,nstresscomp); "
+             "sse: inout f8; spd: inout f8; scd: inout f8; rpl: in f8; ddsddt: in f8(:); drplde: in f8(:); "
+             "drpldt: in f8; dehnung: in f8(nstresscomp); ddehnung: in f8(nstresscomp); time: in f8(2); "
+             "dtime: in f8; temp: in f8; dtemp: in f8; predef: in f8(:); dpred: in f8(:); materl: in str*80; "
+             "nnormal: in i4; nshr: in i4; nstresscomp: in i4 = len(spannung); nstatv: in i4 = len(statev); "
+             "props: in f8(nprops); nprops: in i4 = len(props); coords: in f8(:); drot: in f8(:,:); "
+             "pnewdt: inout f8; celent: in f8; dfgrd0: in f8(:,:); dfgrd1: in f8(:,:); noel: in i4; npt: in i4; "
+             "kslay: in i4; kspt: in i4; jstep: in i4(4); kinc: in i4"),
+  TV_ROUTINE("usermat_resin", usermat_resin, TV_USERMAT_ARGS),
   TV_ROUTINE("umat_krause", umat_krause, TV_UMAT_HEAD "jstep: in i4(4); kinc: in i4"));
 
 TV_ROUTINES(toplevel, 330,

@@ -3,10 +3,12 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string_view>
 
 #include "core/errorhandling.hpp"
 #include "core/fortio.hpp"
 #include "core/state.hpp"
+#include "core/stop.hpp"
 
 namespace taviro::degradation {
 
@@ -61,6 +63,21 @@ void discount_rule(double* degpe, double* degps, const double* pe, const double*
   degpe[8] = min_keep(de[1] * pe[8], degpe[8]);
 }
 
+// The list-directed trace line " <label> <value>" (or " <label>") written
+// from a stack buffer: the regularised discount runs at every integration
+// point and must not touch the heap for its trace.
+void trace_line(std::string_view label, const double* value) {
+  char buf[128];
+  std::size_t n = 0;
+  buf[n++] = ' ';
+  for (char ch : label) buf[n++] = ch;
+  if (value) {
+    buf[n++] = ' ';
+    n += static_cast<std::size_t>(fortio::list_field(*value, buf + n));
+  }
+  write_stdout_line(std::string_view(buf, n));
+}
+
 // 1 once an indicator reaches 1, else 0 (a NaN counts as below 1).
 inline double failed(double d, double life) { return (d >= 1.0 || life >= 1.0) ? 1.0 : 0.0; }
 
@@ -78,15 +95,15 @@ void SuddenDegradation_viscouse(double* degpeprops, double* degpsprops, const do
                                 const double* nm) {
   const double w = eta / (eta + dt);
   const double v = dt / (eta + dt);
-  fortio::print("Get regularised degradation factor");
+  trace_line("Get regularised degradation factor", nullptr);
   const double ff = 1.0 - (w * (1.0 - degr_old) + v * (1.0 - degrfac));
   degr_old = ff;
-  fortio::print("Viskose degradation for FF", ff);
+  trace_line("Viskose degradation for FF", &ff);
   double m = de[1];
   for (int k = 2; k < 6; ++k) m = min_keep(m, de[k]);
   const double iff = 1.0 - (w * (1.0 - m) + v * (1.0 - degrfac));
   for (int k = 1; k < 6; ++k) de[k] = iff;
-  fortio::print("Viskose degradation for IFF", iff);
+  trace_line("Viskose degradation for IFF", &iff);
   discount_rule(degpeprops, degpsprops, peprops, psprops, de, df, g_f, g_m, ttol, ff, iff, nm);
 }
 

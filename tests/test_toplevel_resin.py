@@ -1,0 +1,634 @@
+"""The resin user material `toplevel.umat_resin` and its USERMAT entry.
+
+Oracles: the resin property routines and stress laws of `resin`,
+`elasticity` and `lamina` called directly with the same properties, the
+criteria of `gpcollection`, `fatigue.getfatiguelife`, central differences
+written in numpy, the cycle-completion test written out in Python integers,
+and list-directed lines written independently (listdirected.py)."""
+import numpy as np
+import pytest
+
+import _taviro
+from conftest import check_routines
+from listdirected import line
+
+top = _taviro.toplevel
+md = _taviro.materialdata
+sd = _taviro.shokriehdata
+el = _taviro.elasticity
+rs = _taviro.resin
+gp = _taviro.gpcollection
+fat = _taviro.fatigue
+eh = _taviro.errorhandling
+HUGE = np.finfo(float).max
+I32 = np.int32
+
+
+def F(x, dtype=float):
+    return np.asfortranarray(np.array(x, dtype=dtype))
+
+
+# Property lists: two temperature sets and the residual stiffness factor.
+# Isotropic set: E, nu, num, xt, np, gamma, xc/xt, a_woehler, exp_woehler, T.
+ISO = F([3500.0, 0.35, 1e-5, 80.0, 2.0, 15.0, 1.5, 1.0, -0.1, 293.0,
+         2500.0, 0.38, 2e-5, 60.0, 2.4, 25.0, 1.7, 0.9, -0.12, 353.0, 0.05])
+# Plasticity set: Et, Ec, G, nut, nuc, alpha, xt, xc, np, a_woehler, exp_woehler, T.
+PLAST = F([3000.0, 3300.0, 1100.0, 0.35, 0.40, 0.3, 80.0, 120.0, 2.0, 1.0, -0.1, 293.0,
+           2600.0, 2900.0, 950.0, 0.37, 0.41, 0.3, 60.0, 100.0, 2.4, 0.9, -0.12, 353.0, 0.05])
+TEMP = 313.0
+
+
+def two_blocks(x, y1, y2=None):
+    """A calibration table (2 temperature blocks, rows, columns)."""
+    y2 = y1 if y2 is None else y2
+    t = np.zeros((2, len(x), 1 + len(y1)))
+    for b, ys in enumerate([y1, y2]):
+        t[b, :, 0] = x
+        for c, y in enumerate(ys):
+            t[b, :, c + 1] = y
+    return F(t)
+
+
+@pytest.fixture(autouse=True)
+def shared_state():
+    names = ["modelid", "regularization", "r_crit", "temperatures", "flowprops", "nflowdata", "secantprops",
+             "nsecantdata", "normalprops", "nnormaldata", "shearprops", "nsheardata", "alpha1props", "nalpha1data",
+             "alpha2props", "nalpha2data", "alpha3props", "nalpha3data"]
+    old = {n: getattr(md, n) for n in names}
+    olds = (sd.cycleprops, sd.cycles, float(sd.dnf), int(_taviro.jobdata.nsteps), int(_taviro.debugdata.edebug))
+    md.temperatures = F([293.0, 353.0])
+    x = [0.0, 0.01, 0.02, 0.05, 0.1]
+    md.flowprops = two_blocks(x, [[1000.0, 1400.0, 1700.0, 2200.0, 2500.0], [20.0] * 5],
+                              [[800.0, 1100.0, 1300.0, 1700.0, 1900.0], [18.0] * 5])
+    md.nflowdata = 5
+    md.secantprops = two_blocks([-0.1, -0.01, 0.0, 0.01, 0.1], [[3000.0, 3300.0, 3500.0, 3300.0, 3000.0]])
+    md.nsecantdata = 5
+    md.normalprops = two_blocks([-0.1, 0.0, 0.1], [[30.0, 10.0, 25.0]])
+    md.nnormaldata = 3
+    md.shearprops = two_blocks([-0.1, 0.0, 0.1], [[40.0, 12.0, 40.0]])
+    md.nsheardata = 3
+    for k, a in enumerate([1200.0, 1000.0, 900.0], start=1):
+        setattr(md, f"alpha{k}props", two_blocks([-1.0, 0.0, 1.0], [[a, a, a]]))
+        setattr(md, f"nalpha{k}data", 3)
+    md.regularization = F([0.0, 0.0])
+    md.r_crit = F([0.1])
+    md.modelid = 1
+    sd.cycleprops = F(cycle_column(fatigue=0.0)[:, None])
+    sd.cycles = None
+    sd.dnf = 0.0
+    _taviro.jobdata.nsteps = 1
+    _taviro.debugdata.edebug = 0
+    yield
+    for n, v in old.items():
+        setattr(md, n, v)
+    sd.cycleprops, sd.cycles, sd.dnf = olds[0], olds[1], olds[2]
+    _taviro.jobdata.nsteps = olds[3]
+    _taviro.debugdata.edebug = olds[4]
+
+
+def cycle_column(fatigue=1.0, algo=1, period=1.0, tcalc=10.0, rows=0.0, njmin=10.0, njmax=1e6, njzul=0.0,
+                 maxcycle=1e7):
+    return np.array([0.0, fatigue, algo, period, tcalc, rows, njmin, njmax, njzul, maxcycle])
+
+
+def umat(strain, dstrain, statev=None, stress=None, name="RESIN", props=ISO, kinc=1, time=(0.5, 0.5), dtime=0.1,
+         temp=TEMP, noel=5, step=1, tangent=None, nstatv=22, dfgrd1=None):
+    n = len(dstrain)
+    stress = F(np.zeros(n) if stress is None else stress)
+    statev = F(np.zeros(nstatv) if statev is None else statev)
+    out = top.umat_resin(stress, statev, 0.0, 0.0, 0.0, 0.0, F(np.zeros(n)), F(np.zeros(n)), 0.0, F(strain),
+                         F(dstrain), F(time), dtime, temp, 0.0, F([0.0]), F([0.0]), name, 3, n - 3, props,
+                         F(np.zeros(3)), F(np.eye(3)), 1.0, 1.0, F(np.eye(3)),
+                         F(np.eye(3) if dfgrd1 is None else dfgrd1), noel, 1, 1, 1,
+                         F([step, 1, 0, 0], I32), kinc)
+    return stress, out[0], out[1]
+
+
+STRAIN = np.array([0.004, -0.001, -0.0015, 0.002, 0.001, -0.0005])
+DSTRAIN = np.array([0.001, -0.0002, -0.0003, 0.0004, 0.0, 0.0002])
+
+
+def test_signatures_and_order():
+    check_routines("toplevel", ["umat_resin", "usermat_resin", "umat_krause"])
+
+
+# ---------------------------------------------------------------------------
+# Models against their laws called directly.
+
+def iso_peprops(model):
+    e, nu, num, gamma, *_ = rs.getresinproperties(ISO, TEMP, 0)
+    return F([e, gamma, nu, num, model, 0.0, 0.0, 0.0])
+
+
+def reference_stress(model, strain, dstrain, eq=0.0):
+    end = F(strain + dstrain)
+    if model == 0:
+        set_ = rs.getresinplasticproperties(PLAST, TEMP, 0.0)
+        eqs = rs.equivalentstrain(end, 3)
+        e = rs.getmodulusfromtable(eqs, TEMP)
+        pe = F([e, 0.0, set_[4] if eqs < 0 else set_[3], 0, 0, 0, 0, 0])
+        return el.getstressfromisotropicviscoelasticity(end, pe, 3), None
+    if model in (1, 2, 3):
+        return el.getstressfromisotropicviscoelasticity(end, iso_peprops(model), 3), None
+    if model == 4:
+        set_ = rs.getresinplasticproperties(PLAST, TEMP, eq)
+        neweq = np.array(eq)
+        s, c = el.getstressfromplastitcity(neweq, F(strain), F(dstrain), F(set_[:8]), 3, 8, TEMP)
+        return s, c, float(neweq)
+    if model == 5:
+        pe = iso_peprops(1)
+        return el.getstressfromdevvoldecomposition(end, pe[:5], 3)
+    if model == 6:
+        return el.getstressfromcubicelasticity(end, F([TEMP, 1.0]), 3, F(np.zeros((6, 6))), 0), None
+    o = rs.getresinorthotropicproperties(ISO, TEMP, 0.1, F(strain), end, 0, 0.0)
+    e1, e2, e3, nu12, nu13, nu23, nu21, nu31, nu32, g12, g13, g23 = o[:12]
+    pe = F([e1, e2, e3, g12, g13, g23, nu12, nu13, nu23, nu21, nu31, nu32])
+    c = _taviro.lamina.getgeneralizednyeonaxissc(pe, 6, 1)
+    return c @ (strain + dstrain), c
+
+
+@pytest.mark.parametrize("model", range(8))
+def test_each_model_gives_the_stress_of_its_law(model, capfd):
+    md.modelid = model
+    props = PLAST if model in (0, 4) else ISO
+    stress, sv, tangent = umat(STRAIN, DSTRAIN, props=props)
+    capfd.readouterr()
+    ref = reference_stress(model, STRAIN, DSTRAIN)
+    np.testing.assert_allclose(stress, ref[0], rtol=1e-12, atol=1e-12)
+    if model in (4, 5, 7):   # the tangent the law returns
+        np.testing.assert_allclose(tangent, ref[1], rtol=1e-12, atol=1e-12)
+    assert int(eh.errstat) == 0
+    assert sv[15] == pytest.approx(rs.getresinplasticproperties(PLAST, TEMP, 0.0)[9]
+                                   if model in (0, 4) else rs.getresinproperties(ISO, TEMP, 0)[5])
+
+
+@pytest.mark.parametrize("model", [0, 1, 2, 3])
+def test_numerical_tangent_is_the_central_difference_of_the_law(model):
+    md.modelid = model
+    props = PLAST if model == 0 else ISO
+    stress, sv, tangent = umat(STRAIN, DSTRAIN, props=props)
+    if model == 0:
+        set_ = rs.getresinplasticproperties(PLAST, TEMP, 0.0)
+        eqs = rs.equivalentstrain(F(STRAIN + DSTRAIN), 3)
+        pe = F([rs.getmodulusfromtable(eqs, TEMP), 0.0, set_[4] if eqs < 0 else set_[3], 0, 0, 0, 0, 0])
+    else:
+        pe = iso_peprops(model)
+    end = STRAIN + DSTRAIN
+    ref = np.zeros((6, 6))
+    for j in range(6):
+        up, dn = end.copy(), end.copy()
+        up[j] += 1e-6
+        dn[j] -= 1e-6
+        ref[:, j] = (el.getstressfromisotropicviscoelasticity(F(up), pe, 3)
+                     - el.getstressfromisotropicviscoelasticity(F(dn), pe, 3)) / 2e-6
+    np.testing.assert_allclose(tangent, ref, rtol=1e-12, atol=1e-9)
+
+
+def test_strain_energy_accumulates_with_the_old_and_the_new_tangent():
+    sv = np.zeros(22)
+    sv[9] = 2.5
+    sv[0] = 1.0
+    n = 6
+    stress = F(np.zeros(n))
+    out = top.umat_resin(stress, F(sv), 0.0, 0.0, 0.0, 0.0, F(np.zeros(n)), F(np.zeros(n)), 0.0, F(STRAIN),
+                         F(DSTRAIN), F([0.5, 0.5]), 0.1, TEMP, 0.0, F([0.0]), F([0.0]), "RESIN", 3, 3, ISO,
+                         F(np.zeros(3)), F(np.eye(3)), 1.0, 1.0, F(np.eye(3)), F(np.eye(3)), 5, 1, 1, 1,
+                         F([1, 1, 0, 0], I32), 2)
+    new = out[1]
+    # the tangent is an output of the Python entry: the incoming one is 0 here
+    # (the old-tangent term is checked from C++)
+    expected = 2.5 + sum(DSTRAIN[j] * (0.5 * (STRAIN[i] + DSTRAIN[i]) * new[i, j])
+                         for i in range(6) for j in range(6))
+    assert out[0][9] == pytest.approx(expected, rel=1e-13)
+
+
+# ---------------------------------------------------------------------------
+# Fresh record and tags.
+
+def test_fresh_record_is_initialised_at_the_first_increment_only():
+    sv = umat(np.zeros(6), np.zeros(6), kinc=1)[1]
+    assert sv[0] == 1.0 and sv[19] == 1.0
+    # slots 8 and 19 are reset before the call's own stress (zero) enters them
+    assert sv[7] == 0.0 and sv[18] == 0.0
+    sv2 = umat(np.zeros(6), np.zeros(6), kinc=2)[1]
+    assert sv2[0] == 0.0 and sv2[19] == 0.0
+
+
+def test_fresh_record_extremes_before_the_stress():
+    sv = umat(STRAIN, DSTRAIN, kinc=1)[1]
+    stress = umat(STRAIN, DSTRAIN, kinc=1)[0]
+    xt = rs.getresinproperties(ISO, TEMP, 0)[5]
+    eq = np.array(0.0)
+    fat.getequivalentfatiguestress(F(stress), xt, rs.getresinproperties(ISO, TEMP, 0)[6],
+                                   rs.getresinproperties(ISO, TEMP, 0)[7], eq)
+    assert sv[21] == float(eq)
+    assert sv[7] == float(eq) / xt and sv[18] == float(eq) / xt
+    assert sv[0] == 1.0 and sv[19] == 1.0
+
+
+@pytest.mark.parametrize("kinc, fresh", [(1, True), (2, False)])
+def test_fresh_state_marker(kinc, fresh):
+    sv = np.zeros(30)
+    sv[-1] = HUGE
+    out = umat(np.zeros(6), np.zeros(6), statev=sv, nstatv=30, kinc=kinc)[1]
+    assert (out[-1] == 0.0) == fresh
+    assert (out[0] == 1.0) == fresh
+
+
+HA_STRESS = np.array([60.0, 20.0, 10.0, 15.0, 5.0, 3.0])
+
+
+@pytest.mark.parametrize("name, kind", [
+    ("123456789_GPHASTRAIN", "hastrain"),
+    ("123456789_GPHA_X", "hastress"),
+    ("123456789_GPHA", "hastress"),
+    ("123456789_GPRA", "raghava"),
+    ("123456789_GPBA", "bauwens"),
+    ("123456789_GPDP", "dp"),
+    ("12345678_GPHASTRAIN", "none"),
+    ("1234567890_GPHA", "none"),
+    ("_GPHA", "none"),
+])
+def test_criterion_tag_at_fixed_positions(name, kind):
+    strain = np.array([0.01, 0.002, -0.001, 0.004, 0.0, 0.002])
+    stress, sv, _ = umat(strain, np.zeros(6), name=name)
+    e, nu, num, gamma, degr, xt, xc, npow, *_ = rs.getresinproperties(ISO, TEMP, 0)
+    if kind in ("hastrain", "hastress"):
+        arg = strain.copy()
+        if kind == "hastrain":
+            arg[3:] /= 2
+        else:
+            arg = stress
+        d, di1, dmises, *_ = gp.gpha(F(arg), xt, xc, npow)
+        assert sv[2] == d and sv[1] == di1 and sv[6] == dmises
+    elif kind == "raghava":
+        assert sv[2] == min(1.0, max(gp.gpraghava(F(stress), xt, xc), 0.0))
+    elif kind == "bauwens":
+        d = np.array(0.0)
+        gp.gpbauwens(F(stress), xt, xc, d)
+        assert sv[2] == min(1.0, max(float(d), 0.0))
+    elif kind == "dp":
+        d, di1 = np.array(0.0), np.array(0.0)
+        gp.gpdruckerprager(F(stress), xt, xc, d, di1)
+        assert sv[1] == float(di1) and sv[2] == float(d)
+    else:
+        assert sv[1] == 0.0 and sv[2] == 0.0 and sv[6] == 0.0
+
+
+def test_ha_failure_marks_the_point_and_degrades_the_stress():
+    strain = np.array([0.05, 0.0, 0.0, 0.0, 0.0, 0.0])
+    stress, sv, _ = umat(strain, np.zeros(6), name="123456789_GPHA")
+    assert sv[2] == 1.0 and sv[17] == 1.0
+    pe = iso_peprops(1)
+    deg = _taviro.degradation.isotropicdegradation(pe[:3], 1.0, 0.0, pe[0] * 0 + 0.05)
+    pe2 = pe.copy()
+    pe2[:2] = deg[:2]
+    np.testing.assert_allclose(stress, el.getstressfromisotropicviscoelasticity(F(strain), pe2, 3), rtol=1e-12)
+    assert sv[3] == pytest.approx(0.05 * pe[0])
+
+
+# ---------------------------------------------------------------------------
+# Load-cycle path.
+
+def cycle_state(counter, lo=0.1, hi=0.5, life=0.0, n=1.0, njimp=0.0):
+    sv = np.zeros(22)
+    sv[0], sv[5], sv[7], sv[8], sv[18], sv[19] = n, life, hi, njimp, lo, counter
+    return sv
+
+
+def nint(x):
+    return int(np.sign(x) * np.floor(abs(x) + 0.5))
+
+
+def completes(t1, t2, period, counter):
+    a, b = nint(1000 * t1), nint(1000 * period)
+    m = abs(a) % abs(b) * (1 if a >= 0 else -1)
+    return (m == 0 or t1 / period >= counter) and t2 != 0.0
+
+
+@pytest.mark.parametrize("t1, t2, done", [(2.0, 2.0, True), (2.5, 2.5, False), (3.2, 3.2, True),
+                                          (2.0, 0.0, False), (0.7, 0.7, False)])
+def test_cycle_completion_table(t1, t2, done):
+    sd.cycleprops = F(cycle_column(period=1.0)[:, None])
+    assert completes(t1, t2, 1.0, 3) == done
+    sv = umat(np.zeros(6), np.zeros(6), statev=cycle_state(3.0), kinc=5, time=(t1, t2))[1]
+    assert sv[19] == (4.0 if done else 3.0)
+    if done:
+        assert sv[7] == -HUGE and sv[18] == HUGE
+    assert int(eh.errstat) == 0
+
+
+@pytest.mark.parametrize("t1, period", [(2.0e6 + 0.5, 1.0), (2.2e6, 1.0), (3.0e6 + 0.25, 0.5), (5.0e9, 2.0),
+                                        (1234.567, 0.123), (17.0, 0.25)])
+def test_cycle_test_in_64_bits(t1, period):
+    sd.cycleprops = F(cycle_column(period=period)[:, None])
+    counter = t1 / period + 1.0  # the ratio alone never completes the cycle
+    sv = umat(np.zeros(6), np.zeros(6), statev=cycle_state(counter), kinc=5, time=(t1, t1))[1]
+    assert (sv[19] == counter + 1.0) == completes(t1, t1, period, counter)
+
+
+def test_period_rounding_to_zero_is_refused_and_skips_the_cycle_path():
+    sd.cycleprops = F(cycle_column(period=0.0004)[:, None])
+    sv0 = cycle_state(3.0)
+    sv = umat(np.zeros(6), np.zeros(6), statev=sv0, kinc=5, time=(5.0, 5.0))[1]
+    assert int(eh.errstat) == -2
+    assert sv[19] == 3.0 and sv[0] == 1.0 and sv[20] == 0.0
+
+
+def test_completed_cycle_adds_fatigue_life_and_jumps():
+    sd.cycleprops = F(cycle_column(algo=1, njmin=25.0)[:, None])
+    sv0 = cycle_state(3.0, lo=0.1, hi=0.5, life=0.2, n=7.0, njimp=4.0)
+    stress, sv, _ = umat(np.zeros(6), np.zeros(6), statev=sv0, kinc=5, time=(2.0, 2.0))
+    *_, aw, ew = rs.getresinproperties(ISO, TEMP, 0)
+    nf, life = np.array(0.0), np.array(0.2)
+    fat.getfatiguelife(0.0, 0.5, aw, ew, 0.0, 4.0, nf, life, 0)   # the call's stress is 0: smallest 0
+    assert sv[12] == float(nf)
+    assert sv[5] == float(life)
+    assert sv[11] == pytest.approx((1 - float(life)) * float(nf))
+    assert sv[0] == 7.0 + 25.0 and sv[8] == 25.0
+    assert sv[17] == 0.0
+
+
+def test_life_reaching_one_marks_failure():
+    sd.cycleprops = F(cycle_column(algo=1, njmin=1e6)[:, None])
+    sv0 = cycle_state(3.0, lo=0.1, hi=0.9, life=0.5, n=7.0, njimp=1e6)
+    stress, sv, _ = umat(np.zeros(6), np.zeros(6), statev=sv0, kinc=5, time=(2.0, 2.0))
+    assert sv[5] == 1.0
+    assert sv[17] == 1.0 and sv[11] == HUGE
+    pe = iso_peprops(1)
+    assert sv[3] == pytest.approx(0.05 * pe[0])   # degraded by the new life
+    # the next increment computes its stress with the degraded properties
+    stress2, sv2, _ = umat(STRAIN, DSTRAIN, statev=sv, kinc=6, time=(2.1, 2.1))
+    pe[0] *= 0.05
+    pe[1] = 0.0
+    np.testing.assert_allclose(stress2, el.getstressfromisotropicviscoelasticity(F(STRAIN + DSTRAIN), pe, 3),
+                               rtol=1e-12)
+
+
+def test_fatigue_tag_without_step_switch_runs_the_cycle_path_with_stepflag_0():
+    sd.cycleprops = F(cycle_column(fatigue=0.0, algo=1, njmin=25.0)[:, None])
+    name = "x" * 28 + "_FATIGUE"
+    sv = umat(np.zeros(6), np.zeros(6), statev=cycle_state(3.0, n=7.0, njimp=4.0), kinc=5, time=(2.0, 2.0),
+              name=name)[1]
+    assert sv[19] == 4.0
+    assert sv[0] == 1.0 and sv[8] == 1.0   # stepflag 0: n = njimp = 1
+    sv = umat(np.zeros(6), np.zeros(6), statev=cycle_state(3.0, n=7.0, njimp=4.0), kinc=5, time=(2.0, 2.0),
+              name="x" * 27 + "_FATIGUE")[1]
+    assert sv[19] == 3.0
+
+
+def test_global_cycle_jump_with_dnf():
+    sd.cycleprops = F(cycle_column(algo=4, maxcycle=1e9)[:, None])
+    sd.dnf = 41.6
+    sv0 = cycle_state(4.0, n=7.0, njimp=3.0)
+    sv0[20] = 1.0
+    # r = 3.5 lies in [3, 4]; 3.5 is not a completed cycle
+    sv = umat(np.zeros(6), np.zeros(6), statev=sv0, kinc=5, time=(3.5, 3.5))[1]
+    assert sv[19] == 4.0 and sv[20] == 2.0
+    njimp, n = fat.cyclecount(7.0, 1e9, 3.5, 10.0, 1.0, 10.0, 1e6, 41.6, 10, 0, 1, 1, 4, 1)
+    assert (sv[8], sv[0]) == (njimp, n) == (42.0, 49.0)
+    # once slot 21 has caught up with slot 20 the window gives no further jump
+    sv0[20] = 4.0
+    sv = umat(np.zeros(6), np.zeros(6), statev=sv0, kinc=5, time=(3.5, 3.5))[1]
+    assert sv[20] == 4.0 and sv[0] == 7.0
+
+
+# ---------------------------------------------------------------------------
+# Model 4: the equivalent plastic strain lives in slot 11.
+
+def model4(strain, dstrain, sv, **kw):
+    md.modelid = 4
+    return umat(strain, dstrain, statev=sv, props=PLAST, **kw)
+
+
+def test_model4_stores_the_laws_plastic_strain_and_starts_from_it(capfd):
+    big = np.array([0.03, -0.01, -0.01, 0.0, 0.0, 0.0])
+    stress, sv, c = model4(np.zeros(6), big, None)
+    s_ref, c_ref, eq_ref = reference_stress(4, np.zeros(6), big, eq=0.0)
+    np.testing.assert_allclose(stress, s_ref, rtol=1e-12)
+    assert eq_ref > 0.0 and sv[10] == eq_ref
+    assert sv[12] == 0.0
+    # a second call with slot 11 set starts from that plastic strain
+    sv2 = np.zeros(22)
+    sv2[0], sv2[19], sv2[10] = 1.0, 1.0, 0.04
+    stress2, out2, _ = model4(np.zeros(6), big, sv2, kinc=3)
+    s_ref2, _, eq_ref2 = reference_stress(4, np.zeros(6), big, eq=0.04)
+    np.testing.assert_allclose(stress2, s_ref2, rtol=1e-12)
+    assert out2[10] == eq_ref2 and eq_ref2 > 0.04
+    capfd.readouterr()
+
+
+def test_model4_monotone_path_converges_as_increments_shrink(capfd):
+    target = np.array([0.03, -0.012, -0.012, 0.0, 0.0, 0.0])
+    results = []
+    for nsteps in (10, 20, 40):
+        sv, stress = np.zeros(22), np.zeros(6)
+        for k in range(nsteps):
+            stress, sv, _ = model4(target * k / nsteps, target / nsteps, sv, stress=stress, kinc=k + 1)
+        results.append((stress.copy(), sv[10]))
+    capfd.readouterr()
+    e1 = np.abs(results[0][0] - results[2][0]).max()
+    e2 = np.abs(results[1][0] - results[2][0]).max()
+    assert e2 < e1
+    assert results[2][1] > 0.0
+
+
+def test_model4_fatigue_cycle_does_not_change_the_plastic_strain(capfd):
+    big = np.array([0.03, -0.01, -0.01, 0.0, 0.0, 0.0])
+    sv0 = cycle_state(3.0, n=7.0, njimp=4.0)
+    sv0[10] = 0.02
+    sd.cycleprops = F(cycle_column(fatigue=0.0)[:, None])
+    _, plain, _ = model4(np.zeros(6), big, sv0.copy(), kinc=5, time=(2.0, 2.0))
+    sd.cycleprops = F(cycle_column(fatigue=1.0, algo=1)[:, None])
+    _, cyc, _ = model4(np.zeros(6), big, sv0.copy(), kinc=5, time=(2.0, 2.0))
+    capfd.readouterr()
+    assert cyc[19] == 4.0 and cyc[12] > 0.0         # the cycle completed: slot 13 holds Nf
+    assert cyc[10] == plain[10] and plain[10] > 0.02
+
+
+# ---------------------------------------------------------------------------
+# Four components, the USERMAT entry, refusals.
+
+def test_four_component_path():
+    s4, sv4, t4 = umat(STRAIN[:4], DSTRAIN[:4])
+    strain6, d6 = STRAIN.copy(), DSTRAIN.copy()
+    strain6[4:] = d6[4:] = 0.0
+    s6, sv6, t6 = umat(strain6, d6)
+    assert s4.shape == (4,) and t4.shape == (4, 4)
+    np.testing.assert_array_equal(s4, s6[:4])
+    np.testing.assert_array_equal(t4, t6[:4, :4])
+    np.testing.assert_array_equal(sv4, sv6)
+
+
+def usermat(stress, ustatev, strain, dstrain, ldstep=1, time=0.5):
+    n = len(stress)
+    stress = F(stress)
+    ustatev = F(ustatev)
+    out = top.usermat_resin(1, 5, 1, 1, 1, ldstep, 1, 3, n - 3, time, 0.1, TEMP, 0.0, stress, ustatev,
+                            np.array(0.0), np.array(0.0), np.array(0.0), F(strain), F(dstrain), F(np.zeros(n)), ISO,
+                            F(np.zeros(3)), 0.0, F(np.eye(3)), F(np.eye(3)), F(np.zeros(2)), 0, 0, 0, 0, 0, 0, 0,
+                            0)
+    return stress, ustatev, out
+
+
+def test_usermat_passes_the_wrapper_name_so_no_tag_acts():
+    strain = np.array([0.05, 0.0, 0.0, 0.0, 0.0, 0.0])   # fails by the Ha criterion when tagged
+    stress, sv, out = usermat(np.zeros(6), np.zeros(22), strain, np.zeros(6))
+    s_ref, sv_ref, _ = umat(strain, np.zeros(6), name="ABQ_WRAPPER")
+    np.testing.assert_allclose(stress, s_ref, rtol=1e-14)
+    np.testing.assert_array_equal(sv, sv_ref)
+    assert sv[2] == 0.0 and sv[17] == 0.0
+    s_tag, sv_tag, _ = umat(strain, np.zeros(6), name="123456789_GPHA")
+    assert sv_tag[17] == 1.0
+    assert int(eh.errstat) == 0
+
+
+def test_usermat_runs_the_cycle_path_by_the_step_switch():
+    sd.cycleprops = F(cycle_column(algo=1, njmin=25.0)[:, None])
+    stress, sv, _ = usermat(np.zeros(6), cycle_state(3.0, n=7.0, njimp=4.0), np.zeros(6), np.zeros(6), time=2.0)
+    assert sv[19] == 4.0 and sv[0] == 32.0
+
+
+@pytest.mark.parametrize("n", [3, 5])
+def test_other_component_counts_are_refused(n):
+    stress = np.arange(1.0, n + 1)
+    s, sv, t = umat(np.full(n, 0.001), np.full(n, 0.001), stress=stress.copy())
+    assert int(eh.errstat) == -2
+    np.testing.assert_array_equal(s, stress)
+    np.testing.assert_array_equal(sv, 0.0)
+
+
+def test_too_few_state_variables_warn_and_write_nothing(capfd):
+    sv = np.arange(1.0, 22.0)
+    s, out, t = umat(STRAIN, DSTRAIN, statev=sv.copy(), nstatv=21, stress=np.ones(6), name="MYRESIN")
+    text = capfd.readouterr().out
+    assert text == " WARNING: Too less nstatev allocated for material " + "MYRESIN".ljust(80) + "\n"
+    assert int(eh.errstat) == -2
+    np.testing.assert_array_equal(out, sv)
+    np.testing.assert_array_equal(s, 1.0)
+    eh.rsxerr(True)
+    umat(STRAIN, DSTRAIN, statev=sv.copy(), nstatv=21, kinc=2)
+    assert capfd.readouterr().out == "" and int(eh.errstat) == -2
+
+
+@pytest.mark.parametrize("model", [-1, 8, 2147483647])
+def test_unknown_model_id_is_refused(model):
+    md.modelid = model
+    stress = np.arange(1.0, 7.0)
+    sv0 = np.full(22, 0.5)
+    n = 6
+    s = F(stress.copy())
+    out = top.umat_resin(s, F(sv0), 0.0, 0.0, 0.0, 0.0, F(np.zeros(n)), F(np.zeros(n)), 0.0, F(STRAIN), F(DSTRAIN),
+                         F([0.5, 0.5]), 0.1, TEMP, 0.0, F([0.0]), F([0.0]), "R", 3, 3, ISO, F(np.zeros(3)),
+                         F(np.eye(3)), 1.0, 1.0, F(np.eye(3)), F(np.eye(3)), 5, 1, 1, 1, F([1, 1, 0, 0], I32), 2)
+    assert int(eh.errstat) == -2
+    np.testing.assert_array_equal(s, stress)
+    np.testing.assert_array_equal(out[0], sv0)
+    np.testing.assert_array_equal(out[1], 0.0)
+
+
+@pytest.mark.parametrize("table, step, name", [
+    (cycle_column()[:, None], 2, "x" * 28 + "_FATIGUE"),     # no column for step 2
+    (cycle_column()[:9, None], 1, "R"),                      # nine rows
+    (np.tile(cycle_column()[:, None], (1, 2)), 0, "R"),      # step 0
+    (None, 1, "x" * 28 + "_FATIGUE"),                        # fatigue without a cycle table
+])
+def test_cycle_table_without_the_steps_column_is_refused(table, step, name):
+    sd.cycleprops = None if table is None else F(table)
+    stress, sv, _ = umat(STRAIN, DSTRAIN, statev=cycle_state(3.0), kinc=5, time=(2.0, 2.0), step=step, name=name)
+    assert int(eh.errstat) == -2
+    assert sv[19] == 3.0                                      # no cycle path
+    np.testing.assert_allclose(stress, reference_stress(1, STRAIN, DSTRAIN)[0], rtol=1e-12)
+
+
+def test_without_cycle_table_and_fatigue_nothing_is_recorded():
+    sd.cycleprops = None
+    umat(STRAIN, DSTRAIN)
+    assert int(eh.errstat) == 0
+
+
+# ---------------------------------------------------------------------------
+# Debug block.
+
+def test_debug_block_of_model_1(capfd):
+    _taviro.debugdata.edebug = 5
+    name = "123456789_GPHA"
+    f1 = np.array([[1.01, 0.02, 0.0], [0.0, 0.99, 0.01], [0.0, 0.0, 1.0]])
+    md.regularization = F([0.25, 3.0])
+    stress, sv, tangent = umat(STRAIN, DSTRAIN, name=name, dfgrd1=f1, time=(0.5, 0.75), kinc=1)
+    got = capfd.readouterr().out.splitlines(keepends=True)
+    _taviro.debugdata.edebug = 0
+    e, nu, num, gamma, degr, xt, xc, npow, aw, ew = rs.getresinproperties(ISO, TEMP, 0)
+    end = STRAIN + DSTRAIN
+    green = 0.5 * (f1.T @ f1 - np.eye(3))
+    d, di1, dmises, *_ = gp.gpha(F(stress), xt, xc, npow)
+    eq = np.array(0.0)
+    fat.getequivalentfatiguestress(F(stress), xt, xc, npow, eq)
+    pe = [e, gamma, nu, num, 1.0, 0.0, 0.0, 0.0]
+    exp = [line("-----------------------------"), line("NOEL", 5), line("ModelID", 1), line("Increment", 1),
+           line("ENDSTRAN", *end), line("DSTRAN", *DSTRAIN), line("DFGRD0", *np.eye(3).ravel("F")),
+           line("DFGRD1", *f1.ravel("F")), line("DFGRD1 transponse", *f1.T.ravel("F")),
+           line("Greenendstran", *green.ravel("F")), line("time(1)", 0.5), line("time(1)+dtime", 0.5 + 0.1),
+           line("Regularization", 0.25, 3.0),
+           line("isFatigue", False), line("d-old", 0.0), line("failure indicator", 0.0),
+           # the property routine's own lines
+           line("temp", TEMP), line("T1", 293.0), line("T2", 353.0), line("E =", e), line("E =", e),
+           line("PEProps", *pe),
+           line("STRESS", *stress), line("_GPHA"), line("GPHA Stress auswerten"),
+           line("d = ", d), line("failure indicator = ", 0.0), line("OLD DEGR", 0.25), line("DTIME", 0.1),
+           line("NEW DEGR", 0.25), line("DegPEProps", *pe), line("DegPSProps", *([0.0] * 9)),
+           line("Stress", *stress), line("Equivalent Stress", float(eq)), line("statev(22)", float(eq)),
+           line("current xt", xt), line("sdv 3", d), line("statev(8)", float(eq) / xt),
+           line("statev(19)", float(eq) / xt),
+           line("Numerische Tangente"), line("DDSDDE", *tangent.ravel("F")),
+           line("isFatigue", False)]
+    assert len(got) == len(exp)
+    for g, x in zip(got, exp):
+        assert g == x
+    assert sv[16] == 0.25
+
+
+def test_debug_lines_of_the_cycle_path(capfd):
+    _taviro.debugdata.edebug = 5
+    sd.cycleprops = F(cycle_column(algo=1, njmin=25.0)[:, None])
+    umat(np.zeros(6), np.zeros(6), statev=cycle_state(3.0, n=7.0, njimp=4.0), kinc=5, time=(2.0, 2.0))
+    out = capfd.readouterr().out.splitlines()
+    _taviro.debugdata.edebug = 0
+    labels = [ln.split("  ")[0].strip() for ln in out]
+    start = labels.index("fatigue starts")
+    want = ["fatigue starts", "Step", "CycleProps(2,JSTEP(1))", "mod", "(time(1)/Time_period)", "Statev(20)",
+            "(time(1)/Time_period) .GE. STATEV(20)", "(time(1)/Time_period) - STATEV(20)", "Cycle completed"]
+    assert labels[start:start + len(want)] == want
+    assert out[start + 3] == line("mod", 0).rstrip("\n")
+    tail = labels[labels.index("statev(12)"):]
+    assert tail == ["statev(12)", "time(1)/Time_period", "statev(20)", "statev(21)", "statev(20)-1"]
+
+
+def test_model7_after_failure_degrades_viscously_on_the_isotropic_basis(capfd):
+    md.modelid = 7
+    md.regularization = F([0.0, 1.0])
+    sv0 = np.zeros(22)
+    sv0[0], sv0[19], sv0[2], sv0[16], sv0[17] = 1.0, 1.0, 1.0, 0.5, 1.0
+    stress, sv, tangent = umat(STRAIN, DSTRAIN, statev=sv0, kinc=3, dtime=0.1)
+    out = capfd.readouterr().out
+    assert "Get regularised degradation factor" in out
+    e, nu = rs.getresinproperties(ISO, TEMP, 0)[:2]
+    g0 = e / (2 * (1 + nu))
+    w, v = 1.0 / 1.1, 0.1 / 1.1
+    ff = 1 - (w * (1 - 0.5) + v * (1 - 0.05))
+    deg = F([ff * e] * 3 + [ff * g0] * 3 + [nu] * 6)
+    c = _taviro.lamina.getgeneralizednyeonaxissc(deg, 6, 1)
+    np.testing.assert_allclose(stress, c @ (STRAIN + DSTRAIN), rtol=1e-12)
+    assert sv[16] == pytest.approx(ff, rel=1e-14)
+    assert sv[3] == pytest.approx(ff * e, rel=1e-14)
+    # failed: the tangent is the central difference of the orthotropic law
+    ref = np.zeros((6, 6))
+    end = STRAIN + DSTRAIN
+    for j in range(6):
+        up, dn = end.copy(), end.copy()
+        up[j] += 1e-6
+        dn[j] -= 1e-6
+        ref[:, j] = (el.getstressfromorthotropicelasticity(F(up), deg, 3)
+                     - el.getstressfromorthotropicelasticity(F(dn), deg, 3)) / 2e-6
+    np.testing.assert_allclose(tangent, ref, rtol=1e-12, atol=1e-9)
+    assert int(eh.errstat) == 0
