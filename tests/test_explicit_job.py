@@ -172,3 +172,24 @@ def test_coordinate_array_smaller_than_the_block_refused():
     with pytest.raises(Exception):
         top.vdisp_nullify(1, 1, 0.0, 0.0, 0.0, 0.0, "bc", 0, 1, np.array([1, 2], dtype=np.int32), 1.0,
                           np.zeros((3, 1)), z, z, z, np.zeros(2), np.zeros(2), np.zeros((3, 3, 2)), np.zeros(2))
+
+
+def test_other_ranks_forward_increment_ends_only(tmp_path):
+    """On a rank other than 0 with a step plan: the end of an increment is
+    forwarded (tables cleared), its preparation is not (nothing created)."""
+    jd.nsteps = 2
+    jd.stepid = np.array([0, 1], dtype=np.int32)
+    ed.nelem = 1
+    ed.elemkind = np.array([2], dtype=np.int32)
+    sd.nsectionpoints = np.array([1], dtype=np.int32)
+    sd.nplies = 1
+    _taviro.debugdata.nupdate = 0
+    i_array = np.array([0, 0, 2, 3], dtype=np.int32)
+    r_array = np.array([0.0, 0.0, 1e-3])
+    top.vexternaldb_iocontrol(2, i_array, r_array, mpi_rank=2)
+    assert sd.sestress is None
+    sd.tnormalstress = np.ones((3, 1))
+    top.vexternaldb_iocontrol(4, i_array, r_array, mpi_rank=2)
+    assert not sd.tnormalstress.any()
+    top.vexternaldb_iocontrol(2, i_array, r_array)
+    assert sd.sestress.shape == (6, 1, 4, 1)
