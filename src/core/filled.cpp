@@ -44,6 +44,15 @@ void ElementMarks::reset(const AllocatableBase& table, std::int64_t elements, co
   watching_ = true;
 }
 
+bool& verify_clears() {
+#ifdef NDEBUG
+  static bool on = false;
+#else
+  static bool on = true;
+#endif
+  return on;
+}
+
 ElementMarks& tnormalstress() {
   static ElementMarks m;
   return m;

@@ -69,6 +69,12 @@ class ElementMarks {
   std::vector<std::int64_t> list_;
 };
 
+// Checking builds (without NDEBUG) verify after every clear of the marked
+// elements that the whole cleared range is zero, so that a writer that does
+// not mark its element ends the run (taviro::stop) instead of leaving stale
+// slices behind.  Tests that leave unmarked values on purpose switch it off.
+bool& verify_clears();
+
 // The marks of sectiondata tnormalstress, sectiondata tshearstress and
 // nodaldata nodesmotion.
 ElementMarks& tnormalstress();

@@ -11,6 +11,7 @@
 #include "core/errorhandling.hpp"
 #include "core/filled.hpp"
 #include "core/state.hpp"
+#include "core/stop.hpp"
 #include "drivers/jobcontrol.hpp"
 #include "drivers/records.hpp"
 #include "io/freeformat.hpp"
@@ -144,6 +145,8 @@ void clear_slices(const Allocatable<T, R>& a, filled::ElementMarks& marks) {
   if (marks.trusted(a)) {
     for (std::int64_t e : marks.marked())
       if (e <= elements) std::fill_n(a.data() + (e - 1) * slice, slice, T{});
+    if (filled::verify_clears() && std::any_of(a.data(), a.data() + a.size(), [](T x) { return x != T{}; }))
+      stop(3, "A per-increment table was written without marking the element");
   } else {
     std::fill_n(a.data(), a.size(), T{});
   }
@@ -165,6 +168,14 @@ void clear_motions() {
   filled::ElementMarks& marks = filled::nodesmotion();
   if (marks.trusted(m, &kind)) {
     for (std::int64_t e : marks.marked()) clear(e);
+    if (filled::verify_clears())
+      for (std::int64_t e = 1; e <= std::min(elements, kinds); ++e) {
+        const int k = kind(e);
+        if (k < 1 || k > 3 || nodes < 5) continue;
+        const double* p = &m(1, 5, e);
+        if (std::any_of(p, p + rows * (nodes - 4), [](double x) { return x != 0.0; }))
+          stop(3, "Node motions were written without marking the element");
+      }
   } else {
     for (std::int64_t e = 1; e <= elements; ++e) clear(e);
   }

@@ -56,6 +56,7 @@ void fill_element(std::int64_t e) {
 }  // namespace
 
 TEST(clear_touches_only_marked_elements) {
+  filled::verify_clears() = false;  // unmarked values are left on purpose
   int istat = 0;
   datahandling::DeallocAll(istat);
   state::allocate(sectiondata::tnormalstress, 5, kElements);
@@ -139,6 +140,19 @@ TEST(motions_of_marked_four_node_shells) {
   kind.note_exposure();
   toplevel::ClearIncrementTables(true);
   CHECK(m(1, 5, 1) == 0.0);
+  datahandling::DeallocAll(istat);
+}
+
+TEST(checking_builds_stop_at_unmarked_writes) {
+  // The check itself, switched on: marked writes pass.
+  filled::verify_clears() = true;
+  int istat = 0;
+  datahandling::DeallocAll(istat);
+  state::allocate(sectiondata::tnormalstress, 5, kElements);
+  toplevel::ClearIncrementTables(false);
+  fill_element(12);
+  toplevel::ClearIncrementTables(false);
+  CHECK(sum_abs(sectiondata::tnormalstress.data(), sectiondata::tnormalstress.size()) == 0.0);
   datahandling::DeallocAll(istat);
 }
 
