@@ -84,7 +84,8 @@ bool create_element_tables(int kstep, int kind) {
   const std::int64_t points = static_cast<std::int64_t>(nsp) * std::max(nplies, 0);
   state::allocate(sestress, 6, points, solids ? 27 : 4, ne);
   if (!any_kind([](int k) { return (k >= 1 && k <= 5) || k == 8; })) return false;
-  const std::int64_t zrows = plyzcoord.allocated() ? plyzcoord.extent(1) : 2 * static_cast<std::int64_t>(std::max(nplies, 0)) + 1;
+  const std::int64_t zrows =
+      plyzcoord.allocated() ? plyzcoord.extent(1) : 2 * static_cast<std::int64_t>(std::max(nplies, 0)) + 1;
   if (state::ensure_allocated(tnormalstress, zrows, ne)) filled::tnormalstress().reset(tnormalstress, ne);
   if (state::ensure_allocated(tshearstress, points, 2, 4, ne)) filled::tshearstress().reset(tshearstress, ne);
   return true;
