@@ -61,8 +61,7 @@ void vdisp_nullify(int kstep, int kinc, double, double, double, double, std::str
   if (kinc < 2 || kstep < 2) return;
   const int kind = StepKind(kstep);
   if (kind != 1 && kind != 3) return;
-  const std::int64_t every = debugdata::nupdate;
-  if (every != 0 && (static_cast<std::int64_t>(kinc) + 1) % every != 0) return;
+  if (!UpdateDue(kinc)) return;
   // Only the rows u has are passed; missing ones hold the "not given" value 0.
   const int nrot = std::max(mdof - 3, 2);
   const std::int64_t nb = nblock;

@@ -26,7 +26,6 @@ namespace {
 
 using sv = std::string_view;
 constexpr int kDeckColumns = 80;
-bool g_step_reported = false;
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -190,7 +189,6 @@ void build_section_tables() {
 }
 
 void job_start() {
-  g_step_reported = false;
   const int unit = units::free_unit(iohandling::kFirstCardUnit, iohandling::kLastCardUnit);
   loaddata::nimp = 0;
   damagedata::ndmg = 0;
@@ -234,20 +232,25 @@ int StepKind(int kstep) {
   const auto& t = jobdata::stepid;
   if (!t.allocated()) return -1;
   if (kstep < 1 || kstep > std::min<index_t>(jobdata::nsteps, t.extent(1))) {
-    if (!g_step_reported) report(-2, "Step number outside the step-kind table");
-    g_step_reported = true;
+    report(-2, "Step number outside the step-kind table");
     return -1;
   }
   return t(kstep);
 }
 
-void UEXTERNALDB_IOControl(int lop, int /*lrestart*/, const double* /*time*/, double /*dtime*/, int /*kstep*/,
-                           int /*kinc*/, const int* /*exflag*/) {
+void UEXTERNALDB_IOControl(int lop, int /*lrestart*/, const double* /*time*/, double dtime, int kstep, int kinc,
+                           const int* exflag) {
+  const bool explicit_analysis = exflag != nullptr && *exflag == 1;
   switch (lop) {
     case 0:
     case 4: job_start(); break;
+    case 1:
+      if (!explicit_analysis) PrepareIncrement(kstep);
+      break;
+    case 7: PrepareIncrement(kstep); break;
+    case 2: EndIncrement(dtime, kstep, kinc, explicit_analysis); break;
     case 3: job_end(); break;
-    default: break;  // increment operations: not built yet
+    default: break;
   }
 }
 

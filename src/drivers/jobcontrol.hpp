@@ -39,9 +39,39 @@ void VUEXTERNALDB_IOControl(int k, const int* i_array, const double* r_array, in
 void UACCESS_IOControl(int lop, double dtime);
 
 // The kind of step kstep, -1 when there is no step-kind table.  A kstep
-// outside 1..nsteps records -2 (once per job) and answers -1, as if there
-// were no table.
+// outside 1..nsteps records -2 and answers -1, as if there were no table.
 int StepKind(int kstep);
+
+// Increment operations (increments.cpp).
+//
+// Preparing an increment (operation 1 of an implicit analysis, operation 7):
+// clears the contact of the impactors in impact steps, creates the element
+// lengths when the model has solid elements (kinds 10, 11), creates the
+// section stress tables at the first preparation of a fatigue or impact step
+// from step 2 on, and in fatigue steps whose cycle table is fed from the
+// message file ("<jobfilepath>.msg") takes the cycle count from its last
+// line beginning with "CYCLE" (the second word; no such line, a missing file
+// or a word that is not a number keep max(count, 1)).
+void PrepareIncrement(int kstep);
+// Ending an increment (operation 2): in structural-response steps the peaks
+// of every impactor record are set to 0; in impact steps every impactor is
+// advanced by its scheme with the contact force of the increment, and its
+// peaks, previous-force slots, moving average and rebound flag are updated;
+// then the per-increment tables are cleared (ClearIncrementTables), in
+// explicit analyses only on the increments of UpdateDue.
+void EndIncrement(double dtime, int kstep, int kinc, bool explicit_analysis);
+// Advances one impactor record (20 slots) over the time step dtime and
+// updates its bookkeeping; window (kWindow values) and denom are the moving
+// average of its contact force (null: no average, no rebound test).
+void AdvanceImpactor(double* record, double dtime, double* window, int* denom);
+// The schedule of the explicit per-increment work: true when kinc + 1 is a
+// multiple of debugdata nupdate, or nupdate is 0.
+bool UpdateDue(int kinc);
+// Sets the interlaminar stress tables to 0 (and, with motions, the motions
+// of local nodes 5 and beyond of the four-node shells, kinds 1 to 3).  Only
+// the elements written since the last clear are touched when the marks of
+// core/filled.hpp cover every write; otherwise the whole tables.
+void ClearIncrementTables(bool motions);
 
 // Moving-average tables of job control: the last contact forces of each
 // sensor (kWindow x nimp) and how many of them are filled (nimp).

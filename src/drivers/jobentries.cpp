@@ -22,11 +22,6 @@ std::string trimmed_jobpath() {
   return p;
 }
 
-template <typename T, int R>
-void zero(const Allocatable<T, R>& a) {
-  if (a.allocated()) std::fill_n(a.data(), a.size(), T{});
-}
-
 }  // namespace
 
 void VUEXTERNALDB_IOControl(int k, const int* i_array, const double* r_array, int niarray, int nrarray,
@@ -54,8 +49,7 @@ void VUEXTERNALDB_IOControl(int k, const int* i_array, const double* r_array, in
 
 void UACCESS_IOControl(int lop, double /*dtime*/) {
   if (lop == 2) {
-    zero(sectiondata::tnormalstress);
-    zero(sectiondata::tshearstress);
+    ClearIncrementTables(false);
   } else if (lop == 3) {
     const double time[2] = {0.0, 0.0};
     UEXTERNALDB_IOControl(3, 0, time, 0.0, 0, 0);  // frees the moving-average tables too

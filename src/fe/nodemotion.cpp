@@ -7,6 +7,7 @@
 
 #include "core/array.hpp"
 #include "core/errorhandling.hpp"
+#include "core/filled.hpp"
 #include "core/state.hpp"
 #include "fe/nodeindex.hpp"
 #include "math/rotation.hpp"
@@ -73,6 +74,7 @@ void GetNodesMotion(const double* ntraction, const double* nrotation, const int*
   const bool nodal_fit = tnodalmatrices.extent(1) == 3 && tnodalmatrices.extent(2) == 3 && tnodalmatrices.extent(3) == 8;
   auto T = cmat(ntraction, 3, nblock);
   auto R = cmat(nrotation, nr, nblock);
+  filled::ElementMarks& marks = filled::nodesmotion();
   bool unknown = false;
   for (int j = 1; j <= nblock; ++j) {
     bool tgiven = false, rgiven = false;
@@ -102,6 +104,7 @@ void GetNodesMotion(const double* ntraction, const double* nrotation, const int*
         for (int i = 1; i <= std::min(3, rows); ++i) nodesmotion(i, l, e) = t[i - 1];
       if (rgiven && nodaldata::ndof > 3)
         for (int i = 4; i <= mr; ++i) nodesmotion(i, l, e) = r[i - 4];
+      marks.mark(e);  // job control clears the motions of this element at the increment end
     }
   }
   if (unknown) report(-2, "Node label not used by any element in GetNodesMotion");

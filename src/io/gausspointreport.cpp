@@ -9,17 +9,10 @@
 
 namespace taviro::iohandling {
 
-namespace {
-
-// A character field of width w, right-aligned (the A edit with w above the length).
-std::string right(std::string_view s, std::size_t w) {
-  return s.size() >= w ? std::string(s.substr(0, w)) : std::string(w - s.size(), ' ') + std::string(s);
-}
-
-}  // namespace
-
 void getgausspointreport(std::string_view filepath, const double* coord, int noel, int npt) {
   static const fortio::Format row("(i8,i8,3f25.8)");
+  // The titles right-aligned in the row's columns, as "(a8,a8,a25,a25,a25)" writes them.
+  static const fortio::Format header("(4x,'NOEL',5x,'NPT',24x,'x',24x,'y',24x,'z')");
   const std::string path(filepath.substr(0, filepath.find_last_not_of(' ') + 1));
   if (path.empty()) return;
   std::string text;
@@ -33,7 +26,7 @@ void getgausspointreport(std::string_view filepath, const double* coord, int noe
   } else {
     f = std::fopen(path.c_str(), "ab");
     if (f == nullptr) return;  // neither appendable nor creatable: nothing written
-    text = right("NOEL", 8) + right("NPT", 8) + right("x", 25) + right("y", 25) + right("z", 25) + "\n";
+    for (const auto& line : header.write(nullptr, 0)) text += line + "\n";
   }
   for (const auto& line : row.write({noel, npt, coord[0], coord[1], coord[2]})) text += line + "\n";
   std::fwrite(text.data(), 1, text.size(), f);
