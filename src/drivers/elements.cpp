@@ -376,6 +376,12 @@ void VUEL_Impact(int nblock, double* rhs, double* amass, double* dtimestable, do
 
 namespace taviro::toplevel {
 
+namespace {
+// Force samples of the stiffness table of the contact law (the 107
+// contact-law arguments hold 7 scalars and 50 force-stiffness pairs).
+constexpr int kTableSamples = 50;
+}  // namespace
+
 void UEL_Impact(double* rhs, double* amatrx, double* svars, double* energy, int ndofel, int nrhs, int nsvars,
                 const double* props, int nprops, const double* coords, int mcrd, int nnode, const double* u,
                 const double* du, const double* v, const double* a, int jtype, const double* time, double dtime,
@@ -456,25 +462,28 @@ void UEL_Impact(double* rhs, double* amatrx, double* svars, double* energy, int 
     } else {
       R(1) = R(2) = 0.0;
     }
-    if (R(13) == 0.0 && S(16) != 0.0) {
+    const double sd = R(14);
+    const std::int64_t s = (std::isfinite(sd) && std::fabs(sd) < 2e9) ? std::int64_t(sd) : 0;
+    // The history column must exist before anything is measured: a sensor
+    // number that job control already cleared (0) names no column.
+    bool measure = R(13) == 0.0 && S(16) != 0.0;
+    if (measure && history) {
+      const bool fits = csv.allocated() ? (s >= 1 && s <= csv.extent(2) && csv.extent(1) >= 2 * std::int64_t(n))
+                                        : (s >= 1 && s <= nimp);
+      if (!fits) {
+        report(-2, "Error: compliance history column of the impactor element does not exist");
+        measure = false;
+      }
+    }
+    if (measure) {
       pnewdt = -1.0;
       R(1) = R(2) = 0.0;
-      const double sd = R(14);
-      const std::int64_t s = (std::isfinite(sd) && std::fabs(sd) < 2e9) ? std::int64_t(sd) : 0;
       if (history) {
         if (!csv.allocated()) {
-          if (nimp < 1) {
-            report(-2, "Error: impactor element needs a sensor table to store its compliance history");
-            return;
-          }
           csv.allocate(2 * n, nimp);
           for (std::int64_t k = 0; k < csv.size(); ++k) csv.data()[k] = 0.0;
         }
-        const std::int64_t rows = csv.extent(1), cols = csv.extent(2);
-        if (s < 1 || s > cols || rows < 2 * std::int64_t(n)) {
-          report(-2, "Error: compliance history column of the impactor element does not exist");
-          return;
-        }
+        const std::int64_t rows = csv.extent(1);
         double* col = csv.data() + rows * (s - 1);
         bool allzero = true;
         for (std::int64_t r = 0; r < rows; ++r) allzero = allzero && col[r] == 0.0;
@@ -515,8 +524,6 @@ void UEL_Impact(double* rhs, double* amatrx, double* svars, double* energy, int 
     if (S(14) == 0.0) {
       S(14) = R(13);
       S(20) = R(14);
-      const double sd = R(14);
-      const std::int64_t s = (std::isfinite(sd) && std::fabs(sd) < 2e9) ? std::int64_t(sd) : 0;
       if (csv.allocated() && nsvars > 20) {
         if (s < 1 || s > csv.extent(2)) {
           report(-2, "Error: compliance history column of the impactor element does not exist");
@@ -536,7 +543,7 @@ void UEL_Impact(double* rhs, double* amatrx, double* svars, double* energy, int 
   if (kinc != 0 && history) {
     constexpr int kMax = 256;
     bool ok = n >= 2 && n <= kMax;
-    double xs[kMax], ys[kMax];
+    double xs[kMax], ys[kMax], ds[kMax];
     if (ok) {
       for (int j = 0; j < n; ++j) {
         xs[j] = svars[20 + n - 1 - j];
@@ -548,7 +555,8 @@ void UEL_Impact(double* rhs, double* amatrx, double* svars, double* energy, int 
     if (ok) {
       const double p[1] = {dt};
       double val = 0.0;
-      math::cubichermitianinterpolation(&val, View<const double, 1>(xs, n), ys, View<const double, 1>(p, 1));
+      math::cubichermitianslopes(ds, View<const double, 1>(xs, n), ys);
+      math::cubichermitianevaluate(&val, View<const double, 1>(xs, n), ys, ds, View<const double, 1>(p, 1));
       S(19) = val;
       csc = val;
     } else {
@@ -606,9 +614,13 @@ void UEL_Impact(double* rhs, double* amatrx, double* svars, double* energy, int 
         F = R(1);
       } else if (law == 1) {
         double z1, z2, z3;
-        math::Solution3PE(k, c != 0.0 ? 1.0 / c : 0.0, 0.0, c != 0.0 ? -D / c : 0.0, z1, z2, z3);
-        const double z = std::max(z1, std::max(z2, z3));
-        F = k * z * z * z;
+        if (c != 0.0) {
+          math::Solution3PE(k, 1.0 / c, 0.0, -D / c, z1, z2, z3);
+          const double z = std::max(z1, std::max(z2, z3));
+          F = k * z * z * z;
+        } else {
+          F = k * std::pow(D, 1.5);  // no compliance: the indentation is D itself
+        }
       } else if (law == 2) {
         if (njprop < 3) {
           report(-2, "Error: impactor element needs 3 integer properties for the contact law");
@@ -623,16 +635,24 @@ void UEL_Impact(double* rhs, double* amatrx, double* svars, double* energy, int 
         cs[9] = R(14);
         cs[10] = R(15);
         double upper = c != 0.0 ? (D - kTiny) / c : 0.0;
+        // Monotone slopes of the stiffness table, formed once for all the
+        // root finder's evaluations of the law.
+        double slopes[kTableSamples];
+        bool table = false;
         if (clflag == 1) {
           cl[5] = 1.0;
-          for (int j = 0; j < 50; ++j) {
-            const double fj = upper * j / 49.0;
+          // A table needs rising forces: an empty bracket (a penetration of
+          // at most 2^-52) has none and leaves the force 0.
+          table = upper > 0.0 && upper <= std::numeric_limits<double>::max();
+          for (int j = 0; table && j < kTableSamples; ++j) {
+            const double fj = upper * j / double(kTableSamples - 1);
             cl[7 + j] = fj;
             cs[12] = fj;
             double kj = 0.0, ej = 0.0;
             interaction::ContactStiffness(cs, jprops[1], kj, ej, 14);
-            cl[57 + j] = kj;
+            cl[7 + kTableSamples + j] = kj;
           }
+          if (table) interaction::ContactLawSlopes(cl, 107, slopes);
         } else if (clflag == 2) {
           if (nprops < 13) {
             report(-2, "Error: impactor element needs 13 properties for this contact law");
@@ -660,14 +680,14 @@ void UEL_Impact(double* rhs, double* amatrx, double* svars, double* energy, int 
           cl[5] = 1.5;
         }
         const int na = 107;
-        auto residual = [clflag](double& fa, double& d0, double x, double* args, int nargs, int) {
+        const double* law_slopes = table ? slopes : nullptr;
+        auto residual = [law_slopes](double& fa, double& /*d0*/, double x, double* args, int nargs, int nfun) {
           double dfx = 0.0;
-          interaction::ContactLaw(x, args, clflag, fa, dfx, nargs);
-          (void)d0;
+          interaction::ContactLawWithSlopes(x, args, nfun, fa, dfx, nargs, law_slopes);
         };
         double root = 0.0;
         int istat = 0;
-        math::bdsafe(residual, 0.0, upper, root, cl, 0.001, 100, na, clflag, istat);
+        if (clflag != 1 || table) math::bdsafe(residual, 0.0, upper, root, cl, 0.001, 100, na, clflag, istat);
         F = root;
       } else {
         report(-3, "Error: Invalid root finding procedure");

@@ -73,6 +73,16 @@ void ContactStiffness(const double* args, int csflag, double& k, double& eeff, i
 }
 
 void ContactLaw(double xold, const double* args, int clflag, double& fx, double& dfx, int numargs) {
+  ContactLawWithSlopes(xold, args, clflag, fx, dfx, numargs, nullptr);
+}
+
+void ContactLawSlopes(const double* args, int numargs, double* slopes) {
+  const int ns = numargs > 7 ? (numargs - 7) / 2 : 0;
+  math::cubichermitianslopes(slopes, cvec(args + 7, ns), args + 7 + ns);
+}
+
+void ContactLawWithSlopes(double xold, const double* args, int clflag, double& fx, double& dfx, int numargs,
+                          const double* slopes) {
   if (clflag < 0 || clflag > 2) {
     report(-3, "Unknown contact law flag");
   } else if (numargs < 7) {
@@ -85,7 +95,10 @@ void ContactLaw(double xold, const double* args, int clflag, double& fx, double&
       // Table of ns points: abscissae in args(8..7+ns), values after them.
       const int ns = (numargs - 7) / 2;
       double ktab = 0.0;
-      math::cubichermitianinterpolation(&ktab, cvec(args + 7, ns), args + 7 + ns, cvec(&xold, 1));
+      if (slopes != nullptr)
+        math::cubichermitianevaluate(&ktab, cvec(args + 7, ns), args + 7 + ns, slopes, cvec(&xold, 1));
+      else
+        math::cubichermitianinterpolation(&ktab, cvec(args + 7, ns), args + 7 + ns, cvec(&xold, 1));
       if (ktab > 0.0) k = ktab;
     }
     const double c = std::fabs(wiun + wpun);

@@ -28,6 +28,16 @@ void ContactStiffness(const double* args, int csflag, double& k, double& eeff, i
 // lists of fewer than 7 entries are reported and compute nothing.
 void ContactLaw(double xold, const double* args, int clflag, double& fx, double& dfx, int numargs);
 
+// The same with the monotone slopes of the flag-1 table computed beforehand
+// by ContactLawSlopes (for a root finder that evaluates the law many times
+// on one table); `slopes` is not read for other flags.
+void ContactLawWithSlopes(double xold, const double* args, int clflag, double& fx, double& dfx, int numargs,
+                          const double* slopes);
+
+// Monotone slopes of the stiffness table of args (numargs entries, table of
+// (numargs - 7) / 2 points) into slopes; the abscissae must rise strictly.
+void ContactLawSlopes(const double* args, int numargs, double* slopes);
+
 // Indentation of the force args(1) for the law `cdflag`, args = (f, reff,
 // eeff, eps).  An unknown flag gives kHuge; a list shorter than the flag
 // reads (3 entries, 4 for flag 2) is reported and also gives kHuge.

@@ -244,6 +244,17 @@ void cubichermitianinterpolation(double* values, View<const double, 1> x, const 
   pchip::dpchfe(n, x.data(), y, d.data(), 1, skip, count(p), p.data(), values, ierr);
 }
 
+void cubichermitianslopes(double* d, View<const double, 1> x, const double* y) {
+  monotone_slopes(count(x), x.data(), y, d);
+}
+
+void cubichermitianevaluate(double* values, View<const double, 1> x, const double* y, const double* d,
+                            View<const double, 1> p) {
+  bool skip = false;
+  int ierr = 0;
+  pchip::dpchfe(count(x), x.data(), y, d, 1, skip, count(p), p.data(), values, ierr);
+}
+
 // ------------------------------------------------------------ integration
 
 double cubichermitianintegration(View<const double, 1> x, const double* y, double a, double b) {

@@ -111,6 +111,15 @@ void linearinterpolation(double* values, View<const double, 1> x, const double* 
 void cubichermitianinterpolation(double* values, View<const double, 1> x, const double* y,
                                  View<const double, 1> p);
 
+// The same interpolant in two stages, for a curve evaluated many times:
+// cubichermitianslopes writes the monotone derivative estimates d(size(x))
+// once (the checks of cubichermitianinterpolation apply), and
+// cubichermitianevaluate forms values(size(p)) from (x, y, d) without
+// scratch memory.
+void cubichermitianslopes(double* d, View<const double, 1> x, const double* y);
+void cubichermitianevaluate(double* values, View<const double, 1> x, const double* y, const double* d,
+                            View<const double, 1> p);
+
 // ------------------------------------------------------------ integration
 
 // Integral of the monotone cubic Hermite interpolant from a to b (negative
