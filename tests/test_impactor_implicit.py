@@ -112,34 +112,65 @@ def test_not_updated_force_is_marked():
     assert out[0] == -3.0 and out[1] == 0.4
 
 
-def test_compliance_without_history():
+@pytest.mark.parametrize("nsvars", [20, 21])  # 20 or an odd count: no history
+def test_compliance_without_history(nsvars):
     rec = np.zeros(20)
     rec[13], rec[14] = 1.0, 1e-10  # sensor 1
-    sv = np.zeros(20)
+    sv = np.zeros(nsvars)
     _, _, sv2, _, pnew, rec2 = call(rec, sv, elong=2e-3, kstep=2, kinc=1)
     assert pnew == 0.8 and rec2[12] == 2e-3 and rec2[14] == np.finfo(float).max
     assert sv2[13] == 2e-3 and sv2[19] == 1.0
 
 
+# The measurement of a history of n = 3: the host repeats the first increment
+# of the structural-response step (state restored) with the time increments
+# the element asks for through pnewdt.  Per call: dt passed, elongation,
+# pnewdt returned, the csvars column afterwards.
+HISTORY_TABLE = [
+    (1e-6, 1e-3, 0.50005, [1e-6, 5.0005e-7, 1e-10, 1e-3, 0.0, 0.0]),
+    (5.0005e-7, 2e-3, 1.9998000199980003e-4, [1e-6, 5.0005e-7, 1e-10, 1e-3, 2e-3, 0.0]),
+    (1e-10, 3e-3, 0.8, [1e-6, 5.0005e-7, 1e-10, 1e-3, 2e-3, 3e-3]),
+]
+
+
 def test_compliance_history_sequence():
-    n = 3
+    rec = np.zeros(20)
+    rec[13], rec[14] = 1.0, 1e-10  # sensor 1, last time increment of the sequence
+    for j, (dt, w, pnew, col) in enumerate(HISTORY_TABLE):
+        _, _, sv, _, p, rec = call(rec, np.zeros(26), elong=w, kstep=2, kinc=1, dt=dt)
+        assert eh.errstat == 0
+        assert idt.csvars.shape == (6, 1)
+        assert p == pytest.approx(pnew, rel=1e-12)
+        assert idt.csvars[:, 0] == pytest.approx(col, rel=1e-12)
+        assert rec[0] == 0.0 and rec[1] == 0.0  # no test force while measuring
+        last = j == len(HISTORY_TABLE) - 1
+        # state: slot 14 the compliance (0 until the measurement ends),
+        # slot 16 the elongation, slot 20 the sensor, 21.. the column
+        assert sv[13] == (1e-6 if last else 0.0) and sv[15] == w and sv[19] == 1.0
+        assert sv[20:] == pytest.approx(col, rel=1e-12)
+        assert rec[12] == (1e-6 if last else 0.0)
+        assert rec[14] == (np.finfo(float).max if last else 1e-10)
+    # the measurement has ended: a further call measures nothing
+    _, _, _, _, p, _ = call(rec, np.zeros(26), elong=4e-3, kstep=2, kinc=1, dt=1e-6)
+    assert p == 1.0 and idt.csvars[5, 0] == 3e-3
+
+
+@pytest.mark.parametrize("lflags, force", [((11, 1, 1, 0, 0), 1.0), ((1, 1, 1, 0, 0), 0.0)])
+def test_structural_response_test_force(lflags, force):
+    # dynamic: the unit test force and its contact radius; static: none
     rec = np.zeros(20)
     rec[13], rec[14] = 1.0, 1e-10
-    sv = np.zeros(20 + 2 * n)
-    dts = np.linspace(DT, 1e-10, n)
-    pn = []
-    for j, w in enumerate([1e-3, 2e-3, 3e-3]):
-        _, _, sv, _, p, rec = call(rec, np.zeros(20 + 2 * n), elong=w, kstep=2, kinc=1, dt=dts[j])
-        pn.append(p)
-    col = idt.csvars[:, 0]
-    assert idt.csvars.shape == (2 * n, 1)
-    assert pn == pytest.approx([dts[1] / dts[0], dts[2] / dts[1], 0.8])
-    assert np.allclose(col, list(dts) + [1e-3, 2e-3, 3e-3])
-    assert rec[12] == DT and rec[14] == np.finfo(float).max
-    assert sv[13] == DT and sv[19] == 1.0 and np.allclose(sv[20:], col)
+    _, _, _, _, p, out = call(rec, np.zeros(20), elong=0.0, kstep=2, lflags=lflags)
+    assert p == 1.0 and out[12] == 0.0  # no displacement yet: no measurement
+    assert out[0] == force
+    radius = (3 * force * R1 / (4 * ESTAR)) ** (1 / 3)
+    assert out[1] == pytest.approx(radius, rel=1e-12)
+    # the static step still measures once the structure has moved
+    _, _, sv, _, p, out = call(rec, np.zeros(20), elong=2e-3, kstep=2, lflags=lflags)
+    assert p == 0.8 and out[12] == 2e-3 and out[0] == 0.0 and out[1] == 0.0 and sv[13] == 2e-3
 
 
-@pytest.mark.parametrize("case", ["svars", "props", "mass", "column"])
+@pytest.mark.parametrize("case", ["svars", "props", "props-law2", "props-unloading", "jprops-law2", "mass", "column"])
 def test_bad_input_records_error(case):
     rec = np.zeros(20)
     sv = np.zeros(20)
@@ -148,6 +179,16 @@ def test_bad_input_records_error(case):
         sv = np.zeros(19)
     elif case == "props":
         kw["props"] = PROPS[:10]
+    elif case == "props-law2":  # stiffness and exponent are properties 12 and 13
+        rec = impact_record(0.01)
+        kw.update(props=PROPS[:12], jprops=(2, 0, 2), delong=1e-3)
+    elif case == "props-unloading":  # the critical indentation is property 12
+        rec = impact_record(0.01)
+        rec[13], rec[14], rec[15] = 100.0, 0.02, 1.0
+        kw.update(props=PROPS[:11], jprops=(2, 1, 0), delong=1e-3)
+    elif case == "jprops-law2":  # the law selector is integer property 3
+        rec = impact_record(0.01)
+        kw.update(jprops=(2, 0), delong=1e-3)
     elif case == "mass":
         props = list(PROPS)
         props[5] = 0.0
@@ -157,8 +198,8 @@ def test_bad_input_records_error(case):
         kw.update(kstep=2, elong=1e-3)
     out = call(rec, sv, **kw)
     assert eh.errstat == -2
-    if case == "column":
-        assert not idt.csvars.any() and out[4] == -1.0
+    if case == "column":  # nothing is measured: no table, pnewdt untouched
+        assert idt.csvars is None and out[4] == 1.0
 
 
 def test_history_that_never_filled_falls_back():
@@ -167,3 +208,194 @@ def test_history_that_never_filled_falls_back():
     rec = call(impact_record(0.01), sv, delong=1e-3)[-1]
     assert eh.errstat == -2
     assert rec[0] == pytest.approx(solve(KHERTZ, 1.5, 0.01), rel=1e-9)
+
+
+def test_history_column_shorter_than_the_state_slots():
+    # a finished measurement copies its column into state slots 21 onwards;
+    # a table of 2 rows fills only two of the 6 slots
+    idt.csvars = np.asfortranarray([[4e-4], [5e-4]])
+    rec = np.zeros(20)
+    rec[12], rec[13] = 4e-4, 1.0
+    sv = np.zeros(26)
+    sv[20:] = 7.0
+    _, _, sv2, _, _, _ = call(rec, sv, kstep=2)
+    assert eh.errstat == -2
+    assert list(sv2[20:]) == [4e-4, 5e-4, 7.0, 7.0, 7.0, 7.0]
+    assert sv2[13] == 4e-4 and sv2[19] == 1.0
+
+
+DM, DCR, FM = 0.08, 0.05, 400.0  # peak indentation, critical indentation, peak force
+
+
+@pytest.mark.parametrize("holds_peak, q", [(True, 2.5), (False, 1.5)])
+def test_tan_sun_unloading(holds_peak, q):
+    # after rebound: F = Fm ((d - a0)/(dm - a0))^q with d = D - c F the
+    # indentation and a0 = dm (1 - (dcr/dm)^0.4) the permanent indentation;
+    # q = 2.5 when this element holds the peak force (record slot 14 equals
+    # state slot 17), else 1.5
+    D = 0.06
+    rec = impact_record(D)
+    rec[13], rec[14], rec[15] = FM, DM, 1.0
+    props = list(PROPS)
+    props[11] = DCR
+    sv = np.zeros(20)
+    sv[13] = CS
+    sv[16] = FM if holds_peak else 0.5 * FM
+    _, _, sv2, _, _, out = call(rec, sv, delong=1e-3, jprops=(2, 1, 0), props=props)
+    assert eh.errstat == 0
+    a0 = DM * (1 - (DCR / DM) ** 0.4)
+    F = brentq(lambda f: FM * (max(D - C * f - a0, 0.0) / (DM - a0)) ** q - f, 0.0, (D - a0) / C, xtol=1e-12)
+    assert out[0] == pytest.approx(F, abs=2e-3)
+    d = D - C * out[0]
+    assert out[0] == pytest.approx(FM * ((d - a0) / (DM - a0)) ** q, abs=5e-3)
+    assert sv2[16] == max(sv[16], out[0])
+
+
+def test_without_rebound_the_loading_law_holds():
+    rec = impact_record(0.02)
+    rec[13], rec[14] = FM, DM  # no rebound flag
+    props = list(PROPS)
+    props[11] = DCR
+    sv = np.zeros(20)
+    sv[13] = CS
+    out = call(rec, sv, delong=1e-3, jprops=(2, 1, 0), props=props)[-1]
+    k = 4.0 / 3.0 / ((1 - NU1**2) / E1 + 1 / E2) * math.sqrt(R1)  # selector 1: target without its Poisson term
+    assert out[0] == pytest.approx(brentq(lambda f: k * max(0.02 - C * f, 0) ** 1.5 - f, 0, 0.02 / C), abs=2e-3)
+
+
+def test_stiffness_table_follows_the_force():
+    # selector 6 (cylinder): the stiffness depends on the force; the element
+    # tabulates it at 50 forces over the bracket and interpolates it by the
+    # monotone cubic, the same interpolant as scipy's PchipInterpolator
+    from scipy.interpolate import PchipInterpolator
+    R2, D = 4.0, 0.01
+    props = list(PROPS)
+    props[7] = R2
+    sv = np.zeros(20)
+    sv[13] = CS
+    out = call(impact_record(D), sv, delong=1e-3, jprops=(2, 6, 1), props=props)[-1]
+    assert eh.errstat == 0
+    upper = (D - 2.0**-52) / C
+    fs = np.linspace(0.0, upper, 50)
+    fx = np.maximum(fs, 2.0**-52)
+    ks = math.pi * R2 * ESTAR / (np.log(R2 / np.sqrt(4 * fx * R1 / (math.pi * ESTAR))) + 1.886)
+    kint = PchipInterpolator(fs, ks)
+    F = brentq(lambda f: kint(f) * (D - C * f) - f, 0.0, upper, xtol=1e-12)
+    assert out[0] == pytest.approx(F, abs=2e-3)
+    assert abs(kint(F) - ks[0]) > 0.1 * ks[0]  # the table is not constant over the root
+    assert out[1] == pytest.approx(math.sqrt(4 * out[0] * R1 / (math.pi * 2 * R2 * ESTAR)), rel=1e-9)
+
+
+@pytest.mark.parametrize("kinc, f11, expect", [
+    (1, 3.0, "stored"),     # first increment: always stored
+    (3, 0.0, "stored"),     # slots 1 and 11 both 0: stored
+    (3, 3.0, "marked"),     # not updated: slot 1 = -slot 11
+    (0, 0.0, "marked"),
+])
+def test_store_or_not_updated(kinc, f11, expect):
+    rec = impact_record(0.01)
+    rec[10], rec[11] = f11, 0.4
+    sv = np.zeros(20)
+    sv[13] = CS
+    sv[15] = 2e-3  # elongation of an earlier call
+    _, _, sv2, _, _, out = call(rec, sv, elong=1e-3, delong=0.0, kinc=kinc)
+    if expect == "stored":
+        assert out[0] == pytest.approx(solve(KHERTZ, 1.5, 0.01), rel=1e-9)
+        assert sv2[14] == 1e-3 and sv2[16] == out[0]
+    else:
+        assert out[0] == -f11 and out[1] == 0.4 and sv2[14] == 0.0 and sv2[16] == 0.0
+
+
+def test_before_the_start_time_nothing_is_integrated_or_solved():
+    props = list(PROPS)
+    props[10] = 2.0  # impact starts at step time 2
+    rec = impact_record(0.01)
+    rec[:3] = [5.0, 0.1, 0.2]
+    rec[12], rec[13], rec[14], rec[19] = 1e-3, 1.0, 1e-10, 7.0  # w already fixed for the increment
+    sv = np.zeros(20)
+    sv[13], sv[19] = CS, 1.0
+    _, _, sv2, _, _, out = call(rec, sv, elong=1e-3, delong=1e-3, kinc=2, props=props, time=1.0)
+    assert eh.errstat == 0
+    assert list(out[7:10]) == [0, 0, 0]
+    expect = rec.copy()
+    expect[7:10] = 0.0
+    assert np.array_equal(out, expect)
+    assert sv2[14] == 0.0 and sv2[16] == 0.0
+    # at the start time the solver's parameters are copied and the contact solved
+    out = call(rec, sv, elong=1e-3, delong=1e-3, kinc=2, props=props, time=2.0)[-1]
+    assert list(out[7:10]) == list(PARAMS) and out[0] > 0
+
+
+def test_negative_start_is_an_initial_gap():
+    props = list(PROPS)
+    props[10] = -0.2
+    rec = np.zeros(20)
+    rec[5] = 9.80665
+    sv = np.full(20, 3.0)
+    _, _, sv2, _, _, rec = call(rec, sv, kstep=1, kinc=1, props=props, time=0.0)
+    assert rec[3] == -0.2 and rec[4] == pytest.approx(math.sqrt(2 * 5.0 / MASS), rel=1e-15)
+    assert rec[6] == MASS and rec[16] == R1 and rec[17] == 0.0
+    assert sv2[12] == 9.80665 and not sv2[13:18].any()
+    # the impact step at time 0: the impactor is 0.2 short of the structure
+    rec[4] = 0.0
+    rec[5] = 0.0
+    sv2[13] = CS
+    out = call(rec, sv2, delong=1e-3, kinc=1, time=0.0)[-1]
+    assert eh.errstat == 0 and list(out[:3]) == [0, 0, 0]
+
+
+def test_static_impact_step_stores_the_record():
+    rec = impact_record(0.01)
+    rec[:3] = [5.0, 0.1, 0.2]
+    sv = np.zeros(20)
+    _, _, sv2, _, _, out = call(rec, sv, elong=1e-3, delong=1e-3, kinc=2, lflags=(1, 1, 1, 0, 0))
+    assert list(out[:3]) == [5.0, 0.1, 0.2] and sv2[14] == 1e-3 and sv2[16] == 5.0
+
+
+def test_compliance_interpolated_from_the_history():
+    # state slots 21-26: time increments (falling), then displacements
+    sv = np.zeros(26)
+    sv[13] = 1.0  # the no-history compliance, not used here
+    sv[20:] = [1e-6, 5e-7, 1e-10, 3e-4, 2e-4, 1e-4]
+    dt = 7e-7
+    from scipy.interpolate import PchipInterpolator
+    cs = float(PchipInterpolator([1e-10, 5e-7, 1e-6], [1e-4, 2e-4, 3e-4])(dt))
+    _, _, sv2, _, _, out = call(impact_record(0.01), sv, delong=1e-3, dt=dt)
+    assert eh.errstat == 0
+    assert sv2[18] == pytest.approx(cs, rel=1e-12)
+    c = cs + PARAMS[1] * dt**2 / MASS
+    F = brentq(lambda f: KHERTZ * max(0.01 - c * f, 0.0) ** 1.5 - f, 0.0, 0.01 / c, xtol=1e-13)
+    assert out[0] == pytest.approx(F, rel=1e-9)
+
+
+@pytest.mark.parametrize("times", [[0, 0, 0], [1e-6, 1e-6, 1e-10], [1e-6, 5e-7, 6e-7], [1e-6, np.nan, 1e-10]])
+def test_history_not_rising_falls_back(times):
+    sv = np.zeros(26)
+    sv[13] = CS
+    sv[20:23] = times
+    rec = call(impact_record(0.01), sv, delong=1e-3)[-1]
+    assert eh.errstat == -2
+    assert rec[0] == pytest.approx(solve(KHERTZ, 1.5, 0.01), rel=1e-9)
+
+
+def test_compliance_override():
+    # from the second increment on, a negative slot 1 whose magnitude differs
+    # from slot 11 is a compliance for the impactor: it goes to csvars(1, s)
+    # (the table reduced to one row per sensor) and replaces c_p
+    idt.csvars = np.ones((6, 1), order="F")
+    rec = impact_record(0.01)
+    rec[0], rec[10] = -2e-4, 0.0
+    sv = np.zeros(20)
+    sv[13], sv[19] = CS, 1.0
+    _, _, sv2, _, _, out = call(rec, sv, elong=1e-3, delong=1e-3, kinc=2)
+    assert idt.csvars.shape == (1, 1) and idt.csvars[0, 0] == 2e-4
+    c = CS + 2e-4
+    # w = the elongation, fixed for the increment in slot 13
+    D = 0.01 - 1e-3
+    F = brentq(lambda f: KHERTZ * max(D - c * f, 0.0) ** 1.5 - f, 0.0, D / c, xtol=1e-13)
+    assert out[0] == pytest.approx(F, rel=1e-9) and out[12] == 1e-3
+    # a later call takes the stored compliance
+    rec2 = impact_record(0.01)
+    rec2[12] = 1e-3
+    out = call(rec2, sv, elong=1e-3, delong=1e-3, kinc=3)[-1]
+    assert out[0] == pytest.approx(F, rel=1e-9)
