@@ -57,6 +57,39 @@ TEST(contact_law_root_through_bdsafe_without_allocation) {
   CHECK_EQ(errorhandling::errstat, 0);
 }
 
+TEST(table_slopes_formed_once_give_the_same_law) {
+  reset();
+  // A 50-point table of a stiffness that rises with the force (107 arguments).
+  double args[107] = {0.0, 0.06, 1e-5, 0.05, 2e-5, 1.0, 0.0};
+  for (int j = 0; j < 50; ++j) {
+    args[7 + j] = 80.0 * j / 49.0;
+    args[57 + j] = 1e3 * std::log(2.0 + args[7 + j]);
+  }
+  double slopes[50];
+  interaction::ContactLawSlopes(args, 107, slopes);
+  const long before = g_allocations.load();
+  for (double x : {0.0, 0.7, 13.3, 40.0, 79.9, 80.0, 95.0}) {
+    double f1 = 0.0, d1 = 0.0, f2 = 0.0, d2 = 0.0;
+    interaction::ContactLaw(x, args, 1, f1, d1, 107);
+    interaction::ContactLawWithSlopes(x, args, 1, f2, d2, 107, slopes);
+    CHECK_EQ(f1, f2);
+    CHECK_EQ(d1, d2);
+  }
+  // The law through the root finder with the slopes formed beforehand.
+  auto f = [&](double& fa, double& d0, double a, double* w, int n, int nfun) {
+    interaction::ContactLawWithSlopes(a, w, nfun, fa, d0, n, slopes);
+  };
+  double root = 0.0;
+  int istat = 0;
+  math::bdsafe(f, 0.0, 80.0, root, args, 1e-10, 100, 107, 1, istat);
+  CHECK(g_allocations.load() == before);
+  CHECK_EQ(istat, 0);
+  double fx = 1.0, dfx = 0.0;
+  interaction::ContactLaw(root, args, 1, fx, dfx, 107);
+  CHECK(std::fabs(fx) < 1e-6);
+  CHECK_EQ(errorhandling::errstat, 0);
+}
+
 TEST(short_lists_are_reported_and_leave_the_flag_error_results) {
   double args[13] = {8.0, 0.0, 210e3, 0.3, 0.0, 0.0, 60e3, 0.25, 1.5, 0.0, 0.0, 0.0, 0.0};
   reset();
