@@ -399,3 +399,24 @@ def test_compliance_override():
     rec2[12] = 1e-3
     out = call(rec2, sv, elong=1e-3, delong=1e-3, kinc=3)[-1]
     assert out[0] == pytest.approx(F, rel=1e-9)
+
+
+def test_without_compliance_the_indentation_is_the_approach():
+    # a record without mass (no impactor compliance) and no structural
+    # compliance: c = 0, F = k D^1.5 directly
+    D = 0.01
+    rec = impact_record(D)
+    rec[6] = 0.0
+    out = call(rec, np.zeros(20), delong=1e-3)[-1]
+    assert eh.errstat == 0
+    assert out[0] == pytest.approx(KHERTZ * D**1.5, rel=1e-12)
+
+
+@pytest.mark.parametrize("D", [1e-17, 2.0**-53])
+def test_stiffness_table_on_an_empty_bracket(D):
+    # an approach of at most 2^-52 leaves no rising force samples to
+    # interpolate: no table, force 0 (the process carries on)
+    sv = np.zeros(20)
+    sv[13] = CS
+    out = call(impact_record(D), sv, delong=1e-3, jprops=(2, 0, 1))[-1]
+    assert eh.errstat == 0 and out[0] == 0.0
