@@ -646,6 +646,7 @@ void UEL_Impact(double* rhs, double* amatrx, double* svars, double* energy, int 
           table = upper > 0.0 && upper <= std::numeric_limits<double>::max();
           for (int j = 0; table && j < kTableSamples; ++j) {
             const double fj = upper * j / double(kTableSamples - 1);
+            table = j == 0 || fj > cl[6 + j];
             cl[7 + j] = fj;
             cs[12] = fj;
             double kj = 0.0, ej = 0.0;
