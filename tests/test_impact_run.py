@@ -1,0 +1,165 @@
+"""A short impact driven from the test: a rigid ball dropped onto a stiff
+linear spring through the implicit impactor element, with job control around
+the element calls (`_taviro.toplevel.uexternaldb_iocontrol`: job start from a
+deck, increment preparation and end, end of job).
+
+The test plays the host solver: per increment, job control prepares the
+increment, the element is called twice (first iteration with the structure
+where the increment started, then with the structure displaced by the load
+that the first call left in the impactor record), job control ends the
+increment and integrates the impactor (Newmark, alpha = 0).  The structure is
+a massless spring of stiffness K loaded by the record's contact force as a
+point load (a negative force, marked not updated, loads nothing).
+
+Oracles: the Hertz law F = k d^1.5, k = 4/3 E* sqrt(R), with the indentation
+d = u - w between the impactor displacement u after the integration and the
+spring's displacement w = F/K, at every stored increment; the Hertzian impact
+of a ball on a rigid half-space (energy balance: peak indentation
+(5 m v0^2 / (4 k))^(2/5), contact time 2.94 d_max / v0, rebound at v0).
+"""
+import math
+
+import numpy as np
+import pytest
+
+import _taviro
+
+top = _taviro.toplevel
+jd, ld, imd = _taviro.jobdata, _taviro.loaddata, _taviro.impactdata
+eh = _taviro.errorhandling
+
+DECK = """*Heading
+*Instance, name=Ball, part=ball, ZQV_SENSORELEMENT
+0.0, 0.0, 0.0
+*End Instance
+*Step, name=Init, ZQV_INITIALIZATION
+*End Step
+*Step, name=Response, ZQV_STRUCTRESPONSE
+*End Step
+*Step, name=Hit, ZQV_IMPACT
+*End Step
+"""
+
+# Units N, mm, t, s.  Steel ball of 2 kg and radius 8 on a transversely
+# soft ply; impact energy 5 J = 5000 N mm; the ball starts 0.05 mm short.
+E1, NU1, E2, NU2, R1 = 210e3, 0.3, 9e3, 0.32, 8.0
+MASS, ENERGY, GAP = 2e-3, 5000.0, 0.05
+PROPS = [E1, NU1, E2, NU2, ENERGY, MASS, R1, 0.0, 0.0, 0.0, -GAP]
+ESTAR = 1.0 / ((1 - NU1**2) / E1 + (1 - NU2**2) / E2)
+KHERTZ = 4.0 / 3.0 * ESTAR * math.sqrt(R1)
+KSPRING = 1e8           # the stiff target
+PARAMS = (0.0, 0.25, 0.5)  # Newmark, average acceleration
+DT = 1e-5
+NSVARS = 20
+
+
+@pytest.fixture
+def job(tmp_path):
+    top.uexternaldb_iocontrol(3, 0, np.zeros(2), 0.0, 0, 0)
+    eh.rsxerr(True)
+    (tmp_path / "out").mkdir()
+    (tmp_path / "job.inp").write_text(DECK)
+    jd.jobfilepath = str(tmp_path / "job").ljust(256)
+    jd.joboutdir = str(tmp_path / "out").ljust(256)
+    top.uexternaldb_iocontrol(0, 0, np.zeros(2), 0.0, 0, 0)
+    assert eh.errstat == 0 and ld.nimp == 1 and list(jd.stepid) == [0, 2, 3]
+    yield
+    top.uexternaldb_iocontrol(3, 0, np.zeros(2), 0.0, 0, 0)
+    jd.jobfilepath = " " * 256
+    jd.joboutdir = " " * 256
+    eh.rsxerr(True)
+
+
+class Element:
+    """One implicit impactor element between the ball (node 1, fixed) and the
+    struck point (node 2), axis along z, on sensor 1."""
+
+    def __init__(self):
+        self.svars = np.zeros(NSVARS)
+        self.coords = np.asfortranarray([[0.0, 0.0], [0.0, 0.0], [-1.0, 0.0]])
+
+    def call(self, kstep, kinc, time, w, dw, pnewdt=1.0):
+        u = np.zeros(6)
+        u[5] = w
+        du = np.zeros((6, 1), order="F")
+        du[5, 0] = dw
+        z = np.zeros(6)
+        out = top.uel_impact(self.svars, np.zeros(8), 1, np.asfortranarray(PROPS), self.coords, u, du, z, z, 0,
+                             np.array([time, time]), DT, kstep, kinc, 1, np.array(PARAMS), 0,
+                             np.zeros(1, np.int32), np.zeros(1), np.zeros((2, 1, 2), order="F"),
+                             np.array([11, 1, 1, 0, 0], np.int32), np.zeros(1), pnewdt,
+                             np.array([1, 0], np.int32), 0.0, np.array(imd.cprops[:, 0]))
+        self.svars = out[2]
+        imd.cprops[:, 0] = out[5]
+        return out[4]
+
+
+def point_load():
+    """The spring's load: the record's force, nothing when marked not updated."""
+    return max(imd.cprops[0, 0], 0.0)
+
+
+def run_increment(el, kstep, kinc, time, w):
+    """Job control around two element calls, from the spring's displacement w
+    at the start of the increment; returns the spring's displacement under
+    the load the increment ends with and the pnewdt of the second call."""
+    top.uexternaldb_iocontrol(1, 0, np.array([time, time]), DT, kstep, kinc)
+    el.call(kstep, kinc, time, w, 0.0)  # first iteration: no motion yet
+    w1 = point_load() / KSPRING         # the structure under that load
+    pnewdt = el.call(kstep, kinc, time, w1, w1 - w)
+    w_end = point_load() / KSPRING      # the converged structure
+    top.uexternaldb_iocontrol(2, 0, np.array([time + DT, time + DT]), DT, kstep, kinc)
+    return w_end, pnewdt
+
+
+def test_ball_on_a_stiff_spring_follows_hertz(job):
+    el = Element()
+    # initialisation step: the record takes the ball
+    w, _ = run_increment(el, 1, 1, 0.0, 0.0)
+    rec = imd.cprops[:, 0]
+    v0 = math.sqrt(2 * ENERGY / MASS)
+    assert rec[3] == -GAP and rec[4] == pytest.approx(v0, rel=1e-15) and rec[6] == MASS
+    # structural response: the unit test force displaces the spring by 1/K,
+    # which the element keeps as the structural compliance
+    w, pnewdt = run_increment(el, 2, 1, 0.0, w)
+    assert pnewdt == 0.8 and el.svars[13] == pytest.approx(1 / KSPRING, rel=1e-12)
+    assert el.svars[19] == 1.0  # sensor 1
+    assert eh.errstat == 0
+    # the impact: the spring starts unloaded, the ball at the gap
+    w = 0.0
+    forces, indents, velocities = [], [], []
+    for kinc in range(1, 400):
+        first_contact = not any(forces)
+        w, _ = run_increment(el, 3, kinc, (kinc - 1) * DT, w)
+        assert eh.errstat == 0
+        rec = imd.cprops[:, 0]
+        F, u = rec[0], rec[3]
+        assert w == F / KSPRING
+        if F > 0:
+            # The Hertz law with the indentation between the ball after job
+            # control's integration and the loaded spring.  In the increment
+            # of first contact the element's first call has already loaded
+            # the spring, which the second call counts once more: a
+            # deviation of about 1.5 F / (K d), here below 1e-4.
+            d = u - w
+            assert F == pytest.approx(KHERTZ * d**1.5, rel=1e-3 if first_contact else 1e-8, abs=1e-6)
+            assert rec[2] == pytest.approx((F / KHERTZ) ** (2 / 3), rel=1e-9)  # the record's indentation
+        else:
+            assert u <= w  # no force only while apart
+        forces.append(F)
+        indents.append(u - w)
+        velocities.append(rec[4])
+        if any(forces) and F == 0:
+            break
+    forces = np.array(forces)
+    assert forces[-1] == 0.0 and np.count_nonzero(forces) > 50
+    # the Hertzian impact on a (practically) rigid target
+    dmax = (5 * MASS * v0**2 / (4 * KHERTZ)) ** 0.4
+    assert max(indents) == pytest.approx(dmax, rel=0.02)
+    assert forces.max() == pytest.approx(KHERTZ * dmax**1.5, rel=0.03)
+    duration = DT * np.count_nonzero(forces > 0)
+    assert duration == pytest.approx(2.94 * dmax / v0, rel=0.05)
+    assert velocities[-1] == pytest.approx(-v0, rel=0.02)
+    # job control kept the peak force and the peak indentation
+    assert imd.cprops[13, 0] == forces.max() and imd.cprops[14, 0] == pytest.approx(max(indents), rel=1e-9)
+    assert imd.cprops[15, 0] == 1.0  # rebound seen
