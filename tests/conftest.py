@@ -37,6 +37,18 @@ def clean_error_record():
     _taviro.errorhandling.rsxerr(True)
 
 
+@pytest.fixture
+def errors():
+    """The error record (cleared around every test by clean_error_record)."""
+    return _taviro.errorhandling
+
+
+def assert_reported(eh, text, code=-2):
+    """The error record holds `code` with the message `text`."""
+    assert int(eh.errstat) == code
+    assert eh.errstring.tobytes().decode() == text.ljust(80)
+
+
 SIGNATURES = {(m, r): sig for m, r, sig in read_tsv("signatures.tsv")}
 
 

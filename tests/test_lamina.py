@@ -39,14 +39,6 @@ def F(x, dtype=np.float64):
     return np.asfortranarray(np.array(x, dtype=dtype))
 
 
-@pytest.fixture
-def errors():
-    eh = _taviro.errorhandling
-    eh.rsxerr(True)
-    yield eh
-    eh.rsxerr(True)
-
-
 def message(eh):
     return eh.errstring.tobytes().decode()
 

@@ -19,7 +19,7 @@ from hypothesis import assume, given, settings
 from hypothesis import strategies as st
 from scipy.spatial.transform import Rotation
 
-from conftest import check_routines
+from conftest import assert_reported, check_routines
 
 _taviro = pytest.importorskip("_taviro")
 lam = _taviro.lamina
@@ -36,19 +36,6 @@ CYCLIC = [(0, 0), (1, 1), (2, 2), (0, 1), (1, 2), (0, 2)]
 
 def F(x, dtype=np.float64):
     return np.asfortranarray(np.array(x, dtype=dtype))
-
-
-@pytest.fixture
-def errors():
-    eh = _taviro.errorhandling
-    eh.rsxerr(True)
-    yield eh
-    eh.rsxerr(True)
-
-
-def assert_reported(eh, text, code=-2):
-    assert int(eh.errstat) == code
-    assert eh.errstring.tobytes().decode() == text.ljust(80)
 
 
 def tensor(s11, s22, s33, s12, s13, s23):

@@ -24,7 +24,7 @@ import pytest
 from hypothesis import given, settings
 from hypothesis import strategies as st
 
-from conftest import check_routines
+from conftest import assert_reported, check_routines
 
 _taviro = pytest.importorskip("_taviro")
 lt = _taviro.laminate
@@ -49,19 +49,6 @@ def stack(angles, thick, ply=T300):
 def abd(angles, thick, ply=T300):
     s = stack(angles, thick, ply)
     return lt.getamatrix(*s), lt.getbmatrix(*s), lt.getdmatrix(*s)
-
-
-@pytest.fixture
-def errors():
-    eh = _taviro.errorhandling
-    eh.rsxerr(True)
-    yield eh
-    eh.rsxerr(True)
-
-
-def assert_reported(eh, text, code=-2):
-    assert int(eh.errstat) == code
-    assert eh.errstring.tobytes().decode() == text.ljust(80)
 
 
 @st.composite

@@ -13,7 +13,7 @@ import pytest
 from hypothesis import given, settings
 from hypothesis import strategies as st
 
-from conftest import check_routines
+from conftest import assert_reported, check_routines
 
 _taviro = pytest.importorskip("_taviro")
 lt = _taviro.laminate
@@ -35,19 +35,6 @@ def stack(angles, thick=None, plies=None):
     thick = np.full(n, 0.125) if thick is None else np.asarray(thick, float)
     plies = [T300] * n if plies is None else plies
     return F(np.column_stack(plies)), F(angles), F(thick)
-
-
-@pytest.fixture
-def errors():
-    eh = _taviro.errorhandling
-    eh.rsxerr(True)
-    yield eh
-    eh.rsxerr(True)
-
-
-def assert_reported(eh, text, code):
-    assert int(eh.errstat) == code
-    assert eh.errstring.tobytes().decode() == text.ljust(80)
 
 
 def test_signatures_and_order():

@@ -24,7 +24,7 @@ from hypothesis import given, settings
 from hypothesis import strategies as st
 from scipy import integrate
 
-from conftest import check_routines
+from conftest import assert_reported, check_routines
 
 _taviro = pytest.importorskip("_taviro")
 lt = _taviro.laminate
@@ -77,19 +77,6 @@ def section(plies, angles, thick):
 def small_f_table(plies, angles, thick):
     sl, th, t, z, pe = section(plies, angles, thick)
     return z[:, 0], lt.getsectionfmatrix(sl, th, t, z, pe)[:, :, 0]
-
-
-@pytest.fixture
-def errors():
-    eh = _taviro.errorhandling
-    eh.rsxerr(True)
-    yield eh
-    eh.rsxerr(True)
-
-
-def assert_reported(eh, text, code=-2):
-    assert int(eh.errstat) == code
-    assert eh.errstring.tobytes().decode() == text.ljust(80)
 
 
 ROUTINES = [

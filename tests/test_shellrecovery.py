@@ -26,7 +26,7 @@ from hypothesis import strategies as st
 from scipy.linalg import expm
 
 import _taviro
-from conftest import check_routines, fortran
+from conftest import assert_reported, check_routines, fortran
 
 el = _taviro.elementhandling
 lt = _taviro.laminate
@@ -47,19 +47,6 @@ EMPTY = 2147483647
 
 def test_signature_and_place():
     check_routines("elementhandling", ["getdatafrompatch", "getshelltransversestresses", "getnodesmotion"])
-
-
-@pytest.fixture
-def errors():
-    eh = _taviro.errorhandling
-    eh.rsxerr(True)
-    yield eh
-    eh.rsxerr(True)
-
-
-def assert_reported(eh, text, code=-2):
-    assert int(eh.errstat) == code
-    assert eh.errstring.tobytes().decode() == text.ljust(80)
 
 
 def node_xy(kind, origin=(2.0, 1.0), size=1.0):

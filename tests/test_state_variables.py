@@ -71,13 +71,6 @@ def state():
     _taviro.jobdata.processid = processid
 
 
-@pytest.fixture
-def errors():
-    _taviro.errorhandling.rsxerr(True)
-    yield _taviro.errorhandling
-    _taviro.errorhandling.rsxerr(True)
-
-
 # ------------------------------------------------------------ member tables
 
 @pytest.mark.parametrize("module", STATE_MODULES)

@@ -30,13 +30,6 @@ def F(x, dtype=np.float64):
     return np.asfortranarray(np.array(x, dtype=dtype))
 
 
-@pytest.fixture
-def errors():
-    _taviro.errorhandling.rsxerr(True)
-    yield _taviro.errorhandling
-    _taviro.errorhandling.rsxerr(True)
-
-
 finite = st.floats(-1e6, 1e6, allow_nan=False, allow_infinity=False)
 
 
