@@ -1,0 +1,681 @@
+// The damage field routine and the state initialisation.
+#include "drivers/damagefield.hpp"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "core/datahandling.hpp"
+#include "core/errorhandling.hpp"
+#include "core/state.hpp"
+#include "drivers/jobcontrol.hpp"
+#include "failure/damage.hpp"
+#include "failure/degradation.hpp"
+#include "failure/interaction.hpp"
+#include "failure/plyfailure.hpp"
+#include "fe/elementframes.hpp"
+#include "fe/nodemotion.hpp"
+#include "io/iohandling.hpp"
+#include "mechanics/lamina.hpp"
+#include "mechanics/lamina_stress.hpp"
+
+namespace taviro::elementhandling {
+// Transverse shell stress recovery of one element and in-plane integration
+// point into tnormalstress and tshearstress (finite-element kit).
+[[gnu::weak]] void GetShellTransverseStresses(double* tnormalstress, double* tshearstress, const double* nodalcoords,
+                                              const double* nodesmotion, const double* sestress,
+                                              const double* sehmatrix, const double* sefmatrix,
+                                              const double* plyorientation, const double* plythickness,
+                                              const double* plyzcoord, const double* plyelastic,
+                                              const int* elemsectionpoints, const double* elemcurvatures,
+                                              const int* elemkind, const int* sectionlist, int elemid, int gpid,
+                                              int secid, int itnsflag, int itshrflag, int nplies, int nsec,
+                                              int nzcoord, int nintpoint, int ndof, int nnodes, int nelem);
+}  // namespace taviro::elementhandling
+
+namespace taviro::toplevel {
+
+namespace {
+
+using namespace pointrecord;
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kEps = 2.220446049250313e-16;
+constexpr int kNoKind = INT_MAX;  // element kind of an element the kind table does not cover
+
+// Step kinds.
+enum Kind : int { kInitialisation = 0, kFatigue = 1, kResponse = 2, kImpact = 3, kRelaxation = 4, kImage = 5 };
+
+// Element i (0-based) of a row of a column-major block array.
+struct Strided {
+  double* p;
+  index_t stride;
+  double& operator[](index_t i) const { return p[i * stride]; }
+};
+
+// The kind of step k without a report: -1 when there is no such step.
+int kind_of_step(int k) {
+  const auto& t = jobdata::stepid;
+  if (!t.allocated() || k < 1 || k > std::min<index_t>(jobdata::nsteps, t.extent(1))) return -1;
+  return t(k);
+}
+
+// A record value as an index in lo..hi (truncated toward zero).
+bool as_index(double v, index_t lo, index_t hi, index_t& out) {
+  if (!(v >= static_cast<double>(lo) && v < static_cast<double>(hi) + 1.0)) return false;
+  out = static_cast<index_t>(v);
+  return true;
+}
+
+// Voigt (11, 22, 33, 23, 13, 12) and Nye (11, 22, 33, 12, 13, 23) differ by
+// the exchange of 4 and 6 both ways.
+void flip(const double* in, double* out) { lamina::FlipVoigtNyeNotation(in, out, 1); }
+
+// ---------------------------------------------------------------------------
+// Reading the shared tables with every index checked.
+
+template <typename T>
+bool has_column(const Allocatable<T, 3>& a, index_t lay, index_t sec) {
+  return a.allocated() && a.extent(1) >= 1 && lay >= 1 && lay <= a.extent(2) && sec >= 1 && sec <= a.extent(3);
+}
+
+// The first n values of column (lay, sec); rows the table lacks read 0.
+void ply_vector(double* out, int n, const Allocatable<double, 3>& a, index_t lay, index_t sec) {
+  std::fill_n(out, n, 0.0);
+  if (!has_column(a, lay, sec)) return;
+  const index_t m = std::min<index_t>(n, a.extent(1));
+  for (index_t i = 1; i <= m; ++i) out[i - 1] = a(i, lay, sec);
+}
+
+int ply_flag(const Allocatable<int, 3>& a, int row, index_t lay, index_t sec) {
+  if (!has_column(a, lay, sec) || row > a.extent(1)) return 0;
+  return a(row, lay, sec);
+}
+
+// The twelve damage limits of the ply, the defaults when any is -1.
+void ply_limits(double* lim, index_t lay, index_t sec) {
+  const auto& a = materialdata::pelimits;
+  bool defaults = !has_column(a, lay, sec) || a.extent(1) < 12;
+  for (int i = 0; i < 12 && !defaults; ++i) {
+    lim[i] = a(i + 1, lay, sec);
+    if (lim[i] == -1.0) defaults = true;
+  }
+  if (defaults) std::copy_n(kDefaultLimits, 12, lim);
+}
+
+int section_flag(int row, index_t sec) {
+  const auto& a = sectiondata::seflags;
+  if (!a.allocated() || a.extent(1) < row || sec > a.extent(2)) return 0;
+  return a(row, sec);
+}
+
+// Position of element label noel in elemlist, -1 when it is not listed.
+index_t element_position(int noel) {
+  const auto& l = elementdata::elemlist;
+  if (!l.allocated()) return -1;
+  const index_t n = std::min<index_t>(elementdata::nelem, l.extent(1));
+  for (index_t i = 1; i <= n; ++i)
+    if (l(i) == noel) return i;
+  return -1;
+}
+
+// The element position held by slot 23 (> 0): false when the element list
+// does not have it.
+bool stored_position(double v, index_t& pos) {
+  const auto& l = elementdata::elemlist;
+  return l.allocated() && as_index(v, 1, std::min<index_t>(std::max(elementdata::nelem, 0), l.extent(1)), pos);
+}
+
+int element_kind(index_t pos) {
+  const auto& k = elementdata::elemkind;
+  if (!k.allocated() || pos < 1 || pos > k.extent(1)) return kNoKind;
+  return k(pos);
+}
+
+// Where a section point lies in the element's stacked section-point list.
+struct Stack {
+  index_t p = 0;         // the point
+  index_t pl = 0, pu = 0;  // middle points of the plies below and above the interface
+  index_t z = 0;         // index in the section's z table
+  bool interface = false;
+};
+
+// False when the element has no section-point count (not recorded).
+bool stack_of(index_t pos, int layer, int s, index_t lay, Stack& st) {
+  const auto& nsp = sectiondata::nsectionpoints;
+  if (!nsp.allocated() || pos < 1 || pos > nsp.extent(1)) return false;
+  const index_t n = nsp(pos);
+  if (n < 1) return false;
+  const bool top = s == n;
+  const bool bottom = !top && s == 1;
+  st.z = top ? 2 * lay + 1 : bottom ? 2 * lay - 1 : 2 * lay;
+  st.interface = top && lay < sectiondata::nplies;
+  st.p = (static_cast<index_t>(std::max(layer, 1)) - 1) * n + s;
+  st.pl = lay * n - n / 2;
+  st.pu = (lay + 1) * n - n / 2;
+  return true;
+}
+
+bool in_stress_table(const Allocatable<double, 4>& a, index_t p, int npt, index_t pos) {
+  return a.allocated() && a.extent(1) >= 6 && p >= 1 && p <= a.extent(2) && npt >= 1 && npt <= a.extent(3) &&
+         pos >= 1 && pos <= a.extent(4);
+}
+
+// ---------------------------------------------------------------------------
+// Transverse stress recovery of the element, with the tables as they stand.
+
+// The first nine values of every ply's elastic column, kept between calls
+// (a view of peprops itself when its columns hold just these nine).
+std::vector<double> g_plyelastic;
+void release_work() { std::vector<double>().swap(g_plyelastic); }
+[[maybe_unused]] const bool g_release_hook = (datahandling::AddReleaseHook(&release_work), true);
+
+template <typename T, int R>
+bool shaped(const Allocatable<T, R>& a, std::initializer_list<index_t> ext, bool last_at_least = false) {
+  if (!a.allocated()) return false;
+  int k = 1;
+  for (index_t e : ext) {
+    const bool last = k == R;
+    if (last && last_at_least ? a.extent(k) < e : a.extent(k) != e) return false;
+    ++k;
+  }
+  return true;
+}
+
+void recover_transverse_stresses(index_t pos, int npt, index_t sec, int itns, int itshr) {
+  if (elementhandling::GetShellTransverseStresses == nullptr) return;
+  using namespace sectiondata;
+  using elementdata::elemcurvatures;
+  using elementdata::elemkind;
+  using materialdata::matidlist;
+  using materialdata::peprops;
+  using nodaldata::nodalcoords;
+  using nodaldata::nodesmotion;
+  if (!tnormalstress.allocated() || !tshearstress.allocated() || !nodalcoords.allocated() ||
+      !nodesmotion.allocated() || !plyorientation.allocated() || !peprops.allocated())
+    return;
+  const index_t np = plyorientation.extent(1), ns = plyorientation.extent(2);
+  const index_t nz = tnormalstress.extent(1), ne = tnormalstress.extent(2);
+  const index_t nip = tshearstress.extent(1), ndof = nodesmotion.extent(1), nn = nodalcoords.extent(2);
+  // The tables must have the layout the recovery reads.
+  if (!shaped(tshearstress, {nip, 2, 4, ne}) || !shaped(nodalcoords, {3, nn, ne}) ||
+      !shaped(nodesmotion, {ndof, nn, ne}) || !shaped(sestress, {6, nip, 4, ne}) || !shaped(sehmatrix, {2, 2, ns}) ||
+      !shaped(sefmatrix, {nz, 4, ns}) || !shaped(plythickness, {np, ns}) || !shaped(plyzcoord, {nz, ns}) ||
+      !shaped(nsectionpoints, {ne}, true) || !shaped(elemcurvatures, {2, ne}, true) ||
+      !shaped(elemkind, {ne}, true) || !shaped(matidlist, {np, ns}) || peprops.extent(1) < 9 ||
+      peprops.extent(2) != np || peprops.extent(3) != ns)
+    return;
+  const double* plyelastic = peprops.data();
+  if (peprops.extent(1) != 9) {
+    g_plyelastic.resize(static_cast<std::size_t>(9 * np * ns));
+    for (index_t s = 1; s <= ns; ++s)
+      for (index_t l = 1; l <= np; ++l)
+        for (index_t i = 1; i <= 9; ++i) g_plyelastic[static_cast<std::size_t>(i - 1 + 9 * (l - 1 + np * (s - 1)))] =
+            peprops(i, l, s);
+    plyelastic = g_plyelastic.data();
+  }
+  auto i32 = [](index_t v) { return static_cast<int>(std::min<index_t>(v, INT_MAX)); };
+  elementhandling::GetShellTransverseStresses(
+      tnormalstress.data(), tshearstress.data(), nodalcoords.data(), nodesmotion.data(), sestress.data(),
+      sehmatrix.data(), sefmatrix.data(), plyorientation.data(), plythickness.data(), plyzcoord.data(), plyelastic,
+      nsectionpoints.data(), elemcurvatures.data(), elemkind.data(), matidlist.data(), i32(pos), npt, i32(sec), itns,
+      itshr, i32(np), i32(ns), i32(nz), i32(nip), i32(ndof), i32(nn), i32(ne));
+}
+
+// ---------------------------------------------------------------------------
+// One point.
+
+struct Point {
+  double r[kSlots + 1];  // the record, 1-based
+  const double* tdirect;
+  const double* t;
+  double celent;
+  std::string_view cmname;
+  int nfield, noel, npt, layer, s, kstep, kinc;
+  const double* coord;
+  const double* table;  // null when absent
+  Strided field;
+};
+
+void assign_ids(Point& pt) {
+  const int nplies = sectiondata::nplies;
+  double lay = static_cast<double>(std::max(1, std::min(pt.layer, nplies)));
+  const int lkey = iohandling::getxidfromstring(pt.cmname, 80, "l");
+  if (lkey > 0) lay = std::max(lay, static_cast<double>(lkey));
+  pt.r[kLayerId] = lay;
+  double sec = 1.0;
+  const int skey = iohandling::getxidfromstring(pt.cmname, 80, "s");
+  if (skey > 0) {
+    sec = -1.0;
+    const auto& ids = sectiondata::secidlist;
+    if (ids.allocated()) {
+      const index_t n = std::min<index_t>(sectiondata::nsec, ids.extent(1));
+      for (index_t i = 1; i <= n; ++i)
+        if (ids(i) == skey) {
+          sec = static_cast<double>(i);
+          break;
+        }
+    }
+  }
+  pt.r[kSectionIndex] = sec;
+}
+
+void start_values(Point& pt) {
+  double* r = pt.r;
+  if (r[kFractureAngle] == 0.0 && r[kFractureAngleXZ] == 0.0) r[kFractureAngle] = r[kFractureAngleXZ] = -1.0;
+  if (r[kCharLength] == 0.0) r[kCharLength] = pt.celent;
+  if (r[kKnockDown] == 0.0 && r[kFibreFactor] == 0.0 && r[kMatrixFactor] == 0.0)
+    r[kKnockDown] = r[kFibreFactor] = r[kMatrixFactor] = 1.0;
+  if (pt.nfield > 6) {
+    bool any = false;
+    for (int k = 0; k < kCrackBandValues; ++k) any = any || r[kCrackBand + k] == 0.0;
+    if (any)
+      for (int k = 0; k < kCrackBandValues; ++k) r[kCrackBand + k] = -1.0;
+  }
+}
+
+// Section data of a fatigue or impact point.
+struct SectionData {
+  bool found = false;   // the element is listed and has section points
+  index_t pos = -1;
+  int kind = kNoKind;
+  Stack st;
+  double ply[6] = {0, 0, 0, 0, 0, 0}, lower[6] = {0, 0, 0, 0, 0, 0}, upper[6] = {0, 0, 0, 0, 0, 0};
+};
+
+// Step 9.1: the element, its section point and the section stresses.
+// Returns false when an index lies beyond the tables.
+bool section_stresses(Point& pt, index_t lay, index_t sec, SectionData& sd) {
+  using namespace sectiondata;
+  double& slot = pt.r[kElementPosition];
+  if (slot <= 0.0) slot = static_cast<double>(element_position(pt.noel));
+  if (slot < 0.0) return true;  // not listed: no section data
+  index_t pos = 0;
+  if (!stored_position(slot, pos)) return false;
+  sd.pos = pos;
+  sd.kind = element_kind(pos);
+  if (sd.kind == kNoKind) return false;
+  const int k = sd.kind;
+  if (((k >= 1 && k <= 5) || k == 8) && tnormalstress.allocated())
+    recover_transverse_stresses(pos, pt.npt, sec, section_flag(1, sec), section_flag(2, sec));
+  if (!stack_of(pos, pt.layer, pt.s, lay, sd.st)) return true;  // no section points recorded
+  const Stack& st = sd.st;
+  double ply[6] = {0, 0, 0, 0, 0, 0}, lower[6] = {0, 0, 0, 0, 0, 0}, upper[6] = {0, 0, 0, 0, 0, 0};
+  const int npt = pt.npt;
+  if (sestress.allocated()) {
+    if (!in_stress_table(sestress, st.p, npt, pos) ||
+        (st.interface && (!in_stress_table(sestress, st.pl, npt, pos) || !in_stress_table(sestress, st.pu, npt, pos))))
+      return false;
+    for (int i = 1; i <= 6; ++i) ply[i - 1] = sestress(i, st.p, npt, pos);
+    if (st.interface)
+      for (int i = 1; i <= 6; ++i) {
+        lower[i - 1] = sestress(i, st.pl, npt, pos);
+        upper[i - 1] = sestress(i, st.pu, npt, pos);
+      }
+  }
+  if (tnormalstress.allocated() && k <= 8) {
+    const auto& tn = tnormalstress;
+    if (pos > tn.extent(2) || st.z > tn.extent(1) || (st.interface && 2 * lay + 2 > tn.extent(1))) return false;
+    bool any = false;
+    for (index_t i = 1; i <= tn.extent(1) && !any; ++i) any = tn(i, pos) != 0.0;
+    if (any) {
+      ply[2] = tn(st.z, pos);
+      if (st.interface) {
+        lower[2] = tn(2 * lay, pos);
+        upper[2] = tn(2 * lay + 2, pos);
+      }
+    }
+  }
+  if (tshearstress.allocated() && k <= 8) {
+    const auto& ts = tshearstress;
+    auto in = [&](index_t q) { return q >= 1 && q <= ts.extent(1); };
+    if (ts.extent(2) < 2 || npt < 1 || npt > ts.extent(3) || pos > ts.extent(4) || !in(st.p) ||
+        (st.interface && (!in(st.pl) || !in(st.pu))))
+      return false;
+    // Column 2 holds the 13 component, column 1 the 23 component.
+    for (int c = 2; c >= 1; --c) {
+      bool any = false;
+      for (index_t i = 1; i <= ts.extent(1) && !any; ++i) any = ts(i, c, npt, pos) != 0.0;
+      if (!any) continue;
+      const int slot6 = c == 2 ? 4 : 5;
+      ply[slot6] = ts(st.p, c, npt, pos);
+      if (st.interface) {
+        lower[slot6] = ts(st.pl, c, npt, pos);
+        upper[slot6] = ts(st.pu, c, npt, pos);
+      }
+    }
+  }
+  sd.found = true;
+  std::copy_n(ply, 6, sd.ply);
+  std::copy_n(lower, 6, sd.lower);
+  std::copy_n(upper, 6, sd.upper);
+  bool any = false;
+  for (double v : ply) any = any || v != 0.0;
+  if (any) std::copy_n(ply, 6, pt.r + kStress);
+  return true;
+}
+
+// Step 9: failure evaluation in fatigue and impact steps.  Returns false
+// when an index lay beyond the section tables.
+bool evaluate_failure(Point& pt, index_t lay, index_t sec, const double* lim) {
+  using namespace materialdata;
+  double* r = pt.r;
+  bool ok = true;
+  SectionData sd;
+  if (sectiondata::nsectionpoints.allocated()) {
+    ok = section_stresses(pt, lay, sec, sd);
+    if (!ok) sd = SectionData{};
+  }
+  const bool interface = sd.found && sd.st.interface;
+
+  // The ply vectors, copied so that every family reads one column of its own.
+  double pe[18], ps[20], ori[2] = {0, 0}, thk[2] = {0, 0};
+  ply_vector(pe, 9, peprops, lay, sec);
+  ply_vector(ps, 10, psprops, lay, sec);
+  const double big = 1.7976931348623157e308;
+  const double* pd = &big;
+  int npd = 1;
+  if (has_column(pdprops, lay, sec) && pdprops.extent(1) <= INT_MAX) {
+    pd = &pdprops(1, lay, sec);
+    npd = static_cast<int>(pdprops.extent(1));
+  }
+  const double* stress = r + kStress;
+  double f[5] = {0, 0, 0, 0, 0}, e[5] = {0, 0, 0, 0, 0};
+  double angle = -1.0;
+  damage::GeneralFailure(f[0], e[0], stress, ps, ori, 1, 1, ply_flag(pfflags, 1, lay, sec), 1, 1);
+  damage::FiberBreakage(f[1], e[1], stress, pe, ps, ori, 1, 1, ply_flag(pfflags, 2, lay, sec), 1, 1);
+  damage::MatrixCracking(f[2], e[2], stress, pe, ps, pd, ori, 1, 1, ply_flag(pfflags, 3, lay, sec), 1, 1, npd,
+                         &angle);
+  damage::CoreCrushing(f[4], e[4], stress, ps, ori, 1, 1, ply_flag(pfflags, 5, lay, sec), 1, 1);
+  if (interface) {
+    // The plies below and above the interface as a two-ply table.
+    ply_vector(pe + 9, 9, peprops, lay + 1, sec);
+    ply_vector(ps + 10, 10, psprops, lay + 1, sec);
+    const auto& po = sectiondata::plyorientation;
+    const auto& pt2 = sectiondata::plythickness;
+    for (int k = 0; k < 2; ++k) {
+      const index_t l = lay + k;
+      if (po.allocated() && l <= po.extent(1) && sec <= po.extent(2)) ori[k] = po(l, sec);
+      if (pt2.allocated() && l <= pt2.extent(1) && sec <= pt2.extent(2)) thk[k] = pt2(l, sec);
+    }
+    damage::Delamination(f[3], e[3], r[3], sd.lower, sd.upper, pe, ps, ori, thk, 1, 1,
+                         ply_flag(pfflags, 4, lay, sec), 2, 1);
+  }
+
+  // Record update.
+  for (int k = 0; k < 5; ++k) {
+    r[kFlagGeneral + k] = std::max(r[kFlagGeneral + k], f[k]);
+    r[kEffortGeneral + k] = e[k];
+  }
+  r[kFlagBuckling] = std::max(r[kFlagBuckling], 0.0);
+  if (r[kFractureAngle] == -1.0 && r[kFractureAngleXZ] == -1.0 && r[kFlagMatrix] == 1.0 && angle != -1.0) {
+    r[kFractureAngle] = angle;
+    r[kFractureAngleXZ] = lamina::GetPhiMeasuredFromXZPlane(angle, true);
+  }
+  r[kStateCode] = 400.0 * r[kFlagFibre] + 40.0 * r[kFlagMatrix] + 4.0 * r[kFlagDelamination];
+  if (pt.table) r[kCharLength] = pt.table[13];
+
+  // Element lengths of bricks.
+  index_t pos = 0;
+  const double slot = r[kElementPosition];
+  if (slot > 0.0 && stored_position(slot, pos)) {
+    const int kind = element_kind(pos);
+    auto& len = elementdata::elemlength;
+    const auto& nc = nodaldata::nodalcoords;
+    if ((kind == 10 || kind == 11) && len.allocated() && len.extent(1) >= 3 && pos <= len.extent(2) &&
+        nc.allocated() && nc.extent(1) == 3 && nc.extent(2) >= 8 && pos <= nc.extent(3)) {
+      const bool unset = len(1, pos) == -1.0 && len(2, pos) == -1.0 && len(3, pos) == -1.0;
+      if (unset || r[kCharLength] != pt.celent) elementhandling::GetHex8ElemLength(&len(1, pos), pt.tdirect, &nc(1, 1, pos));
+    }
+  } else if (slot > 0.0) {
+    ok = false;
+  }
+
+  // Crack-band degradation of the matrix.
+  const bool fields = pt.nfield > 4;
+  const bool crackband = fields && pt.nfield > 6 && ply_flag(peflags, 3, lay, sec) == 2 && pfprops.allocated() &&
+                         r[kFractureAngleXZ] != -1.0;
+  double d = 0.0;
+  if (crackband) {
+    double props[5] = {r[kFractureAngleXZ], 0, 0, 0, 0};
+    if (has_column(pfprops, lay, sec))
+      for (index_t i = 2; i <= std::min<index_t>(5, pfprops.extent(1)); ++i) props[i - 1] = pfprops(i, lay, sec);
+    const auto& ss = sectiondata::sestress;
+    const auto& se = sectiondata::sestrain;
+    const auto& len = elementdata::elemlength;
+    if (se.allocated() && len.allocated() && ss.allocated() && sd.found) {
+      const index_t p = sd.st.p, q = sd.pos;
+      if (in_stress_table(ss, p, pt.npt, q) && in_stress_table(se, p, pt.npt, q) && len.extent(1) >= 3 &&
+          q <= len.extent(2)) {
+        double sn[6], en[6], sv[6], ev[6];
+        for (int i = 1; i <= 6; ++i) {
+          sn[i - 1] = ss(i, p, pt.npt, q);
+          en[i - 1] = se(i, p, pt.npt, q);
+        }
+        flip(sn, sv);
+        flip(en, ev);
+        d = degradation::BogenfeldDegradation(r + kCrackBand, sv, ev, &len(1, q), props, 3, 4, 5);
+      } else {
+        ok = false;
+      }
+    } else if (pt.table) {
+      d = degradation::BogenfeldDegradation(r + kCrackBand, pt.table + 1, pt.table + 7, pt.table + 13, props, 3, 4,
+                                            5);
+    }
+  }
+  const double dlim = std::max(0.0, std::min(d, lim[2]));
+
+  // Field variables.
+  if (fields) {
+    const index_t nf = std::min(pt.nfield, 5);
+    for (index_t k = 0; k < nf; ++k)
+      pt.field[k] = ply_flag(peflags, static_cast<int>(k) + 1, lay, sec) == 0 ? 0.0 : r[kFlagGeneral + k];
+    if (crackband) {
+      pt.field[5] = r[kFractureAngleXZ] / kPi;
+      pt.field[6] = dlim;
+    }
+  }
+
+  // Residual factors.
+  r[kKnockDown] = std::min(r[kKnockDown], 1.0);
+  r[kFibreFactor] = std::min(r[kFibreFactor], 1.0 - std::min(lim[1], 0.0));
+  r[kMatrixFactor] = std::min(r[kMatrixFactor], 1.0 - dlim);
+  return ok;
+}
+
+// Step 12: the explicit stress into the section stress table.
+bool store_section_stress(const Point& pt) {
+  const auto& ss = sectiondata::sestress;
+  const double slot = pt.r[kElementPosition];
+  if (!ss.allocated() || !(slot > 0.0)) return true;
+  index_t pos = 0;
+  if (!stored_position(slot, pos)) return false;
+  index_t p = 1;
+  if (sectiondata::nsectionpoints.allocated()) {
+    Stack st;
+    index_t lay = 0;
+    as_index(pt.r[kLayerId], 1, INT_MAX, lay);
+    if (!stack_of(pos, pt.layer, pt.s, lay, st)) return true;  // no section points recorded
+    p = st.p;
+  }
+  if (!in_stress_table(ss, p, pt.npt, pos)) return false;
+  double nye[6];
+  flip(pt.table + 1, nye);
+  for (int i = 1; i <= 6; ++i) ss(i, p, pt.npt, pos) = nye[i - 1];
+  return true;
+}
+
+void damage_point(Strided field, int nfield, Strided statev, int nstatv, const double* tdirect, const double* t,
+                  double celent, std::string_view cmname, int noel, int npt, int layer, int kspt, int kstep, int kinc,
+                  const double* coord, const double* table) {
+  if (nstatv < kSlots) return;
+  Point pt;
+  pt.tdirect = tdirect;
+  pt.t = t;
+  pt.celent = celent;
+  pt.cmname = cmname;
+  pt.nfield = nfield;
+  pt.noel = noel;
+  pt.npt = npt;
+  pt.layer = layer;
+  pt.s = std::max(kspt, 1);
+  pt.kstep = kstep;
+  pt.kinc = kinc;
+  pt.coord = coord;
+  pt.table = table;
+  pt.field = field;
+  double* r = pt.r;
+  const index_t first = static_cast<index_t>(nstatv) - kSlots;
+  for (int k = 1; k <= kSlots; ++k) r[k] = statev[first + k - 1];
+  if (table) flip(table + 1, r + kStress);
+
+  if (r[kLayerId] == 0.0 || r[kSectionIndex] == 0.0) assign_ids(pt);
+  if (nfield > 4)
+    for (index_t i = 0; i < nfield; ++i) field[i] = 0.0;
+  start_values(pt);
+
+  index_t lay = 0, sec = 0;
+  const bool ids = as_index(r[kLayerId], 1, sectiondata::nplies, lay) &&
+                   as_index(r[kSectionIndex], 1, sectiondata::nsec, sec);
+  bool ok = true;
+  if (!ids) {
+    report(-2, "Layer id or section index of the point outside the section tables in gen_damage");
+  } else {
+    double lim[12];
+    ply_limits(lim, lay, sec);
+    const int kind = StepKind(kstep);
+
+    // First increment of the first step: sensors and element frames.
+    if (kstep == 1 && kinc == 1) {
+      const auto& dp = loaddata::dprops;
+      if (lay == 1 && dp.allocated() && dp.extent(1) == 12) {
+        const int nimp = static_cast<int>(std::min<index_t>(std::max(loaddata::nimp, 0), dp.extent(2)));
+        interaction::ContactArea(dp.data(), coord, noel, nimp, table ? table + 13 : nullptr);
+      }
+      const auto& po = sectiondata::plyorientation;
+      if (npt == 1 && (elementdata::nelem == 0 || kind_of_step(1) == kInitialisation) && po.allocated() &&
+          po.extent(1) <= INT_MAX && po.extent(2) <= INT_MAX) {
+        const int nextid = jobdata::nsteps >= 2 ? kind_of_step(2) : -1;
+        int istatus = 0;
+        elementhandling::GetElementRefOrientation(istatus, 1, t, tdirect, po.data(), noel, pt.s,
+                                                  static_cast<int>(lay), static_cast<int>(sec),
+                                                  static_cast<int>(po.extent(1)), static_cast<int>(po.extent(2)),
+                                                  nextid);
+      }
+    }
+
+    // Structural response: the element's section-point count.
+    if (kind == kResponse && kinc == 1 && npt == 1 && elementdata::nelem > 0) {
+      const index_t pos = element_position(noel);
+      auto& nsp = sectiondata::nsectionpoints;
+      if (pos > 0 && nsp.allocated() && pos <= nsp.extent(1)) nsp(pos) = std::max(nsp(pos), pt.s);
+    }
+
+    if (kind == kInitialisation || kind == kImage) damage::GetDamageFromDDS(r + kFlagGeneral, coord, tdirect,
+                                                                            static_cast<int>(lay),
+                                                                            static_cast<int>(sec));
+
+    if ((kind == kFatigue || kind == kImpact) && kstep > 1) ok = evaluate_failure(pt, lay, sec, lim);
+
+    if (kind == kRelaxation && kstep > 1) {
+      bool failed = false;
+      for (int k = kFlagGeneral; k <= kFlagCore; ++k) failed = failed || r[k] >= 1.0;
+      if (failed) {
+        static constexpr double origin[3] = {0.0, 0.0, 0.0};
+        damage::UpdateDDS(r + kFlagGeneral, coord, origin, tdirect, static_cast<int>(lay), static_cast<int>(sec), 1);
+      }
+    }
+  }
+
+  for (int k = 1; k <= kSlots; ++k) statev[first + k - 1] = r[k];
+
+  if (ids && table) ok = store_section_stress(pt) && ok;
+  if (!ok) report(-2, "Section point, integration point or element beyond the section stress tables in gen_damage");
+}
+
+// A table whose sixteen values are all -1 counts as absent.
+const double* given_table(const double* table) {
+  if (table == nullptr) return nullptr;
+  for (int i = 0; i < 16; ++i)
+    if (table[i] != -1.0) return table;
+  return nullptr;
+}
+
+}  // namespace
+
+void gen_damage(double* field, double* statev, const double* tdirect, const double* t, double celent,
+                const double* /*time*/, double /*dtime*/, std::string_view cmname, int nfield, int nstatv, int noel,
+                int npt, int layer, int kspt, int kstep, int kinc, const double* coord, const double* table) {
+  damage_point(Strided{field, 1}, nfield, Strided{statev, 1}, nstatv, tdirect, t, celent, cmname, noel, npt, layer,
+               kspt, kstep, kinc, coord, given_table(table));
+}
+
+void usdfld_dmg(double* field, double* statev, double& /*pnewdt*/, const double* tdirect, const double* t,
+                double celent, const double* time, double dtime, std::string_view cmname, std::string_view /*orname*/,
+                int nfield, int nstatv, int noel, int npt, int layer, int kspt, int kstep, int kinc, int /*ndi*/,
+                int /*nshr*/, const double* coord, const int* /*jmac*/, const int* /*jmatyp*/, int /*matlayo*/,
+                int /*laccfla*/, int /*threadid*/) {
+  gen_damage(field, statev, tdirect, t, celent, time, dtime, cmname, nfield, nstatv, noel, npt, layer, kspt, kstep,
+             kinc, coord, nullptr);
+}
+
+void vusdfld_dmg(int nblock, int nstatev, int nfieldv, int /*nprops*/, int ndir, int nshr, const int* jelem,
+                 int kintpt, int klayer, int ksecpt, int kstep, const double* temp, double steptime, double /*totaltime*/,
+                 double dt, std::string_view cmname, const double* coordmp, const double* tdirect, const double* t,
+                 const double* charlength, const double* /*props*/, const double* stateold, const double* stressold,
+                 const double* strainold, double* statenew, double* field, int /*threadid*/) {
+  if (nblock <= 0 || nstatev <= 0) return;
+  const index_t nb = nblock;
+  std::copy_n(stateold, nb * nstatev, statenew);
+  // The increment number: the smallest integer not below steptime / dt - eps.
+  const double q = std::ceil(steptime / dt - kEps);
+  const int kinc = std::isnan(q) ? 0 : q >= 2147483647.0 ? INT_MAX : q <= -2147483648.0 ? INT_MIN : static_cast<int>(q);
+  const int nd = std::clamp(ndir, 0, 3), ns = std::clamp(nshr, 0, 3);
+  const index_t ncomp = static_cast<index_t>(ndir) + nshr;
+  for (index_t k = 0; k < nb; ++k) {
+    // Explicit table: the solver's rows in its order 11, 22, 33, 12, 23, 13,
+    // missing components 0, turned into Voigt order.
+    double tab[16] = {};
+    tab[0] = temp[k];
+    double cs[6] = {}, ce[6] = {};
+    for (int i = 0; i < nd && i < ncomp; ++i) {
+      cs[i] = stressold[k + nb * i];
+      ce[i] = strainold[k + nb * i];
+    }
+    for (int i = 0; i < ns; ++i) {
+      const index_t at = static_cast<index_t>(ndir) + i;
+      if (at < 0 || at >= ncomp) continue;
+      cs[3 + i] = stressold[k + nb * at];
+      ce[3 + i] = strainold[k + nb * at];
+    }
+    lamina::FlipVoigtCyclicNotation(cs, tab + 1, 1, 1);
+    lamina::FlipVoigtCyclicNotation(ce, tab + 7, 1, 1);
+    double dir[9], tt[9], xyz[3];
+    for (int i = 0; i < 3; ++i) {
+      tab[13 + i] = charlength[k + nb * i];
+      xyz[i] = coordmp[k + nb * i];
+    }
+    for (int j = 0; j < 9; ++j) {
+      dir[j] = tdirect[k + nb * j];
+      tt[j] = t[k + nb * j];
+    }
+    damage_point(Strided{field + k, nb}, nfieldv, Strided{statenew + k, nb}, nstatev, dir, tt, tab[13], cmname,
+                 jelem[k], kintpt, klayer, ksecpt, kstep, kinc, xyz, given_table(tab));
+  }
+}
+
+void gen_sdvini(double* statev, const double* /*coords*/, int nstatv, int /*ncrds*/, int /*noel*/, int /*npt*/,
+                int /*layer*/, int /*kspt*/) {
+  if (nstatv < 1) {
+    report(-2, "No state variables to initialise in gen_sdvini");
+    return;
+  }
+  for (index_t i = 0; i < nstatv; ++i)
+    if (statev[i] != 0.0) return;  // also a value that is not a number
+  std::fill_n(statev, nstatv, 0.0);
+  statev[nstatv - 1] = kFreshState;
+}
+
+}  // namespace taviro::toplevel
