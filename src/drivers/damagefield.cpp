@@ -592,7 +592,7 @@ void damage_point(Strided field, int nfield, Strided statev, int nstatv, const d
   for (int k = 1; k <= kSlots; ++k) statev[first + k - 1] = r[k];
 
   if (ids && table) ok = store_section_stress(pt) && ok;
-  if (!ok) report(-2, "Section point, integration point or element beyond the section stress tables in gen_damage");
+  if (!ok) report(-2, "Point or element beyond the section stress tables in gen_damage");
 }
 
 // A table whose sixteen values are all -1 counts as absent.

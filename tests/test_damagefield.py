@@ -1,0 +1,744 @@
+"""The damage field routine and its point record (`_taviro.toplevel.gen_damage`,
+`usdfld_dmg`, `vusdfld_dmg`) and the state initialisation (`gen_sdvini`).
+
+The shared tables are set up by each test from Python (or, end to end, by a
+job start from a deck and the four cards).  References: closed-form efforts
+of the maximum-stress, quadratic and Hashin criteria, the brick lengths of
+an axis-aligned box, numpy stiffness inverses for the strain path, and the
+lower-level routines called directly with the inputs the field routine must
+hand them (through-thickness stresses, crack band, fracture plane angle).
+"""
+import math
+
+import numpy as np
+import pytest
+from hypothesis import given, settings
+from hypothesis import strategies as st
+
+import _taviro
+from conftest import check_routines
+
+top = _taviro.toplevel
+jd, sd, md, ed, dd, ld = (_taviro.jobdata, _taviro.sectiondata, _taviro.materialdata, _taviro.elementdata,
+                          _taviro.damagedata, _taviro.loaddata)
+nd = _taviro.nodaldata
+eh = _taviro.errorhandling
+dh = _taviro.datahandling
+
+BIG = np.finfo(float).max
+TIME = np.zeros(2)
+EYE = np.asfortranarray(np.eye(3))
+CELENT = 0.5
+NAME = "CFRP"
+MSG_IDS = "Layer id or section index of the point outside the section tables in gen_damage"
+MSG_TABLES = "Point or element beyond the section stress tables in gen_damage"
+# Xt11, Xt22, Xt33, Xc11, Xc22, Xc33, X12, X13, X23, ILSS
+STRENGTH = np.array([2000.0, 50.0, 50.0, 1200.0, 200.0, 200.0, 80.0, 80.0, 60.0, 90.0])
+ELASTIC = np.array([140e3, 9e3, 9e3, 0.3, 0.3, 0.45, 4.6e3, 4.6e3, 3.1e3])
+XT, YT, XC, S12, S13 = STRENGTH[0], STRENGTH[1], STRENGTH[3], STRENGTH[6], STRENGTH[7]
+
+
+def F(x, dtype=float):
+    return np.asfortranarray(np.array(x, dtype=dtype))
+
+
+def end_job():
+    top.uexternaldb_iocontrol(3, 0, TIME, 0.0, 0, 0)
+    jd.nsteps = 0
+    sd.nplies, sd.nsec = 1, 1
+    ld.nimp = 0
+    ed.nelem = 0
+    dd.ndmg = 0
+
+
+@pytest.fixture(autouse=True)
+def clean():
+    end_job()
+    eh.rsxerr(True)
+    yield
+    end_job()
+    eh.rsxerr(True)
+    jd.jobfilepath = " " * 256
+    jd.joboutdir = " " * 256
+
+
+def setup(kinds=(0, 1), nplies=3, secids=(7,), pf=(0, 1, 0, 0, 0), pe=(1, 1, 1, 1, 1), angles=None):
+    """Step kinds, one or more sections of nplies plies and one material."""
+    nsec = len(secids)
+    jd.nsteps = len(kinds)
+    jd.stepid = F(kinds, np.int32)
+    sd.nplies, sd.nsec = nplies, nsec
+    sd.secidlist = F(secids, np.int32)
+    sd.plyorientation = F(np.zeros((nplies, nsec)) if angles is None else np.tile(np.array(angles, float)[:, None],
+                                                                                 (1, nsec)))
+    sd.plythickness = F(np.full((nplies, nsec), 0.25))
+    sd.xcstrength = F(np.full(nsec, 600.0))
+    md.matidlist = F(np.ones((nplies, nsec)), np.int32)
+    md.peprops = F(np.tile(ELASTIC[:, None, None], (1, nplies, nsec)))
+    md.psprops = F(np.tile(STRENGTH[:, None, None], (1, nplies, nsec)))
+    md.pfflags = F(np.tile(np.array(pf)[:, None, None], (1, nplies, nsec)), np.int32)
+    md.peflags = F(np.tile(np.array(pe)[:, None, None], (1, nplies, nsec)), np.int32)
+    md.pelimits = F(np.full((12, nplies, nsec), -1.0))
+    md.pdprops = F(np.full((1, nplies, nsec), BIG))
+    md.pfprops = F(np.zeros((5, nplies, nsec)))
+
+
+def record(n=40, stress=None):
+    s = np.zeros(n)
+    if stress is not None:
+        s[n - 40:n - 34] = stress
+    return s
+
+
+def slot(statev, k):
+    return statev[len(statev) - 40 + k - 1]
+
+
+def call(statev, kstep, kinc=1, nfield=7, layer=1, kspt=1, npt=1, noel=1, cmname=NAME, coord=(0.0, 0.0, 0.0),
+         table=None, field=None):
+    field = np.zeros(nfield) if field is None else field
+    extra = {} if table is None else {"table": table}
+    return top.gen_damage(field, statev, EYE, EYE, CELENT, TIME, 0.1, cmname, noel, npt, layer, kspt, kstep, kinc,
+                          np.array(coord, float), **extra)
+
+
+def error():
+    return int(eh.errstat), bytes(eh.errstring).decode().rstrip()
+
+
+def test_signatures():
+    check_routines("toplevel", ["gen_damage", "usdfld_dmg", "vusdfld_dmg", "gen_sdvini"])
+
+
+# ------------------------------------------------------------ state initialisation
+
+@pytest.mark.parametrize("values, expected", [
+    ([0.0, 0.0, 0.0], [0.0, 0.0, BIG]),
+    ([0.0, 0.0, 2.0], [0.0, 0.0, 2.0]),
+    ([0.0, np.nan, 0.0], [0.0, np.nan, 0.0]),
+    ([-0.0], [BIG]),
+])
+def test_gen_sdvini(values, expected):
+    out = top.gen_sdvini(np.array(values), np.zeros(3), 1, 1, 1, 1)
+    np.testing.assert_array_equal(out, expected)
+    assert eh.errstat == 0
+
+
+def test_gen_sdvini_without_state_variables_records_an_error():
+    out = top.gen_sdvini(np.zeros(0), np.zeros(3), 1, 1, 1, 1)
+    assert out.size == 0 and eh.errstat == -2
+
+
+# ------------------------------------------------------------ the record
+
+def test_fewer_than_40_state_variables_change_nothing():
+    setup(kinds=(0, 1))
+    statev = np.arange(39.0) + 1.0
+    field = np.ones(7)
+    f, s = call(statev, kstep=2, field=field)
+    np.testing.assert_array_equal(f, np.ones(7))
+    np.testing.assert_array_equal(s, statev)
+
+
+def test_fifty_state_variables_keep_the_record_in_the_last_forty():
+    setup(kinds=(0, 1))
+    statev = record(50, stress=[2 * XT, 0, 0, 0, 0, 0])
+    statev[:10] = np.arange(10.0) + 1.0
+    f, s = call(statev, kstep=2)
+    np.testing.assert_array_equal(s[:10], np.arange(10.0) + 1.0)
+    assert s[10 + 7] == 1.0 and s[10 + 13] == 2.0       # fibre flag and effort, slots 8 and 14
+    assert (s[30], s[31]) == (1.0, 1.0)                 # slots 21 and 22: absolute 31 and 32
+    assert s[20] == 0.0 and s[21] == 0.0                # absolute 21 and 22 belong to other slots
+    assert f[1] == 1.0
+
+
+def test_start_values():
+    setup(kinds=(1,))
+    f, s = call(record(), kstep=1, nfield=7)
+    assert [slot(s, k) for k in (18, 19, 20)] == [1.0, 1.0, 1.0]
+    assert [slot(s, k) for k in (24, 25)] == [-1.0, -1.0]
+    assert slot(s, 35) == CELENT
+    assert [slot(s, k) for k in (27, 28, 29, 30)] == [-1.0] * 4
+    # Six field variables: the crack-band state is not started; nor are
+    # non-zero slots overwritten.
+    s0 = record()
+    s0[40 - 40 + 28 - 1] = 0.3
+    s0[35 - 1] = 2.0
+    _, s = call(s0, kstep=1, nfield=6)
+    assert [slot(s, k) for k in (27, 28, 29, 30)] == [0.0, 0.3, 0.0, 0.0] and slot(s, 35) == 2.0
+
+
+@pytest.mark.parametrize("cmname, secids, layer, nplies, expected, err", [
+    ("CFRP_S@7@_L@2@", (3, 7), 1, 4, (2, 2), 0),
+    ("CFRP_S@7@_L@2@", (3, 5), 1, 4, (2, -1), -2),
+    ("CFRP_S@7@_L@2@", (3, 7), 3, 4, (3, 2), 0),
+    ("cfrp_s@3@", (3, 7), 2, 4, (2, 1), 0),
+    ("CFRP", (3, 7), 9, 4, (4, 1), 0),
+    ("CFRP", (3, 7), 0, 4, (1, 1), 0),
+    ("CFRP_L@7@", (3, 7), 1, 4, (7, 1), -2),
+])
+def test_ids_from_layer_and_name_keys(cmname, secids, layer, nplies, expected, err):
+    setup(kinds=(0, 1), nplies=nplies, secids=secids)
+    statev = record(stress=[2 * XT, 0, 0, 0, 0, 0])
+    f, s = call(statev, kstep=2, layer=layer, cmname=cmname, field=np.ones(7))
+    assert (slot(s, 21), slot(s, 22)) == expected
+    assert eh.errstat == err
+    if err:
+        assert error()[1] == MSG_IDS
+        # No criterion evaluated; the record written back with its start values.
+        assert all(slot(s, k) == 0.0 for k in range(7, 18))
+        assert slot(s, 18) == 1.0 and slot(s, 35) == CELENT
+        np.testing.assert_array_equal(f, np.zeros(7))
+    else:
+        assert slot(s, 8) == 1.0
+    # The ids are kept while both are set.
+    eh.rsxerr(True)
+    _, s2 = call(s, kstep=2, layer=1, cmname="OTHER_S@3@")
+    assert (slot(s2, 21), slot(s2, 22)) == expected
+
+
+def test_ids_outside_the_tables_read_no_table():
+    setup(kinds=(0, 1), nplies=2)
+    s0 = record(stress=[2 * XT, 0, 0, 0, 0, 0])
+    for ids in [(3, 1), (1, 2), (np.nan, 1), (1, -1), (0.5, 1), (1e300, 1)]:
+        eh.rsxerr(True)
+        s0[20], s0[21] = ids
+        f, s = call(s0.copy(), kstep=2, field=np.ones(7))
+        assert error() == (-2, MSG_IDS)
+        np.testing.assert_array_equal(s[:17], s0[:17])
+        np.testing.assert_array_equal(f, 0.0)
+
+
+# ------------------------------------------------------------ step kinds
+
+def damage_event(nplies, mode="fiberdds", half=(5.0, 5.0)):
+    dh.allocatedamagedata(nplies, 1, 1)
+    dd.dmgplane[:4, 0] = [0.0, 0.0, 0.0, 0.0]
+    dd.dmgplane[4:, 0] = -BIG
+    getattr(dd, mode)[:2, :, 0] = np.array(half)[:, None]
+
+
+# (kinds, kstep, slots written besides the start values, field variables)
+STEP_CASES = [
+    ((0, 1), 1, {8: 1.0}, [0] * 7),                                  # lookup: inside the fibre ellipse
+    ((1, 5), 2, {8: 1.0}, [0] * 7),                                  # image correlation: lookup
+    ((1, 1), 1, {}, [0] * 7),                                        # fatigue in step 1: nothing
+    ((0, 1), 2, {8: 1.0, 13: 0.0, 14: 2.0, 26: 400.0}, [0, 1, 0, 0, 0, 0, 0]),
+    ((0, 3), 2, {8: 1.0, 13: 0.0, 14: 2.0, 26: 400.0}, [0, 1, 0, 0, 0, 0, 0]),
+    ((0, 2), 2, {}, [0] * 7),                                        # structural response
+    ((0, 4), 2, {}, [0] * 7),                                        # relaxation: the data sets grow
+]
+
+
+@pytest.mark.parametrize("kinds, kstep, written, fields", STEP_CASES)
+def test_slot_writes_of_each_step_kind(kinds, kstep, written, fields):
+    setup(kinds=kinds)
+    damage_event(3)
+    statev = record(stress=[2 * XT, 0, 0, 0, 0, 0])
+    f, s = call(statev, kstep=kstep, kinc=2, coord=(1.0, 1.0, 0.0), field=np.ones(7))
+    expected = statev.copy()
+    for k, v in {18: 1.0, 19: 1.0, 20: 1.0, 21: 1.0, 22: 1.0, 24: -1.0, 25: -1.0, 27: -1.0, 28: -1.0, 29: -1.0,
+                 30: -1.0, 35: CELENT}.items():
+        expected[k - 1] = v
+    for k, v in written.items():
+        expected[k - 1] = v
+    np.testing.assert_array_equal(s, expected)
+    np.testing.assert_array_equal(f, fields)
+    assert eh.errstat == 0
+
+
+@pytest.mark.parametrize("kinds, kstep, returned", [
+    ((0, 1), 2, True), ((0, 3), 2, True), ((1, 1), 1, False), ((3, 1), 1, False), ((0, 0), 2, False),
+    ((0, 2), 2, False), ((0, 4), 2, False), ((0, 5), 2, False)])
+def test_fields_only_in_fatigue_and_impact_steps_from_the_second_on(kinds, kstep, returned):
+    setup(kinds=kinds, pf=(1, 1, 1, 0, 0))
+    statev = record(stress=[2 * XT, 2 * YT, 0, 0, 0, 0])
+    f, s = call(statev, kstep=kstep, nfield=5, field=np.full(5, 7.0))
+    np.testing.assert_array_equal(f, [1, 1, 1, 0, 0] if returned else [0] * 5)
+    # With the evolution flags off the fields are 0 while the flags are set.
+    s[:] = record(stress=[2 * XT, 2 * YT, 0, 0, 0, 0])
+    md.peflags[1, :, :] = 0
+    md.peflags[2, :, :] = 0
+    f, s = call(s, kstep=kstep, nfield=5)
+    np.testing.assert_array_equal(f, [1, 0, 0, 0, 0] if returned else [0] * 5)
+    if returned:
+        assert slot(s, 8) == 1.0 and slot(s, 9) == 1.0
+
+
+def test_four_or_fewer_field_variables_are_not_touched():
+    setup(kinds=(0, 1))
+    f, s = call(record(stress=[2 * XT, 0, 0, 0, 0, 0]), kstep=2, nfield=4, field=np.full(4, 3.0))
+    np.testing.assert_array_equal(f, 3.0)
+    assert slot(s, 8) == 1.0
+
+
+# Closed-form efforts: (flags, stress, slot, effort).
+EFFORT_CASES = [
+    ((1, 0, 0, 0, 0), [1500.0, 0, 0, 0, 0, 0], 13, 1500.0 / XT),
+    ((1, 0, 0, 0, 0), [-1500.0, 0, 0, 0, 0, 0], 13, 1500.0 / XC),
+    ((0, 1, 0, 0, 0), [-1300.0, 0, 0, 0, 0, 0], 14, 1300.0 / XC),
+    ((0, 2, 0, 0, 0), [1000.0, 0, 0, 40.0, 30.0, 0], 14,
+     math.sqrt((1000.0 / XT) ** 2 + (40.0 / S12) ** 2 + (30.0 / S13) ** 2)),
+    ((0, 0, 1, 0, 0), [0, 30.0, 0, 60.0, 0, 0], 15, math.sqrt((30.0 / YT) ** 2 + (60.0 / S12) ** 2)),
+    ((0, 0, 1, 0, 0), [0, 45.0, 0, 0, 0, 0], 15, 45.0 / YT),
+]
+
+
+@pytest.mark.parametrize("flags, stress, k, effort", EFFORT_CASES)
+def test_closed_form_efforts(flags, stress, k, effort):
+    setup(kinds=(0, 1), pf=flags)
+    f, s = call(record(stress=stress), kstep=2)
+    assert slot(s, k) == pytest.approx(effort, rel=1e-14)
+    assert slot(s, k - 6) == (1.0 if effort >= 1.0 else 0.0)
+    assert all(slot(s, j) == 0.0 for j in range(13, 18) if j != k)
+
+
+def test_fracture_angle_is_written_once_and_the_state_code():
+    setup(kinds=(0, 1), pf=(0, 1, 1, 0, 0))
+    md.pdprops[0, :, :] = math.degrees(0.5)     # the fracture-angle variable of the matrix criterion
+    f, s = call(record(stress=[2 * XT, 2 * YT, 0, 0, 0, 0]), kstep=2)
+    assert slot(s, 24) == pytest.approx(0.5, rel=1e-15)
+    assert slot(s, 25) == _taviro.lamina.getphimeasuredfromxzplane(slot(s, 24), True)
+    assert slot(s, 26) == 440.0
+    first = (slot(s, 24), slot(s, 25))
+    md.pdprops[0, :, :] = math.degrees(0.9)
+    _, s = call(s, kstep=2)
+    assert (slot(s, 24), slot(s, 25)) == first and slot(s, 9) == 1.0
+
+
+def test_no_fracture_angle_without_matrix_failure():
+    setup(kinds=(0, 1), pf=(0, 0, 1, 0, 0))
+    md.pdprops[0, :, :] = 30.0
+    _, s = call(record(stress=[0, 0.5 * YT, 0, 0, 0, 0]), kstep=2)
+    assert (slot(s, 24), slot(s, 25), slot(s, 9)) == (-1.0, -1.0, 0.0)
+
+
+def test_relaxation_grows_the_damage_sets_from_the_second_step_on():
+    setup(kinds=(4, 1, 4))
+    statev = record()
+    statev[9 - 1] = 1.0
+    call(statev.copy(), kstep=1, coord=(3.0, 1.0, 0.0))
+    assert dd.matrixdds is None
+    for xyz in [(3.0, 1.0, 0.0), (-1.0, -2.0, 0.0)]:
+        call(statev.copy(), kstep=3, coord=xyz)
+    np.testing.assert_array_equal(dd.matrixdds[:2, 0, 0], [3.0, 2.0])
+    np.testing.assert_array_equal(dd.fiberdds[:2, 0, 0], [0.0, 0.0])
+
+
+def test_structural_response_raises_the_section_point_count():
+    setup(kinds=(0, 2))
+    ed.nelem = 2
+    ed.elemlist = F([11, 12], np.int32)
+    sd.nsectionpoints = F([1, 1], np.int32)
+    for kspt, kinc, npt in [(3, 1, 1), (2, 1, 1), (5, 2, 1), (7, 1, 2)]:
+        call(record(), kstep=2, kinc=kinc, npt=npt, kspt=kspt, noel=12)
+    np.testing.assert_array_equal(sd.nsectionpoints, [1, 3])
+
+
+def test_first_increment_of_the_first_step_records_sensors_and_frames():
+    setup(kinds=(0, 1))
+    ld.nimp = 1
+    ld.dprops = F(np.zeros((12, 1)))
+    ld.dprops[1:4, 0] = [0.0, 0.0, 10.0]
+    table = np.full(16, 0.0)
+    table[13:16] = [2.0, 4.0, 1.0]
+    call(record(), kstep=1, layer=2, noel=4, coord=(0.0, 0.0, 1.0), table=table)   # layer 2: no sensor update
+    assert ld.dprops[4, 0] == 0.0
+    call(record(), kstep=1, kinc=2, noel=4, coord=(0.0, 0.0, 1.0), table=table)    # second increment
+    assert ld.dprops[4, 0] == 0.0
+    call(record(), kstep=1, noel=4, coord=(0.0, 0.0, 1.0), table=table)
+    np.testing.assert_array_equal(ld.dprops[4:11, 0], [4.0, 9.0, 0.0, 1.0, 2.0, 1.0, 2.0])
+    # The element frame was recorded at integration point 1.
+    _, ierror = _taviro.elementhandling.getelementreferencedata(1)
+    assert ierror == 0
+
+
+def test_frames_are_not_recorded_beyond_the_first_point_or_increment():
+    setup(kinds=(0,))
+    call(record(), kstep=1, npt=2)
+    call(record(), kstep=1, kinc=2)
+    call(record(), kstep=2)
+    assert _taviro.elementhandling.getelementreferencedata(1)[1] == -1
+
+
+# ------------------------------------------------------------ section stresses
+
+def element_tables(nplies=3, nsp=3, kind=4, nelem=1):
+    """One listed element (label 5) with section stress tables filled with
+    distinct values."""
+    ed.nelem = nelem
+    ed.elemlist = F(np.arange(5, 5 + nelem), np.int32)
+    ed.elemkind = F(np.full(nelem, kind), np.int32)
+    sd.nsectionpoints = F(np.full(nelem, nsp), np.int32)
+    n = nsp * nplies
+    rng = np.random.default_rng(4)
+    sd.sestress = F(rng.uniform(-20, 20, (6, n, 4, nelem)))
+    sd.tnormalstress = F(rng.uniform(-20, 20, (2 * nplies + 1, nelem)))
+    sd.tshearstress = F(rng.uniform(-20, 20, (n, 2, 4, nelem)))
+
+
+@pytest.mark.parametrize("kspt, z, interface", [(3, 5, True), (2, 4, False), (1, 3, False)])
+def test_through_thickness_stresses_of_a_section_point(kspt, z, interface):
+    setup(kinds=(0, 1), pf=(0, 0, 0, 5, 0))
+    element_tables()
+    npt, layer = 2, 2
+    f, s = call(record(), kstep=2, npt=npt, layer=layer, kspt=kspt, noel=5)
+    p = (layer - 1) * 3 + kspt
+    expected = sd.sestress[:, p - 1, npt - 1, 0].copy()
+    expected[2] = sd.tnormalstress[z - 1, 0]
+    expected[4] = sd.tshearstress[p - 1, 1, npt - 1, 0]
+    expected[5] = sd.tshearstress[p - 1, 0, npt - 1, 0]
+    np.testing.assert_array_equal(s[:6], expected)
+    assert slot(s, 23) == 1.0 and eh.errstat == 0
+    if interface:
+        def ply(q, zz):
+            v = sd.sestress[:, q - 1, npt - 1, 0].copy()
+            v[2] = sd.tnormalstress[zz - 1, 0]
+            v[4] = sd.tshearstress[q - 1, 1, npt - 1, 0]
+            v[5] = sd.tshearstress[q - 1, 0, npt - 1, 0]
+            return v
+        lower, upper = ply(2 * 3 - 1, 4), ply(3 * 3 - 1, 6)
+        fd, rd = _taviro.damage.delamination(expected[2], lower, upper, md.peprops[:9], md.psprops[:10],
+                                             sd.plyorientation, sd.plythickness, layer, 1, 5)
+        assert rd > 0.0
+        assert (slot(s, 10), slot(s, 16)) == (fd, rd)
+    else:
+        assert (slot(s, 10), slot(s, 16)) == (0.0, 0.0)
+
+
+def test_zero_recovery_slices_leave_the_section_point_stress():
+    setup(kinds=(0, 1))
+    element_tables()
+    sd.tnormalstress[:] = 0.0
+    sd.tshearstress[:, 0, 1, 0] = 0.0
+    _, s = call(record(), kstep=2, npt=2, layer=1, kspt=2, noel=5)
+    expected = sd.sestress[:, 1, 1, 0].copy()
+    expected[4] = sd.tshearstress[1, 1, 1, 0]
+    np.testing.assert_array_equal(s[:6], expected)
+    # An all-zero section stress keeps slots 1 to 6 as they are.
+    sd.sestress[:] = 0.0
+    sd.tshearstress[:] = 0.0
+    _, s = call(record(stress=[1, 2, 3, 4, 5, 6]), kstep=2, npt=2, kspt=2, noel=5)
+    np.testing.assert_array_equal(s[:6], [1, 2, 3, 4, 5, 6])
+
+
+def test_bricks_take_no_recovered_stresses():
+    setup(kinds=(0, 1))
+    element_tables(kind=10)
+    _, s = call(record(), kstep=2, npt=2, layer=1, kspt=2, noel=5)
+    np.testing.assert_array_equal(s[:6], sd.sestress[:, 1, 1, 0])
+
+
+def test_an_unlisted_element_is_looked_up_again():
+    setup(kinds=(0, 1), pf=(0, 1, 0, 0, 0))
+    element_tables()
+    statev = record(stress=[2 * XT, 0, 0, 0, 0, 0])
+    _, s = call(statev, kstep=2, noel=99)
+    assert slot(s, 23) == -1.0 and slot(s, 8) == 1.0 and eh.errstat == 0
+    np.testing.assert_array_equal(s[:6], [2 * XT, 0, 0, 0, 0, 0])
+    ed.elemlist[0] = 99
+    _, s = call(s, kstep=2, noel=99)
+    assert slot(s, 23) == 1.0
+
+
+@pytest.mark.parametrize("change", ["kspt", "npt", "position", "short_shear"])
+def test_indices_beyond_the_section_tables_record_an_error(change):
+    setup(kinds=(0, 1), pf=(0, 1, 0, 0, 0))
+    element_tables()
+    statev = record(stress=[2 * XT, 0, 0, 0, 0, 0])
+    kw = dict(kstep=2, npt=2, layer=3, kspt=2, noel=5)
+    if change == "kspt":
+        kw["kspt"] = 4                 # p = 10 beyond the 9 stacked points
+    elif change == "npt":
+        kw["npt"] = 5                  # beyond the 4 integration points
+    elif change == "position":
+        statev[23 - 1] = 7.0           # an element position the list does not have
+    else:
+        sd.tshearstress = F(np.ones((4, 2, 4, 1)))
+    f, s = call(statev, **kw)
+    assert error() == (-2, MSG_TABLES)
+    # No section data: the failure evaluation runs on slots 1 to 6 as they stand.
+    np.testing.assert_array_equal(s[:6], [2 * XT, 0, 0, 0, 0, 0])
+    assert slot(s, 8) == 1.0 and f[1] == 1.0
+
+
+def test_brick_lengths_are_computed_once_and_when_the_length_changes():
+    setup(kinds=(0, 1))
+    element_tables(kind=10)
+    box = np.array([[0, 0, 0], [2, 0, 0], [2, 3, 0], [0, 3, 0], [0, 0, 5], [2, 0, 5], [2, 3, 5], [0, 3, 5]], float)
+    nd.nodalcoords = F(box.T[:, :, None])
+    ed.elemlength = F(np.full((3, 1), -1.0))
+    _, s = call(record(), kstep=2, noel=5)
+    np.testing.assert_allclose(ed.elemlength[:, 0], [2.0, 3.0, 5.0], rtol=1e-15)
+    ed.elemlength[:, 0] = 9.0
+    _, s = call(s, kstep=2, noel=5)                  # same length: kept
+    np.testing.assert_array_equal(ed.elemlength[:, 0], 9.0)
+    s[35 - 1] = 0.25                                  # the solver's length changed
+    call(s, kstep=2, noel=5)
+    np.testing.assert_allclose(ed.elemlength[:, 0], [2.0, 3.0, 5.0], rtol=1e-15)
+
+
+def crack_band_setup():
+    setup(kinds=(0, 1), pf=(0, 0, 1, 0, 0), pe=(1, 1, 2, 1, 1))
+    md.pdprops[0, :, :] = 40.0
+    md.pfprops[1:5, :, :] = np.array([0.2, 0.8, 0.5, 0.6])[:, None, None]
+
+
+def test_crack_band_from_the_section_tables():
+    crack_band_setup()
+    element_tables(kind=10)
+    sd.sestrain = F(np.random.default_rng(5).uniform(0.001, 0.01, sd.sestress.shape))
+    ed.elemlength = F([[1.5], [2.0], [0.5]])
+    sd.sestress[1, 1, 1, 0] = 3 * YT       # the point fails in the matrix
+    f, s = call(record(), kstep=2, npt=2, kspt=2, noel=5)
+    # The fracture plane is found in this call and the crack band starts at once.
+    assert slot(s, 9) == 1.0 and slot(s, 24) == pytest.approx(math.radians(40.0), rel=1e-15)
+    voigt = [0, 1, 2, 5, 4, 3]
+    sn, en = sd.sestress[:, 1, 1, 0].copy(), sd.sestrain[:, 1, 1, 0].copy()
+    props = np.array([slot(s, 25), 0.2, 0.8, 0.5, 0.6])
+    bogen = _taviro.degradation.bogenfelddegradation
+    d0, state = bogen(np.full(4, -1.0), sn[voigt], en[voigt], ed.elemlength[:, 0], props, 3)
+    np.testing.assert_array_equal(s[26:30], state)
+    assert d0 == 0.0 and f[6] == 0.0 and f[5] == slot(s, 25) / math.pi and slot(s, 20) == 1.0
+    sd.sestrain[:, 1, 1, 0] *= 3.0
+    d1, _ = bogen(state, sn[voigt], 3.0 * en[voigt], ed.elemlength[:, 0], props, 3)
+    f, s = call(s, kstep=2, npt=2, kspt=2, noel=5)
+    assert d1 > 0.0 and f[6] == min(d1, 0.995) and slot(s, 20) == 1.0 - f[6]
+
+
+def test_crack_band_from_the_explicit_table():
+    crack_band_setup()
+    table = np.zeros(16)
+    table[1:7] = [0, 3 * YT, 0, 0, 0, 0]          # Voigt
+    table[7:13] = [0, 0.004, 0, 0, 0, 0.001]
+    table[13:16] = [1.0, 1.0, 0.5]
+    _, s = call(record(), kstep=2, table=table)
+    state = s[26:30].copy()
+    assert np.all(state != -1.0) and slot(s, 35) == 1.0
+    table[7:13] *= 4.0
+    d, _ = _taviro.degradation.bogenfelddegradation(state, table[1:7], table[7:13], table[13:16],
+                                                    np.array([slot(s, 25), 0.2, 0.8, 0.5, 0.6]), 3)
+    f, s = call(s, kstep=2, table=table)
+    assert d > 0.0 and f[6] == min(d, 0.995)
+
+
+# ------------------------------------------------------------ random sequences
+
+@settings(max_examples=40, deadline=None)
+@given(st.lists(st.tuples(st.integers(1, 6), st.integers(1, 3), st.sampled_from([0, 5, 7]),
+                          st.lists(st.floats(-3000, 3000), min_size=6, max_size=6),
+                          st.floats(0.0005, 0.05), st.booleans()),
+                min_size=1, max_size=12))
+def test_flags_never_fall_and_factors_never_rise(calls):
+    end_job()
+    eh.rsxerr(True)
+    crack_band_setup()
+    md.pfflags[:, :, :] = np.array([1, 1, 1, 0, 0])[:, None, None]
+    jd.nsteps = 6
+    jd.stepid = F([0, 1, 3, 4, 5, 2], np.int32)
+    damage_event(3, "matrixdds", (2.0, 1.0))
+    s = record()
+    prev = None
+    for kstep, kinc, nfield, stress, strain, with_table in calls:
+        table = None
+        if with_table:
+            table = np.zeros(16)
+            table[1:7] = stress
+            table[7:13] = strain
+            table[13:16] = [1.0, 1.0, 1.0]
+        else:
+            s[:6] = stress
+        _, s = call(s, kstep=kstep, kinc=kinc, nfield=nfield, coord=(0.5, 0.2, 0.0), table=table)
+        if prev is not None:
+            assert np.all(s[6:12] >= prev[6:12])
+            assert s[18] <= prev[18] and s[19] <= prev[19]
+            if prev[23] != -1.0:
+                assert (s[23], s[24]) == (prev[23], prev[24])
+        assert s[17] <= 1.0 and s[18] == 1.0
+        prev = s.copy()
+
+
+# ------------------------------------------------------------ the solver entries
+
+def test_usdfld_dmg_is_gen_damage_without_a_table():
+    setup(kinds=(0, 1), pf=(1, 1, 1, 0, 0))
+    statev = record(stress=[2 * XT, 0.5 * YT, 0, 10.0, 0, 0])
+    f1, s1 = call(statev.copy(), kstep=2, layer=2, kspt=3, npt=2, noel=8)
+    f2, s2, pnewdt = top.usdfld_dmg(np.zeros(7), statev.copy(), 0.75, EYE, EYE, CELENT, TIME, 0.1, NAME, "ORI", 8, 2,
+                                    2, 3, 2, 1, 3, 3, np.zeros(3), np.zeros(1, np.int32), np.zeros(1, np.int32), 0, 0)
+    np.testing.assert_array_equal(f1, f2)
+    np.testing.assert_array_equal(s1, s2)
+    assert pnewdt == 0.75
+
+
+def vusdfld(kstep, stress, strain, stateold, field, steptime=0.2, dt=0.1, ndir=3, nshr=3, charlength=None,
+            coord=None, temp=None):
+    nb = stateold.shape[0]
+    charlength = np.tile([1.5, 2.5, 3.5], (nb, 1)) if charlength is None else charlength
+    coord = np.zeros((nb, 3)) if coord is None else coord
+    temp = np.full(nb, 20.0) if temp is None else temp
+    direct = np.asfortranarray(np.tile(np.eye(3), (nb, 1, 1)))
+    return top.vusdfld_dmg(ndir, nshr, np.arange(5, 5 + nb, dtype=np.int32), 2, 1, 2, kstep, temp, steptime,
+                           steptime, dt, NAME, F(coord), direct, direct, F(charlength), np.zeros(1), F(stateold),
+                           F(stress), F(strain), F(field))
+
+
+def test_vusdfld_dmg_passes_each_point_with_its_table():
+    setup(kinds=(0, 1), pf=(1, 1, 1, 0, 0))
+    element_tables(kind=4, nelem=3)
+    for a in (sd.sestress, sd.tnormalstress, sd.tshearstress):
+        a[...] = 0.0
+    rng = np.random.default_rng(7)
+    cyc = rng.uniform(-3000, 3000, (3, 6))
+    strain = rng.uniform(-0.01, 0.01, (3, 6))
+    stateold = np.zeros((3, 44))
+    stateold[:, :4] = [1, 2, 3, 4]
+    field = np.full((3, 7), 9.0)
+    statenew, fnew = vusdfld(2, cyc, strain, stateold, field)
+    nye = cyc[:, [0, 1, 2, 3, 5, 4]]       # cyclic (11, 22, 33, 12, 23, 13) to (11, 22, 33, 12, 13, 23)
+    np.testing.assert_array_equal(statenew[:, :4], stateold[:, :4])
+    for k in range(3):
+        table = np.concatenate([[20.0], cyc[k, [0, 1, 2, 4, 5, 3]], strain[k, [0, 1, 2, 4, 5, 3]], [1.5, 2.5, 3.5]])
+        f, s = top.gen_damage(np.full(7, 9.0), stateold[k].copy(), EYE, EYE, 1.5, np.array([0.2, 0.2]), 0.1, NAME,
+                              5 + k, 2, 1, 2, 2, 2, np.zeros(3), table=table)
+        np.testing.assert_array_equal(statenew[k], s)
+        np.testing.assert_array_equal(fnew[k], f)
+        np.testing.assert_array_equal(s[4:10], nye[k])
+        assert slot(s, 35) == 1.5 and slot(s, 23) == k + 1
+        # The explicit stress is stored for the section point (p = 2).
+        np.testing.assert_array_equal(sd.sestress[:, 1, 1, k], nye[k])
+
+
+def test_vusdfld_dmg_rows_of_fewer_components():
+    setup(kinds=(0, 1), pf=(0, 0, 0, 0, 0))
+    stress = np.array([[10.0, 20.0, 30.0]])       # 11, 22, 12 (plane stress)
+    strain = np.array([[0.1, 0.2, 0.3]])
+    statenew, _ = vusdfld(2, stress, strain, np.zeros((1, 40)), np.zeros((1, 5)), ndir=2, nshr=1)
+    np.testing.assert_array_equal(statenew[0, :6], [10.0, 20.0, 0.0, 30.0, 0.0, 0.0])
+
+
+@pytest.mark.parametrize("steptime, dt, first", [(0.1, 0.1, True), (0.2, 0.1, False), (0.05, 0.1, True),
+                                                 (0.3, 0.1, False), (0.0, 0.0, False)])
+def test_vusdfld_dmg_estimates_the_increment(steptime, dt, first):
+    setup(kinds=(0, 1))
+    ld.nimp = 1
+    ld.dprops = F(np.zeros((12, 1)))
+    vusdfld(1, np.zeros((1, 6)), np.zeros((1, 6)), np.zeros((1, 40)), np.zeros((1, 1)), steptime=steptime, dt=dt)
+    assert (ld.dprops[4, 0] == 5.0) == first
+
+
+def test_vusdfld_dmg_without_points_or_state():
+    setup()
+    statenew, f = vusdfld(2, np.zeros((0, 6)), np.zeros((0, 6)), np.zeros((0, 40)), np.zeros((0, 7)))
+    assert statenew.shape == (0, 40)
+    statenew, f = vusdfld(2, np.ones((2, 6)), np.ones((2, 6)), np.zeros((2, 0)), np.full((2, 7), 3.0))
+    np.testing.assert_array_equal(f, 3.0)
+
+
+# ------------------------------------------------------------ a whole job
+
+DECK = """*Heading
+*Step, name=Init, ZQV_INITIALIZATION
+*End Step
+*Step, name=Cycles, ZQV_FATIGUE
+*End Step
+"""
+SECTION_CARD = ("++Begin Section, SECID=7\n+Material\n1\n+Orientation\n0 90 0\n+Thickness\n0.25\n"
+                "++End Section\n")
+MATERIAL_CARD = ("++Begin Material, MATID=1\n+Elastic\n140000 9000 9000 0.3 0.3 0.45 4600 4600 3100\n"
+                 "+Strength\n2000 50 50 1200 200 200 80 80 60 90\n+Failure\n0 1 0 0 0\n"
+                 "+Failure, TYPE=EVOLUTION\n1 1 1 1 1\n++End Material\n")
+DAMAGE_CARD = ("++Begin Damage, DMGID=1\n+Position\n0 0 0 0\n+Abstraction, Fiber\n1 6.0 3.0 0\n1 6.0 3.0 0\n"
+               "1 6.0 3.0 0\n++End Damage\n")
+STEP_CARD = "++Begin Step, STEPID=1\n+Update, TYPE=INC\n1\n++End Step\n"
+
+
+def stiffness():
+    e1, e2, e3, n12, n13, n23, g12, g13, g23 = ELASTIC
+    s = np.zeros((6, 6))
+    s[:3, :3] = [[1 / e1, -n12 / e1, -n13 / e1], [-n12 / e1, 1 / e2, -n23 / e2], [-n13 / e1, -n23 / e2, 1 / e3]]
+    s[3, 3], s[4, 4], s[5, 5] = 1 / g12, 1 / g13, 1 / g23
+    return np.linalg.inv(s)
+
+
+def run_job(tmp_path):
+    out = tmp_path / "out"
+    out.mkdir(exist_ok=True)
+    (tmp_path / "job.pes").write_text(DECK)
+    for name, text in [("StepCard", STEP_CARD), ("SectionCard", SECTION_CARD), ("MaterialCard", MATERIAL_CARD),
+                       ("DamageCard", DAMAGE_CARD)]:
+        (out / f"{name}.zqv").write_text(text)
+    jd.jobfilepath = str(tmp_path / "job").ljust(256)
+    jd.joboutdir = str(out).ljust(256)
+    top.uexternaldb_iocontrol(0, 0, TIME, 0.0, 0, 0)
+    assert eh.errstat == 0 and (sd.nplies, sd.nsec) == (3, 1)
+
+    # 2 elements x 4 points x 3 plies; element 1 lies inside the fibre ellipse,
+    # element 2 outside.
+    points = [(e, p, l) for e in (1, 2) for p in (1, 2, 3, 4) for l in (1, 2, 3)]
+    coords = {1: (1.0, 0.5, 0.0), 2: (20.0, 20.0, 0.0)}
+    state = {}
+    for e, p, l in points:
+        state[e, p, l] = top.gen_sdvini(np.zeros(40), np.array(coords[e]), e, p, l, 1)
+        assert state[e, p, l][39] == BIG
+    name = "CFRP_S@7@"
+    ddsdde = np.zeros((6, 6))
+    history = []
+    c11 = stiffness()[0, 0]
+    deps = 0.004
+    for kstep, nincs in [(1, 1), (2, 6)]:
+        for kinc in range(1, nincs + 1):
+            top.uexternaldb_iocontrol(1, 0, TIME, 0.1, kstep, kinc)
+            flags = {}
+            for e, p, l in points:
+                f, s, _ = top.usdfld_dmg(np.zeros(7), state[e, p, l], 1.0, EYE, EYE, CELENT, TIME, 0.1, name, "", e,
+                                         p, l, 1, kstep, kinc, 3, 3, np.array(coords[e]), np.zeros(1, np.int32),
+                                         np.zeros(1, np.int32), 0, 0)
+                # The material after the field routine: a strain path in the fibre direction.
+                stran = np.zeros(6)
+                dstran = np.zeros(6)
+                if kstep == 2:
+                    stran[0] = (kinc - 1) * deps
+                    dstran[0] = deps
+                stress, s, *_ = top.umat_lamina(np.zeros(6), s, 0.0, 0.0, 0.0, 0.0, np.zeros(6), np.zeros(6), 0.0,
+                                                stran, dstran, TIME, 0.1, 20.0, 0.0, np.zeros(1), np.zeros(1), name,
+                                                3, 3, np.ones(1), np.array(coords[e]), EYE, 1.0, CELENT, EYE, EYE, e,
+                                                p, l, 1, np.array([kstep, 0, 0, 0], np.int32), kinc)
+                state[e, p, l] = s
+                flags[e, p, l] = (slot(s, 8), f[1])
+                assert stress[0] == pytest.approx(c11 * kinc * deps if kstep == 2 else 0.0, rel=1e-10)
+            history.append((kstep, kinc, flags))
+            top.uexternaldb_iocontrol(2, 0, TIME, 0.1, kstep, kinc)
+    assert eh.errstat == 0
+    top.uexternaldb_iocontrol(3, 0, TIME, 0.0, 0, 0)
+    return state, history, c11 * deps
+
+
+def test_a_whole_job_through_the_field_routine(tmp_path):
+    state, history, dsigma = run_job(tmp_path)
+    # Initialisation step: element 1 lies inside the ellipse, element 2 outside.
+    _, _, init = history[0]
+    for (e, p, l), (flag, field) in init.items():
+        assert flag == (1.0 if e == 1 else 0.0) and field == 0.0
+    # Fatigue step: the field routine sees the stress of the previous increment;
+    # the first increment whose stress reaches Xt is the last without the flag.
+    crossing = math.ceil(XT / dsigma)
+    for kstep, kinc, flags in history[1:]:
+        for (e, p, l), (flag, field) in flags.items():
+            expected = 1.0 if e == 1 or kinc > crossing else 0.0
+            assert (flag, field) == (expected, expected), (kinc, e, p, l)
+    for (e, p, l), s in state.items():
+        assert (slot(s, 21), slot(s, 22)) == (l, 1) and s[39] == BIG
+        assert slot(s, 14) == pytest.approx((crossing + 1) * dsigma / XT, rel=1e-10)
+    # The end of the job freed the tables and the element recordings.
+    for mod, name in [(jd, "stepid"), (sd, "secidlist"), (md, "pfflags"), (dd, "fiberdds"), (ld, "dprops")]:
+        assert getattr(mod, name) is None
+    assert _taviro.elementhandling.getelementreferencedata(1)[1] == -1
+
+
+def test_a_second_job_in_the_same_process_gives_the_same_results(tmp_path):
+    first = run_job(tmp_path)
+    second = run_job(tmp_path)
+    for key in first[0]:
+        np.testing.assert_array_equal(first[0][key], second[0][key])
+    assert first[1] == second[1]
