@@ -222,9 +222,9 @@ def damage_event(nplies, mode="fiberdds", half=(5.0, 5.0)):
 STEP_CASES = [
     ((0, 1), 1, {8: 1.0}, [0] * 7),                                  # lookup: inside the fibre ellipse
     ((1, 5), 2, {8: 1.0}, [0] * 7),                                  # image correlation: lookup
-    ((1, 1), 1, {}, [0] * 7),                                        # fatigue in step 1: nothing
+    ((1, 3), 1, {}, [0] * 7),                                        # fatigue in step 1: nothing
     ((0, 1), 2, {8: 1.0, 13: 0.0, 14: 2.0, 26: 400.0}, [0, 1, 0, 0, 0, 0, 0]),
-    ((0, 3), 2, {8: 1.0, 13: 0.0, 14: 2.0, 26: 400.0}, [0, 1, 0, 0, 0, 0, 0]),
+    ((1, 3), 2, {8: 1.0, 13: 0.0, 14: 2.0, 26: 400.0}, [0, 1, 0, 0, 0, 0, 0]),
     ((0, 2), 2, {}, [0] * 7),                                        # structural response
     ((0, 4), 2, {}, [0] * 7),                                        # relaxation: the data sets grow
 ]
@@ -353,6 +353,15 @@ def test_first_increment_of_the_first_step_records_sensors_and_frames():
     assert ierror == 0
 
 
+@pytest.mark.parametrize("kinds, recorded", [((0,), False), ((0, 1), True), ((0, 2), False)])
+def test_section_point_pairs_follow_the_kind_of_the_second_step(kinds, recorded):
+    # Layer 2 records no element label; only a (label, section point) pair,
+    # which needs a second step of a kind other than structural response.
+    setup(kinds=kinds)
+    call(record(), kstep=1, layer=2, kspt=3)
+    assert (_taviro.elementhandling.getelementreferencedata(1)[1] == 0) == recorded
+
+
 def test_frames_are_not_recorded_beyond_the_first_point_or_increment():
     setup(kinds=(0,))
     call(record(), kstep=1, npt=2)
@@ -404,6 +413,41 @@ def test_through_thickness_stresses_of_a_section_point(kspt, z, interface):
         assert (slot(s, 10), slot(s, 16)) == (fd, rd)
     else:
         assert (slot(s, 10), slot(s, 16)) == (0.0, 0.0)
+
+
+RECOVERY = hasattr(_taviro.elementhandling, "getshelltransversestresses")
+
+
+@pytest.mark.skipif(not RECOVERY, reason="no transverse stress recovery in this build")
+def test_the_recovery_fills_the_element_slices_the_point_reads():
+    setup(kinds=(0, 1), angles=(0.0, 90.0, 0.0), pf=(0, 0, 0, 5, 0))
+    element_tables(kind=4)
+    lam = _taviro.laminate
+    ids, ori, thk = md.matidlist, sd.plyorientation, sd.plythickness
+    plyel = F(md.peprops[:9])
+    sd.plyzcoord = lam.getsectionzcoord(ids, thk)
+    sd.sefmatrix = lam.getsectionfmatrix(ids, ori, thk, F(sd.plyzcoord), plyel)
+    sd.sehmatrix = lam.getsectionhmatrix(ids, ori, thk, plyel)
+    sd.seflags = F([[1], [1]], np.int32)
+    sd.tnormalstress[:] = 0.0
+    sd.tshearstress[:] = 0.0
+    ed.elemcurvatures = F(np.zeros((2, 1)))
+    corners = np.array([[-1, -1], [1, -1], [1, 1], [-1, 1], [0, -1], [1, 0], [0, 1], [-1, 0]], float)
+    nd.nodalcoords = F(np.vstack([corners.T, np.zeros((1, 8))])[:, :, None])
+    motion = np.zeros((5, 8))
+    motion[2] = 0.01 * corners[:, 0] ** 2 + 0.004 * corners[:, 1] ** 2     # w
+    nd.nodesmotion = F(motion[:, :, None])
+    args = [F(sd.tnormalstress), F(sd.tshearstress), F(nd.nodalcoords), F(nd.nodesmotion), F(sd.sestress),
+            F(sd.sehmatrix), F(sd.sefmatrix), F(ori), F(thk), F(sd.plyzcoord), plyel, F(sd.nsectionpoints),
+            F(ed.elemcurvatures), F(ed.elemkind), F(ids), 1, 2, 1, 1, 1]
+    tn, ts = _taviro.elementhandling.getshelltransversestresses(*args)
+    assert np.any(tn != 0.0) and np.any(ts[:, :, 1, 0] != 0.0)
+    _, s = call(record(), kstep=2, npt=2, layer=2, kspt=3, noel=5)
+    np.testing.assert_array_equal(sd.tnormalstress, tn)
+    np.testing.assert_array_equal(sd.tshearstress, ts)
+    p = 6
+    assert (s[2], s[4], s[5]) == (tn[4, 0], ts[p - 1, 1, 1, 0], ts[p - 1, 0, 1, 0])
+    assert slot(s, 16) > 0.0
 
 
 def test_zero_recovery_slices_leave_the_section_point_stress():

@@ -5,9 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
-#include <vector>
 
-#include "core/datahandling.hpp"
 #include "core/errorhandling.hpp"
 #include "core/state.hpp"
 #include "drivers/jobcontrol.hpp"
@@ -23,16 +21,16 @@
 
 namespace taviro::elementhandling {
 // Transverse shell stress recovery of one element and in-plane integration
-// point into tnormalstress and tshearstress (finite-element kit).
-[[gnu::weak]] void GetShellTransverseStresses(double* tnormalstress, double* tshearstress, const double* nodalcoords,
-                                              const double* nodesmotion, const double* sestress,
-                                              const double* sehmatrix, const double* sefmatrix,
-                                              const double* plyorientation, const double* plythickness,
-                                              const double* plyzcoord, const double* plyelastic,
-                                              const int* elemsectionpoints, const double* elemcurvatures,
-                                              const int* elemkind, const int* sectionlist, int elemid, int gpid,
-                                              int secid, int itnsflag, int itshrflag, int nplies, int nsec,
-                                              int nzcoord, int nintpoint, int ndof, int nnodes, int nelem);
+// point into tnormalstress and tshearstress (finite-element kit), over
+// tables with leading extents of their own: plyelastic(ldelastic, nplies,
+// nsec), sestress(6, nintpoint, ldpoints, nelem).
+[[gnu::weak]] void GetShellTransverseStressesStrided(
+    double* tnormalstress, double* tshearstress, const double* nodalcoords, const double* nodesmotion,
+    const double* sestress, const double* sehmatrix, const double* sefmatrix, const double* plyorientation,
+    const double* plythickness, const double* plyzcoord, const double* plyelastic, const int* elemsectionpoints,
+    const double* elemcurvatures, const int* elemkind, const int* sectionlist, int elemid, int gpid, int secid,
+    int itnsflag, int itshrflag, int nplies, int nsec, int nzcoord, int nintpoint, int ndof, int nnodes, int nelem,
+    int ldelastic, int ldpoints);
 }  // namespace taviro::elementhandling
 
 namespace taviro::toplevel {
@@ -166,12 +164,6 @@ bool in_stress_table(const Allocatable<double, 4>& a, index_t p, int npt, index_
 // ---------------------------------------------------------------------------
 // Transverse stress recovery of the element, with the tables as they stand.
 
-// The first nine values of every ply's elastic column, kept between calls
-// (a view of peprops itself when its columns hold just these nine).
-std::vector<double> g_plyelastic;
-void release_work() { std::vector<double>().swap(g_plyelastic); }
-[[maybe_unused]] const bool g_release_hook = (datahandling::AddReleaseHook(&release_work), true);
-
 template <typename T, int R>
 bool shaped(const Allocatable<T, R>& a, std::initializer_list<index_t> ext, bool last_at_least = false) {
   if (!a.allocated()) return false;
@@ -185,7 +177,7 @@ bool shaped(const Allocatable<T, R>& a, std::initializer_list<index_t> ext, bool
 }
 
 void recover_transverse_stresses(index_t pos, int npt, index_t sec, int itns, int itshr) {
-  if (elementhandling::GetShellTransverseStresses == nullptr) return;
+  if (elementhandling::GetShellTransverseStressesStrided == nullptr) return;
   using namespace sectiondata;
   using elementdata::elemcurvatures;
   using elementdata::elemkind;
@@ -194,34 +186,25 @@ void recover_transverse_stresses(index_t pos, int npt, index_t sec, int itns, in
   using nodaldata::nodalcoords;
   using nodaldata::nodesmotion;
   if (!tnormalstress.allocated() || !tshearstress.allocated() || !nodalcoords.allocated() ||
-      !nodesmotion.allocated() || !plyorientation.allocated() || !peprops.allocated())
+      !nodesmotion.allocated() || !plyorientation.allocated() || !peprops.allocated() || !sestress.allocated())
     return;
   const index_t np = plyorientation.extent(1), ns = plyorientation.extent(2);
   const index_t nz = tnormalstress.extent(1), ne = tnormalstress.extent(2);
   const index_t nip = tshearstress.extent(1), ndof = nodesmotion.extent(1), nn = nodalcoords.extent(2);
+  const index_t ldp = sestress.extent(3), lde = peprops.extent(1);
   // The tables must have the layout the recovery reads.
   if (!shaped(tshearstress, {nip, 2, 4, ne}) || !shaped(nodalcoords, {3, nn, ne}) ||
-      !shaped(nodesmotion, {ndof, nn, ne}) || !shaped(sestress, {6, nip, 4, ne}) || !shaped(sehmatrix, {2, 2, ns}) ||
-      !shaped(sefmatrix, {nz, 4, ns}) || !shaped(plythickness, {np, ns}) || !shaped(plyzcoord, {nz, ns}) ||
-      !shaped(nsectionpoints, {ne}, true) || !shaped(elemcurvatures, {2, ne}, true) ||
-      !shaped(elemkind, {ne}, true) || !shaped(matidlist, {np, ns}) || peprops.extent(1) < 9 ||
-      peprops.extent(2) != np || peprops.extent(3) != ns)
+      !shaped(nodesmotion, {ndof, nn, ne}) || !shaped(sestress, {6, nip, ldp, ne}) || ldp < 4 ||
+      !shaped(sehmatrix, {2, 2, ns}) || !shaped(sefmatrix, {nz, 4, ns}) || !shaped(plythickness, {np, ns}) ||
+      !shaped(plyzcoord, {nz, ns}) || !shaped(nsectionpoints, {ne}, true) || !shaped(elemcurvatures, {2, ne}, true) ||
+      !shaped(elemkind, {ne}, true) || !shaped(matidlist, {np, ns}) || !shaped(peprops, {lde, np, ns}) || lde < 9)
     return;
-  const double* plyelastic = peprops.data();
-  if (peprops.extent(1) != 9) {
-    g_plyelastic.resize(static_cast<std::size_t>(9 * np * ns));
-    for (index_t s = 1; s <= ns; ++s)
-      for (index_t l = 1; l <= np; ++l)
-        for (index_t i = 1; i <= 9; ++i) g_plyelastic[static_cast<std::size_t>(i - 1 + 9 * (l - 1 + np * (s - 1)))] =
-            peprops(i, l, s);
-    plyelastic = g_plyelastic.data();
-  }
   auto i32 = [](index_t v) { return static_cast<int>(std::min<index_t>(v, INT_MAX)); };
-  elementhandling::GetShellTransverseStresses(
+  elementhandling::GetShellTransverseStressesStrided(
       tnormalstress.data(), tshearstress.data(), nodalcoords.data(), nodesmotion.data(), sestress.data(),
-      sehmatrix.data(), sefmatrix.data(), plyorientation.data(), plythickness.data(), plyzcoord.data(), plyelastic,
-      nsectionpoints.data(), elemcurvatures.data(), elemkind.data(), matidlist.data(), i32(pos), npt, i32(sec), itns,
-      itshr, i32(np), i32(ns), i32(nz), i32(nip), i32(ndof), i32(nn), i32(ne));
+      sehmatrix.data(), sefmatrix.data(), plyorientation.data(), plythickness.data(), plyzcoord.data(),
+      peprops.data(), nsectionpoints.data(), elemcurvatures.data(), elemkind.data(), matidlist.data(), i32(pos), npt,
+      i32(sec), itns, itshr, i32(np), i32(ns), i32(nz), i32(nip), i32(ndof), i32(nn), i32(ne), i32(lde), i32(ldp));
 }
 
 // ---------------------------------------------------------------------------
