@@ -41,6 +41,7 @@ def main():
                            jm, jm, 0, 0)
     s40 = np.zeros(40)
     s40[0] = 800.0
+    s40 = top.usdfld_dmg(*args(s40))[1]        # the ids and start values set, as the solver passes it back
     s39 = np.zeros(39)
     a40, a39 = args(s40), args(s39)
     t40 = per_call(lambda: top.usdfld_dmg(*a40))

@@ -197,6 +197,17 @@ def test_ids_from_layer_and_name_keys(cmname, secids, layer, nplies, expected, e
     assert (slot(s2, 21), slot(s2, 22)) == expected
 
 
+@pytest.mark.parametrize("cmname", ["M_L@ 3@", "M_l@3,x@", "M_L@@", "M_L@abc@", "M_L@2@_L@5@", "M_L@-3@", "M_L@3",
+                                    "M_S@7@x_L@4 z@", "_L@8@" + "x" * 80, "x" * 77 + "_L@9@", "M_D@3@_I@4@"])
+def test_name_keys_read_as_the_card_frame_reads_them(cmname):
+    setup(kinds=(1,), nplies=10, secids=(7,))
+    _, s = call(record(), kstep=1, layer=1, cmname=cmname)
+    key = _taviro.iohandling.getxidfromstring(cmname.ljust(80)[:80], 80, "l")
+    assert slot(s, 21) == max(1, key)
+    skey = _taviro.iohandling.getxidfromstring(cmname.ljust(80)[:80], 80, "s")
+    assert slot(s, 22) == (1 if skey <= 0 else 1 if skey == 7 else -1)
+
+
 def test_ids_outside_the_tables_read_no_table():
     setup(kinds=(0, 1), nplies=2)
     s0 = record(stress=[2 * XT, 0, 0, 0, 0, 0])

@@ -15,7 +15,7 @@
 #include "failure/plyfailure.hpp"
 #include "fe/elementframes.hpp"
 #include "fe/nodemotion.hpp"
-#include "io/iohandling.hpp"
+#include "core/stringhandling.hpp"
 #include "mechanics/lamina.hpp"
 #include "mechanics/lamina_stress.hpp"
 
@@ -222,14 +222,39 @@ struct Point {
   Strided field;
 };
 
+// The integer of the material-name key "_<letter>@<n>@" (the last one, letters
+// in any case) in the 80 characters of the name, or -1: the reading of
+// iohandling getxidfromstring on a copy of the name on the stack.
+int name_key(std::string_view name, char letter) {
+  constexpr std::size_t kLength = 80;
+  char low[kLength];
+  const std::size_t n = std::min(name.size(), kLength);
+  for (std::size_t i = 0; i < n; ++i) {
+    const char c = name[i];
+    low[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  const std::string_view t(low, n);
+  const char prefix[3] = {'_', letter, '@'};
+  const std::size_t at = t.rfind(std::string_view(prefix, 3));
+  if (at == std::string_view::npos) return -1;
+  const std::size_t b = at + 3;
+  const std::size_t e = t.find('@', b);
+  if (e == std::string_view::npos) return -1;
+  std::string_view v = t.substr(b, e - b);
+  while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
+  int value = 0, istat = 0;
+  stringhandling::str2int(v, value, istat);
+  return istat == 0 ? value : -1;
+}
+
 void assign_ids(Point& pt) {
   const int nplies = sectiondata::nplies;
   double lay = static_cast<double>(std::max(1, std::min(pt.layer, nplies)));
-  const int lkey = iohandling::getxidfromstring(pt.cmname, 80, "l");
+  const int lkey = name_key(pt.cmname, 'l');
   if (lkey > 0) lay = std::max(lay, static_cast<double>(lkey));
   pt.r[kLayerId] = lay;
   double sec = 1.0;
-  const int skey = iohandling::getxidfromstring(pt.cmname, 80, "s");
+  const int skey = name_key(pt.cmname, 's');
   if (skey > 0) {
     sec = -1.0;
     const auto& ids = sectiondata::secidlist;

@@ -104,6 +104,20 @@ TEST(fatigue_point_allocates_nothing_once_its_ids_are_set) {
   end_job();
 }
 
+TEST(the_first_call_of_a_point_allocates_nothing_either) {
+  fatigue_job();
+  double field[7] = {};
+  const long before = g_allocations.load();
+  for (int i = 0; i < 50; ++i) {
+    double statev[40] = {};
+    toplevel::gen_damage(field, statev, kEye, kEye, 0.5, kTime, 0.1, "CFRP_s@7@_L@ 2@", 7, 40, 5, 2, 1, 3, 2, 1,
+                         kCoord);
+    CHECK(slot(statev, 40, 21) == 2.0 && slot(statev, 40, 22) == 1.0);
+  }
+  CHECK(g_allocations.load() == before);
+  end_job();
+}
+
 TEST(explicit_block_allocates_nothing) {
   fatigue_job();
   constexpr int nb = 4, nsv = 40, nf = 7;
