@@ -786,8 +786,15 @@ def test_a_whole_job_through_the_field_routine(tmp_path):
         assert (slot(s, 21), slot(s, 22)) == (l, 1) and s[39] == BIG
         assert slot(s, 14) == pytest.approx((crossing + 1) * dsigma / XT, rel=1e-10)
     # The end of the job freed the tables and the element recordings.
-    for mod, name in [(jd, "stepid"), (sd, "secidlist"), (md, "pfflags"), (dd, "fiberdds"), (ld, "dprops")]:
-        assert getattr(mod, name) is None
+    for mod in ["jobdata", "materialdata", "sectiondata", "nodaldata", "elementdata", "impactdata", "loaddata",
+                "damagedata", "bukdata", "shokriehdata"]:
+        m = getattr(_taviro, mod)
+        for name in dir(m):
+            if name.startswith("_") or name in ("processid", "jobfilepath", "joboutdir", "jobname"):
+                continue
+            v = getattr(m, name)
+            if isinstance(v, np.ndarray) and v.ndim >= 1:
+                raise AssertionError((mod, name))
     assert _taviro.elementhandling.getelementreferencedata(1)[1] == -1
 
 
