@@ -426,10 +426,6 @@ def test_through_thickness_stresses_of_a_section_point(kspt, z, interface):
         assert (slot(s, 10), slot(s, 16)) == (0.0, 0.0)
 
 
-RECOVERY = hasattr(_taviro.elementhandling, "getshelltransversestresses")
-
-
-@pytest.mark.skipif(not RECOVERY, reason="no transverse stress recovery in this build")
 def test_the_recovery_fills_the_element_slices_the_point_reads():
     setup(kinds=(0, 1), angles=(0.0, 90.0, 0.0), pf=(0, 0, 0, 5, 0))
     element_tables(kind=4)

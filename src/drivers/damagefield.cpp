@@ -8,6 +8,7 @@
 
 #include "core/errorhandling.hpp"
 #include "core/state.hpp"
+#include "core/stringhandling.hpp"
 #include "drivers/jobcontrol.hpp"
 #include "failure/damage.hpp"
 #include "failure/degradation.hpp"
@@ -15,23 +16,9 @@
 #include "failure/plyfailure.hpp"
 #include "fe/elementframes.hpp"
 #include "fe/nodemotion.hpp"
-#include "core/stringhandling.hpp"
+#include "fe/shellrecovery.hpp"
 #include "mechanics/lamina.hpp"
 #include "mechanics/lamina_stress.hpp"
-
-namespace taviro::elementhandling {
-// Transverse shell stress recovery of one element and in-plane integration
-// point into tnormalstress and tshearstress (finite-element kit), over
-// tables with leading extents of their own: plyelastic(ldelastic, nplies,
-// nsec), sestress(6, nintpoint, ldpoints, nelem).
-[[gnu::weak]] void GetShellTransverseStressesStrided(
-    double* tnormalstress, double* tshearstress, const double* nodalcoords, const double* nodesmotion,
-    const double* sestress, const double* sehmatrix, const double* sefmatrix, const double* plyorientation,
-    const double* plythickness, const double* plyzcoord, const double* plyelastic, const int* elemsectionpoints,
-    const double* elemcurvatures, const int* elemkind, const int* sectionlist, int elemid, int gpid, int secid,
-    int itnsflag, int itshrflag, int nplies, int nsec, int nzcoord, int nintpoint, int ndof, int nnodes, int nelem,
-    int ldelastic, int ldpoints);
-}  // namespace taviro::elementhandling
 
 namespace taviro::toplevel {
 
@@ -177,7 +164,6 @@ bool shaped(const Allocatable<T, R>& a, std::initializer_list<index_t> ext, bool
 }
 
 void recover_transverse_stresses(index_t pos, int npt, index_t sec, int itns, int itshr) {
-  if (elementhandling::GetShellTransverseStressesStrided == nullptr) return;
   using namespace sectiondata;
   using elementdata::elemcurvatures;
   using elementdata::elemkind;
