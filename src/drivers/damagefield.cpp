@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/errorhandling.hpp"
+#include "core/filled.hpp"
 #include "core/state.hpp"
 #include "core/stringhandling.hpp"
 #include "drivers/jobcontrol.hpp"
@@ -191,6 +192,9 @@ void recover_transverse_stresses(index_t pos, int npt, index_t sec, int itns, in
       sehmatrix.data(), sefmatrix.data(), plyorientation.data(), plythickness.data(), plyzcoord.data(),
       peprops.data(), nsectionpoints.data(), elemcurvatures.data(), elemkind.data(), matidlist.data(), i32(pos), npt,
       i32(sec), itns, itshr, i32(np), i32(ns), i32(nz), i32(nip), i32(ndof), i32(nn), i32(ne), i32(lde), i32(ldp));
+  // Job control clears the slices of this element at the increment end.
+  filled::tnormalstress().mark(pos);
+  filled::tshearstress().mark(pos);
 }
 
 // ---------------------------------------------------------------------------
