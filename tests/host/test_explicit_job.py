@@ -1,0 +1,134 @@
+"""A whole explicit job: a plate of eight-node shells of one isotropic ply
+read from the data listing, an initialisation step and a fatigue step under
+a transverse displacement w = gamma x (a constant transverse shear strain).
+
+Oracles: the listing as written; flat, orthonormal element frames; the
+parabolic transverse shear of a homogeneous ply, tau(z) = 3 Q / (2 h)
+(1 - 4 z^2 / h^2), zero at the faces and 1.5 Q / h at the mid-plane, with the
+shear force Q = H gamma from the section's transverse shear stiffness H; the
+increment-end reset on the nupdate schedule."""
+import numpy as np
+import pytest
+
+import _taviro
+from host.drivers import explicit_job, table
+from host.harness import INCREMENTS, NO_INCREMENTS, Job, Material, Plate, Section, ready, step_card
+
+E, NU = 70e3, 0.3
+GSH = E / (2 * (1 + NU))
+ISO = [E, E, E, NU, NU, NU, GSH, GSH, GSH]
+H = 0.5
+GAMMA = 1e-3
+NUPDATE = 3
+NINC = 7
+PLATE = Plate(2, 2, 20.0, 20.0, nplies=1, nspt=3, quadratic=True)
+KINDS = [0, 1]
+
+
+def write(folder):
+    return Job(folder).write(KINDS, step=step_card(NUPDATE), sections=[Section(1, [1], [0.0], [H], (1, 1))],
+                             materials=[Material(1, ISO)], listing=PLATE.listing())
+
+
+def test_listing_gives_the_element_and_node_tables(tmp_path):
+    """The explicit start reads the listing: the tables exist before any
+    point routine runs."""
+    write(tmp_path).activate()
+    _taviro.toplevel.vexternaldb_iocontrol(0, np.array([0, 0, 0, 0], np.int32), np.zeros(3))
+    ed, nd = _taviro.elementdata, _taviro.nodaldata
+    assert ed.nelem == len(PLATE.elements) and nd.nnodes == 8 and nd.ndof == 6
+    np.testing.assert_array_equal(ed.elemlist, [e for e, _ in PLATE.elements])
+    np.testing.assert_array_equal(ed.elemkind, 4)  # S8R
+    np.testing.assert_array_equal(ed.elemnodes, np.array([c for _, c in PLATE.elements]).T)
+    for j, (_, conn) in enumerate(PLATE.elements):
+        np.testing.assert_allclose(nd.nodalcoords[:, :, j], np.array([PLATE.nodes[n] for n in conn]).T, rtol=1e-9)
+    assert not nd.nodesmotion.any() and not _taviro.sectiondata.nsectionpoints.any()
+
+
+needs = pytest.mark.skipif(not (ready("toplevel", "vusdfld_dmg") and INCREMENTS
+                                and ready("elementhandling", "getshelltransversestresses")),
+                           reason="the explicit field routine, the increment operations of job control or the "
+                                  "shell stress recovery are not built yet: " + NO_INCREMENTS)
+
+
+def watcher(log):
+    def watch(tr, kstep, kinc, stage):
+        log.append((kstep, kinc, stage, table("sectiondata", "sestress"), table("sectiondata", "tshearstress"),
+                    table("sectiondata", "tnormalstress"), table("nodaldata", "nodesmotion"),
+                    table("sectiondata", "sehmatrix")))
+    return watch
+
+
+def run(folder):
+    log = []
+    tr = explicit_job(write(folder), PLATE, KINDS, NINC, 1e-7, ISO, gamma=GAMMA, watch=watcher(log))
+    return tr, log
+
+
+@pytest.fixture(scope="module")
+def jobs(tmp_path_factory):
+    if not (ready("toplevel", "vusdfld_dmg") and INCREMENTS):
+        pytest.skip("the explicit field routine or the increment operations are not built yet")
+    root = tmp_path_factory.mktemp("explicit")
+    _taviro.toplevel.uexternaldb_iocontrol(3, 0, np.zeros(2), 0.0, 0, 0)  # module scope: before the autouse reset
+    return run(root / "first"), run(root / "second")
+
+
+@needs
+def test_frames_after_the_initialisation_step(jobs):
+    tr = jobs[0][0]
+    ref = tr["elemreforientation"][0]
+    assert ref.shape == (7, len(PLATE.elements)) and (ref != -1.0).all()
+    np.testing.assert_array_equal(tr["nsectionpoints"][0], PLATE.nspt)
+    for j in range(len(PLATE.elements)):
+        t = tr["tcurvmatrices"][0][:, :, j]
+        np.testing.assert_allclose(t @ t.T, np.eye(3), atol=1e-12)
+        assert abs(abs(t[2, 2]) - 1.0) < 1e-12  # the normal is the plate's
+        for node in range(8):
+            tn = tr["tnodalmatrices"][0][:, :, node, j]
+            assert abs(abs(tn[2, 2]) - 1.0) < 1e-12
+    assert not tr["elemcurvatures"][0].any()
+
+
+@needs
+def test_section_tables_filled_and_cleared_on_schedule(jobs):
+    log = jobs[0][1]
+    fatigue = [e for e in log if e[0] == 2]
+    assert fatigue[0][3] is not None  # created at the first preparation of the fatigue step
+    points = {}
+    for kstep, kinc, stage, sestress, tshear, tnormal, motion, _ in fatigue:
+        if stage == "points":
+            assert sestress.any()  # the explicit stresses are stored for later points
+            points[kinc] = (tshear, tnormal)
+        elif (kinc + 1) % NUPDATE == 0:
+            assert not tshear.any() and not tnormal.any(), kinc
+        else:
+            np.testing.assert_array_equal(tshear, points[kinc][0])
+            np.testing.assert_array_equal(tnormal, points[kinc][1])
+    # The shear is filled from the captured motions.
+    assert any(points[k][0].any() for k in points)
+
+
+@needs
+def test_interlaminar_shear_of_one_isotropic_ply_is_parabolic(jobs):
+    """Section points 1, 2 and 3 of the ply lie at its bottom, middle and
+    top: the shear stress vanishes at the faces and is 1.5 Q / h in the
+    middle, Q = H gamma."""
+    log = jobs[0][1]
+    filled = [e for e in log if e[0] == 2 and e[2] == "points" and e[4].any()]
+    assert filled
+    tshear, hm = filled[-1][4], filled[-1][7]
+    assert hm[0, 1, 0] == 0.0 and hm[0, 0, 0] == hm[1, 1, 0]
+    q = hm[0, 0, 0] * GAMMA
+    for j in range(len(PLATE.elements)):
+        for gp in range(4):
+            col = tshear[:, :, gp, j]
+            assert np.abs(col[[0, 2], :]).max() < 1e-9 * np.abs(col).max()
+            assert np.hypot(*col[1, :]) == pytest.approx(1.5 * q / H, rel=1e-9)
+
+
+@needs
+def test_all_freed_at_the_end_and_second_job_identical(jobs):
+    (first, _), (second, _) = jobs
+    assert first.left == [] and second.left == []
+    assert first.same_as(second) == []

@@ -1,0 +1,163 @@
+"""Whole impact jobs: a rigid sphere dropped on a sensor of a structure that
+the host models as an elastic half-space backed by a stiff linear spring.
+
+Oracle: the Hertz impact of a sphere on an elastic half-space (Johnson,
+Contact Mechanics, ch. 11): k = 4/3 E* sqrt(R), peak indentation
+d* = (5 m v0^2 / (4 k))^(2/5), peak force k d*^(3/2), contact duration
+2.9432 d* / v0.  The target spring (k_s = 1e13) is five orders stiffer than
+the Hertz secant stiffness F*/d*, so it moves the solution by far less than
+the tolerance."""
+import numpy as np
+import pytest
+
+import _taviro
+from host.drivers import PARAMS, Impactor, explicit_impact_job, impact_job
+from host.harness import INCREMENTS, NO_INCREMENTS, Job
+
+pytestmark = pytest.mark.skipif(not INCREMENTS, reason=NO_INCREMENTS)
+
+IMP = Impactor()
+DT = 1e-6
+NINC = 130
+DT0 = 1e-6          # first increment of the structural-response step
+NSVARS = 26         # a compliance history of n = 3 time increments
+N = NSVARS // 2 - 10
+PATCH_AT = (20, 54)
+HUGE = np.finfo(float).max
+
+
+def run(tmp_path, name="first", **kw):
+    job = Job(tmp_path / name).write([0, 2, 3], sensors=[(0.0, 0.0, 0.0)])
+    return impact_job(job, IMP, DT, NINC, dt_measure=DT0, nsvars=NSVARS, patch_at=PATCH_AT, **kw)
+
+
+@pytest.fixture(scope="module")
+def jobs(tmp_path_factory):
+    """The job and a second identical one in the same process."""
+    root = tmp_path_factory.mktemp("impact")
+    _taviro.toplevel.uexternaldb_iocontrol(3, 0, np.zeros(2), 0.0, 0, 0)  # module scope: before the autouse reset
+    first = run(root, "first")
+    second = run(root, "second")
+    return first, second
+
+
+def contact_end(tr):
+    """Time at which the impactor returns to the undeformed surface: the
+    downward crossing of its displacement, interpolated between increment
+    ends (after the peak)."""
+    u = np.array([r[3] for r in tr["record"]])
+    t = np.array(tr["time"])
+    ipeak = int(np.argmax(u))
+    for i in range(ipeak, len(u) - 1):
+        if u[i] > 0.0 >= u[i + 1]:
+            return t[i] + (t[i + 1] - t[i]) * u[i] / (u[i] - u[i + 1])
+    pytest.fail("the impactor did not leave the surface")
+
+
+def test_job_start_and_initialisation(jobs):
+    tr = jobs[0]
+    assert tr["nimp"][0] == 1
+    rec = tr["record_init"][0]
+    assert rec[6] == IMP.mass and rec[16] == IMP.radius
+    assert rec[3] == 0.0 and rec[4] == pytest.approx(IMP.v0, rel=1e-14)
+
+
+def test_compliance_measurement_pnewdt_and_history(jobs):
+    """The first structural-response increment is repeated with the falling
+    time increments that the element asks for; the history holds them and
+    the target's displacement under the unit test force."""
+    tr = jobs[0]
+    dts = np.linspace(DT0, 1e-10, N)
+    want = [dts[i + 1] / dts[i] for i in range(N - 1)] + [0.8, 1.0]
+    np.testing.assert_allclose(tr["pnewdt"], want, rtol=1e-12)
+    np.testing.assert_allclose(tr["dt_measure"], [*dts, 0.8 * dts[-1]], rtol=1e-12)
+    col = tr["csvars_measure"][0]
+    assert col.shape == (2 * N, 1)
+    np.testing.assert_allclose(col[:N, 0], dts, rtol=1e-12)
+    np.testing.assert_allclose(col[N:, 0], 1.0 / IMP.ks, rtol=1e-12)
+    sv = tr["svars_measure"][0]
+    assert sv[19] == 1.0  # the sensor number
+    np.testing.assert_array_equal(sv[20:], col[:, 0])
+    # The impact step keeps one compliance per sensor.
+    assert tr["csvars_impact"][0].shape == (1, 1)
+
+
+def test_hertz_peak_force_indentation_and_duration(jobs):
+    tr = jobs[0]
+    fstar, dstar, tc = IMP.hertz()
+    recs = np.array(tr["record"])
+    forces = recs[:, 0]
+    assert forces.max() == pytest.approx(fstar, rel=0.02)
+    assert recs[-1, 13] == pytest.approx(fstar, rel=0.02)
+    assert recs[-1, 14] == pytest.approx(dstar, rel=0.02)
+    assert contact_end(tr) == pytest.approx(tc, rel=0.02)
+
+
+def test_peaks_in_slots_14_and_15(jobs):
+    recs = np.array(jobs[0]["record"])
+    assert recs[-1, 13] == recs[:, 0].max()
+    assert recs[-1, 14] == recs[:, 2].max()
+    np.testing.assert_array_equal(recs[:, 13], np.maximum.accumulate(np.maximum(recs[:, 0], 1.0)))
+
+
+def test_rebound_flag_after_the_peak(jobs):
+    recs = np.array(jobs[0]["record"])
+    ipeak = int(np.argmax(recs[:, 0]))
+    flags = recs[:, 15]
+    assert not flags[:ipeak + 1].any()
+    first = int(np.argmax(flags == 1.0))
+    assert flags[first:].all() and first > ipeak
+    assert first <= ipeak + 5  # five falling forces are enough for the mean to exceed the force
+
+
+def test_sensor_state_mirrors_the_record(jobs):
+    tr = jobs[0]
+    for state, rec in zip(tr["sensor_state"], tr["sensor_record"]):
+        np.testing.assert_array_equal(state[:3], rec[3:6])
+        np.testing.assert_array_equal(state[3:6], rec[0:3])
+        assert not state[6:].any()
+
+
+def test_patch_pressure_sums_to_the_contact_force(jobs):
+    for force, total, loaded in jobs[0]["patch"]:
+        assert force > 0.0 and loaded > 100
+        assert total == pytest.approx(force, rel=1e-2)
+
+
+def test_second_job_gives_identical_results(jobs):
+    first, second = jobs
+    assert first.same_as(second) == []
+    assert first.left == [] and second.left == []
+
+
+def test_rigid_target_keeps_the_force_marked_not_updated(tmp_path):
+    """A target that never moves: from the second increment on no element
+    call sees the structure move, so every call marks the force as not
+    updated, minus the force at the end of the previous increment, and keeps
+    the previous contact radius."""
+    tr = run(tmp_path, rigid=True)
+    first = tr["after_equilibrium"][0]
+    assert first[0] > 0.0  # the first increment always stores its result
+    for before, after in zip(tr["slots11_before"][1:], tr["after_equilibrium"][1:]):
+        assert after[0] == -before[0]
+        assert after[1] == before[1]
+    assert tr.left == []
+
+
+def test_explicit_impactor_hertz(tmp_path):
+    fstar, dstar, tc = IMP.hertz()
+    job = Job(tmp_path / "explicit").write([0, 3], sensors=[(0.0, 0.0, 0.0)])
+    tr = explicit_impact_job(job, IMP, DT, NINC)
+    init = tr["record_init"][0]
+    assert init[6] == IMP.mass and list(init[7:10]) == [-1, -1, -1]
+    recs = np.array(tr["record"])
+    assert recs[:, 0].max() == pytest.approx(fstar, rel=0.02)
+    assert recs[-1, 14] == pytest.approx(dstar, rel=0.02)
+    assert contact_end(tr) == pytest.approx(tc, rel=0.02)
+    assert tr.left == []
+    again = explicit_impact_job(Job(tmp_path / "again").write([0, 3], sensors=[(0.0, 0.0, 0.0)]), IMP, DT, NINC)
+    assert tr.same_as(again) == []
+
+
+def test_params_reach_the_record(jobs):
+    assert tuple(jobs[0]["record"][0][7:10]) == PARAMS
