@@ -338,7 +338,8 @@ def impact_job(job, imp, dt, nincs, dt_measure=1e-6, nsvars=26, jprops=(1, 0), r
                law=5):
     """Initialisation, structural-response and impact steps of the implicit
     host.  The structural-response step repeats its first increment while
-    the element asks for a smaller one (pnewdt < 1)."""
+    the element asks for a smaller one (pnewdt < 1).  With `rigid` the
+    target does not move in the impact step."""
     tr = Trace()
     job.activate()
     jobctl(0)
@@ -362,7 +363,7 @@ def impact_job(job, imp, dt, nincs, dt_measure=1e-6, nsvars=26, jprops=(1, 0), r
         jobctl(1, 2, 1, dt2, (0.0, total))
         pnew = 1.0
         s1, p1 = uel(sv, 0.0, 0.0, 2, 1, (dt2, total + dt2), dt2, imp, jprops)  # predictor
-        w = w_of(record(1)[0])  # the structure under the element's test force
+        w = abs(record(1)[0]) / imp.ks  # the structure under the element's test force
         s2, p2 = uel(sv, w, w, 2, 1, (dt2, total + dt2), dt2, imp, jprops)
         pnew = min(p1, p2)
         tr.add("pnewdt", pnew)

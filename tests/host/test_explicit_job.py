@@ -61,7 +61,7 @@ def watcher(log):
 
 def run(folder):
     log = []
-    tr = explicit_job(write(folder), PLATE, KINDS, NINC, 1e-7, ISO, gamma=GAMMA, watch=watcher(log))
+    tr = explicit_job(write(folder), PLATE, KINDS, NINC, 2.0 ** -23, ISO, gamma=GAMMA, watch=watcher(log))
     return tr, log
 
 

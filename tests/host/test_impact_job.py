@@ -144,10 +144,16 @@ def test_rigid_target_keeps_the_force_marked_not_updated(tmp_path):
     assert tr.left == []
 
 
+# The explicit scheme advances the impactor with the acceleration of the
+# previous increment, a lag of one increment in the contact force: a finer
+# step keeps it within the tolerance.
+DT_EXPLICIT, NINC_EXPLICIT = 2.0 ** -22, 520
+
+
 def test_explicit_impactor_hertz(tmp_path):
     fstar, dstar, tc = IMP.hertz()
     job = Job(tmp_path / "explicit").write([0, 3], sensors=[(0.0, 0.0, 0.0)])
-    tr = explicit_impact_job(job, IMP, DT, NINC)
+    tr = explicit_impact_job(job, IMP, DT_EXPLICIT, NINC_EXPLICIT)
     init = tr["record_init"][0]
     assert init[6] == IMP.mass and list(init[7:10]) == [-1, -1, -1]
     recs = np.array(tr["record"])
@@ -155,7 +161,8 @@ def test_explicit_impactor_hertz(tmp_path):
     assert recs[-1, 14] == pytest.approx(dstar, rel=0.02)
     assert contact_end(tr) == pytest.approx(tc, rel=0.02)
     assert tr.left == []
-    again = explicit_impact_job(Job(tmp_path / "again").write([0, 3], sensors=[(0.0, 0.0, 0.0)]), IMP, DT, NINC)
+    again = explicit_impact_job(Job(tmp_path / "again").write([0, 3], sensors=[(0.0, 0.0, 0.0)]), IMP, DT_EXPLICIT,
+                                NINC_EXPLICIT)
     assert tr.same_as(again) == []
 
 
