@@ -146,17 +146,19 @@ def vcode(k, kstep=0, kinc=0, steptime=0.0, totaltime=0.0, dt=0.0):
     call(top.vexternaldb_iocontrol, k, F([0, 0, kstep, kinc], I4), F([totaltime, steptime, dt]))
 
 
-def shear_field(plate, gamma):
-    """Node motions (6 rows per node) of a transverse displacement w = gamma x:
-    a constant transverse shear gamma_xz, no in-plane motion, no rotation."""
+def bending_field(plate, gamma, kappa):
+    """Node motions (6 rows per node) of the transverse displacement
+    w = gamma x + kappa x^2 / 2: a bending field whose transverse shear
+    strain dw/dx = gamma + kappa x grows along x; no in-plane motion, no
+    rotation."""
     labels = np.array(sorted(plate.nodes), dtype=I4)
     u = np.zeros((6, len(labels)))
-    u[2, :] = [gamma * plate.nodes[n][0] for n in labels]
+    u[2, :] = [gamma * plate.nodes[n][0] + 0.5 * kappa * plate.nodes[n][0] ** 2 for n in labels]
     coords = np.array([plate.nodes[n] for n in labels]).T
     return labels, F(coords), F(u)
 
 
-def explicit_job(job, plate, kinds, nincs, dt, props, gamma=1e-3, nfield=5, nstatev=40, frames=True,
+def explicit_job(job, plate, kinds, nincs, dt, props, gamma=1e-3, kappa=0.0, nfield=5, nstatev=40, frames=True,
                  watch=None):
     """`kinds` of the steps (the first an initialisation step), `nincs`
     increments each; `props` the material of the plies (vumat_lamina list);
@@ -168,7 +170,7 @@ def explicit_job(job, plate, kinds, nincs, dt, props, gamma=1e-3, nfield=5, nsta
     for name in ("elemlist", "elemkind", "elemnodes"):
         tr.add(name, table("elementdata", name))
     tr.add("nodalcoords_listing", table("nodaldata", "nodalcoords"))
-    labels, coordnp, u_full = shear_field(plate, gamma)
+    labels, coordnp, u_full = bending_field(plate, gamma, kappa)
     nel = len(plate.elements)
     nb = nel
     jelem = np.array([e for e, _ in plate.elements], dtype=I4)

@@ -1,6 +1,6 @@
 """A whole explicit job: a plate of eight-node shells of one isotropic ply
 read from the data listing, an initialisation step and a fatigue step under
-a transverse displacement w = gamma x (a constant transverse shear strain).
+a bending displacement w = gamma x + kappa x^2 / 2.
 
 Oracles: the listing as written; flat, orthonormal element frames; the
 parabolic transverse shear of a homogeneous ply, tau(z) = 3 Q / (2 h)
@@ -19,6 +19,7 @@ GSH = E / (2 * (1 + NU))
 ISO = [E, E, E, NU, NU, NU, GSH, GSH, GSH]
 H = 0.5
 GAMMA = 1e-3
+KAPPA = 2e-4
 NUPDATE = 3
 NINC = 7
 PLATE = Plate(2, 2, 20.0, 20.0, nplies=1, nspt=3, quadratic=True)
@@ -61,7 +62,8 @@ def watcher(log):
 
 def run(folder):
     log = []
-    tr = explicit_job(write(folder), PLATE, KINDS, NINC, 2.0 ** -23, ISO, gamma=GAMMA, watch=watcher(log))
+    tr = explicit_job(write(folder), PLATE, KINDS, NINC, 2.0 ** -23, ISO, gamma=GAMMA, kappa=KAPPA,
+                      watch=watcher(log))
     return tr, log
 
 
@@ -113,15 +115,16 @@ def test_section_tables_filled_and_cleared_on_schedule(jobs):
 def test_interlaminar_shear_of_one_isotropic_ply_is_parabolic(jobs):
     """Section points 1, 2 and 3 of the ply lie at its bottom, middle and
     top: the shear stress vanishes at the faces and is 1.5 Q / h in the
-    middle, Q = H gamma."""
+    middle, with the shear force Q = H dw/dx = H (gamma + kappa x) at the
+    integration point."""
     log = jobs[0][1]
     filled = [e for e in log if e[0] == 2 and e[2] == "points" and e[4].any()]
     assert filled
     tshear, hm = filled[-1][4], filled[-1][7]
     assert hm[0, 1, 0] == 0.0 and hm[0, 0, 0] == hm[1, 1, 0]
-    q = hm[0, 0, 0] * GAMMA
     for j in range(len(PLATE.elements)):
         for gp in range(4):
+            q = hm[0, 0, 0] * (GAMMA + KAPPA * PLATE.point_coord(j + 1, gp + 1)[0])
             col = tshear[:, :, gp, j]
             assert np.abs(col[[0, 2], :]).max() < 1e-9 * np.abs(col).max()
             assert np.hypot(*col[1, :]) == pytest.approx(1.5 * q / H, rel=1e-9)
