@@ -255,6 +255,8 @@ class Plate:
                 if quadratic:
                     conn += [lab(i + 1, j), lab(i + 2, j + 1), lab(i + 1, j + 2), lab(i, j + 1)]
                 self.elements.append((len(self.elements) + 1, conn))
+        used = {n for _, conn in self.elements for n in conn}
+        self.nodes = {n: xyz for n, xyz in self.nodes.items() if n in used}  # no centre nodes of S8R
 
     def listing(self):
         return [(label, self.type, conn) for label, conn in self.elements], self.nodes
@@ -391,11 +393,13 @@ def increments_ready():
         cprops = np.zeros((20, 1), order="F")
         cprops[0, 0], cprops[6, 0] = 5.0, 2.0
         _taviro.impactdata.cprops = cprops
+        _taviro.loaddata.nimp = 1
         top.uexternaldb_iocontrol(2, 0, np.zeros(2), 0.1, 1, 2)
         return bool(_taviro.impactdata.cprops[10, 0] == 5.0)
     finally:
         _taviro.datahandling.deallocall()
         _taviro.jobdata.nsteps = 0
+        _taviro.loaddata.nimp = 0
         eh.rsxerr(True)
 
 

@@ -100,7 +100,8 @@ def test_section_tables_filled_and_cleared_on_schedule(jobs):
     points = {}
     for kstep, kinc, stage, sestress, tshear, tnormal, motion, _ in fatigue:
         if stage == "points":
-            assert sestress.any()  # the explicit stresses are stored for later points
+            # the explicit table stores the stress of the previous increment
+            assert sestress.any() == (kinc > 1), kinc
             points[kinc] = (tshear, tnormal)
         elif (kinc + 1) % NUPDATE == 0:
             assert not tshear.any() and not tnormal.any(), kinc
