@@ -159,9 +159,10 @@ def bending_field(plate, gamma, kappa):
 
 
 def explicit_job(job, plate, kinds, nincs, dt, props, gamma=1e-3, kappa=0.0, nfield=5, nstatev=40, frames=True,
-                 watch=None):
+                 watch=None, direct=EYE):
     """`kinds` of the steps (the first an initialisation step), `nincs`
     increments each; `props` the material of the plies (vumat_lamina list);
+    `direct` the material directions of every point (columns);
     `watch(tr, kstep, kinc, stage)` is called after the point routines
     ("points") and after the increment end ("end")."""
     tr = Trace()
@@ -191,7 +192,7 @@ def explicit_job(job, plate, kinds, nincs, dt, props, gamma=1e-3, kappa=0.0, nfi
                  coordnp, F(u), zero, zero, np.zeros(len(labels)), np.zeros(len(labels)),
                  np.zeros((3, 3, len(labels))), np.zeros(len(labels)))
             coordnode = F(np.array([[plate.nodes[n] for n in conn] for _, conn in plate.elements]))
-            tdir = F(np.tile(EYE, (nb, 1, 1)))
+            tdir = F(np.tile(direct, (nb, 1, 1)))
             charlength = call(top.vucharlength_cel, 3, 1, 1, 1, F([3, 0, 0], I4), jelem, total + steptime,
                               steptime, dt, CMNAME, F(np.array([plate.centre(e) for e in jelem])), coordnode, tdir,
                               tdir, F([0.0]), F(np.zeros((nb, 1))), F(np.zeros((nb, nstatev))))

@@ -136,3 +136,25 @@ def test_all_freed_at_the_end_and_second_job_identical(jobs):
     (first, _), (second, _) = jobs
     assert first.left == [] and second.left == []
     assert first.same_as(second) == []
+
+
+@needs
+@pytest.mark.skipif(not ready("toplevel", "usdfld_dmg"), reason="the implicit field routine is not built yet")
+def test_an_earlier_implicit_job_leaves_no_reference_orientations(tmp_path):
+    """The field routine records element reference orientations in the first
+    increment of every job; an implicit job (whose recordings no one drains)
+    ended before an explicit job must not leave its orientations to it."""
+    import math
+
+    from host import test_implicit_job as implicit
+    c, s = math.cos(0.5), math.sin(0.5)
+    turned = np.array([[c, -s, 0.0], [s, c, 0.0], [0.0, 0.0, 1.0]])
+
+    def explicit(folder):
+        return explicit_job(write(folder), PLATE, KINDS, 2, 2.0 ** -23, ISO, direct=turned)
+    alone = explicit(tmp_path / "alone")
+    implicit.run(tmp_path / "implicit")
+    after = explicit(tmp_path / "after")
+    ref = after["elemreforientation"][0]
+    np.testing.assert_allclose(ref[0], math.degrees(0.5), rtol=1e-12)
+    assert alone.same_as(after) == []
