@@ -316,25 +316,30 @@ def sensor_material(kstep, kinc, k=1, nstatv=8, props=()):
     return np.array(out[1])
 
 
-def patch_load(kstep, npts=41, extent=1.1):
-    """The surface load over a square patch of points around sensor 1,
-    midpoint cells of the patch; returns the summed force (pressure x cell
-    area) and the number of points with pressure."""
-    a = record(1)[1]
-    if a <= 0.0:
+def patch_load(kstep, npts=41, extent=1.1, half=None):
+    """The surface load over a square patch of points around sensor 1 (cell
+    midpoints), half-width `half`, or `extent` times the contact radius;
+    returns the summed force (pressure x cell area) and the number of points
+    with pressure."""
+    if half is None:
+        half = extent * record(1)[1]
+    if half <= 0.0:
         return 0.0, 0
-    h = 2.0 * extent * a / npts
+    h = 2.0 * half / npts
     total, loaded = 0.0, 0
     for i in range(npts):
         for j in range(npts):
-            x = SENSOR[0] - extent * a + (i + 0.5) * h
-            y = SENSOR[1] - extent * a + (j + 0.5) * h
+            x = SENSOR[0] - half + (i + 0.5) * h
+            y = SENSOR[1] - half + (j + 0.5) * h
             alpha, _t, dprops = call(_taviro.sldcollection.dsload, F(np.zeros(3)), kstep, F([x, y, 0.0]), F(EYE),
                                      F(_taviro.impactdata.cprops), F(_taviro.loaddata.dprops), elemid=1)
             _taviro.loaddata.dprops = F(dprops)
             total += alpha * h * h
             loaded += alpha != 0.0
     return total, loaded
+
+
+HOST_PATCH = dict(npts=9, half=2e-3)  # the surface the host loads in every increment
 
 
 def impact_job(job, imp, dt, nincs, dt_measure=1e-6, nsvars=26, jprops=(1, 0), rigid=False, patch_at=(),
@@ -358,6 +363,7 @@ def impact_job(job, imp, dt, nincs, dt_measure=1e-6, nsvars=26, jprops=(1, 0), r
     sv, _ = uel(sv, 0.0, 0.0, 1, 1, (1.0, 1.0), 1.0, imp, jprops, lflags=(1, 1, 1, 0, 0))
     tr.add("record_init", record(1))
     sensor_material(1, 1)
+    tr.add("host_load", patch_load(1, **HOST_PATCH))
     jobctl(2, 1, 1, 1.0, (1.0, 1.0))
     # Step 2, structural response: the compliance measurement in the first
     # increment, repeated with the time increment the element asks for.
@@ -376,6 +382,7 @@ def impact_job(job, imp, dt, nincs, dt_measure=1e-6, nsvars=26, jprops=(1, 0), r
             continue
         sv = s2
         sensor_material(2, 1)
+        tr.add("host_load", patch_load(2, **HOST_PATCH))
         jobctl(2, 2, 1, dt2, (dt2, total + dt2))
         break
     tr.add("csvars_measure", table("impactdata", "csvars"))
@@ -400,6 +407,7 @@ def impact_job(job, imp, dt, nincs, dt_measure=1e-6, nsvars=26, jprops=(1, 0), r
         state = sensor_material(3, kinc)
         tr.add("sensor_state", state)
         tr.add("sensor_record", record(1))
+        tr.add("host_load", patch_load(3, **HOST_PATCH))
         if kinc in patch_at:
             tr.add("patch", [record(1)[0], *patch_load(3)])
         w_prev, w_now = w_now, w
