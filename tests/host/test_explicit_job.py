@@ -12,7 +12,7 @@ import pytest
 
 import _taviro
 from host.drivers import explicit_job, table
-from host.harness import INCREMENTS, NO_INCREMENTS, Job, Material, Plate, Section, ready, step_card
+from host.harness import INCREMENTS, Job, Material, Plate, Section, ready, step_card
 
 E, NU = 70e3, 0.3
 GSH = E / (2 * (1 + NU))
@@ -48,8 +48,8 @@ def test_listing_gives_the_element_and_node_tables(tmp_path):
 
 needs = pytest.mark.skipif(not (ready("toplevel", "vusdfld_dmg") and INCREMENTS
                                 and ready("elementhandling", "getshelltransversestresses")),
-                           reason="the explicit field routine, the increment operations of job control or the "
-                                  "shell stress recovery are not built yet: " + NO_INCREMENTS)
+                           reason="needs the explicit field routine, the increment operations of job control "
+                                  "and the shell stress recovery")
 
 
 def watcher(log):
