@@ -20,12 +20,12 @@ Every driver returns a Trace: named lists of arrays, so that two jobs can be
 compared entry by entry."""
 import math
 from collections import defaultdict
-from dataclasses import dataclass, field
+from dataclasses import dataclass
 
 import numpy as np
 
 import _taviro
-from host.harness import F, HUGE, call, left_over, ply_strain, record, store_record, umat_args, load_record
+from host.harness import F, call, left_over, load_record, ply_strain, record, store_record, umat_args
 
 top = _taviro.toplevel
 jd = _taviro.jobdata

@@ -23,7 +23,6 @@ DT0 = 1e-6          # first increment of the structural-response step
 NSVARS = 26         # a compliance history of n = 3 time increments
 N = NSVARS // 2 - 10
 PATCH_AT = (20, 54)
-HUGE = np.finfo(float).max
 
 
 def run(tmp_path, name="first", **kw):
