@@ -20,7 +20,6 @@ top = _taviro.toplevel
 eh = _taviro.errorhandling
 jd = _taviro.jobdata
 
-HUGE = np.finfo(float).max
 STEP_KEYS = {0: "ZQV_INITIALIZATION", 1: "ZQV_FATIGUE", 2: "ZQV_STRUCTRESPONSE", 3: "ZQV_IMPACT",
              4: "ZQV_RELAXATION", 5: "ZQV_DIC"}
 G = 1.0 / math.sqrt(3.0)
