@@ -26,8 +26,8 @@ PLATE = Plate(2, 2, 20.0, 20.0, nplies=1, nspt=3, quadratic=True)
 KINDS = [0, 1]
 
 
-def write(folder):
-    return Job(folder).write(KINDS, step=step_card(NUPDATE), sections=[Section(1, [1], [0.0], [H], (1, 1))],
+def write(folder, nupdate=NUPDATE):
+    return Job(folder).write(KINDS, step=step_card(nupdate), sections=[Section(1, [1], [0.0], [H], (1, 1))],
                              materials=[Material(1, ISO)], listing=PLATE.listing())
 
 
@@ -60,9 +60,9 @@ def watcher(log):
     return watch
 
 
-def run(folder):
+def run(folder, nupdate=NUPDATE):
     log = []
-    tr = explicit_job(write(folder), PLATE, KINDS, NINC, 2.0 ** -23, ISO, gamma=GAMMA, kappa=KAPPA,
+    tr = explicit_job(write(folder, nupdate), PLATE, KINDS, NINC, 2.0 ** -23, ISO, gamma=GAMMA, kappa=KAPPA,
                       watch=watcher(log))
     return tr, log
 
@@ -92,9 +92,7 @@ def test_frames_after_the_initialisation_step(jobs):
     assert not tr["elemcurvatures"][0].any()
 
 
-@needs
-def test_section_tables_filled_and_cleared_on_schedule(jobs):
-    log = jobs[0][1]
+def check_schedule(log, nupdate):
     fatigue = [e for e in log if e[0] == 2]
     assert fatigue[0][3] is not None  # created at the first preparation of the fatigue step
     points = {}
@@ -103,13 +101,23 @@ def test_section_tables_filled_and_cleared_on_schedule(jobs):
             # the explicit table stores the stress of the previous increment
             assert sestress.any() == (kinc > 1), kinc
             points[kinc] = (tshear, tnormal)
-        elif (kinc + 1) % NUPDATE == 0:
+        elif nupdate == 0 or (kinc + 1) % nupdate == 0:
             assert not tshear.any() and not tnormal.any(), kinc
         else:
             np.testing.assert_array_equal(tshear, points[kinc][0])
             np.testing.assert_array_equal(tnormal, points[kinc][1])
     # The shear is filled from the captured motions.
     assert any(points[k][0].any() for k in points)
+
+
+@needs
+def test_section_tables_filled_and_cleared_on_schedule(jobs):
+    check_schedule(jobs[0][1], NUPDATE)
+
+
+@needs
+def test_section_tables_cleared_at_every_increment_end_with_nupdate_0(tmp_path):
+    check_schedule(run(tmp_path, nupdate=0)[1], 0)
 
 
 @needs
