@@ -5,7 +5,7 @@ a bending displacement w = gamma x + kappa x^2 / 2.
 Oracles: the listing as written; flat, orthonormal element frames; the
 parabolic transverse shear of a homogeneous ply, tau(z) = 3 Q / (2 h)
 (1 - 4 z^2 / h^2), zero at the faces and 1.5 Q / h at the mid-plane, with the
-shear force Q = H gamma from the section's transverse shear stiffness H; the
+shear force Q = H dw/dx from the section's transverse shear stiffness H; the
 increment-end reset on the nupdate schedule."""
 import numpy as np
 import pytest
