@@ -22,8 +22,10 @@ F = np.asfortranarray
 DEGR = 0.0010000000474974513
 
 
-def load_unload_reload(peak, low, top_, n=8):
-    return np.r_[np.linspace(0, peak, n + 1)[1:], np.linspace(peak, low, n + 1)[1:], np.linspace(low, top_, 2 * n + 1)[1:]]
+def load_unload_reload(peak, low, end, n=8):
+    """n increments up to the peak, n down to the low point, 2 n up to the end."""
+    return np.r_[np.linspace(0, peak, n + 1)[1:], np.linspace(peak, low, n + 1)[1:],
+                 np.linspace(low, end, 2 * n + 1)[1:]]
 
 
 # ---------------------------------------------------------------------------
