@@ -1,5 +1,4 @@
 #include "drivers/fatiguematerials.hpp"
-#include "drivers/usermat_bridge.hpp"
 
 #include <limits>
 
@@ -182,19 +181,6 @@ void umat_shokrieh(double* stress, double* statev, double* ddsdde, double& sse, 
     fortio::print(kStars);
     fortio::print(kStars);
   }
-}
-
-void usermat_shokrieh(int matid, int elemid, int kdomintpt, int klayer, int ksectpt, int ldstep, int isubst, int& keycut,
-                      int ndirect, int nshear, int ncomp, int nstatev, int nprop, double time, double dtime,
-                      double temp, double dtemp, double* stress, double* ustatev, double* dsdepl, double& sedel,
-                      double& sedpl, double& epseq, const double* strain, const double* dstrain, const double* epspl,
-                      const double* prop, const double* coords, double var0, const double* defgrad_t,
-                      const double* defgrad, double* tsstif, double& epszz, double var1, double var2, double var3,
-                      double var4, double var5, double var6, double var7, double var8) {
-  usermat_through_umat<umat_shokrieh>(matid, elemid, kdomintpt, klayer, ksectpt, ldstep, isubst, keycut, ndirect, nshear,
-                            ncomp, nstatev, nprop, time, dtime, temp, dtemp, stress, ustatev, dsdepl, sedel, sedpl,
-                            epseq, strain, dstrain, epspl, prop, coords, var0, defgrad_t, defgrad, tsstif, epszz,
-                            var1, var2, var3, var4, var5, var6, var7, var8);
 }
 
 }  // namespace taviro::toplevel

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/array.hpp"
+#include "drivers/usermat_bridge.hpp"
 
 namespace taviro::toplevel {
 
@@ -35,12 +36,6 @@ void umat_shokrieh(double* stress, double* statev, double* ddsdde, double& sse, 
                    int kslay, int kspt, const int* jstep, int kinc);
 
 // The ANSYS USERMAT entry: the material through the calling-convention adapter.
-void usermat_shokrieh(int matid, int elemid, int kdomintpt, int klayer, int ksectpt, int ldstep, int isubst, int& keycut,
-                      int ndirect, int nshear, int ncomp, int nstatev, int nprop, double time, double dtime,
-                      double temp, double dtemp, double* stress, double* ustatev, double* dsdepl, double& sedel,
-                      double& sedpl, double& epseq, const double* strain, const double* dstrain, const double* epspl,
-                      const double* prop, const double* coords, double var0, const double* defgrad_t,
-                      const double* defgrad, double* tsstif, double& epszz, double var1, double var2, double var3,
-                      double var4, double var5, double var6, double var7, double var8);
+inline constexpr auto& usermat_shokrieh = usermat_through_umat<umat_shokrieh>;
 
 }  // namespace taviro::toplevel

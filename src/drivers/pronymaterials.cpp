@@ -1,5 +1,4 @@
 #include "drivers/pronymaterials.hpp"
-#include "drivers/usermat_bridge.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -331,19 +330,6 @@ void umat_prony(double* stress, double* svar, double* ddsdde, double& /*sse*/, d
   }
   sv[501] = d11;
   sv[502] = d22;
-}
-
-void usermat_prony(int matid, int elemid, int kdomintpt, int klayer, int ksectpt, int ldstep, int isubst, int& keycut,
-                      int ndirect, int nshear, int ncomp, int nstatev, int nprop, double time, double dtime,
-                      double temp, double dtemp, double* stress, double* ustatev, double* dsdepl, double& sedel,
-                      double& sedpl, double& epseq, const double* strain, const double* dstrain, const double* epspl,
-                      const double* prop, const double* coords, double var0, const double* defgrad_t,
-                      const double* defgrad, double* tsstif, double& epszz, double var1, double var2, double var3,
-                      double var4, double var5, double var6, double var7, double var8) {
-  usermat_through_umat<umat_prony>(matid, elemid, kdomintpt, klayer, ksectpt, ldstep, isubst, keycut, ndirect, nshear,
-                            ncomp, nstatev, nprop, time, dtime, temp, dtemp, stress, ustatev, dsdepl, sedel, sedpl,
-                            epseq, strain, dstrain, epspl, prop, coords, var0, defgrad_t, defgrad, tsstif, epszz,
-                            var1, var2, var3, var4, var5, var6, var7, var8);
 }
 
 }  // namespace taviro::toplevel

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/array.hpp"
+#include "drivers/usermat_bridge.hpp"
 
 namespace taviro::toplevel {
 
@@ -46,13 +47,7 @@ void umat_resin(double* spannung, double* statev, double* tangente, double& sse,
 
 // The ANSYS USERMAT entry of the resin: umat_resin through the
 // calling-convention adapter (material name "ABQ_WRAPPER": no tag acts).
-void usermat_resin(int matid, int elemid, int kdomintpt, int klayer, int ksectpt, int ldstep, int isubst,
-                   int& keycut, int ndirect, int nshear, int ncomp, int nstatev, int nprop, double time,
-                   double dtime, double temp, double dtemp, double* stress, double* ustatev, double* dsdepl,
-                   double& sedel, double& sedpl, double& epseq, const double* strain, const double* dstrain,
-                   const double* epspl, const double* prop, const double* coords, double var0,
-                   const double* defgrad_t, const double* defgrad, double* tsstif, double& epszz, double var1,
-                   double var2, double var3, double var4, double var5, double var6, double var7, double var8);
+inline constexpr auto& usermat_resin = usermat_through_umat<umat_resin>;
 
 // Endochronic viscoplastic resin: one law evaluation that writes the state,
 // then the tangent by central differences (+-1e-8 on one strain-increment

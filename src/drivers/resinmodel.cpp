@@ -12,7 +12,6 @@
 #include "core/materialcall.hpp"
 #include "core/state.hpp"
 #include "drivers/resinmaterials.hpp"
-#include "drivers/usermat_bridge.hpp"
 #include "failure/fatigue.hpp"
 #include "failure/fatiguedegradation.hpp"
 #include "failure/gpcollection.hpp"
@@ -582,19 +581,6 @@ void umat_resin(double* spannung, double* statev, double* tangente, double& /*ss
   for (int i = 0; i < n; ++i) spannung[i] = p.stress[i];
   for (int j = 0; j < n; ++j)
     for (int i = 0; i < n; ++i) tangente[j * n + i] = p.ddsdde[j * 6 + i];
-}
-
-void usermat_resin(int matid, int elemid, int kdomintpt, int klayer, int ksectpt, int ldstep, int isubst,
-                   int& keycut, int ndirect, int nshear, int ncomp, int nstatev, int nprop, double time,
-                   double dtime, double temp, double dtemp, double* stress, double* ustatev, double* dsdepl,
-                   double& sedel, double& sedpl, double& epseq, const double* strain, const double* dstrain,
-                   const double* epspl, const double* prop, const double* coords, double var0,
-                   const double* defgrad_t, const double* defgrad, double* tsstif, double& epszz, double var1,
-                   double var2, double var3, double var4, double var5, double var6, double var7, double var8) {
-  usermat_through_umat<umat_resin>(matid, elemid, kdomintpt, klayer, ksectpt, ldstep, isubst, keycut, ndirect,
-                                   nshear, ncomp, nstatev, nprop, time, dtime, temp, dtemp, stress, ustatev, dsdepl,
-                                   sedel, sedpl, epseq, strain, dstrain, epspl, prop, coords, var0, defgrad_t,
-                                   defgrad, tsstif, epszz, var1, var2, var3, var4, var5, var6, var7, var8);
 }
 
 }  // namespace taviro::toplevel
