@@ -1,10 +1,12 @@
 // Two-node truss user elements (see elements.hpp).
 #include "drivers/elements.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
 #include "core/errorhandling.hpp"
+#include "core/state.hpp"
 #include "fe/nodemotion.hpp"
 
 namespace taviro::toplevel {
@@ -36,6 +38,35 @@ void axial(const Truss& t, const double* x, double& x1, double& x2) {
 // Te-transpose (f1, f2).
 void spread(const Truss& t, double f1, double f2, double* out) {
   for (int i = 0; i < 6; ++i) out[i] = t.te[2 * i] * f1 + t.te[1 + 2 * i] * f2;
+}
+
+// The kind of step `kstep` from the job's step table.  False without a
+// table, and (with a report) for a step outside it.
+bool impactor_step_kind(int kstep, int& kind) {
+  if (!jobdata::stepid.allocated()) return false;
+  if (kstep < 1 || kstep > std::int64_t(jobdata::stepid.size())) {
+    report(-2, "Error: impactor element called in a step outside the step table");
+    return false;
+  }
+  kind = jobdata::stepid.data()[kstep - 1];
+  return true;
+}
+
+// Initialisation step: the impactor's mass, its two integration values, the
+// initial gap and the impact speed from the properties into its record
+// (`cprops`, 1-based slots).  False, with a report, for a massless impactor.
+bool load_impactor_record(double* cprops, const double* props) {
+  if (props[5] == 0.0) {
+    report(-2, "Error: impactor mass must not be 0");
+    return false;
+  }
+  auto R = [&](int slot) -> double& { return cprops[slot - 1]; };
+  R(7) = props[5];
+  R(17) = props[6];
+  R(18) = props[7];
+  R(4) = std::min(props[10], 0.0);
+  R(5) = std::sqrt(2.0 * props[4] / props[5]);
+  return true;
 }
 
 }  // namespace
@@ -278,11 +309,8 @@ void VUEL_Impact(int nblock, double* rhs, double* amass, double* dtimestable, do
     axial(t, ub, ue1, ue2);
     S(b, 16) = ue2 - ue1;
   }
-  if (!jobdata::stepid.allocated()) return;
-  if (kstep < 1 || kstep > std::int64_t(jobdata::stepid.size())) {
-    report(-2, "Error: impactor element called in a step outside the step table");
-    return;
-  }
+  int kind = 0;
+  if (!impactor_step_kind(kstep, kind)) return;
   double cs[14] = {props[6], props[7], props[0], props[1], props[8], props[9], props[2], props[3],
                    0.0,      0.0,      0.0,      0.0,      0.0,      0.0};
   if (njprops == 4 && jprops[3] != 1) {
@@ -293,18 +321,9 @@ void VUEL_Impact(int nblock, double* rhs, double* amass, double* dtimestable, do
   }
   const double tstart = std::max(props[10], 0.0);
   if (tstart > time[0]) R(8) = R(9) = R(10) = 0.0;
-  const int kind = jobdata::stepid.data()[kstep - 1];
   const double dt = dtimecur;
   if (kind == 0 && kinc != 0) {
-    if (props[5] == 0.0) {
-      report(-2, "Error: impactor mass must not be 0");
-      return;
-    }
-    R(7) = props[5];
-    R(17) = props[6];
-    R(18) = props[7];
-    R(4) = std::min(props[10], 0.0);
-    R(5) = std::sqrt(2.0 * props[4] / props[5]);
+    if (!load_impactor_record(cprops, props)) return;
     for (std::int64_t b = 0; b < nb; ++b) {
       S(b, 13) = R(6);
       for (int s = 14; s <= 18; ++s) S(b, s) = 0.0;
@@ -424,23 +443,11 @@ void UEL_Impact(double* rhs, double* amatrx, double* svars, double* energy, int 
     if (params[i] != R(8 + i)) R(8 + i) = params[i];
   const double tstart = std::max(props[10], 0.0);
   if (tstart > time[0]) R(8) = R(9) = R(10) = 0.0;
-  if (!jobdata::stepid.allocated()) return;
-  if (kstep < 1 || kstep > std::int64_t(jobdata::stepid.size())) {
-    report(-2, "Error: impactor element called in a step outside the step table");
-    return;
-  }
-  const int kind = jobdata::stepid.data()[kstep - 1];
+  int kind = 0;
+  if (!impactor_step_kind(kstep, kind)) return;
   const double dt = dtime;
   if (kind == 0 && kinc != 0) {
-    if (props[5] == 0.0) {
-      report(-2, "Error: impactor mass must not be 0");
-      return;
-    }
-    R(7) = props[5];
-    R(17) = props[6];
-    R(18) = props[7];
-    R(4) = std::min(props[10], 0.0);
-    R(5) = std::sqrt(2.0 * props[4] / props[5]);
+    if (!load_impactor_record(cprops, props)) return;
     S(13) = R(6);
     for (int s = 14; s <= 18; ++s) S(s) = 0.0;
   }
