@@ -153,18 +153,9 @@ double FBLaRC05_is(double s11, double s22, double s33, double s12, double s13, d
 
 double FBBahei(const double* stressvector, double xlnorm, double xtnorm, double xlshear, double xtshear, double mu,
                int nstress, int* failmode) {
-  double s11, s22, s33 = 0.0, s12, s13 = 0.0, s23 = 0.0;
-  const double* v = stressvector;
-  if (nstress == 3) {
-    s11 = v[0], s22 = v[1], s12 = v[2];
-  } else if (nstress == 4) {
-    s11 = v[0], s22 = v[1], s33 = v[2], s12 = v[3];
-  } else if (nstress >= 6) {
-    s11 = v[0], s22 = v[1], s33 = v[2], s12 = v[3], s13 = v[4], s23 = v[5];
-  } else {
-    report(-2, "Unsupported number of components in FBBahei");
-    return 0.0;
-  }
+  double s[6];
+  if (!failure::nye_stress(stressvector, nstress, s, "Unsupported number of components in FBBahei")) return 0.0;
+  const double s11 = s[0], s22 = s[1], s33 = s[2], s12 = s[3], s13 = s[4], s23 = s[5];
   double e[4] = {0.0, 0.0, 0.0, 0.0};
   if (s11 > xlnorm) {
     e[0] = std::abs(s11 / xlnorm);

@@ -128,6 +128,11 @@ double MCrckBahei(const double* stressvector, double xnorm, double xshear, int n
 
 namespace taviro::failure {
 
+// The six Nye components (11, 22, 33, 12, 13, 23) of a ply stress given as 3
+// (11, 22, 12), 4 (11, 22, 33, 12) or at least 6 values; the missing ones are
+// 0.  Other counts record `refusal` (code -2) and return false.
+bool nye_stress(const double* v, int n, double* s, const char* refusal);
+
 // LaRC quantities from the fracture angle of pure transverse compression
 // (degrees; nullptr: the stored values for 53 degrees).
 struct LarcAngle {

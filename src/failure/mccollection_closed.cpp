@@ -166,18 +166,9 @@ double MCrckCuntze2012(double s22, double s33, double s12, double s13, double s2
 
 double MCrckBahei(const double* stressvector, double xnorm, double xshear, int nstress, const double* interphase,
                   int* failmode) {
-  double s11, s22, s33 = 0.0, s12, s13 = 0.0, s23 = 0.0;
-  const double* v = stressvector;
-  if (nstress == 3) {
-    s11 = v[0], s22 = v[1], s12 = v[2];
-  } else if (nstress == 4) {
-    s11 = v[0], s22 = v[1], s33 = v[2], s12 = v[3];
-  } else if (nstress >= 6) {
-    s11 = v[0], s22 = v[1], s33 = v[2], s12 = v[3], s13 = v[4], s23 = v[5];
-  } else {
-    report(-2, "Unsupported number of components in MCrckBahei");
-    return 0.0;
-  }
+  double s[6];
+  if (!failure::nye_stress(stressvector, nstress, s, "Unsupported number of components in MCrckBahei")) return 0.0;
+  const double s11 = s[0], s22 = s[1], s33 = s[2], s12 = s[3], s13 = s[4], s23 = s[5];
   double e[3] = {0.0, 0.0, 0.0};
   if (!interphase || interphase[0] == -1.0 || interphase[1] == -1.0) {
     e[0] = (s11 * s11 + s22 * s22 + s33 * s33 - s11 * s22 - s22 * s33 - s11 * s33) / (xnorm * xnorm) +
@@ -195,3 +186,22 @@ double MCrckBahei(const double* stressvector, double xnorm, double xshear, int n
 }
 
 }  // namespace taviro::mccollection
+
+namespace taviro::failure {
+
+bool nye_stress(const double* v, int n, double* s, const char* refusal) {
+  for (int i = 0; i < 6; ++i) s[i] = 0.0;
+  if (n == 3) {
+    s[0] = v[0], s[1] = v[1], s[3] = v[2];
+  } else if (n == 4) {
+    for (int i = 0; i < 4; ++i) s[i] = v[i];
+  } else if (n >= 6) {
+    for (int i = 0; i < 6; ++i) s[i] = v[i];
+  } else {
+    report(-2, refusal);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace taviro::failure
