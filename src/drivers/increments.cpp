@@ -13,7 +13,7 @@
 #include "core/state.hpp"
 #include "core/stop.hpp"
 #include "drivers/jobcontrol.hpp"
-#include "drivers/records.hpp"
+#include "core/records.hpp"
 #include "io/freeformat.hpp"
 #include "io/iohandling.hpp"
 #include "io/units.hpp"

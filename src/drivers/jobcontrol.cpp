@@ -11,7 +11,7 @@
 #include "core/errorhandling.hpp"
 #include "core/state.hpp"
 #include "core/stringhandling.hpp"
-#include "drivers/records.hpp"
+#include "core/records.hpp"
 #include "io/freeformat.hpp"
 #include "io/iohandling.hpp"
 #include "io/units.hpp"

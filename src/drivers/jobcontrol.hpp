@@ -9,7 +9,7 @@
 // ZQV_RELAXATION 4, ZQV_DIC 5 found in its option text, any case; 1 without
 // a key), and the sensors (lines "*STEP" or "*INSTANCE" whose option text
 // holds ZQV_SENSORELEMENT, the position x, y, z on the following line(s)).
-// It creates the step-kind table, the impactor and load records (records.hpp)
+// It creates the step-kind table, the impactor and load records (core/records.hpp)
 // and the moving-average tables of the rebound test, then loads the step,
 // section, material and damage cards and builds each section's stress
 // recovery and transverse-shear tables.  The end of the job (operation 3)

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "core/errorhandling.hpp"
-#include "drivers/records.hpp"
+#include "core/records.hpp"
 #include "mechanics/lamina_stress.hpp"
 
 namespace taviro::toplevel {

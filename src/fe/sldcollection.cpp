@@ -11,7 +11,7 @@
 #include "core/errorhandling.hpp"
 #include "core/state.hpp"
 #include "core/stringhandling.hpp"
-#include "drivers/records.hpp"
+#include "core/records.hpp"
 #include "math/imageprocessing.hpp"
 #include "math/polynomial.hpp"
 #include "math/rotation.hpp"
