@@ -90,23 +90,29 @@ asan: deps
 	  PYTHONPATH=$(abspath $(ASAN_BUILD)) TAVIRO_SANITIZED=1 TAVIRO_FUZZ_EXAMPLES=8 $(PY) -m pytest -p no:cacheprovider $(ASAN_PYTEST_ARGS)
 
 # A deeper fuzzing campaign than the one in `make test`: more random examples
-# per routine, more edge values and pairs of them, against the development
-# build (FUZZ_SANITIZE=1: against the sanitizer build instead).  Extra pytest
-# arguments in FUZZ_ARGS, e.g. FUZZ_ARGS="-k stringhandling".
+# per routine, more edge values and pairs of them, then damaged card files
+# and random state programs through whole jobs for FUZZ_MINUTES each, against
+# the development build (FUZZ_SANITIZE=1: against the sanitizer build
+# instead).  Extra pytest arguments in FUZZ_ARGS, e.g.
+# FUZZ_ARGS="-k stringhandling"; FUZZ_SEED repeats a campaign of the job files.
 FUZZ_EXAMPLES ?= 400
+FUZZ_MINUTES ?= 5
+FUZZ_SEED ?= 0
+FUZZ_ENV = TAVIRO_FUZZ_EXAMPLES=$(FUZZ_EXAMPLES) TAVIRO_FUZZ_DEEP=1 TAVIRO_FUZZ_MINUTES=$(FUZZ_MINUTES) \
+  TAVIRO_FUZZ_SEED=$(FUZZ_SEED)
+FUZZ_FILES = test_fuzz.py test_fuzz_jobs.py
 FUZZ_SANITIZE ?=
 fuzz: $(if $(FUZZ_SANITIZE),deps,dev)
 ifeq ($(FUZZ_SANITIZE),)
-	cd tests && PYTHONPATH=$(abspath $(BUILD)) TAVIRO_FUZZ_EXAMPLES=$(FUZZ_EXAMPLES) TAVIRO_FUZZ_DEEP=1 \
-	  $(PY) -m pytest -p no:cacheprovider test_fuzz.py $(FUZZ_ARGS)
+	cd tests && PYTHONPATH=$(abspath $(BUILD)) $(FUZZ_ENV) $(PY) -m pytest -p no:cacheprovider $(FUZZ_FILES) $(FUZZ_ARGS)
 else
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVIRO_BUILD_TESTS=ON \
 	  -DTAVIRO_SANITIZE=address,undefined -DPython_EXECUTABLE=$$(command -v $(PY)) >/dev/null
 	cmake --build $(ASAN_BUILD)
 	cd tests && ASAN_OPTIONS=detect_leaks=0,halt_on_error=1,allocator_may_return_null=1 UBSAN_OPTIONS=halt_on_error=1,print_stacktrace=1 \
 	  LD_PRELOAD="$$(gcc -print-file-name=libasan.so) $$(gcc -print-file-name=libubsan.so)" \
-	  PYTHONPATH=$(abspath $(ASAN_BUILD)) TAVIRO_SANITIZED=1 TAVIRO_FUZZ_EXAMPLES=$(FUZZ_EXAMPLES) \
-	  TAVIRO_FUZZ_DEEP=1 $(PY) -m pytest -p no:cacheprovider test_fuzz.py $(FUZZ_ARGS)
+	  PYTHONPATH=$(abspath $(ASAN_BUILD)) TAVIRO_SANITIZED=1 $(FUZZ_ENV) \
+	  $(PY) -m pytest -p no:cacheprovider $(FUZZ_FILES) $(FUZZ_ARGS)
 endif
 
 clean:

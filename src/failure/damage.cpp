@@ -276,7 +276,9 @@ void GetDamageFromDDS(double* sdv, const double* gpcoords, const double* refcos,
   const index_t delam_events = delam ? delamdds.extent(3) : 0;
 
   const Allocatable<double, 3>* plies[3] = {&generaldds, &fiberdds, &matrixdds};
-  for (int e = 1; e <= ndmg; ++e) {
+  // Events beyond the plane table have no plane: the loop ends with it.
+  const index_t events = dmgplane.allocated() ? std::min<index_t>(ndmg, dmgplane.extent(2)) : 0;
+  for (int e = 1; e <= events; ++e) {
     const double* origin = nullptr;
     double angle = 0.0;
     if (!event_plane(e, origin, angle)) continue;
@@ -291,7 +293,9 @@ void GetDamageFromDDS(double* sdv, const double* gpcoords, const double* refcos,
       sdv[11] = 1.0;
       const bool event_in_delam = e <= delam_events;
       const bool event_in_records = e <= rec_events;
-      for (int m = 1; m <= np - 1; ++m) {
+      // Interfaces beyond both tables find nothing: the loop ends with them.
+      const index_t last = std::min(static_cast<index_t>(np) - 1, std::max(delam_rows, rec_rows));
+      for (int m = 1; m <= last; ++m) {
         if (m == ilay && event_in_delam && m <= delam_rows && in_set(delamdds, 4, m, plyangle)) flag[3] = 1.0;
         if (!event_in_records || m > rec_rows) continue;
         if (!(bukintdatalist(2, m, e, isec) <= ilay && ilay <= bukintdatalist(3, m, e, isec))) continue;

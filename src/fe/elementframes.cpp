@@ -174,9 +174,10 @@ void store_coordinates(const double* coordnp, const int* nodeid, int ncoord, int
   if (nblock < 1 || !elementdata::elemnodes.allocated() || !nodalcoords.allocated()) return;
   const nodeindex::Index* idx = nodeindex::shared();
   if (!idx) return;
-  const index_t slots = nodalcoords.extent(2), cols = nodalcoords.extent(3);
+  const index_t rows = nodalcoords.extent(1), slots = nodalcoords.extent(2), cols = nodalcoords.extent(3);
   const int nc = std::max(ncoord, 0);
   auto C = cmat(coordnp, nc, nblock);
+  const int stored = static_cast<int>(std::min<index_t>(nc, rows));  // a table assigned with fewer rows
   bool unknown = false;
   for (int j = 1; j <= nblock; ++j) {
     std::int64_t n = 0;
@@ -185,7 +186,7 @@ void store_coordinates(const double* coordnp, const int* nodeid, int ncoord, int
     for (std::int64_t k = 0; k < n; ++k) {
       const auto [e, l] = u[k];
       if (!idx->selected(e) || l > slots || e > cols) continue;
-      for (int i = 1; i <= nc; ++i) nodalcoords(i, l, e) = C(i, j);
+      for (int i = 1; i <= stored; ++i) nodalcoords(i, l, e) = C(i, j);
     }
   }
   if (unknown && report_unknown) report(-2, "Node label not used by any element in GetNodalCoordinates");
