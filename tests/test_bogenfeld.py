@@ -187,17 +187,43 @@ def test_fibre_compression_onset_exponent_and_floor(gc_fc, floor):
 
 
 @pytest.mark.parametrize("length", [1e-4, 5e-4, 0.00099999])
-def test_short_element_fibre_tension_uses_the_shortest_length(length):
-    """Below the length 0.001 the final strain is formed with 0.001, so the
-    law is continuous at the threshold and the damage stays defined."""
+def test_short_element_fibre_tension_uses_its_own_length(length):
+    """The final strain is formed with the element length whatever its size."""
     h = run_path(UNCOUPLED, uniaxial(0, 1e-4, 160), length=length)
-    ref = run_path(UNCOUPLED, uniaxial(0, 1e-4, 160), length=0.001)
-    np.testing.assert_array_equal(h["state"][:, 13], ref["state"][:, 13])
-    np.testing.assert_array_equal(h["stress"], ref["stress"])
     onset = np.argmax(h["state"][:, 12] > 0)
     s = h["state"][onset, 44]
-    assert h["state"][onset, 13] == max(2 * GC_FT / (0.001 * s), 1.2 * h["state"][onset, 12])
+    assert h["state"][onset, 13] == max(2 * GC_FT / (length * s), 1.2 * h["state"][onset, 12])
     assert np.all(np.isfinite(h["state"])) and h["state"][-1, 0] > 0
+
+
+def in_metres(p):
+    """The property list of a model in millimetres written in metres: moduli
+    and strengths times 1e6, fracture energies times 1e3."""
+    q = p.copy()
+    q[:6] *= 1e6
+    q[9:24] *= 1e6
+    q[24:29] *= 1e3
+    return q
+
+
+@pytest.mark.parametrize("length_mm", [0.5, 2.0])
+@pytest.mark.parametrize("mode", ["fibre tension", "transverse crack"])
+def test_dissipation_per_crack_area_alike_in_millimetres_and_metres(mode, length_mm):
+    """The same loading to beyond the final strain (fibre tension to the
+    deletion of the point) dissipates the same energy per unit crack area,
+    the inelastic energy per volume times the element length, in both unit
+    systems; the strains are the same."""
+    if mode == "fibre tension":
+        component, step, n = 0, 2 * GC_FT / (length_mm * X11T) / 200, 400
+    else:
+        component, step, n = 1, 2e-4, 150
+    dissipated = []
+    for p, length in ((UNCOUPLED, length_mm), (in_metres(UNCOUPLED), length_mm * 1e-3)):
+        h = run_path(p, uniaxial(component, step, n), length=np.full((1, 3), length))
+        assert h["state"][-1, 0 if component == 0 else 2] >= 0.99
+        dissipated.append(h["inel"][-1] * length)
+    mm, m = dissipated
+    assert m / 1e3 == pytest.approx(mm, rel=1e-12)
 
 
 def test_combined_fibre_damage_matrix():

@@ -213,6 +213,77 @@ def test_bogenfeld_onset_then_growth():
     assert d == pytest.approx(eps1 / (2 * (eps1 - eps0)), rel=1e-12)
 
 
+# The final strain at onset.  With phi = 0 the crack-band length is the
+# element length along 2: from 0.001 on the final strain is the one of the
+# bilinear law itself; shorter bands form it from their own length; a band
+# without a usable length (0, the -1 marker of shells, not finite) gets the
+# floor 1.2 eps0.
+PHI0 = np.array([0.0, *PROPS[1:]])
+
+
+@pytest.mark.parametrize("l2", [0.001, 0.5, 2.0, 1e3, 0.0009, 5e-4, 2e-6])
+def test_bogenfeld_final_strain_from_the_band_length_of_any_size(l2):
+    _, sdv = dg.bogenfelddegradation(F(np.full(4, -1.0)), F(SV), F(EV), F([1.0, l2, 0.4]), F(PHI0), 3)
+    eps0, sig, g, eps1 = sdv
+    if l2 >= 0.001:
+        assert eps1 == evo.bilinearevolution(eps0, eps0, sig, g, l2, 0.0)[1]
+    else:
+        assert eps1 == max(2 * g / (sig * l2), 1.2 * eps0) > 0.0
+    assert eps1 == pytest.approx(max(2 * g / (sig * l2), 1.2 * eps0), rel=1e-15)
+
+
+@pytest.mark.parametrize("lengths", [[1.0, 0.0, 0.0], [-1.0, -1.0, -1.0], [1.0, np.inf, np.inf],
+                                     [1.0, np.nan, 0.4]])
+def test_bogenfeld_band_without_a_usable_length_gets_the_floor(lengths):
+    d, sdv = dg.bogenfelddegradation(F(np.full(4, -1.0)), F(SV), F(EV), F(lengths), F(PHI0), 3)
+    assert d == 0.0 and sdv[3] == 1.2 * sdv[0]
+    d, _ = dg.bogenfelddegradation(sdv, F(SV), F(2 * EV), F(lengths), F(PHI0), 3)
+    assert d == pytest.approx(3.0, rel=1e-12)  # 1.2 / 0.2 (1 - 1/2)
+
+
+# The same crack in a model written in millimetres and in metres: stresses
+# times 1e6, fracture energies times 1e3, lengths times 1e-3, strains alike.
+MM, METRE = (1.0, 1.0, 1.0), (1e6, 1e3, 1e-3)  # stress, energy, length units
+EV_BAND = SV / 9000.0  # a ply stiff enough that the fracture energy sets the final strain
+
+
+def face_traction_and_toughness(sv, gc):
+    t = face2(sv, 0.0)
+    return np.linalg.norm(t), (max(t[0], 0) ** 2 * gc[0] + max(-t[0], 0) ** 2 * gc[1] + t[1] ** 2 * gc[2] +
+                               t[2] ** 2 * gc[3]) / (t @ t)
+
+
+def band_energy(length_mm, unit, samples=200):
+    """Energy per unit crack area of a crack band of the given element length
+    on the plane phi = 0, loaded along one strain direction beyond its final
+    strain: the crack-face traction norm, linear up to the onset and (1 - d)
+    times that line after it, integrated over the equivalent crack-face
+    strain, times the band length.  Also the mixed-mode fracture energy of
+    the onset traction."""
+    s_unit, g_unit, l_unit = unit
+    length = length_mm * l_unit
+    sv, gc, lengths = SV * s_unit, PROPS[1:] * g_unit, F([length, length, length])
+    props = F([0.0, *gc])
+    sig0, g = face_traction_and_toughness(sv, gc)
+    eps0 = np.linalg.norm(face2(EV_BAND, 0.0))
+    _, state = dg.bogenfelddegradation(F(np.full(4, -1.0)), F(sv), F(EV_BAND), lengths, props, 3)
+    t1 = state[3] / eps0  # the final strain, where the traction reaches 0
+    t = np.concatenate([np.linspace(1.0, t1, samples), np.linspace(t1, 1.5 * t1, samples)[1:]])
+    d = np.array([dg.bogenfelddegradation(state, F(sv), F(x * EV_BAND), lengths, props, 3)[0] for x in t])
+    traction = (1.0 - np.clip(d, 0.0, 1.0)) * sig0 * t
+    work = 0.5 * sig0 * eps0 + np.sum(0.5 * (traction[1:] + traction[:-1]) * np.diff(t)) * eps0
+    return work * length, g
+
+
+@pytest.mark.parametrize("length_mm", [0.5, 2.0])
+def test_bogenfeld_band_dissipates_alike_in_millimetres_and_metres(length_mm):
+    mm, g_mm = band_energy(length_mm, MM)
+    m, g_m = band_energy(length_mm, METRE)
+    assert mm == pytest.approx(g_mm, rel=1e-12)  # the fracture energy of the onset traction
+    assert m / 1e3 == pytest.approx(mm, rel=1e-12)
+    assert g_m / 1e3 == pytest.approx(g_mm, rel=1e-14)
+
+
 def test_bogenfeld_longer_state_counts_as_fresh_only_when_all_are_minus_one():
     sdv = F(np.full(6, -1.0))
     _, out = dg.bogenfelddegradation(sdv, F(SV), F(EV), F(LENGTHS), F(PROPS), 3)

@@ -573,6 +573,55 @@ def test_crack_band_from_the_explicit_table():
     assert d > 0.0 and f[6] == min(d, 0.995)
 
 
+def crack_band_energy(length_mm, unit, samples=200):
+    """Energy per unit crack area of the crack band of a point whose explicit
+    table carries the element lengths: the crack-face traction norm, linear
+    up to the onset (slots 27, 28) and (1 - field 7) times that line beyond
+    it, integrated over the equivalent crack-face strain, times the band
+    length of the fracture plane (slot 25).  Also the mixed-mode fracture
+    energy (slot 29)."""
+    s_unit, g_unit, l_unit = unit
+    end_job()
+    crack_band_setup()
+    md.peprops[[0, 1, 2, 6, 7, 8], :, :] *= s_unit
+    md.psprops[...] *= s_unit
+    md.pfprops[1:5, :, :] *= g_unit
+    md.pelimits[...] = 1.0  # the crack band may reach full damage
+    length = length_mm * l_unit
+    table = np.zeros(16)
+    table[1:7] = np.array([0, 3 * YT, 0, 0, 0, 0]) * s_unit  # Voigt
+    strain = np.array([0, 5e-4, 0, 0, 0, 1.25e-4])
+    table[7:13] = strain
+    table[13:16] = length
+    _, onset = call(record(), kstep=2, table=table)
+    assert error()[0] == 0
+    eps0, sig0, g, eps1 = onset[26:30]
+    t1 = eps1 / eps0
+    t = np.concatenate([np.linspace(1.0, t1, samples), np.linspace(t1, 1.5 * t1, samples)[1:]])
+    d = []
+    for x in t:
+        table[7:13] = x * strain
+        d.append(call(onset.copy(), kstep=2, table=table)[0][6])
+    traction = (1.0 - np.array(d)) * sig0 * t
+    work = 0.5 * sig0 * eps0 + np.sum(0.5 * (traction[1:] + traction[:-1]) * np.diff(t)) * eps0
+    phi = slot(onset, 25)
+    band = length / abs(math.cos(phi))
+    if band > math.hypot(length, length):
+        band = length / abs(math.sin(phi))
+    return work * band, g
+
+
+@pytest.mark.parametrize("length_mm", [0.5, 2.0])
+def test_crack_band_dissipates_alike_in_millimetres_and_metres(length_mm):
+    # The model in metres: moduli and strengths times 1e6, fracture energies
+    # times 1e3, element lengths times 1e-3, strains alike.
+    mm, g_mm = crack_band_energy(length_mm, (1.0, 1.0, 1.0))
+    m, g_m = crack_band_energy(length_mm, (1e6, 1e3, 1e-3))
+    assert mm == pytest.approx(g_mm, rel=1e-12)
+    assert m / 1e3 == pytest.approx(mm, rel=1e-12)
+    assert g_m / 1e3 == pytest.approx(g_mm, rel=1e-14)
+
+
 # ------------------------------------------------------------ random sequences
 
 @settings(max_examples=40, deadline=None)

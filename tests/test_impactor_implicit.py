@@ -144,15 +144,29 @@ def test_compliance_history_sequence():
         assert idt.csvars[:, 0] == pytest.approx(col, rel=1e-12)
         assert rec[0] == 0.0 and rec[1] == 0.0  # no test force while measuring
         last = j == len(HISTORY_TABLE) - 1
-        # state: slot 14 the compliance (0 until the measurement ends),
+        # state: slot 14 the compliance, the displacement under the unit
+        # force at the first time increment (0 until the measurement ends),
         # slot 16 the elongation, slot 20 the sensor, 21.. the column
-        assert sv[13] == (1e-6 if last else 0.0) and sv[15] == w and sv[19] == 1.0
+        assert sv[13] == (1e-3 if last else 0.0) and sv[15] == w and sv[19] == 1.0
         assert sv[20:] == pytest.approx(col, rel=1e-12)
-        assert rec[12] == (1e-6 if last else 0.0)
+        assert rec[12] == (1e-3 if last else 0.0)
         assert rec[14] == (np.finfo(float).max if last else 1e-10)
     # the measurement has ended: a further call measures nothing
     _, _, _, _, p, _ = call(rec, np.zeros(26), elong=4e-3, kstep=2, kinc=1, dt=1e-6)
     assert p == 1.0 and idt.csvars[5, 0] == 3e-3
+
+
+def test_history_without_a_first_displacement_keeps_the_measured_elongation():
+    # a column whose second time increment is missing: the measurement stores
+    # the elongation there and ends with no displacement for the first time
+    # increment, so the compliance is the elongation that opened it
+    idt.csvars = np.asfortranarray([[1e-6], [0.0], [1e-10], [0.0], [0.0], [0.0]])
+    rec = np.zeros(20)
+    rec[13], rec[14] = 1.0, 1e-10
+    _, _, sv, _, p, rec = call(rec, np.zeros(26), elong=2e-3, kstep=2, kinc=1)
+    assert eh.errstat == 0 and p == 0.8
+    assert list(idt.csvars[:, 0]) == [1e-6, 2e-3, 1e-10, 0.0, 0.0, 0.0]
+    assert rec[12] == 2e-3 and sv[13] == 2e-3
 
 
 @pytest.mark.parametrize("lflags, force", [((11, 1, 1, 0, 0), 1.0), ((1, 1, 1, 0, 0), 0.0)])

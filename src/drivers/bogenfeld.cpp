@@ -10,6 +10,7 @@
 #include "core/state.hpp"
 #include "core/utility_arrays.hpp"
 #include "failure/degradation.hpp"
+#include "failure/evocollection.hpp"
 #include "failure/mccollection.hpp"
 #include "math/arith.hpp"
 #include "mechanics/lamina.hpp"
@@ -45,8 +46,6 @@ constexpr int kNumPropsDamage = 29;
 
 constexpr double kWmax[4] = {0.999, 0.97, 0.99, 0.0};
 constexpr double kDegPerRad = 57.29577951308232;
-// Shortest length the fibre-tension final strain is formed with.
-constexpr double kMinLength = 0.001;
 constexpr double kUnitX[3] = {1.0, 0.0, 0.0};
 
 // Cyclic (11, 22, 33, 12, 23, 13) to Voigt (11, 22, 33, 23, 13, 12) vector.
@@ -327,8 +326,7 @@ void vumat_bogenfeld(int ndir, int /*lanneal*/, double /*steptime*/, double tota
           if (!(d_ft_old > 0.0) && f >= 1.0) {
             eps0 = e / (f * f);
             const double s = std::fabs(s_old[0]);
-            const double len = std::max(charlength[k], kMinLength);
-            eps1 = std::max(2.0 * m.gc_ft / (len * s), 1.2 * eps0);
+            eps1 = evocollection::CrackBandFinalStrain(eps0, s, m.gc_ft, charlength[k]);
             sv(k, kFtOnsetStrain) = eps0;
             sv(k, kFtFinalStrain) = eps1;
             sv(k, kFtEnergy) = m.gc_ft;

@@ -516,8 +516,10 @@ void UEL_Impact(double* rhs, double* amatrx, double* svars, double* energy, int 
         if (go_on) {
           pnewdt = ratio;
         } else {
+          // The compliance is the displacement under the unit test force at
+          // the first time increment of the sequence.
           R(15) = std::numeric_limits<double>::max();
-          R(13) = col[0];
+          R(13) = col[n] != 0.0 ? col[n] : S(16);
           pnewdt = 0.8;
         }
       } else {
@@ -608,9 +610,12 @@ void UEL_Impact(double* rhs, double* amatrx, double* svars, double* energy, int 
   if (time[0] < tstart) return;
   double F = R(1), ra = R(2), depth = R(3);
   if (dynamic) {
-    const double gamma_m = R(7);
-    const double upred = R(4) + dt * R(5) + (0.5 - beta) * dt * dt * R(6) + beta * dt * dt * S(13) -
-                         (gamma_m != 0.0 ? alpha * beta * dt * dt * R(11) / gamma_m : 0.0);
+    const double mass = R(7);
+    // The impactor's position without contact force in this increment: the
+    // Newmark update of job control's HHT-alpha acceleration
+    // g - ((1 + alpha) F - alpha F_prev) / m with F = 0.
+    const double upred = R(4) + dt * R(5) + (0.5 - beta) * dt * dt * R(6) + beta * dt * dt * S(13) +
+                         (mass != 0.0 ? alpha * beta * dt * dt * R(11) / mass : 0.0);
     const double D = upred - w;
     const double c = cp + csc;
     if (upred > w && kinc != 0) {

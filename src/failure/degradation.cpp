@@ -415,18 +415,21 @@ double BogenfeldDegradation(double* sdv, const double* svoigt, const double* evo
   bool onset = true;
   for (int k = 0; k < nsdv && onset; ++k) onset = sdv[k] == -1.0;
   const double eps_now = norm3(std::max(te[0], 0.0), te[1], te[2]);
-  double eps = eps_now, lm = 0.0;
+  const bool fresh_final = sdv[3] == -1.0;
+  double eps1 = fresh_final ? 0.0 : sdv[3];
+  double eps = eps_now;
   if (onset) {
     sdv[0] = eps_now;
     sdv[1] = norm3(ts[0], ts[1], ts[2]);
     sdv[2] = fracture::GetEquivalentMixedModeERR(ts, gc, 4);
-    lm = band_length(charelemlength, phi);
+    // The final strain from the crack-band length of whatever size, so that
+    // the band dissipates the fracture energy in any unit of length.
+    eps1 = evocollection::CrackBandFinalStrain(sdv[0], sdv[1], sdv[2], band_length(charelemlength, phi));
     eps = sdv[0];
   }
-  const bool fresh_final = sdv[3] == -1.0;
-  double eps1 = fresh_final ? 0.0 : sdv[3];
   double d = 0.0;
-  evocollection::BiLinearEvolution(eps, sdv[0], sdv[1], sdv[2], lm, d, eps1);
+  const double no_new_final_strain = 0.0;
+  evocollection::BiLinearEvolution(eps, sdv[0], sdv[1], sdv[2], no_new_final_strain, d, eps1);
   if (fresh_final) sdv[3] = eps1;
   return d;
 }

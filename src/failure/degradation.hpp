@@ -43,7 +43,9 @@ void FalzonDegradationParameters(const double* stressela, const double* strain, 
                                  const double* gc, const double* charelemlength);
 
 // Crack-band damage of a matrix crack (mode 3; mode 0 returns 0) with the
-// four state values in sdv (-1 fresh), props = (phi, gc(1..4)).  nsdv < 4 or
+// four state values in sdv (-1 fresh), props = (phi, gc(1..4)).  The onset
+// forms the final strain from the crack-band length of any size (the floor
+// 1.2 eps0 for a length that is not positive and finite).  nsdv < 4 or
 // nprops < 5 (mode 3): -2, result 0, sdv untouched.
 double BogenfeldDegradation(double* sdv, const double* svoigt, const double* evoigt, const double* charelemlength,
                             const double* props, int mode, int nsdv, int nprops);

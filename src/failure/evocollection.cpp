@@ -1,6 +1,7 @@
 #include "failure/evocollection.hpp"
 
 #include <cmath>
+#include <limits>
 
 #include "core/errorhandling.hpp"
 
@@ -32,9 +33,20 @@ double EquivalentQuadStressStrain(const double* tens, int nn) {
   return std::sqrt(s);
 }
 
+namespace {
+double regularised_final_strain(double eps0, double sig_f, double gc, double lc) {
+  return std::fmax(2.0 * gc / (sig_f * lc), kFloor * eps0);
+}
+}  // namespace
+
 void BiLinearEvolution(double eps, double eps0, double sig_f, double gc, double lc, double& d, double& eps1) {
-  if (std::fabs(lc) >= kMinLength) eps1 = std::fmax(2.0 * gc / (sig_f * lc), kFloor * eps0);
+  if (std::fabs(lc) >= kMinLength) eps1 = regularised_final_strain(eps0, sig_f, gc, lc);
   d = eps1 / (eps1 - eps0) * (1.0 - eps0 / eps);
+}
+
+double CrackBandFinalStrain(double eps0, double sig_f, double gc, double lc) {
+  if (lc > 0.0 && lc <= std::numeric_limits<double>::max()) return regularised_final_strain(eps0, sig_f, gc, lc);
+  return kFloor * eps0;
 }
 
 double DGStrainRhead(double eps_c, double gic, double a11, const double* r_stiff) {

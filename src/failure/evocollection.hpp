@@ -17,6 +17,12 @@ double EquivalentQuadStressStrain(const double* tens, int nn);
 // is kept; d = eps1 / (eps1 - eps0) (1 - eps0 / eps), unclamped.
 void BiLinearEvolution(double eps, double eps0, double sig_f, double gc, double lc, double& d, double& eps1);
 
+// The final strain of a crack band of length lc of any size:
+// max(2 gc / (sig_f lc), 1.2 eps0) for a positive, finite lc, else the floor
+// 1.2 eps0.  It equals BiLinearEvolution's for lc >= 0.001, and keeps the
+// regularisation independent of the unit of length.
+double CrackBandFinalStrain(double eps0, double sig_f, double gc, double lc);
+
 // Delamination growth strain after Rhead for the critical strain eps_c,
 // toughness gic, membrane stiffness a11 and stiffness ratio r_stiff (0 when
 // absent).

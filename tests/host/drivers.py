@@ -292,13 +292,13 @@ def element_motion(w, dw):
 PARAMS = (0.0, 0.25, 0.5)  # HHT alpha, beta, gamma
 
 
-def uel(svars, w, dw, kstep, kinc, time, dt, imp, jprops, k=1, lflags=(11, 1, 1, 0, 0), expect=()):
+def uel(svars, w, dw, kstep, kinc, time, dt, imp, jprops, k=1, lflags=(11, 1, 1, 0, 0), params=PARAMS, expect=()):
     """One call of the implicit impactor element with sensor k's record
-    passed and written back."""
+    passed and written back; `params` the host's (alpha, beta, gamma)."""
     u, du = element_motion(w, dw)
     z = np.zeros(6)
     out = call(top.uel_impact, F(svars), F(np.zeros(8)), 1, F(imp.props()), ELEM_COORDS, u, du, F(z), F(z), 1,
-               F(time), dt, kstep, kinc, 1, F(PARAMS), 0, F([0], I4), F([0.0]), F(np.zeros((2, 1, 2))),
+               F(time), dt, kstep, kinc, 1, F(params), 0, F([0], I4), F([0.0]), F(np.zeros((2, 1, 2))),
                F(lflags, I4), F([0.0]), 1.0, F(jprops, I4), 0.0, F(record(k)), expect=expect)
     store_record(k, out[5])
     return np.array(out[2]), float(out[4])
@@ -343,9 +343,10 @@ HOST_PATCH = dict(npts=9, half=2e-3)  # the surface the host loads in every incr
 
 
 def impact_job(job, imp, dt, nincs, dt_measure=1e-6, nsvars=26, jprops=(1, 0), rigid=False, patch_at=(),
-               law=5):
+               law=5, params=PARAMS):
     """Initialisation, structural-response and impact steps of the implicit
-    host.  The structural-response step repeats its first increment while
+    host, whose dynamic steps integrate with the HHT `params` (alpha, beta,
+    gamma).  The structural-response step repeats its first increment while
     the element asks for a smaller one (pnewdt < 1).  With `rigid` the
     target does not move in the impact step."""
     tr = Trace()
@@ -371,9 +372,9 @@ def impact_job(job, imp, dt, nincs, dt_measure=1e-6, nsvars=26, jprops=(1, 0), r
     while True:
         jobctl(1, 2, 1, dt2, (0.0, total))
         pnew = 1.0
-        s1, p1 = uel(sv, 0.0, 0.0, 2, 1, (dt2, total + dt2), dt2, imp, jprops)  # predictor
+        s1, p1 = uel(sv, 0.0, 0.0, 2, 1, (dt2, total + dt2), dt2, imp, jprops, params=params)  # predictor
         w = abs(record(1)[0]) / imp.ks  # the structure under the element's test force
-        s2, p2 = uel(sv, w, w, 2, 1, (dt2, total + dt2), dt2, imp, jprops)
+        s2, p2 = uel(sv, w, w, 2, 1, (dt2, total + dt2), dt2, imp, jprops, params=params)
         pnew = min(p1, p2)
         tr.add("pnewdt", pnew)
         tr.add("dt_measure", dt2)
@@ -396,11 +397,11 @@ def impact_job(job, imp, dt, nincs, dt_measure=1e-6, nsvars=26, jprops=(1, 0), r
         slots11 = record(1)[[10, 11]]
         # Predictor: the host extrapolates the structure's last increment.
         dw = 0.0 if rigid or kinc == 1 else w_now - w_prev
-        s1, _ = uel(sv, w_now + dw, dw, 3, kinc, time, dt, imp, jprops)
+        s1, _ = uel(sv, w_now + dw, dw, 3, kinc, time, dt, imp, jprops, params=params)
         tr.add("after_predictor", record(1))
         # Equilibrium: the spring target under the element's force.
         w = w_of(record(1)[0])
-        s2, _ = uel(sv, w, w - w_now, 3, kinc, time, dt, imp, jprops)
+        s2, _ = uel(sv, w, w - w_now, 3, kinc, time, dt, imp, jprops, params=params)
         tr.add("after_equilibrium", record(1))
         tr.add("slots11_before", slots11)
         sv = s2

@@ -7,6 +7,9 @@ d* = (5 m v0^2 / (4 k))^(2/5), peak force k d*^(3/2), contact duration
 2.9432 d* / v0.  The target spring (k_s = 1e13) is five orders stiffer than
 the Hertz secant stiffness F*/d*, so it moves the solution by far less than
 the tolerance."""
+import math
+from dataclasses import dataclass
+
 import numpy as np
 import pytest
 
@@ -76,6 +79,7 @@ def test_compliance_measurement_pnewdt_and_history(jobs):
     np.testing.assert_allclose(col[N:, 0], 1.0 / IMP.ks, rtol=1e-12)
     sv = tr["svars_measure"][0]
     assert sv[19] == 1.0  # the sensor number
+    assert sv[13] == col[N, 0]  # the compliance: the displacement at the first time increment
     np.testing.assert_array_equal(sv[20:], col[:, 0])
     # The impact step keeps one compliance per sensor.
     assert tr["csvars_impact"][0].shape == (1, 1)
@@ -167,3 +171,73 @@ def test_explicit_impactor_hertz(tmp_path):
 
 def test_params_reach_the_record(jobs):
     assert tuple(jobs[0]["record"][0][7:10]) == PARAMS
+
+
+# ---------------------------------------------------------------------------
+# HHT-alpha integration of the impact: a linear contact spring k on the stiff
+# target makes the run one mass on a spring that pushes only in compression
+# (the target's compliance 1/k_s moves it by about k/k_s, here 1e-8 and less).
+
+GRAVITY = 9.80665
+DT_HHT = 1e-3
+
+
+@dataclass
+class LinearContact(Impactor):
+    """The contact law F = k d (law selector 2, exponent 1)."""
+    k: float = 0.0
+
+    def props(self):
+        p = super().props()
+        p[11], p[12] = self.k, 1.0
+        return p
+
+
+def hht_params(alpha):
+    return alpha, (1.0 - alpha) ** 2 / 4.0, 0.5 - alpha
+
+
+def hht_recursion(alpha, m, k, v0, dt, nincs):
+    """Displacement and velocity at the end of every increment of the
+    HHT-alpha scheme for m u'' + f(u) = m g, f(u) = k max(u, 0), from u = 0,
+    u' = v0, u'' = g:  m a1 + (1 + alpha) f(u1) - alpha f(u0) = m g with
+    u1 = u0 + dt v0 + dt^2 ((1/2 - beta) a0 + beta a1) and
+    v1 = v0 + dt ((1 - gamma) a0 + gamma a1), solved on the branch of f that
+    u1 lands on."""
+    _, beta, gamma = hht_params(alpha)
+    h = beta * dt * dt
+    u, v, a, f = 0.0, v0, GRAVITY, 0.0
+    out = []
+    for _ in range(nincs):
+        base = u + dt * v + (0.5 - beta) * dt * dt * a
+        load = m * GRAVITY + alpha * f
+        u1 = base + h * load / m
+        if u1 > 0.0:
+            u1 = (m * base / h + load) / (m / h + (1.0 + alpha) * k)
+        a1 = (u1 - base) / h
+        v += dt * ((1.0 - gamma) * a + gamma * a1)
+        u, a, f = u1, a1, k * max(u1, 0.0)
+        out.append((u, v))
+    return np.array(out)
+
+
+@pytest.mark.parametrize("omega_dt", [0.3, 1.0])
+def test_hht_impact_follows_the_hht_recursion_and_gains_no_energy(tmp_path, omega_dt):
+    imp = LinearContact(k=IMP.mass * (omega_dt / DT_HHT) ** 2)
+    nincs = int(math.pi / omega_dt) + 6  # the contact lasts about pi / (omega dt) increments
+    gain = {}
+    for alpha in (0.0, -0.05, -1.0 / 3.0):
+        job = Job(tmp_path / f"alpha{alpha:.3f}").write([0, 2, 3], sensors=[(0.0, 0.0, 0.0)])
+        tr = impact_job(job, imp, DT_HHT, nincs, dt_measure=DT_HHT, nsvars=NSVARS, jprops=(2, 0, 2),
+                        params=hht_params(alpha))
+        recs = np.array(tr["record"])
+        ref = hht_recursion(alpha, imp.mass, imp.k, imp.v0, DT_HHT, nincs)
+        np.testing.assert_allclose(recs[:, 3], ref[:, 0], rtol=1e-5, atol=1e-5 * np.abs(ref[:, 0]).max())
+        np.testing.assert_allclose(recs[:, 4], ref[:, 1], rtol=1e-5, atol=1e-5 * imp.v0)
+        assert recs[0, 0] > 0.0 and not recs[-3:, 0].any()  # the impactor has left
+        u, v = recs[-1, 3], recs[-1, 4]
+        gain[alpha] = 0.5 * imp.mass * v * v - imp.mass * GRAVITY * u - imp.energy
+    # Only the start and end of the contact, which fall inside increments,
+    # change the energy; the numerical damping of alpha < 0 adds nothing.
+    assert gain[0.0] > 0.0
+    assert gain[-0.05] <= gain[0.0] and gain[-1.0 / 3.0] <= gain[0.0]
