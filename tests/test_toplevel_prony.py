@@ -320,9 +320,9 @@ def test_shift_factors_are_continuous_at_the_transition(master):
         assert got == pytest.approx(-g[0] * (t - tg) / (g[1] + t - tg), rel=1e-14)
 
 
-# WLF groups about Tg with dT = 0: at Tg + 2 K, log10 a1 = -0.65 and
-# log10 a2 = -1.2; Arrhenius at and below Tg.
-SPLIT_MASTER = (3.9, 10.0, 1e4, 0.0, 7.2, 10.0, 2e4, 0.0)
+# WLF above Tg + 1 K: at Tg + 2 K, log10 a1 = -0.65 and log10 a2 = -1.2;
+# Arrhenius at and below Tg, with factors that differ there too.
+SPLIT_MASTER = (3.9, 10.0, 1e4, 1.0, 7.2, 10.0, 2e4, 1.0)
 
 
 @pytest.mark.parametrize("temp", [300.0, 358.0, 360.0, 362.0, 420.0])
