@@ -298,10 +298,11 @@ void umat_prony(double* stress, double* svar, double* ddsdde, double& /*sse*/, d
       for (int j = 0; j < s.n; ++j) sum += s.p(j) * dtime / (s.tau(j) * a + dtime);
       return c * (1.0 - sum);
     };
-    // Each entry relaxes with the shift factor of the sets it differentiates,
-    // so that the tangent is the derivative of the update above; D12 is
-    // kept symmetric with a1, that of d(stress 2)/d(e1) and d(stress 3)/d(e1)
-    // (d(stress 1)/d(e2) and d(stress 1)/d(e3) relax with a2).
+    // Each entry relaxes with the shift factor of the sets it is the
+    // derivative of (a1 for the sets driven by e1, a2 for all others), so
+    // that the tangent is the derivative of the update above.  D12 stays
+    // symmetric with a1: it is d(stress 2)/d(e1) = d(stress 3)/d(e1), while
+    // d(stress 1)/d(e2) and d(stress 1)/d(e3) would relax with a2.
     d11 = relax(s11, c11, a1);
     d12 = relax(s12, c12, a1);
     d22 = relax(s22, c22, a2);
