@@ -8,7 +8,7 @@ Python, and the closed form of the non-constant Poisson ratio.
 import numpy as np
 import pytest
 
-from conftest import check_routines
+from conftest import assert_reported, check_routines
 
 _taviro = pytest.importorskip("_taviro")
 el = _taviro.elasticity
@@ -123,7 +123,7 @@ def test_tensor_laws_refuse_more_than_three_dimensions():
     with pytest.raises((TaviroError, ValueError)):
         el.getlamestress(0.1, F(np.eye(4)), 1.0, 1.0, 3)
     out = el.getlamestress(0.1, F(np.eye(4)), 1.0, 1.0)
-    assert int(eh.errstat) == -2
+    assert_reported(eh, "Unsupported dimension in GetLameStress")
     np.testing.assert_array_equal(out, 0.0)
 
 

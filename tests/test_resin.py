@@ -15,7 +15,7 @@ import numpy as np
 import pytest
 from scipy.interpolate import PchipInterpolator
 
-from conftest import check_routines
+from conftest import assert_reported, check_routines
 
 _taviro = pytest.importorskip("_taviro")
 rs = _taviro.resin
@@ -143,6 +143,20 @@ def test_missing_reference_set_keeps_the_interpolated_modulus(tables):
     assert rs.getresinproperties(props, 295.0, 1)[0] == s1[0]   # below Ta: Elow exists
 
 
+# Both sets measured at 293 K: above it the set of entries 1-9 (the high
+# set), below it and exactly at it the set of entries 11-19 (the low set).
+EQUAL_HIGH = [3000.0, 0.34, 1e-5, 70.0, 2.0, 12.0, 1.4, 100.0, -0.1, 293.0]
+EQUAL_LOW = [2000.0, 0.38, 3e-5, 50.0, 2.5, 20.0, 1.8, 80.0, -0.2, 293.0]
+
+
+@pytest.mark.parametrize("temp,which", [(300.0, "high"), (280.0, "low"), (293.0, "low")])
+def test_sets_at_equal_temperatures_split_at_that_temperature(tables, temp, which):
+    want = dict(high=EQUAL_HIGH, low=EQUAL_LOW)[which]
+    e, nu, num, xt, np_, gamma, ratio, aw, ew, _ = want
+    got = rs.getresinproperties(iso_props(EQUAL_HIGH, EQUAL_LOW), temp, 1)
+    assert got == (e, nu, num, gamma, 0.05, xt, ratio * xt, np_, aw, ew)
+
+
 @pytest.mark.parametrize("n", [20, 29, 30, 31])
 def test_property_lists_of_unsupported_lengths_are_refused(tables, n):
     props = F(np.resize(iso_props(law=LAW), n))
@@ -198,6 +212,18 @@ def test_plastic_set_with_the_modulus_law_and_flow_parameters(tables, temp):
     assert got[5] == pytest.approx(pchip_then_linear(blocks, 1, 0.02, temp), rel=1e-12)
     assert got[6] == pytest.approx(pchip_then_linear(blocks, 2, 0.02, temp), rel=1e-12)
     assert got[7] == pytest.approx(v[5]) and got[8] == 0.1
+
+
+@pytest.mark.parametrize("temp,which", [(300.0, 0), (280.0, 1), (293.0, 1)])
+def test_plastic_sets_at_equal_temperatures_split_at_that_temperature(tables, temp, which):
+    flow_tables(tables)
+    high, low = list(PSET_REF), list(PSET_LOW)
+    low[11] = 293.0
+    got = rs.getresinplasticproperties(F(high + low + [0.1]), temp, 0.02)
+    et, ec, g, nut, nuc, alpha, xt, xc, np_, aw, ew = (high, low)[which][:11]
+    assert got[:5] == (et, ec, g, nut, nuc)
+    assert got[7:] == (alpha, 0.1, xt, xc, np_, aw, ew)
+    assert int(eh.errstat) == 0
 
 
 def test_plastic_lists_of_unsupported_lengths_are_refused(tables):
@@ -345,6 +371,18 @@ def test_modulus_table_and_unallocated_tables(tables):
     tables.nsecantdata = 6  # more rows than the table holds
     assert rs.getmodulusfromtable(2.2, 310.0) == 0.0
     assert int(eh.errstat) == -2
+
+
+@pytest.mark.parametrize("routine", ["GetFlowParameters", "GetModulusFromTable", "GetResinOrthotropicProperties"])
+def test_missing_table_report_names_the_routine(tables, routine):
+    tables.temperatures = F([293.0, 353.0])
+    if routine == "GetFlowParameters":
+        rs.getflowparameters(0.01, 300.0)
+    elif routine == "GetModulusFromTable":
+        rs.getmodulusfromtable(0.01, 300.0)
+    else:
+        ortho(iso_props(), 300.0, np.full(6, 0.01))
+    assert_reported(eh, "Calibration table or grid missing or too small in " + routine)
 
 
 def _run(code):

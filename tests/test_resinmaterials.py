@@ -183,6 +183,56 @@ def test_near_incompressible_return_map_uses_the_single_precision_constants(enu,
     assert mises(s) == pytest.approx(100.0, rel=1e-12)
 
 
+# An isochoric increment (trace exactly 0): the bulk stiffness does not act.
+ISOCHORIC = np.array([5e-3, -5e-3, 0.0, 1e-3, -5e-4, 1.5e-3])
+
+
+@pytest.mark.parametrize("ntens", [6, 4])
+@pytest.mark.parametrize("plastic", [False, True], ids=["elastic", "plastic"])
+def test_incompressible_limit_is_finite_and_meets_the_band(ntens, plastic):
+    def run(enu):
+        props = [E, enu, 1.0, SY, 0.0, SY + H, 1.0] if plastic else [E, enu]
+        return hail(np.zeros(ntens), np.zeros(2 * ntens + 1), ISOCHORIC[:ntens], props)
+
+    s, sv, c = run(0.5)[:3]
+    s_band, sv_band, c_band = run(0.49995)[:3]
+    assert np.all(np.isfinite(s)) and np.all(np.isfinite(c)) and np.all(np.isfinite(sv))
+    assert (sv[2 * ntens] > 0) == plastic
+    np.testing.assert_allclose(s, s_band, rtol=1e-3, atol=1e-3 * np.abs(s_band).max())
+    np.testing.assert_allclose(sv, sv_band, rtol=1e-3, atol=1e-3 * np.abs(sv_band).max())
+    # the tangent acting on the isochoric increment, and its shear block
+    np.testing.assert_allclose(c @ ISOCHORIC[:ntens], c_band @ ISOCHORIC[:ntens], rtol=1e-3,
+                               atol=1e-3 * np.abs(s_band).max())
+    np.testing.assert_allclose(c[3:, 3:], c_band[3:, 3:], rtol=1e-3, atol=1e-3 * E)
+    if not plastic:
+        # the substituted constants: G = E / (2 x 1.499), 3 K = E / 0.002
+        eg, ebulk3 = E / (2 * 1.4990000128746033), E / 0.001999974250793457
+        want = np.zeros((ntens, ntens))
+        want[:3, :3] = (ebulk3 - 2 * eg) / 3
+        want[np.arange(3), np.arange(3)] += 2 * eg
+        want[np.arange(3, ntens), np.arange(3, ntens)] = eg
+        np.testing.assert_allclose(c, want, rtol=1e-14)
+
+
+@pytest.mark.parametrize("enu", [0.3, 0.4999, 0.49995, 0.5001])
+@pytest.mark.parametrize("ntens", [6, 4])
+def test_elastic_stiffness_off_the_limit_is_that_of_nu(enu, ntens):
+    dstran = np.array([1e-3, -2e-4, 3e-4, 5e-4, -1e-4, 2e-4])[:ntens]
+    s, sv, c, *_ = hail(np.zeros(ntens), np.zeros(2 * ntens + 1), dstran, [E, enu])
+    ce = elastic_stiffness(E, enu)[:ntens, :ntens]
+    np.testing.assert_allclose(c, ce, rtol=1e-10, atol=1e-13 * np.abs(ce).max())
+    np.testing.assert_allclose(s, ce @ dstran, rtol=1e-10, atol=1e-13 * np.abs(ce).max() * 1e-3)
+
+
+def test_plane_stress_at_the_limit_keeps_the_plane_stress_stiffness():
+    nu = 0.5
+    dstran = np.array([1e-3, -2e-4, 5e-4])
+    s, sv, c, *_ = hail(np.zeros(3), np.zeros(7), dstran, [E, nu], ndi=2)
+    q = E / (1 - nu * nu) * np.array([[1, nu, 0], [nu, 1, 0], [0, 0, (1 - nu) / 2]])
+    np.testing.assert_allclose(c, q, rtol=1e-13)
+    np.testing.assert_allclose(s, q @ dstran, rtol=1e-13)
+
+
 @pytest.mark.parametrize("nstatv,props", [(12, HAIL), (13, [E, NU, 1.0]), (13, [E, NU, 1.0, SY])])
 def test_hail_bad_input_records_an_error_and_writes_nothing(nstatv, props):
     stress, statev = F(np.arange(6.0)), F(np.arange(float(nstatv)))

@@ -320,6 +320,49 @@ def test_shift_factors_are_continuous_at_the_transition(master):
         assert got == pytest.approx(-g[0] * (t - tg) / (g[1] + t - tg), rel=1e-14)
 
 
+# WLF above Tg + 1 K: at Tg + 2 K, log10 a1 = -0.65 and log10 a2 = -1.2;
+# Arrhenius at and below Tg, with factors that differ there too.
+SPLIT_MASTER = (3.9, 10.0, 1e4, 1.0, 7.2, 10.0, 2e4, 1.0)
+
+
+@pytest.mark.parametrize("temp", [300.0, 358.0, 360.0, 362.0, 420.0])
+def test_viscoelastic_tangent_is_the_derivative_of_the_update(temp):
+    set_cure(master=SPLIT_MASTER)
+    props = prony_props(SERIES)
+    c11, c12, c22, c23, c44 = props[5:10]
+    tg, dt = 360.0, 2.0
+    sv0 = np.zeros(510)
+    sv0[2] = tg
+    sv0[8:35] = np.linspace(-2e-3, 3e-3, 27)   # some relaxation history
+    s0 = np.array([1.0, -2.0, 0.5, 0.3, -0.1, 0.2])
+    stran = np.array([1e-3, -2e-4, 3e-4, 5e-4, -1e-4, 2e-4])
+    de = np.array([2e-4, 1e-4, -3e-4, 1e-4, 2e-4, -1e-4])
+    stress, sv, ddsdde = umat(s0, sv0, stran, de, props, temp, dtime=dt)[:3]
+    h = 1e-6
+    num = np.empty((6, 6))
+    for j in range(6):
+        dp, dm = de.copy(), de.copy()
+        dp[j] += h
+        dm[j] -= h
+        num[:, j] = (umat(s0, sv0, stran, dp, props, temp, dtime=dt)[0]
+                     - umat(s0, sv0, stran, dm, props, temp, dtime=dt)[0]) / (2 * h)
+    # every entry but d(stress 1)/d(e2) and d(stress 1)/d(e3), which the
+    # symmetric D12 (relaxing with a1) stands for
+    mask = np.ones((6, 6), bool)
+    mask[0, 1] = mask[0, 2] = False
+    np.testing.assert_allclose(ddsdde[mask], num[mask], rtol=1e-6, atol=1e-9 * c11)
+    assert ddsdde[0, 1] == ddsdde[0, 2] == ddsdde[1, 0] == ddsdde[2, 0]
+    # the entries in closed form, each with the shift factor of its sets
+    a1 = 10 ** log_shift(temp, tg, *SPLIT_MASTER[:4])
+    a2 = 10 ** log_shift(temp, tg, *SPLIT_MASTER[4:])
+    if temp == 362.0:
+        assert (np.log10(a1), np.log10(a2)) == (pytest.approx(-0.65), pytest.approx(-1.2))
+    rel = [ci * (1 - sum(p * dt / (tau * a + dt) for p, tau in s))
+           for ci, s, a in zip((c11, c12, c22, c23, c44), SERIES, (a1, a1, a2, a2, a2))]
+    np.testing.assert_allclose(ddsdde, relaxed_matrix(rel, [[]] * 5), rtol=1e-13, atol=1e-14 * c11)
+    assert sv[500] == ddsdde[0, 0] and sv[501] == ddsdde[1, 1]
+
+
 def test_series_without_c11_terms_start_at_the_c12_pairs():
     set_cure()
     series = [[], [(0.2, 5.0)], [], [], []]

@@ -184,6 +184,21 @@ def test_numerical_tangent_is_the_central_difference_of_the_law(model):
     np.testing.assert_allclose(tangent, ref, rtol=1e-12, atol=1e-9)
 
 
+@pytest.mark.parametrize("temp,which", [(300.0, 0), (280.0, 1), (293.0, 1)])
+def test_sets_at_equal_temperatures_split_at_that_temperature(temp, which):
+    """Both sets at 293 K: above it the set of entries 1-9, below it and at
+    it the set of entries 11-19."""
+    props = ISO.copy()
+    props[19] = props[9] = 293.0
+    first = dict(e=props[0], nu=props[1], num=props[2], gamma=props[5])
+    second = dict(e=props[10], nu=props[11], num=props[12], gamma=props[15])
+    p = (first, second)[which]
+    stress = umat(STRAIN, DSTRAIN, props=props, temp=temp)[0]
+    pe = F([p["e"], p["gamma"], p["nu"], p["num"], 1.0, 0.0, 0.0, 0.0])
+    np.testing.assert_allclose(stress, el.getstressfromisotropicviscoelasticity(F(STRAIN + DSTRAIN), pe, 3),
+                               rtol=1e-14)
+
+
 def test_strain_energy_accumulates_with_the_old_and_the_new_tangent():
     sv = np.zeros(22)
     sv[9] = 2.5
@@ -200,6 +215,83 @@ def test_strain_energy_accumulates_with_the_old_and_the_new_tangent():
     expected = 2.5 + sum(DSTRAIN[j] * (0.5 * (STRAIN[i] + DSTRAIN[i]) * new[i, j])
                          for i in range(6) for j in range(6))
     assert out[0][9] == pytest.approx(expected, rel=1e-13)
+
+
+# ---------------------------------------------------------------------------
+# Model 6: the cubic law and its one-sided numerical tangent.
+
+def varying_alpha_tables():
+    """Coefficients that vary with their argument (the second temperature
+    block softer); the normal deviatoric one is uneven about 0, so that the
+    law jumps where the strain's trace changes sign."""
+    x = [-0.02, -0.01, 0.0, 0.01, 0.02]
+    for k, y in enumerate([[1500.0, 1300.0, 1200.0, 1000.0, 900.0],
+                           [2000.0, 1600.0, 1300.0, 1000.0, 800.0],
+                           [700.0, 800.0, 900.0, 1100.0, 1400.0]], start=1):
+        setattr(md, f"alpha{k}props", two_blocks(x, [y], [list(0.8 * np.array(y))]))
+        setattr(md, f"nalpha{k}data", 5)
+
+
+def model6_stress(end):
+    return umat(np.zeros(6), end)[0]
+
+
+@pytest.mark.parametrize("sign", [1.0, -1.0])
+def test_model6_tangent_is_the_central_difference_of_its_stress(sign):
+    md.modelid = 6
+    varying_alpha_tables()
+    strain, dstrain = sign * STRAIN, sign * DSTRAIN       # trace +-0.002
+    stress, sv, tangent = umat(strain, dstrain)
+    assert int(eh.errstat) == 0
+    h = 1e-6
+    num = np.empty((6, 6))
+    for j in range(6):
+        dp, dm = dstrain.copy(), dstrain.copy()
+        dp[j] += h
+        dm[j] -= h
+        num[:, j] = (umat(strain, dp)[0] - umat(strain, dm)[0]) / (2 * h)
+    np.testing.assert_allclose(tangent, num, rtol=1e-6, atol=1e-9 * np.abs(num).max())
+    # not a secant: the law is not homogeneous of degree 1 in the strain
+    end = strain + dstrain
+    assert np.abs(tangent @ end - stress).max() > 1e-2 * np.abs(stress).max()
+    # the strain energy grows by the new tangent (the old one is 0 from Python)
+    want = sum(dstrain[j] * 0.5 * end[i] * tangent[i, j] for i in range(6) for j in range(6))
+    assert sv[9] == pytest.approx(want, rel=1e-13) and sv[9] > 0.0
+
+
+@pytest.mark.parametrize("trace", [1e-9, -1e-9])
+def test_model6_tangent_near_zero_trace_is_one_sided(trace):
+    md.modelid = 6
+    varying_alpha_tables()
+    end = np.array([4e-3, -1e-3, -3e-3 + trace, 2e-3, -1e-3, 5e-4])
+    jump = np.abs(model6_stress(end) - model6_stress(end - [0, 0, 2 * trace, 0, 0, 0])).max()
+    assert jump > 0.1 * np.abs(model6_stress(end)).max()   # the law jumps across zero trace
+    tangent = umat(np.zeros(6), end)[2]
+    # second-order one-sided differences that stay on the end strain's side
+    h, side = 1e-5, np.sign(trace)
+    ref = np.empty((6, 6))
+    for j in range(6):
+        step = np.zeros(6)
+        step[j] = side * h
+        f0, f1, f2 = model6_stress(end), model6_stress(end + step), model6_stress(end + 2 * step)
+        ref[:, j] = side * (-3 * f0 + 4 * f1 - f2) / (2 * h)
+    np.testing.assert_allclose(tangent, ref, rtol=1e-4, atol=1e-4 * np.abs(ref).max())
+    assert np.abs(tangent).max() < 1e-2 * jump / 1e-6   # nothing of the order of jump / step
+
+
+def test_model6_through_usermat_records_nothing_and_has_a_finite_tangent():
+    md.modelid = 6
+    varying_alpha_tables()
+    stress, ustatev, tsstif = F(np.zeros(6)), F(np.zeros(22)), F(np.zeros(2))
+    keycut, dsdepl, epszz = top.usermat_resin(
+        1, 5, 1, 1, 1, 1, 1, 3, 3, 0.5, 0.1, TEMP, 0.0, stress, ustatev, np.array(0.0), np.array(0.0),
+        np.array(0.0), F(STRAIN), F(DSTRAIN), F(np.zeros(6)), ISO, F(np.zeros(3)), 0.0, F(np.eye(3)), F(np.eye(3)),
+        tsstif, 0, 0, 0, 0, 0, 0, 0, 0)
+    assert int(eh.errstat) == 0
+    assert keycut == 0
+    assert np.all(np.isfinite(dsdepl)) and np.abs(dsdepl).max() > 0
+    assert np.all(np.isfinite(tsstif)) and tsstif[0] > 0
+    assert np.any(stress != 0) and ustatev[9] > 0
 
 
 # ---------------------------------------------------------------------------

@@ -298,11 +298,16 @@ void umat_prony(double* stress, double* svar, double* ddsdde, double& /*sse*/, d
       for (int j = 0; j < s.n; ++j) sum += s.p(j) * dtime / (s.tau(j) * a + dtime);
       return c * (1.0 - sum);
     };
+    // Each entry relaxes with the shift factor of the sets it is the
+    // derivative of (a1 for the sets driven by e1, a2 for all others), so
+    // that the tangent is the derivative of the update above.  D12 stays
+    // symmetric with a1: it is d(stress 2)/d(e1) = d(stress 3)/d(e1), while
+    // d(stress 1)/d(e2) and d(stress 1)/d(e3) would relax with a2.
     d11 = relax(s11, c11, a1);
     d12 = relax(s12, c12, a1);
     d22 = relax(s22, c22, a2);
-    d23 = relax(s23, c23, a1);
-    d44 = relax(s44, c44, a1);
+    d23 = relax(s23, c23, a2);
+    d44 = relax(s44, c44, a2);
   }
   const double d66 = 0.5 * (d22 - d23);
   for (int i = 0; i < 36; ++i) ddsdde[i] = 0.0;

@@ -24,6 +24,19 @@ void add_tangent_times(double* stress, const double* c, const double* dstran, in
   }
 }
 
+// Sets the isotropic entries of an ntens x ntens stiffness (column-major)
+// with shear modulus g and three times the bulk modulus: lambda + 2 g on the
+// diagonal of the ndi x ndi direct block and lambda = (ebulk3 - 2 g) / 3 off
+// it, g on the shear diagonal.  Other entries are left as they are.
+void set_isotropic_entries(double* c, int ntens, int ndi, double g, double ebulk3) {
+  const double g2 = 2.0 * g;
+  const double lam = (ebulk3 - g2) / 3.0;
+  for (int j = 0; j < ndi; ++j)
+    for (int i = 0; i < ndi; ++i) c[i + ntens * j] = lam;
+  for (int i = 0; i < ndi; ++i) c[i + ntens * i] += g2;
+  for (int i = ndi; i < ntens; ++i) c[i + ntens * i] = g;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -109,10 +122,17 @@ void umat_hail(double* stress, double* statev, double* ddsdde, double& /*sse*/, 
   const double eg3 = 3.0 * eg;
   const double ebulk3 = emod / onemin2nu;
 
-  // Elastic stiffness (Nye routine, without the substitution).
-  double nyeprops[9];
-  lamina::GetNyeProperties(props, nyeprops, 2);
-  lamina::GetNyeStiffnessMatrix(nyeprops, ddsdde, ntens);
+  // Elastic stiffness: the Nye routine with nu itself, except at nu = 0.5
+  // exactly with three direct components, where that stiffness is infinite;
+  // there the substituted shear and bulk values above build it.
+  if (ndi == 3 && enu == 0.5) {
+    for (int i = 0; i < ntens * ntens; ++i) ddsdde[i] = 0.0;
+    set_isotropic_entries(ddsdde, ntens, ndi, eg, ebulk3);
+  } else {
+    double nyeprops[9];
+    lamina::GetNyeProperties(props, nyeprops, 2);
+    lamina::GetNyeStiffnessMatrix(nyeprops, ddsdde, ntens);
+  }
 
   // Trial stress and strains.
   double trial[6];
@@ -175,14 +195,9 @@ void umat_hail(double* stress, double* statev, double* ddsdde, double& /*sse*/, 
 
       // Consistent tangent.
       const double effg = eg * syield / smises;
-      const double effg2 = 2.0 * effg;
-      const double effg3 = 1.5 * effg2;
-      const double efflam = (ebulk3 - effg2) / 3.0;
+      const double effg3 = 3.0 * effg;
       const double effhrd = eg3 * hard / (eg3 + hard) - effg3;
-      for (int j = 0; j < ndi; ++j)
-        for (int i = 0; i < ndi; ++i) ddsdde[i + ntens * j] = efflam;
-      for (int i = 0; i < ndi; ++i) ddsdde[i + ntens * i] += effg2;
-      for (int i = ndi; i < ntens; ++i) ddsdde[i + ntens * i] = effg;
+      set_isotropic_entries(ddsdde, ntens, ndi, effg, ebulk3);
       for (int j = 0; j < ntens; ++j)
         for (int i = 0; i < ntens; ++i) ddsdde[i + ntens * j] += effhrd * flow[i] * flow[j];
     }

@@ -67,7 +67,10 @@ void umat_krause(double* stress, double* statev, double* ddsdde, double& sse, do
 // cutoff of the tensile mean stress at props(4), decided per call from the
 // trial mean stress.  props: E, nu, switch (> 0 plastic), then rows (yield
 // stress, equivalent plastic strain).  statev: elastic strains, plastic
-// strains, equivalent plastic strain (2 ntens + 1 values).
+// strains, equivalent plastic strain (2 ntens + 1 values).  The elastic
+// stiffness is that of (E, nu), except at nu = 0.5 exactly with three direct
+// components, where it is built from the single-precision constants that the
+// return map uses near the incompressible limit.
 void umat_hail(double* stress, double* statev, double* ddsdde, double& sse, double& spd, double& scd, double rpl,
                const double* ddsddt, const double* drplde, double drpldt, const double* stran, const double* dstran,
                const double* time, double dtime, double temp, double dtemp, const double* predef, const double* dpred,

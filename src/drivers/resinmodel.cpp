@@ -107,12 +107,13 @@ struct Point {
   double e = 0, nu = 0, num = 0, gamma = 0, degr = 0, xt = 0, xc = 0, np = 0, a_woehler = 0, exp_woehler = 0;
   double et = 0, ec = 0, g = 0, nut = 0, nuc = 0, a0 = 0, a1 = 0, alpha = 0;
   double eqplastic = 0.0, neweqplastic = 0.0;  // model 4
+  double cubic[2] = {};                         // model 6: temperature, stiffness factor
   double d = 0.0, life = 0.0;
   double temp = 0.0;
   int noel = 0;
 };
 
-// Stress (and for models 4 to 7 the tangent) by the model's law.
+// Stress (and for models 4, 5 and 7 the tangent) by the model's law.
 void stress_by_law(Point& p, const double* eprops) {
   switch (p.model) {
     case 0:
@@ -134,8 +135,9 @@ void stress_by_law(Point& p, const double* eprops) {
       break;
     case 6: {
       const double k = std::floor(fmax2(p.life, p.d));
-      const double cubic[2] = {p.temp, 1.0 - (1.0 - p.degr) * k};
-      elasticity::GetStressFromCubicElasticity(p.stress, p.endstran, cubic, 6, 3, 2, p.ddsdde, p.noel);
+      p.cubic[0] = p.temp;
+      p.cubic[1] = 1.0 - (1.0 - p.degr) * k;
+      elasticity::GetStressFromCubicElasticity(p.stress, p.endstran, p.cubic, 6, 3, 2, p.ddsdde, p.noel);
       break;
     }
     default:
@@ -448,16 +450,26 @@ void umat_resin(double* spannung, double* statev, double* tangente, double& /*ss
     fortio::print("statev(19)", sv[19]);
   }
 
-  // Numerical tangent (central differences).
-  if (modelid <= 3 || (modelid == 7 && sv[3] >= 1.0)) {
+  // Numerical tangent (central differences).  The cubic law of model 6 is
+  // differentiated with the trace's sign held at that of the end strain:
+  // the derivative on the end strain's side of the law's jump at zero trace.
+  if (modelid <= 3 || modelid == 6 || (modelid == 7 && sv[3] >= 1.0)) {
     if (dbg) fortio::print("Numerische Tangente");
     const double h = kDelta;
-    if (modelid <= 3)
+    if (modelid <= 3) {
       elasticity::GetNumericalTangentReal(p.ddsdde, elasticity::GetStressFromIsotropicViscoElasticity, p.degpeprops,
                                           p.stress, p.oldstress, p.endstran, 6, 3, 8, false, nullptr, &h);
-    else
+    } else if (modelid == 6) {
+      const double side = elasticity::CubicElasticitySide(p.endstran);
+      auto on_side = [side](double* s, const double* e, const double* pr, int, int, int) {
+        elasticity::CubicElasticityOnSide(s, e, pr, side);
+      };
+      elasticity::GetNumericalTangentReal(p.ddsdde, on_side, p.cubic, p.stress, p.oldstress, p.endstran, 6, 3, 2,
+                                          false, nullptr, &h);
+    } else {
       elasticity::GetNumericalTangentReal(p.ddsdde, elasticity::GetStressFromOrthotropicElasticity, p.degpeprops,
                                           p.stress, p.oldstress, p.endstran, 6, 3, 12, false, nullptr, &h);
+    }
     if (dbg) dline("DDSDDE", p.ddsdde, 36);
   }
 

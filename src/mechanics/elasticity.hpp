@@ -87,6 +87,15 @@ void GetStressFromNonConstPoisson(double normdev, double normvol, double spureps
 void GetStressFromCubicElasticity(double* stress, const double* endstran, const double* props, int ntens, int ndi,
                                   int nprops, const double* c, int noel);
 
+// The law jumps where the trace changes sign: its volumetric and normal
+// deviatoric arguments carry the sign of the trace.  CubicElasticitySide is
+// that sign (-1 where the trace's sign bit is set, else +1) and
+// CubicElasticityOnSide the law of six components with the sign given, so
+// that strains near a zero trace can be evaluated on one side of the jump
+// (a one-sided numerical tangent).
+double CubicElasticitySide(const double* endstran);
+void CubicElasticityOnSide(double* stress, const double* endstran, const double* props, double sign);
+
 // ---------------------------------------------------------------------------
 // Pressure-dependent plasticity and the deviatoric-volumetric resin law.
 

@@ -20,16 +20,18 @@ constexpr double kNuSlope = 4e-5;         // Poisson-ratio rise per unit modulus
 constexpr double kSqrtThreeHalves = 1.224744871391589;
 constexpr double kSqrtTwo = 1.414213562373095;
 
+// `who` is the second part of the reports below and starts with its own
+// blank: a report trims the trailing blanks of its first part.
 bool dimensions_ok(double* stress, int ntens, int ndi, const char* who) {
   if (ntens == 6 && ndi == 3) return true;
   for (int i = 0; i < ntens; ++i) stress[i] = 0.0;
-  report(-2, "Unsupported dimensions in ", who);
+  report(-2, "Unsupported dimensions in", who);
   return false;
 }
 
 bool tensor_ok(int ndi, const char* who) {
   if (ndi >= 1 && ndi <= 3) return true;
-  report(-2, "Unsupported dimension in ", who);
+  report(-2, "Unsupported dimension in", who);
   return false;
 }
 
@@ -54,7 +56,7 @@ void split(double a, double b, double tr, const double* d, double* s, int ndi) {
 
 void GetStressFromNonlinearIsotropic(double* stress, const double* strain, const double* props, int ntens, int ndi,
                                      int /*nprops*/) {
-  if (!dimensions_ok(stress, ntens, ndi, "GetStressFromNonlinearIsotropic")) return;
+  if (!dimensions_ok(stress, ntens, ndi, " GetStressFromNonlinearIsotropic")) return;
   const double eini = props[0], gamman = props[1], gini = props[2], nuini = props[3], gammas = props[4];
   const double nn = std::sqrt(strain[0] * strain[0] + strain[1] * strain[1] + strain[2] * strain[2]);
   const double ns = std::sqrt(strain[3] * strain[3] + strain[4] * strain[4] + strain[5] * strain[5]);
@@ -98,7 +100,7 @@ void GetStressFromNonlinearIsotropic(double* stress, const double* strain, const
 
 void GetStressFromIsotropicViscoElasticity(double* stress, const double* strain, const double* props, int ntens,
                                            int ndi, int /*nprops*/) {
-  if (!dimensions_ok(stress, ntens, ndi, "GetStressFromIsotropicViscoElasticity")) return;
+  if (!dimensions_ok(stress, ntens, ndi, " GetStressFromIsotropicViscoElasticity")) return;
   const double e = props[0], gamma = props[1], nu = props[2], num = props[3], law = props[4];
   double t[3][3];
   strain_tensor(strain, t);
@@ -132,20 +134,20 @@ void GetStressFromIsotropicViscoElasticity(double* stress, const double* strain,
 }
 
 void GetLameStress(double spureps, const double* endstrandev, double g, double komp, double* stresstens, int ndi) {
-  if (!tensor_ok(ndi, "GetLameStress")) return;
+  if (!tensor_ok(ndi, " GetLameStress")) return;
   split(2.0 * g, komp, spureps, endstrandev, stresstens, ndi);
 }
 
 void GetKaestnerStress(double normdev, double normvol, double spureps, const double* endstrandev, double g,
                        double gammag, double gammak, double komp, double* stresstens, int ndi) {
-  if (!tensor_ok(ndi, "GetKaestnerStress")) return;
+  if (!tensor_ok(ndi, " GetKaestnerStress")) return;
   split(2.0 * g / (1.0 + gammag * std::fabs(normdev)), komp / (1.0 + gammak * std::fabs(normvol)), spureps,
         endstrandev, stresstens, ndi);
 }
 
 void GetKrauseStress(double normdev, double normvol, double spureps, const double* endstrandev, double g,
                      double gammag, double gammak, double komp, double* stresstens, int ndi) {
-  if (!tensor_ok(ndi, "GetKrauseStress")) return;
+  if (!tensor_ok(ndi, " GetKrauseStress")) return;
   const double fg = 1.0 - (1.0 - 1.0 / std::exp(gammag * std::fabs(normdev)));
   const double fk = 1.0 - (1.0 - 1.0 / std::exp(gammak * std::fabs(normvol)));
   split(2.0 * g * fg, komp * fk, spureps, endstrandev, stresstens, ndi);
@@ -154,7 +156,7 @@ void GetKrauseStress(double normdev, double normvol, double spureps, const doubl
 void GetStressFromNonConstPoisson(double normdev, double /*normvol*/, double spureps, const double* endstrandev,
                                   double e, double g, double nu, double num, double gamma, double* stresstens,
                                   int ndi) {
-  if (!tensor_ok(ndi, "GetStressFromNonConstPoisson")) return;
+  if (!tensor_ok(ndi, " GetStressFromNonConstPoisson")) return;
   const double gp = g / (1.0 + kSqrtTwo * gamma * normdev);
   const double es = 2.0 * gp * (1.0 + nu + num * e) / (1.0 + 2.0 * num * gp);
   const double nueff = std::fmin(nu + num * (e - es), kNuEffCap);
@@ -164,11 +166,18 @@ void GetStressFromNonConstPoisson(double normdev, double /*normvol*/, double spu
 
 void GetStressFromCubicElasticity(double* stress, const double* endstran, const double* props, int ntens, int ndi,
                                   int /*nprops*/, const double* /*c*/, int /*noel*/) {
-  if (!dimensions_ok(stress, ntens, ndi, "GetStressFromCubicElasticity")) return;
+  if (!dimensions_ok(stress, ntens, ndi, " GetStressFromCubicElasticity")) return;
+  CubicElasticityOnSide(stress, endstran, props, CubicElasticitySide(endstran));
+}
+
+double CubicElasticitySide(const double* endstran) {
+  return std::signbit(lamina::GetTrace(endstran, 6)) ? -1.0 : 1.0;
+}
+
+void CubicElasticityOnSide(double* stress, const double* endstran, const double* props, double sign) {
   double t[3][3];
   strain_tensor(endstran, t);
-  const double tr = lamina::GetTrace(endstran, ntens);
-  const double sign = std::signbit(tr) ? -1.0 : 1.0;
+  const double tr = lamina::GetTrace(endstran, 6);
   double v[9] = {}, n[9] = {}, sh[9] = {};
   double nv = 0.0, nd = 0.0, nsh = 0.0;
   for (int j = 0; j < 3; ++j)

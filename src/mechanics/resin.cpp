@@ -29,15 +29,17 @@ struct Sets {
   double temp;
   int region;  // -1 below TL, +1 above TH, 0 between
   double v(int k) const {
-    if (region < 0 || th == tl) return low[k];
     if (region > 0) return high[k];
+    if (region < 0 || th == tl) return low[k];
     return low[k] + (high[k] - low[k]) / (th - tl) * (temp - tl);
   }
 };
 
 // Sets of `n` members at props(1..n) and props(n+2..2n+1), their
 // temperatures at props(n+1) and props(2n+2); with equal temperatures the
-// second set is the low one.
+// second set is the low one.  A temperature above TH takes the high set and
+// one below TL the low set, also when the two are equal; exactly at equal
+// temperatures the low set holds.
 Sets order_sets(const double* props, int n, double temp) {
   const double* s1 = props;
   const double* s2 = props + n + 1;
@@ -130,11 +132,13 @@ bool lookup(View<const double, 3> t, int nrows, int col, double x0, double temp,
   return true;
 }
 
+// `who` is the second part of the report and starts with its own blank: a
+// report trims the trailing blanks of its first part.
 bool table_lookup(const Allocatable<double, 3>& table, int nrows, int col, double x0, double temp, bool cubic,
                   double& value, const char* who) {
   if (!table.allocated() || !lookup(table.view(), nrows, col, x0, temp, cubic, value)) {
     value = 0.0;
-    report(-2, "Calibration table or temperature grid missing or too small in ", who);
+    report(-2, "Calibration table or grid missing or too small in", who);
     return false;
   }
   return true;
@@ -231,7 +235,7 @@ void GetResinOrthotropicProperties(const double* props, int nprops, double temp,
     if (dbg) fortio::print("endstran(i)", i + 1, endstran[i]);
     if (!broken) {
       table_lookup(materialdata::normalprops, materialdata::nnormaldata, 2, endstran[i], tl, false, eta,
-                   "GetResinOrthotropicProperties");
+                   " GetResinOrthotropicProperties");
       if (dbg) fortio::print("alpha_0", eta);
     }
     ei[i] = endstran[i] == 0.0 ? e : e / (std::fabs(endstran[i]) * eta + 1.0);
@@ -251,7 +255,7 @@ void GetResinOrthotropicProperties(const double* props, int nprops, double temp,
     const double s = endstran[3 + k];
     if (!broken) {
       table_lookup(materialdata::shearprops, materialdata::nsheardata, 2, s, tl, false, eta,
-                   "GetResinOrthotropicProperties");
+                   " GetResinOrthotropicProperties");
       if (dbg && k == 0) fortio::print("alpha 12 ohne vr", eta);
     }
     gk[k] = s == 0.0 ? g0 : g0 / (std::fabs(s) * eta + 1.0);
@@ -270,15 +274,15 @@ double GetExternalData(View<const double, 3> datafield, int ndata, double x0, do
 void GetFlowParameters(double eqplaststrain, double temp, double& a0, double& a1) {
   a0 = a1 = 0.0;
   if (!table_lookup(materialdata::flowprops, materialdata::nflowdata, 2, eqplaststrain, temp, true, a0,
-                    "GetFlowParameters"))
+                    " GetFlowParameters"))
     return;
   table_lookup(materialdata::flowprops, materialdata::nflowdata, 3, eqplaststrain, temp, true, a1,
-               "GetFlowParameters");
+               " GetFlowParameters");
 }
 
 void GetModulusFromTable(double eqstrain, double& e, double temp) {
   table_lookup(materialdata::secantprops, materialdata::nsecantdata, 2, eqstrain, temp, true, e,
-               "GetModulusFromTable");
+               " GetModulusFromTable");
 }
 
 void EquivalentStrain(const double* strain, double& eqstrain, int /*ndi*/, int ntens) {
