@@ -369,8 +369,10 @@ def test_camplitude_warnings_and_refusals():
     assert context() == "ZQV_AMPL"
     eh.rsxerr(True)
     assert sl.camplitude(xy, 0.5, ndata=6) == 0.0 and eh.errstat == -2
+    assert message() == "Error: Amplitude table shorter than its stated length in ZQV_AMPL"
     eh.rsxerr(True)
     assert sl.chysteresis(0.0, xy, 0.5, ndata=8) == (0.0, 0.0) and eh.errstat == -2
+    assert message() == "Error: Amplitude table shorter than its stated length in ZQV_HYST"
 
 
 LOOP_X = [0.0, 1.0, 2.0, 3.0, 3.0, 2.0, 1.0, 0.0]

@@ -309,7 +309,7 @@ namespace {
 
 bool table_usable(View<const double, 1> xydata, int ndata, const char* context) {
   if (ndata < 0 || ndata > xydata.extent(1)) {
-    report(-2, "Error: Amplitude table shorter than its stated length in ", context);
+    report(-2, std::string("Error: Amplitude table shorter than its stated length in ") + context);
     return false;
   }
   if (ndata % 2 != 0) {
