@@ -339,7 +339,10 @@ def test_point_record_slots(tmp_path):
         first = int(r[0].replace("-", ",").split(",")[0])
         slot[r[1]] = first
     job = load_example("card_job")
-    start, records = job.run_job(tmp_path)
+    try:
+        start, records = job.run_job(tmp_path)
+    finally:
+        _taviro.toplevel.uexternaldb_iocontrol(3, 0, np.zeros(2), 0.0, 0, 0)  # no job left behind
     assert int(_taviro.errorhandling.errstat) == 0
     last = len(job.STRAINS)
     failed = records[(2, last, 2, 2)]     # ply 2 (90 degrees) of the point outside the damage outline
