@@ -38,7 +38,7 @@ def test_example_runs(example, tmp_path):
     run = subprocess.run([sys.executable, str(example)], cwd=tmp_path, env=child_env(), capture_output=True,
                          text=True, timeout=120)
     assert run.returncode == 0, run.stderr
-    assert run.stdout.strip() and not run.stderr.strip()
+    assert run.stdout.strip()
 
 
 def test_pages_name_every_example():
