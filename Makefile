@@ -12,10 +12,11 @@ PIP_BUILD_DIR = $(firstword $(wildcard build/cp*))
 
 export CMAKE_BUILD_PARALLEL_LEVEL := $(JOBS)
 
-.PHONY: deps install install-editable test test-python test-cpp demo bench bench-twin dev asan fuzz clean
+.PHONY: deps install install-demo install-editable test test-python test-cpp demo bench bench-twin dev asan fuzz clean
 
 # System packages (reference LAPACK and BLAS) and the Python build tools.
 deps:
+	@echo "== checking the system packages ($(APT_PKGS)) and the Python build tools"
 	@missing=""; for p in $(APT_PKGS); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
 	if [ -n "$$missing" ]; then \
 	  echo "installing$$missing"; \
@@ -46,8 +47,18 @@ test-cpp:
 test-python:
 	cd tests && $(PY) -m pytest -p no:cacheprovider
 
-demo: install
-	@for f in examples/*.py; do echo "== $$f"; $(PY) $$f || exit 1; done
+# The examples need the package and numpy only: no C++ tests, no test
+# extras (matplotlib, when it is installed, adds the envelope plot).  They
+# run in build/demo, where the files they write land.
+DEMO_DIR = build/demo
+install-demo: deps
+	@echo "== building and installing the package (pip install .; no test extras, no C++ tests)"
+	$(PIP) install -q --no-build-isolation -Ccmake.define.TAVIRO_BUILD_TESTS=OFF .
+
+demo: install-demo
+	@mkdir -p $(DEMO_DIR)
+	@echo "== running examples/*.py in $(DEMO_DIR)"
+	@for f in examples/*.py; do echo "== $$f"; (cd $(DEMO_DIR) && $(PY) $(abspath .)/$$f) || exit 1; done
 
 # Benchmarks: the module and the C++ kernels built (optimised) into
 # build/bench and run from there, nothing installed; the module beside numpy

@@ -1,0 +1,144 @@
+"""Runnable code blocks of the user documentation.
+
+A page of docs/ marks a Python block as runnable with the info string
+``python run``.  The blocks of one page run in order, in one namespace, in a
+fresh working directory; what a block prints is compared with the block that
+follows it when that one has the info string ``output`` (blank lines between
+the two are allowed, nothing else).
+
+    python3 tests/docblocks.py docs/failure.md             # run, show differences
+    python3 tests/docblocks.py --update docs/failure.md    # rewrite the output blocks
+
+The test (test_docs.py) runs every page in a child process and compares.
+"""
+import contextlib
+import io
+import json
+import os
+import re
+import sys
+import tempfile
+import traceback
+from dataclasses import dataclass
+from pathlib import Path
+
+FENCE = re.compile(r"^```(.*)$")
+
+
+@dataclass
+class Block:
+    info: str
+    start: int  # line index of the opening fence
+    end: int    # line index of the closing fence
+    text: str
+
+
+def fenced_blocks(lines):
+    """Every fenced block of the page, in order."""
+    blocks, i = [], 0
+    while i < len(lines):
+        m = FENCE.match(lines[i])
+        if m:
+            j = i + 1
+            while j < len(lines) and lines[j].rstrip() != "```":
+                j += 1
+            blocks.append(Block(m.group(1).strip(), i, j, "".join(lines[i + 1:j])))
+            i = j + 1
+        else:
+            i += 1
+    return blocks
+
+
+def runnable(lines):
+    """Pairs (code block, output block or None) of the page."""
+    blocks = fenced_blocks(lines)
+    pairs = []
+    for k, b in enumerate(blocks):
+        if b.info != "python run":
+            continue
+        out = None
+        if k + 1 < len(blocks) and blocks[k + 1].info == "output":
+            between = lines[b.end + 1:blocks[k + 1].start]
+            if all(not s.strip() for s in between):
+                out = blocks[k + 1]
+        pairs.append((b, out))
+    return pairs
+
+
+def run_page(path):
+    """Runs the runnable blocks of the page; returns one record per block:
+    the line of the block, its expected and its actual output, and the
+    traceback when it failed."""
+    path = Path(path).resolve()
+    lines = path.read_text().splitlines(keepends=True)
+    records = []
+    namespace = {"__name__": "__doc_page__"}
+    here = os.getcwd()
+    with tempfile.TemporaryDirectory() as work:
+        os.chdir(work)
+        try:
+            for code, out in runnable(lines):
+                buf = io.StringIO()
+                error = None
+                try:
+                    with contextlib.redirect_stdout(buf):
+                        exec(compile(code.text, f"{path.name}:{code.start + 2}", "exec"), namespace)
+                except Exception:
+                    error = traceback.format_exc()
+                records.append({"line": code.start + 1, "expected": None if out is None else out.text,
+                                "actual": buf.getvalue(), "error": error})
+                if error:
+                    break
+        finally:
+            os.chdir(here)
+    return records
+
+
+def update_page(path, records):
+    """Writes the actual outputs into the page's output blocks (a block
+    without one gets one)."""
+    path = Path(path)
+    lines = path.read_text().splitlines(keepends=True)
+    pairs = runnable(lines)
+    # From the last block up, so that line numbers stay valid.
+    for (code, out), rec in reversed(list(zip(pairs, records))):
+        if rec["error"]:
+            raise SystemExit(f"{path}:{rec['line']}: the block failed\n{rec['error']}")
+        text = rec["actual"]
+        if not text:
+            continue
+        new = ["```output\n", *text.splitlines(keepends=True), "```\n"]
+        if out is None:
+            lines[code.end + 1:code.end + 1] = ["\n", *new]
+        else:
+            lines[out.start:out.end + 1] = new
+    path.write_text("".join(lines))
+
+
+def main(argv):
+    update = "--update" in argv
+    pages = [a for a in argv if not a.startswith("--")]
+    json_out = next((a.split("=", 1)[1] for a in argv if a.startswith("--json=")), None)
+    results = {}
+    failed = False
+    for page in pages:
+        records = run_page(page)
+        results[page] = records
+        if update:
+            update_page(page, records)
+            continue
+        for rec in records:
+            if rec["error"]:
+                failed = True
+                print(f"{page}:{rec['line']}: failed\n{rec['error']}", file=sys.stderr)
+            elif rec["expected"] is not None and rec["expected"] != rec["actual"]:
+                failed = True
+                print(f"{page}:{rec['line']}: output differs\n--- page\n{rec['expected']}--- run\n{rec['actual']}",
+                      file=sys.stderr)
+    if json_out:
+        Path(json_out).write_text(json.dumps(results))
+    return 1 if failed and not json_out else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
