@@ -36,6 +36,7 @@ UNSET = 2147483647
 
 T300 = np.array([181.0, 10.3, 10.3, 0.28, 0.28, 0.4, 7.17, 7.17, 3.7])  # GPa
 GLASS = np.array([45.0, 12.0, 12.0, 0.3, 0.3, 0.42, 5.5, 5.0, 4.2])
+CFRP = np.array([140e3, 10e3, 10e3, 0.3, 0.3, 0.45, 5e3, 4.5e3, 3.5e3])  # MPa
 
 
 def F(x, dtype=np.float64):
@@ -165,11 +166,10 @@ def test_small_f_integrates_to_the_identity(s):
 @given(s=stacks(angles=(0.0, 90.0)), mirror=st.booleans())
 @FAST
 def test_energy_and_quadrature_methods_agree_on_cross_ply_stacks(s, mirror):
+    """Any cross-ply stack, unsymmetric ones of mixed plies included."""
     plies, ang, thick = s
-    if mirror:  # symmetric stacks of mixed plies
+    if mirror:  # symmetric stacks
         plies, ang, thick = np.hstack([plies, plies[:, ::-1]]), np.r_[ang, ang[::-1]], np.r_[thick, thick[::-1]]
-    else:  # unsymmetric stacks of one ply material
-        plies = np.tile(plies[:, :1], (1, len(ang)))
     h1 = lt.gethmatriximprovedshear(F(plies), F(ang), F(thick))
     h2 = lt.gethmatrixquadrature(F(plies), F(ang), F(thick))
     assert np.allclose(h1, h2, rtol=1e-8, atol=1e-8 * np.abs(h1).max())
@@ -210,6 +210,53 @@ def test_section_tables_equal_the_point_routines(s):
             total += half * wi * f.T @ s_inv @ f
     h = lt.gethmatriximprovedshear(pe, th, t)
     assert np.allclose(h, np.linalg.inv(total), rtol=1e-10, atol=1e-10 * np.abs(h).max())
+
+
+# Stacks with coupling (B not 0).
+UNSYMMETRIC = [
+    (np.column_stack([CFRP] * 3), [0.0, 45.0, -60.0], [0.3, 0.1, 0.2]),
+    (np.column_stack([T300, GLASS, T300]), [0.0, 45.0, -30.0], [0.1, 0.2, 0.15]),
+    (np.column_stack([GLASS, T300, T300]), [0.0, 90.0, 30.0], [0.2, 0.1, 0.25]),
+]
+
+
+def equilibrium_shear_shape(plies, ang, thick):
+    """G(z) in ply i of a moment gradient, built here from ply sums: the
+    membrane strain gradient is -A^-1 B D*^-1 M' and the curvature gradient
+    D*^-1 M', so the stress resultant below z is -G(z) M' with
+    G(z) = P0(z) A^-1 B D*^-1 - P1(z) D*^-1, P0 and P1 the integrals of Qbar
+    and Qbar z from the bottom face."""
+    zf = faces(thick)
+    q = [qbar(plies[:, i], ang[i]) for i in range(len(ang))]
+    p0 = lambda i, z: sum(q[j] * (zf[j + 1] - zf[j]) for j in range(i)) + q[i] * (z - zf[i])
+    p1 = lambda i, z: sum(q[j] * (zf[j + 1] ** 2 - zf[j] ** 2) / 2 for j in range(i)) + q[i] * (z * z - zf[i] ** 2) / 2
+    n = len(ang)
+    a, b = p0(n - 1, zf[-1]), p1(n - 1, zf[-1])
+    d = sum(q[j] * (zf[j + 1] ** 3 - zf[j] ** 3) / 3 for j in range(n))
+    dinv = np.linalg.inv(d - b @ np.linalg.inv(a) @ b)
+    factor = np.linalg.inv(a) @ b @ dinv
+    return lambda i, z: p0(i, z) @ factor - p1(i, z) @ dinv
+
+
+@pytest.mark.parametrize("plies, ang, thick", UNSYMMETRIC + [(np.column_stack([T300, GLASS, T300]), [30.0, -45.0, 30.0],
+                                                              [0.1, 0.3, 0.1])])
+def test_quadrature_method_integrates_the_equilibrium_shape(plies, ang, thick):
+    """Method 2: the four-point quadrature (stored constants) of the
+    complementary energy of the equilibrium shape, summed here."""
+    shape = equilibrium_shear_shape(plies, ang, thick)
+    x = [-0.8611363116, -0.3399810436, 0.3399810436, 0.8611363116]
+    w = [0.3478548451, 0.6521451549, 0.6521451549, 0.3478548451]
+    zf = faces(thick)
+    total = np.zeros((2, 2))
+    for i in range(len(ang)):
+        s_inv = np.linalg.inv(lam.getoffaxisshearrigidmatrix(plies[7, i], plies[8, i], ang[i]))
+        half = (zf[i + 1] - zf[i]) / 2
+        for xi, wi in zip(x, w):
+            g = shape(i, zf[i] + half + xi * half)
+            f = np.array([[g[1, 1], g[2, 1]], [g[2, 0], g[0, 0]]])  # (yz, xz)
+            total += wi * half * f.T @ s_inv @ f
+    got = lt.gethmatrixquadrature(*stack(ang, thick, plies))
+    np.testing.assert_allclose(got, np.linalg.inv(total), rtol=1e-10, atol=1e-10 * np.abs(got).max())
 
 
 # ------------------------------------------------------- shear stiffness
@@ -478,22 +525,29 @@ def test_section_f_table_layout_and_empty_sections(errors):
     assert int(errors.errstat) == 0
 
 
-def flat_tables(plies, ang, thick, csflag, fgflag):
-    """The F/G entries of a flat section from the library's integrals and
-    compliance blocks, combined here."""
+def assembled_tables(plies, ang, thick, csflag, fgflag, xycurv=(0.0, 0.0), g_factor=np.transpose):
+    """The F/G entries of a section from the library's integrals, curvature
+    weighting, C/D forms and compliance blocks, combined here; the G forms
+    take g_factor(btstar) as their membrane factor."""
     pe, th, t = F(plies), F(ang), F(thick)
     a, b, d = lt.getamatrix(pe, th, t), lt.getbmatrix(pe, th, t), lt.getdmatrix(pe, th, t)
     at, bt, dt = lt.getabdtilde(a, b, d)
+    t1, t2 = (F(g_factor(bt)), dt) if fgflag > 0 else (at, bt)
     z = ply_z_table(thick)
     counts = F(np.full(len(ang), 2), np.int32)
-    ints = [lt.getarbitrarylaminateintegral(p, pe, th, F(z), counts) for p in (1.0, 2.0)]
-    if csflag == 0:
-        ints = [lt.getpartialcdwithcurvature(ints[0], pe, th, F(z), counts, 0.0, 0.0, 0),
-                lt.getpartialcdwithcurvature(ints[1], pe, th, F(z), counts, 0.0, 0.0, 1)]
-    t1, t2 = (bt, dt) if fgflag > 0 else (at, bt)
-    fg = np.einsum("ijp,jk->ikp", ints[0], t1) - np.einsum("ijp,jk->ikp", ints[1], t2)
-    fg = fg if fgflag > 0 else -fg
-    return np.stack([fg[1, 1], fg[2, 0], fg[2, 1], fg[0, 0]], axis=1)
+    ints = [lt.getarbitrarylaminateintegral(float(p), pe, th, F(z), counts) for p in (1, 2, 3, 4)]
+    kx, ky = xycurv
+    fg = {}
+    for name, (ki, kj) in {"yy": (ky, ky), "yx": (ky, kx), "xx": (kx, kx)}.items():
+        p1 = lt.getpartialabwithcurvature(*ints[0:3], ki, kj)
+        p2 = lt.getpartialabwithcurvature(*ints[1:4], ki, kj)
+        if csflag == 0:
+            p1 = lt.getpartialcdwithcurvature(p1, pe, th, F(z), counts, ki, kj, 0)
+            p2 = lt.getpartialcdwithcurvature(p2, pe, th, F(z), counts, ki, kj, 1)
+        fg[name] = lt.getpartialfg(p1, p2, t1, t2, fgflag)
+    u, v = 1.0 - z * ky, 1.0 - z * kx
+    wb, wc = (1.0 / (u * u * v), 1.0 / (u * v * v)) if csflag else (1.0 / (u * v), 1.0 / (u * v))
+    return np.stack([fg["yx"][1, 1] * wc, fg["xx"][2, 0] * wc, fg["yy"][2, 1] * wb, fg["yx"][0, 0] * wb], axis=1)
 
 
 @pytest.mark.parametrize("csflag", [0, 1])
@@ -503,20 +557,80 @@ def test_section_fg_without_curvature_is_the_flat_case(csflag, fgflag):
     ang, thick = [0.0, 45.0, -30.0], [0.1, 0.2, 0.15]
     sl, th, t, z, pe = section(plies, ang, thick)
     got = lt.getarbitrarysectionfg(sl, th, t, z, pe, csflag, fgflag)[:, :, 0]
-    want = flat_tables(plies, np.array(ang), np.array(thick), csflag, fgflag)
+    want = assembled_tables(plies, np.array(ang), np.array(thick), csflag, fgflag)
     assert np.allclose(got, want, rtol=1e-10, atol=1e-10 * np.abs(want).max())
     # Curvature changes the tables and keeps them finite.
     curved = lt.getarbitrarysectionfg(sl, th, t, z, pe, csflag, fgflag, xycurv=F([0.4, -0.2]))[:, :, 0]
     assert np.all(np.isfinite(curved)) and not np.allclose(curved, got)
 
 
-def test_section_g_shear_table_of_a_symmetric_cross_ply_is_the_f_table():
-    plies = np.tile(GLASS[:, None], (1, 4))
-    ang, thick = [0.0, 90.0, 90.0, 0.0], [0.1, 0.2, 0.2, 0.1]
+@pytest.mark.parametrize("plies, ang, thick", [
+    (np.tile(GLASS[:, None], (1, 4)), [0.0, 90.0, 90.0, 0.0], [0.1, 0.2, 0.2, 0.1]),
+    (np.column_stack([GLASS, T300, GLASS]), [0.0, 90.0, 90.0], [0.1, 0.25, 0.15]),
+])
+def test_section_g_shear_table_of_a_cross_ply_is_the_f_table(plies, ang, thick):
     sl, th, t, z, pe = section(plies, ang, thick)
     g = lt.getarbitrarysectionfg(sl, th, t, z, pe, 1, 1)[:, :, 0]
     f = lt.getsectionfmatrix(sl, th, t, z, pe)[:, :, 0]
     assert np.allclose(g, f, rtol=1e-10, atol=1e-10 * np.abs(f).max())
+
+
+@pytest.mark.parametrize("plies, ang, thick", UNSYMMETRIC)
+def test_flat_g_tables_of_unsymmetric_stacks_satisfy_equilibrium(plies, ang, thick):
+    """The G shear shape of a moment gradient vanishes at both free faces and
+    integrates to the identity through the thickness (Simpson's rule per ply
+    is exact for its quadratic pieces); its integral from the bottom, the
+    normal-stress form, is 0 at the bottom and the identity at the top."""
+    sl, th, t, z, pe = section(plies, ang, thick)
+    shear = lt.getarbitrarysectionfg(sl, th, t, z, pe, 1, 1)[:, :, 0]
+    scale = np.abs(shear).max()
+    assert np.all(np.abs(shear[[0, -1]]) <= 1e-12 * scale)
+    total = sum(h / 6 * (shear[2 * i] + 4 * shear[2 * i + 1] + shear[2 * i + 2]) for i, h in enumerate(thick))
+    np.testing.assert_allclose(total, [1, 0, 0, 1], atol=1e-12)
+    # The same shape built here, row by row.
+    shape = equilibrium_shear_shape(plies, ang, thick)
+    for p, zz in enumerate(z[:, 0]):
+        g = shape(min(p // 2, len(ang) - 1), zz)
+        np.testing.assert_allclose(shear[p], [g[1, 1], g[2, 0], g[2, 1], g[0, 0]], atol=1e-12 * scale)
+    normal = lt.getarbitrarysectionfg(sl, th, t, z, pe, 0, 1)[:, :, 0]
+    assert np.all(normal[0] == 0.0)
+    np.testing.assert_allclose(normal[-1], [1, 0, 0, 1], atol=1e-12)
+
+
+def test_curved_g_shear_table_faces_vanish_with_the_curvature():
+    """An unsymmetric section: the top-face values of the curved shear table
+    are proportional to the curvature as it tends to 0 (the bottom face
+    stays 0)."""
+    plies, ang, thick = UNSYMMETRIC[0]
+    sl, th, t, z, pe = section(plies, ang, thick)
+    ratios = []
+    for k in (1e-2, 1e-3, 1e-4, 1e-5):
+        fg = lt.getarbitrarysectionfg(sl, th, t, z, pe, 1, 1, xycurv=F([k, -0.6 * k]))[:, :, 0]
+        assert np.all(fg[0] == 0.0)
+        ratios.append(fg[-1] / k)
+        assert np.abs(fg[-1]).max() < 0.1 * np.abs(fg).max()
+    for coarse, fine in zip(ratios[1:], ratios[2:]):
+        np.testing.assert_allclose(coarse, fine, rtol=2e-2, atol=2e-2 * np.abs(fine).max())
+    assert np.abs(ratios[-1]).max() > 0.1  # the first-order term is there
+
+
+@pytest.mark.parametrize("thick", [[0.125, 0.25, 0.25, 0.125], [0.1, 0.3, 0.3, 0.1]])
+@pytest.mark.parametrize("csflag", [0, 1])
+@pytest.mark.parametrize("xycurv", [(0.0, 0.0), (0.3, -0.1)])
+def test_symmetric_stacks_keep_their_g_tables(thick, csflag, xycurv):
+    """Without coupling btstar and its transpose agree: the G tables are
+    those of btstar to 1e-15, and exactly the same when B is exactly 0
+    (dyadic thicknesses)."""
+    plies = np.column_stack([T300, GLASS, GLASS, T300])
+    ang = [30.0, -45.0, -45.0, 30.0]
+    sl, th, t, z, pe = section(plies, ang, thick)
+    got = lt.getarbitrarysectionfg(sl, th, t, z, pe, csflag, 1, xycurv=F(xycurv))[:, :, 0]
+    with_btstar = assembled_tables(plies, np.array(ang), np.array(thick), csflag, 1, xycurv, g_factor=lambda bt: bt)
+    assert np.abs(got - with_btstar).max() <= 1e-15 * np.abs(got).max()
+    if thick[0] == 0.125:
+        assert not lt.getbmatrix(*stack(ang, thick, plies)).any()
+        if xycurv == (0.0, 0.0):
+            assert np.array_equal(got, with_btstar)
 
 
 def test_section_fg_of_empty_and_gapped_sections(errors):

@@ -13,7 +13,10 @@ Oracles, all independent of the library's tables:
   solved here numerically layer by layer with transfer matrices (scipy's
   matrix exponential);
 - for curved shells, the curvature-weighted integral of the membrane
-  stresses in closed form.
+  stresses in closed form, with each in-plane stress paired with the
+  curvature along its own axis, computed here from the surface the nodes lie
+  on; a cylinder carrying a hoop stress is in radial equilibrium,
+  d(r s33)/dr = s_hoop.
 
 The element is an 8-node quadrilateral (or a 6-node triangle) whose nodal
 motions sample a chosen displacement field; the quadratic fields used are
@@ -60,10 +63,12 @@ def natural_to_xy(kind, xi, eta, origin=(2.0, 1.0), size=1.0):
 
 
 def model(angles, thick, props, field, *, kind=4, nsp=3, curv=(0.0, 0.0), nelem=1, elemid=1, nintpoint=None,
-          pad=0, origin=(2.0, 1.0), size=1.0, itnsflag=1, itshrflag=1, gpid=1):
+          pad=0, origin=(2.0, 1.0), size=1.0, itnsflag=1, itshrflag=1, gpid=1, surface=None, coords=None):
     """Arguments of one call: an element `elemid` of `nelem` whose nodes carry
     field(x, y) -> (u, v, w, rotation 1, rotation 2); `pad` empty ply slots
-    after the section's plies."""
+    after the section's plies.  The local nodal coordinates lie in the plane
+    z = 0, on z = surface(x, y), or are `coords` (3, nodes); `curv` are the
+    element's principal curvatures."""
     n = len(angles)
     np_ = n + pad
     sl = np.full((np_, 1), EMPTY, np.int32)
@@ -76,11 +81,15 @@ def model(angles, thick, props, field, *, kind=4, nsp=3, curv=(0.0, 0.0), nelem=
     pe[:, :n, 0] = np.array(props, float).T
     sl, th, an, pe = fortran(sl, np.int32), fortran(th), fortran(an), fortran(pe)
     z = lt.getsectionzcoord(sl, th)
-    xy = node_xy(kind, origin, size)
+    xy = node_xy(kind, origin, size) if coords is None else np.asarray(coords)[:2, :6 if kind == 8 else 8].T
     nn = len(xy)
     nc = np.zeros((3, 8, nelem))
     nm = np.zeros((5, 8, nelem))
     nc[:2, :nn, elemid - 1] = xy.T
+    if coords is not None:
+        nc[2, :nn, elemid - 1] = np.asarray(coords)[2, :nn]
+    elif surface is not None:
+        nc[2, :nn, elemid - 1] = surface(xy[:, 0], xy[:, 1])
     for k in range(nn):
         nm[:, k, elemid - 1] = field(*xy[k])
     nint = np_ * nsp if nintpoint is None else nintpoint
@@ -321,13 +330,21 @@ def cross_ply_field(x, y):
     return (0.001 * x, 0.0005 * y, 0.01 * x * x / 2 + 0.003 * x * y + 0.002 * y * y, 0.001 * x, 0.002 * y)
 
 
+def bowl(kx, ky):
+    """The surface with the curvatures kx and ky along the local axes, and
+    its principal curvatures (dominant first) as the element frames store
+    them."""
+    principal = (kx, ky) if abs(kx) >= abs(ky) else (ky, kx)
+    return dict(surface=lambda x, y: (kx * (x - 2.0) ** 2 + ky * (y - 1.0) ** 2) / 2, curv=principal)
+
+
 @pytest.mark.parametrize("curv", [(1e-7, 0.0), (0.0, 1e-7), (2e-7, 1e-7)])
 def test_nearly_flat_curved_shell_matches_the_flat_recovery(errors, curv):
     """For a specially orthotropic (cross-ply) section, the curved-shell
     tables tend to the flat-section ones as the curvatures vanish."""
     angles, thick = [0.0, 90.0, 90.0, 0.0], [0.25] * 4
     flat = recover(model(angles, thick, [PAGANO_PLY] * 4, cross_ply_field))
-    curved = recover(model(angles, thick, [PAGANO_PLY] * 4, cross_ply_field, curv=curv))
+    curved = recover(model(angles, thick, [PAGANO_PLY] * 4, cross_ply_field, **bowl(*curv)))
     assert int(errors.errstat) == 0
     for a, b in zip(flat, curved):
         assert a.any()
@@ -342,37 +359,44 @@ def membrane_integral(zs, zb, s0, s1, ki, kj):
     return -ki * (prim(zs) - prim(zb)) / ((1 - ki * zs) * (1 - kj * zs))
 
 
-@pytest.mark.parametrize("nsp", [2, 3, 5])
-@pytest.mark.parametrize("kind", [4, 8])
-@pytest.mark.parametrize("curv", [(0.2, 0.05), (0.05, 0.2), (-0.1, 0.0)])
-def test_curved_membrane_term_in_closed_form(errors, nsp, kind, curv):
-    """A pure membrane motion (no shear forces or derivatives) of a curved
-    shell whose section-point stresses are linear through the thickness:
-    s11 = 3 + 2 z, s22 = -1 + 4 z at every sampling point.  The normal stress
-    is the membrane integral of s11 with (kmax, kmin) plus that of s22 with
-    (kmin, kmax)."""
-    angles, thick = [0.0, 45.0, 90.0], [0.3, 0.2, 0.5]
-    args = model(angles, thick, [PAGANO_PLY] * 3, lambda x, y: (0.001 * x, -0.002 * y, 0, 0, 0), kind=kind,
-                 nsp=nsp, curv=curv)
+def linear_membrane_stresses(args, thick, nsp):
+    """s11 = 3 + 2 z, s22 = -1 + 4 z at every section and sampling point."""
     zsp = section_points(thick, nsp)
     stress = np.zeros((6, len(zsp), 4, 1))
     stress[0, :, :, 0] = (3 + 2 * zsp)[:, None]
     stress[1, :, :, 0] = (-1 + 4 * zsp)[:, None]
     args["sestress"] = fortran(stress)
-    tn, ts = recover(args)
+    return args
+
+
+def membrane_s33(z, zb, kx, ky):
+    """s11 with the curvature kx along its axis, s22 with ky along its own."""
+    return membrane_integral(z, zb, 3, 2, kx, ky) + membrane_integral(z, zb, -1, 4, ky, kx)
+
+
+@pytest.mark.parametrize("nsp", [2, 3, 5])
+@pytest.mark.parametrize("kind", [4, 8])
+@pytest.mark.parametrize("curv", [(0.2, 0.05), (0.05, 0.2), (-0.1, 0.0), (0.0, -0.1), (-0.3, 0.1)])
+def test_curved_membrane_term_in_closed_form(errors, nsp, kind, curv):
+    """A pure membrane motion (no shear forces or derivatives) of a shell
+    whose nodes lie on a surface with the curvatures (kx, ky) along the local
+    axes, and whose section-point stresses are linear through the thickness.
+    The normal stress is the membrane integral of s11 with (kx, ky) plus that
+    of s22 with (ky, kx), whatever the order of the principal curvatures."""
+    angles, thick = [0.0, 45.0, 90.0], [0.3, 0.2, 0.5]
+    args = model(angles, thick, [PAGANO_PLY] * 3, lambda x, y: (0.001 * x, -0.002 * y, 0, 0, 0), kind=kind,
+                 nsp=nsp, **bowl(*curv))
+    tn, ts = recover(linear_membrane_stresses(args, thick, nsp))
     assert int(errors.errstat) == 0
     z = args["plyzcoord"][:, 0]
-    kmax, kmin = max(curv), min(curv)
-    zb = -sum(thick) / 2
-    want = membrane_integral(z, zb, 3, 2, kmax, kmin) + membrane_integral(z, zb, -1, 4, kmin, kmax)
-    np.testing.assert_allclose(tn[:, 0], want, rtol=1e-10, atol=1e-13)
+    np.testing.assert_allclose(tn[:, 0], membrane_s33(z, -sum(thick) / 2, *curv), rtol=1e-10, atol=1e-13)
     assert not ts.any()   # no shear force
 
 
 def test_curved_triangle_sums_only_its_three_points(errors):
     """Slot 4 of a triangle's section stresses holds no point: whatever it
     contains does not enter the average."""
-    args = model([0.0], [1.0], [ISOTROPIC], lambda x, y: (0.001 * x, 0, 0, 0, 0), kind=8, curv=(0.1, 0.0))
+    args = model([0.0], [1.0], [ISOTROPIC], lambda x, y: (0.001 * x, 0, 0, 0, 0), kind=8, **bowl(0.1, 0.0))
     stress = np.zeros((6, 3, 4, 1))
     stress[0, :, :3, 0] = 5.0
     args["sestress"] = fortran(stress)
@@ -383,6 +407,139 @@ def test_curved_triangle_sums_only_its_three_points(errors):
     np.testing.assert_array_equal(clean, junk)
     z = args["plyzcoord"][:, 0]
     np.testing.assert_allclose(clean[:, 0], membrane_integral(z, -0.5, 5.0, 0.0, 0.1, 0.0), rtol=1e-12)
+
+
+# ------------------------------------------------- shells in their frames
+
+REFDIR_X = [0.0, 1, 0, 0, 0, 1, 0]     # section reference along global x
+REFDIR_Y = [90.0, 0, 1, 0, -1, 0, 0]   # ... along global y
+
+
+def framed_element(surface, refdir, kind, half=1.0):
+    """Nodes on z = surface(x, y) (global), the quadrilateral centred on the
+    origin, the triangle with its first node there (both where the surfaces
+    below have zero slope), turned into the local coordinates of the curvature
+    frame that getelementtransformation builds.  Returns the local nodal
+    coordinates (3, 8), the principal curvatures and the frame."""
+    nat = QUAD8_NAT if kind == 4 else TRIA6_NAT
+    xy = half * nat
+    on = np.zeros((8, 3))
+    on[:len(xy), :2] = xy
+    on[:len(xy), 2] = surface(xy[:, 0], xy[:, 1])
+    tcurv, origin, kappa = el.getelementtransformation(fortran(on), fortran(refdir), len(xy))
+    local = np.zeros((3, 8))
+    local[:, :len(xy)] = tcurv @ (on[:len(xy)] - origin).T
+    return local, tuple(kappa), tcurv
+
+
+def axis_curvatures(hessian, tcurv):
+    """Normal curvatures along the frame's 1- and 2-axes of a surface with
+    the given second derivatives at a point of zero slope, signed with respect
+    to the frame's normal."""
+    h = np.asarray(hessian) * np.sign(tcurv[2, 2])
+    return tuple(float(tcurv[i, :2] @ h @ tcurv[i, :2]) for i in (0, 1))
+
+
+@pytest.mark.parametrize("kind", [4, 8])
+@pytest.mark.parametrize("refdir", [REFDIR_X, REFDIR_Y])
+@pytest.mark.parametrize("hoop", ["x", "y"])
+@pytest.mark.parametrize("k", [0.1, -0.1])
+def test_cylinder_carries_a_hoop_stress_in_radial_equilibrium(errors, kind, refdir, hoop, k):
+    """A cylindrical element z = k x^2/2 (hoop direction x) or z = k y^2/2
+    (hoop direction y), convex and concave, built through the element frames,
+    one isotropic ply of thickness 1.  A hoop stress S in the frame component
+    along the hoop direction: radial equilibrium d(r s33)/dr = S with s33 = 0
+    at the bottom face, r = 1/kn - z, gives s33 = -kn S (z - zb)/(1 - kn z)
+    (kn the curvature signed with respect to the frame's normal); the same
+    stress along the generator gives 0."""
+    direction = [1.0, 0.0] if hoop == "x" else [0.0, 1.0]
+    surface = (lambda x, y: k * x * x / 2) if hoop == "x" else (lambda x, y: k * y * y / 2)
+    local, kappa, tcurv = framed_element(surface, refdir, kind)
+    along = int(np.argmax(np.abs(tcurv[:2, :2] @ direction)))  # frame axis along the hoop
+    kn = k * np.sign(tcurv[2, 2])
+    for comp, share in ((along, 1.0), (1 - along, 0.0)):
+        args = model([0.0], [1.0], [ISOTROPIC], lambda x, y: (1e-3, -2e-3, 0, 0, 0), kind=kind, coords=local,
+                     curv=kappa)
+        stress = np.zeros((6, 3, 4, 1))
+        stress[comp] = 100.0
+        args["sestress"] = fortran(stress)
+        tn, ts = recover(args)
+        assert int(errors.errstat) == 0
+        z = args["plyzcoord"][:, 0]
+        want = -share * kn * 100.0 * (z + 0.5) / (1 - kn * z)
+        np.testing.assert_allclose(tn[:, 0], want, rtol=1e-6, atol=1e-12)
+        assert not ts.any()
+        if share and kn > 0:  # mid-height and top of a cylinder convex towards its normal
+            np.testing.assert_allclose(tn[1:, 0], [-5.0, -10.0 / 0.95], rtol=1e-9)
+
+
+@pytest.mark.parametrize("kind", [4, 8])
+@pytest.mark.parametrize("hessian, turned", [
+    (((0.2, 0.0), (0.0, -0.08)), "reference"),   # no twist: the frame keeps the section reference
+    (((0.2, 0.06), (0.06, 0.05)), "principal"),  # twist: the frame turns to a principal direction
+    (((0.1, 0.03), (0.03, 0.1)), "reference"),   # twist with equal kxx, kyy: the section reference again
+])
+def test_doubly_curved_element_pairs_each_stress_with_its_axis_curvature(errors, kind, hessian, turned):
+    """Nodes on z = (kxx x^2 + kyy y^2)/2 + kxy x y with a section reference
+    at 30 degrees: the frame's first axis is turned from x by the angle
+    between the reference direction and the element's first edge, or lies
+    along a principal direction (checked here), and the normal stress of a
+    membrane state is the closed form with the curvatures along the two
+    frame axes, computed here from the surface's second derivatives."""
+    (kxx, kxy), (_, kyy) = hessian
+    surface = lambda x, y: (kxx * x * x + kyy * y * y) / 2 + kxy * x * y
+    a = np.radians(30.0)
+    refdir = [0.0, np.cos(a), np.sin(a), 0.0, -np.sin(a), np.cos(a), 0.0]
+    local, kappa, tcurv = framed_element(surface, refdir, kind)
+    axis = tcurv[0, :2]
+    along = lambda v: abs(axis[0] * v[1] - axis[1] * v[0]) < 1e-12
+    if turned == "reference":
+        p1, p2 = (QUAD8_NAT if kind == 4 else TRIA6_NAT)[:2]   # the element's first edge
+        edge = np.array([*(p2 - p1), surface(*p2) - surface(*p1)])
+        theta = np.arccos(np.dot([np.cos(a), np.sin(a), 0.0], edge) / np.linalg.norm(edge))
+        assert along([np.cos(theta), np.sin(theta)])
+    else:
+        assert along(np.asarray(hessian) @ axis)
+    kx, ky = axis_curvatures(hessian, tcurv)
+    assert abs(kx - ky) > 0.03 and (kx, ky) != kappa   # the pairing matters
+    thick, nsp = [0.3, 0.2, 0.5], 3
+    args = model([0.0, 45.0, 90.0], thick, [PAGANO_PLY] * 3, lambda x, y: (1e-3, 0, 0, 0, 0), kind=kind,
+                 coords=local, curv=kappa, nsp=nsp)
+    tn, ts = recover(linear_membrane_stresses(args, thick, nsp))
+    assert int(errors.errstat) == 0
+    z = args["plyzcoord"][:, 0]
+    np.testing.assert_allclose(tn[:, 0], membrane_s33(z, -0.5, kx, ky), rtol=1e-10, atol=1e-13)
+
+
+@pytest.mark.parametrize("hoop", ["x", "y"])
+def test_curved_shear_recovery_takes_the_axis_curvatures(errors, hoop):
+    """Shear forces on a convex cylinder built through the frames: the shear
+    stresses and the normal stress follow from the curved-shell tables with
+    the curvatures along the frame axes (kx, ky), computed here, and the
+    shear forces and their derivatives of the motion field, formed here."""
+    surface = (lambda x, y: 0.1 * x * x / 2) if hoop == "x" else (lambda x, y: 0.1 * y * y / 2)
+    hessian = np.diag([0.1, 0.0] if hoop == "x" else [0.0, 0.1])
+    local, kappa, tcurv = framed_element(surface, REFDIR_X, 4)
+    kx, ky = axis_curvatures(hessian, tcurv)
+    angles, thick, gpid = [0.0, 90.0, 45.0], [0.3, 0.3, 0.4], 2
+    a, b, c, d, e = 0.01, -0.004, 0.006, 0.002, -0.003
+    field = lambda x, y: (0, 0, a * x * x / 2 + b * x * y + c * y * y / 2, d * y, e * x)
+    args = model(angles, thick, [PAGANO_PLY] * 3, field, coords=local, curv=kappa, gpid=gpid)
+    tn, ts = recover(args)
+    assert int(errors.errstat) == 0
+    hm = args["sehmatrix"][:, :, 0]
+    x, y = el.quad8shapefunmatrix(*QUAD_POINTS[gpid - 1])[:, 0] @ local[:2].T
+    # g23 = w,y - rotation 1, g13 = w,x + rotation 2
+    q = hm @ np.array([b * x + c * y - d * y, a * x + b * y + e * x])
+    section = [args[k] for k in ("sectionlist", "plyorientation", "plythickness", "plyzcoord", "plyelastic")]
+    table = lt.getarbitrarysectionfg(*section, 1, 1, xycurv=fortran([kx, ky]))[:, :, 0]
+    want = lt.getext2dshearstress(fortran(q), args["plyorientation"][:, 0], fortran(table), 3)
+    np.testing.assert_allclose(ts[:, :, gpid - 1, 0], want, rtol=1e-12, atol=1e-12 * abs(want).max())
+    # dQ/dx = H (dg23/dx, dg13/dx), dQ/dy = H (dg23/dy, dg13/dy)
+    rx, ry = hm @ np.array([b, a + e]), hm @ np.array([c - d, b])
+    table = lt.getarbitrarysectionfg(*section, 0, 1, xycurv=fortran([kx, ky]))[:, :, 0]
+    want = -(table[:, 0] * ry[0] + table[:, 1] * ry[1]) - (table[:, 2] * rx[0] + table[:, 3] * rx[1])
+    np.testing.assert_allclose(tn[:, 0], want, rtol=1e-9, atol=1e-12 * abs(want).max())
 
 
 # --------------------------------------------------------------- edge cases
@@ -471,8 +628,8 @@ def test_section_with_empty_ply_slots(errors, curv):
     plies equal those of the same section without empty slots, the rest stay
     zero (no values are formed from the zero heights of empty slots)."""
     angles, thick = [0.0, 90.0], [0.5, 0.5]
-    want = recover(model(angles, thick, [PAGANO_PLY] * 2, cross_ply_field, curv=curv))
-    tn, ts = recover(model(angles, thick, [PAGANO_PLY] * 2, cross_ply_field, curv=curv, pad=2))
+    want = recover(model(angles, thick, [PAGANO_PLY] * 2, cross_ply_field, **bowl(*curv)))
+    tn, ts = recover(model(angles, thick, [PAGANO_PLY] * 2, cross_ply_field, pad=2, **bowl(*curv)))
     assert int(errors.errstat) == 0
     np.testing.assert_allclose(tn[:5], want[0], rtol=1e-12)
     np.testing.assert_allclose(ts[:6], want[1], rtol=1e-12)
@@ -534,7 +691,7 @@ def test_z_table_that_does_not_fit_the_plies(errors):
 
 
 def test_non_finite_motions_give_non_finite_results_without_failing(errors):
-    args = model([0.0, 90.0], [0.5, 0.5], [PAGANO_PLY] * 2, cross_ply_field, curv=(0.1, 0.0))
+    args = model([0.0, 90.0], [0.5, 0.5], [PAGANO_PLY] * 2, cross_ply_field, **bowl(0.1, 0.0))
     nm = args["nodesmotion"].copy(order="F")
     nm[2, 3, 0] = np.nan
     tn, ts = recover(args, nodesmotion=nm)

@@ -222,11 +222,8 @@ void ShellyDerivShearForces(const double* u, const double* hmat, const double* n
   shear_force_deriv(u, hmat, ncoords, xi, eta, yderivr, inodes, false);
 }
 
-void GetCurvatures(const double* nshape, const double* lncoords, double& delta, double* kappa, int inodes) {
-  constexpr double kHalfPi = 1.5707963267948966;
-  constexpr double kTiny = 1e-6;
-  delta = 0.0;
-  kappa[0] = kappa[1] = 0.0;
+void GetSurfaceCurvatures(const double* nshape, const double* lncoords, double* curv, int inodes) {
+  curv[0] = curv[1] = curv[2] = 0.0;
   if (inodes < 1) return;
   auto N = cmat(nshape, inodes, 6);
   auto L = cmat(lncoords, inodes, 3);
@@ -262,6 +259,18 @@ void GetCurvatures(const double* nshape, const double* lncoords, double& delta, 
     kyy += (J1i(2, 1) * r[0] + J1i(2, 2) * r[1] + J1i(2, 3) * r[2]) * z;
     kxy += (J1i(3, 1) * r[0] + J1i(3, 2) * r[1] + J1i(3, 3) * r[2]) * z;
   }
+  curv[0] = kxx, curv[1] = kyy, curv[2] = kxy;
+}
+
+void GetCurvatures(const double* nshape, const double* lncoords, double& delta, double* kappa, int inodes) {
+  constexpr double kHalfPi = 1.5707963267948966;
+  constexpr double kTiny = 1e-6;
+  delta = 0.0;
+  kappa[0] = kappa[1] = 0.0;
+  if (inodes < 1) return;
+  double k[3];
+  GetSurfaceCurvatures(nshape, lncoords, k, inodes);
+  const double kxx = k[0], kyy = k[1], kxy = k[2];
 
   const double m = (kxx + kyy) / 2.0;
   const double r = std::sqrt((kxx - kyy) * (kxx - kyy) / 4.0 + kxy * kxy);

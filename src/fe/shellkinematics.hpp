@@ -40,6 +40,12 @@ void ShellxDerivShearForces(const double* u, const double* hmat, const double* n
 void ShellyDerivShearForces(const double* u, const double* hmat, const double* ncoords, double xi, double eta,
                             double* yderivr, int inodes);
 
+// Second derivatives curv = (kxx, kyy, kxy) of the surface z(x, y) through
+// the nodes lncoords(inodes, 3), from nshape(inodes, 6) at one point: the
+// curvatures of the surface along the local axes, signed with respect to the
+// local z-axis.
+void GetSurfaceCurvatures(const double* nshape, const double* lncoords, double* curv, int inodes);
+
 // Principal curvatures kappa(2) (dominant first; the other 0 when it is more
 // than 20 times smaller) and their direction delta (radians) of the surface
 // z(x, y) through the nodes lncoords(inodes, 3), from nshape(inodes, 6).

@@ -8,6 +8,7 @@
 
 #include "core/array.hpp"
 #include "core/errorhandling.hpp"
+#include "fe/shapefunctions.hpp"
 #include "fe/shellkinematics.hpp"
 #include "mechanics/laminate.hpp"
 #include "mechanics/laminate_shear.hpp"
@@ -110,6 +111,24 @@ class Work {
 
 Work g_work;
 
+// Normal curvatures (kx, ky) of the element surface along its local x- and
+// y-axes, from the local nodal coordinates ncoords(3, inodes) in the element
+// curvature frame, at the natural point (0, 0) where the frame takes its
+// curvatures: the frame's surface curvatures turned by the frame's final
+// angle, signed with respect to its normal.
+void axis_curvatures(const double* ncoords, int inodes, double& kx, double& ky) {
+  double nshape[8 * 6], lncoords[8 * 3], k[3];
+  if (inodes == 6)
+    Tria6ShapeFunMatrix(0.0, 0.0, nshape);
+  else
+    Quad8ShapeFunMatrix(0.0, 0.0, nshape);
+  for (int n = 0; n < inodes; ++n)
+    for (int i = 0; i < 3; ++i) lncoords[n + inodes * i] = ncoords[3 * n + i];
+  GetSurfaceCurvatures(nshape, lncoords, k, inodes);
+  kx = k[0];
+  ky = k[1];
+}
+
 void out_of_range() {
   report(-2, "Index out of range in GetShellTransverseStresses");
 }
@@ -191,9 +210,7 @@ void GetShellTransverseStressesStrided(double* tnormalstress, double* tshearstre
   int m = 0;  // the section's own plies: the slots before the first empty one
   while (m < nplies && list[m] != kEmptySlot) ++m;
   if (m == 0) return;
-  const double kx = elemcurvatures[2 * e], ky = elemcurvatures[2 * e + 1];
-  const bool curved = kx != 0.0 || ky != 0.0;
-  const double kmax = std::max(kx, ky), kmin = std::min(kx, ky);
+  const bool curved = elemcurvatures[2 * e] != 0.0 || elemcurvatures[2 * e + 1] != 0.0;
   const double* h = sehmatrix + 4 * s;
   const index_t rows = nzcoord;                           // rows of the section tables
   const index_t mrows = 2 * static_cast<index_t>(m) + 1;  // the section's own points
@@ -222,13 +239,16 @@ void GetShellTransverseStressesStrided(double* tnormalstress, double* tshearstre
   // built for this section only and from one set of integrals.
   const double* normal_table = w.table;
   const double* shear_table = w.table;
+  // Each in-plane stress goes with the curvature along its own axis.
+  double kx = 0.0, ky = 0.0;
   if (curved) {
+    axis_curvatures(ncoords, smp.inodes, kx, ky);
     // The nine elastic values of every ply, packed.
     const double* pe = plyelastic + static_cast<index_t>(ldelastic) * nplies * s;
     for (int i = 0; i < m; ++i)
       for (int k = 0; k < 9; ++k) w.elastic[9 * i + k] = pe[static_cast<index_t>(ldelastic) * i + k];
     laminate::GetSectionFGColumns(list, theta, plythickness + static_cast<index_t>(nplies) * s, zcoord, w.elastic,
-                                  1, kmax, kmin, do_normal ? w.table : nullptr, do_shear ? w.shear : nullptr, m,
+                                  1, kx, ky, do_normal ? w.table : nullptr, do_shear ? w.shear : nullptr, m,
                                   kEmptySlot, w.fgwork, w.iwork);
     shear_table = w.shear;
   } else {
@@ -255,8 +275,8 @@ void GetShellTransverseStressesStrided(double* tnormalstress, double* tshearstre
       laminate::GetNormalStressFromBottom(rx, ry, zcoord, normal_table, w.s33, m);
     } else {
       // Membrane part: the curvature-weighted through-thickness integrals of
-      // the in-plane normal stresses, s22 with (kmin, kmax) and s11 with
-      // (kmax, kmin), summed over the element's sampling points.
+      // the in-plane normal stresses, s22 with (ky, kx) and s11 with (kx, ky),
+      // summed over the element's sampling points.
       const int nzcrd = m * nsp;
       for (int i = 0; i < m; ++i) w.counts[i] = nsp, w.threes[i] = 3;
       std::fill_n(w.acc, mrows, 0.0);
@@ -265,7 +285,7 @@ void GetShellTransverseStressesStrided(double* tnormalstress, double* tshearstre
         laminate::GetPlyBottomTopStress(sp, w.counts, w.sbt, nzcrd, m);
         for (int comp = 2; comp >= 1; --comp) {
           for (int k = 0; k < 2 * m; ++k) w.row[k] = w.sbt[6 * k + comp - 1];
-          const double ki = comp == 2 ? kmin : kmax, kj = comp == 2 ? kmax : kmin;
+          const double ki = comp == 2 ? ky : kx, kj = comp == 2 ? kx : ky;
           laminate::GetIntegralOfMembraneNormalStress(w.row, zcoord, w.threes, ki, kj, w.sint,
                                                       static_cast<int>(mrows), m);
           for (index_t k = 0; k < mrows; ++k) w.acc[k] += w.sint[k];

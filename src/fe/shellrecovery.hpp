@@ -15,6 +15,14 @@
 //   plyzcoord(nzcoord, nsec), plyelastic(9, nplies, nsec)
 //   elemsectionpoints(nelem), elemcurvatures(2, nelem), elemkind(nelem)
 //
+// An element is curved when either of its principal curvatures
+// (elemcurvatures) is not 0.  A curved element's in-plane stresses are then
+// paired with the normal curvatures along their own axes, which the recovery
+// takes from the element's local nodal coordinates in its curvature frame:
+// s11 with kx along the local x-axis, s22 with ky along the local y-axis, in
+// the curved-shell tables (curvatures (kx, ky)) and in the membrane integrals
+// (s11 with (kx, ky), s22 with (ky, kx)).
+//
 // A result slice that is entirely zero counts as not yet computed: the
 // first call for an element fills its normal-stress column and the call for
 // each (element, point) its shear slice; later calls leave them alone until

@@ -54,6 +54,15 @@ inline void add_ftsf(const double* f, const double* s, double w, double* acc) {
     for (int i = 0; i < 2; ++i) acc[i + 2 * j] += w * (f[2 * i] * sf[2 * j] + f[1 + 2 * i] * sf[1 + 2 * j]);
 }
 
+// The membrane factor of the G forms.  Under a moment gradient M' (no
+// membrane force) the curvature gradient is D*^-1 M' and the membrane strain
+// gradient -A^-1 B D*^-1 M', so the stress resultant below a height z is
+// -(P0(z) A^-1 B D*^-1 - P1(z) D*^-1) M': the factor is A^-1 B D*^-1, the
+// transpose of btstar = D*^-1 B A^-1 (A and D* are symmetric).  With it the
+// shape vanishes at both faces (P0 = A, P1 = B at the top) and integrates to
+// the identity through the thickness.
+inline void shear_shape_factor(const double* btstar, double* factor) { transpose3(btstar, factor); }
+
 // ------------------------------------------------------------- ply walks
 
 // Bottom and top z of every ply, as GetPlyZCoord gives them.
@@ -405,6 +414,8 @@ void GetHMatrixQuadrature(const double* plyelastic, const double* plyorientation
   double a[9], b[9], d[9], at[9], bt[9], dt[9];
   GetABDMatrices(plyelastic, plyorientation, plythickness, a, b, d, n);
   GetABDTilde(a, b, d, at, bt, dt);
+  double gfac[9];
+  shear_shape_factor(bt, gfac);
 
   // z list: each ply's bottom and its four Gauss points, then the top face.
   const index_t npts = 5 * static_cast<index_t>(n) + 1;
@@ -427,7 +438,7 @@ void GetHMatrixQuadrature(const double* plyelastic, const double* plyorientation
   // Flat: the curvature weighting with zero curvatures.
   weight_curvature(i1.data(), i2.data(), i2.data(), 0.0, 0.0, p0.data(), npts);
   weight_curvature(i2.data(), i2.data(), i2.data(), 0.0, 0.0, p1.data(), npts);
-  GetPartialFG(p0.data(), p1.data(), bt, dt, 1, fg.data(), np);
+  GetPartialFG(p0.data(), p1.data(), gfac, dt, 1, fg.data(), np);
 
   auto PE = cmat(plyelastic, 9, n);
   auto theta = cvec(plyorientation, n);
@@ -653,7 +664,9 @@ void GetSectionFGColumns(const int* sectionlist, const double* plyorientation, c
   for (int p = 0; p < 4; ++p)
     GetArbitraryLaminateIntegral(p + 1.0, plyelastic, plyorientation, plyzcoord, iwork, I[p], npts, m, 9);
   const double pairs[3][2] = {{ky, ky}, {ky, kx}, {kx, kx}};  // yy, yx, xx
-  const double* t1 = fgflag > 0 ? bt : at;
+  double gfac[9];
+  shear_shape_factor(bt, gfac);
+  const double* t1 = fgflag > 0 ? gfac : at;
   const double* t2 = fgflag > 0 ? dt : bt;
   for (int q = 0; q < 3; ++q) {
     const double ki = pairs[q][0], kj = pairs[q][1];

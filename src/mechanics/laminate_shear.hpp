@@ -57,7 +57,8 @@ void GetShearCorrectFactors(const double* hlam, const double* plyelastic, const 
 
 // H by shear correction factors (method 0), by the complementary energy of
 // the shear shape with three Gauss points per ply (method 1), and by a
-// four-point quadrature of the through-thickness integrals (method 2).
+// four-point quadrature of the flat G shear shape of the section tables
+// (method 2).
 void GetHMatrixShearCorrect(const double* plyelastic, const double* plyorientation, const double* plythickness,
                             double* hshear, int nplies);
 void GetHMatrixImprovedShear(const double* plyelastic, const double* plyorientation, const double* plythickness,
@@ -108,7 +109,10 @@ void GetSectionFMatrix(const int* sectionlist, const double* plyorientation, con
 
 // The section F (fgflag <= 0) or G (fgflag > 0) tables of curved shells,
 // shear form (csflag != 0) or normal-stress form (csflag 0), with the shell
-// curvatures xycurv = (kx, ky) (default zero).
+// curvatures xycurv = (kx, ky) (default zero).  The F forms combine the
+// integrals with (atstar, btstar), the G forms with (A^-1 B D*^-1, dtstar):
+// the membrane factor of the G forms is the transpose of btstar, so the flat
+// G shear shape vanishes at both faces of any stack.
 void GetArbitrarySectionFG(const int* sectionlist, const double* plyorientation, const double* plythickness,
                            const double* plyzcoord, const double* plyelastic, int csflag, int fgflag, double* fg,
                            int nplies, int nsec, const double* xycurv = nullptr, const int* defint = nullptr);

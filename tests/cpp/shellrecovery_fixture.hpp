@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "fe/shellrecovery.hpp"
@@ -36,14 +37,18 @@ struct Element {
     taviro::laminate::GetSectionHMatrix(sectionlist.data(), angle.data(), thick.data(), elastic.data(),
                                         hmat.data(), nplies, nsec);
     const double nat[8][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}, {0, -1}, {1, 0}, {0, 1}, {-1, 0}};
+    // The nodes lie on the surface whose curvatures along the local axes are
+    // kx and ky.
     for (auto& p : nat) {
       const double x = 10.0 + 2.0 * p[0], y = 5.0 + 2.0 * p[1];
-      coords.insert(coords.end(), {x, y, 0.0});
+      const double z = kx * (x - 10.0) * (x - 10.0) / 2.0 + ky * (y - 5.0) * (y - 5.0) / 2.0;
+      coords.insert(coords.end(), {x, y, z});
       motion.insert(motion.end(), {1e-4 * x, -2e-4 * y, 1e-3 * x * x + 2e-4 * x * y, 1e-4 * y, 3e-4 * x});
     }
     stress.assign(6 * static_cast<std::size_t>(nint) * 4, 0.0);
     for (std::size_t k = 0; k < stress.size(); k += 6) stress[k] = 100.0, stress[k + 1] = -20.0;
-    curv = {kx, ky};
+    // Principal curvatures, dominant first.
+    curv = std::abs(kx) >= std::abs(ky) ? std::vector<double>{kx, ky} : std::vector<double>{ky, kx};
     tnormal.assign(nzcoord, 0.0);
     tshear.assign(static_cast<std::size_t>(nint) * 2 * 4, 0.0);
   }
