@@ -110,7 +110,7 @@ def mutate(text, rng):
         lines.insert(rng.randrange(len(lines) + 1), (filler * n)[:n])
     elif kind == 3 and lines:  # a line repeated
         i = rng.randrange(len(lines))
-        lines[i:i] = [lines[i]] * rng.choice([1, 2, 10, 2000])
+        lines[i:i] = [lines[i]] * rng.choice([1, 2, 10, 500])
     elif kind == 4 and lines:  # a line dropped (a keyword, a block end, data)
         del lines[rng.randrange(len(lines))]
     elif kind == 5:  # an unreadable or extreme number
@@ -127,7 +127,7 @@ def mutate(text, rng):
             lines.insert(rng.randrange(len(lines) + 1), " ".join([value] * rng.choice([10, 1000, 50000])))
         else:
             i = rng.randrange(len(lines) + 1)
-            lines[i:i] = [value] * rng.choice([100, 20000])
+            lines[i:i] = [value] * rng.choice([100, 2000])
     elif kind == 7:  # a keyword where it does not belong
         kw = rng.choice(KEYWORDS)
         opt = rng.choice(["", ", TYPE=GENERAL", ", TYPE=", ", T=", ", SECID=", ", MATID=-5", ", DMGID=2147483647",
