@@ -109,7 +109,7 @@ void scan_block(int unit, std::vector<T>& values, std::int64_t cap, int& over_li
     if (is_stop(line, kCardStops)) break;
     if (bad_line != 0) continue;
     const sv adj = left_adjusted(line);
-    const int c = stringhandling::countitems(adj);
+    const int c = freeformat::count_values(adj);
     if (c <= 0) continue;
     const std::size_t at = values.size();
     values.resize(at + static_cast<std::size_t>(c));
@@ -177,7 +177,7 @@ int getsizeofdata(int fileid, sv skeys, int ls) {
   sv line;
   while (units::read_line(fileid, kDataColumns, line) == units::Ok) {
     if (is_stop(line, stops)) break;
-    count += stringhandling::countitems(left_adjusted(line));
+    count += freeformat::count_values(line);
   }
   units::seek(fileid, start);
   return clamp_int(count);
@@ -348,6 +348,7 @@ bool read_block(int unit, std::vector<int>& values, std::int64_t cap, int& over_
 }
 
 void report_block_error(int unit, int line) { read_error(unit, line, kDataPoints); }
+void report_card_error(int unit, int line, sv message) { record(unit, line, message, {}); }
 
 // ---------------------------------------------------------------------------
 // Step card.

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -230,6 +231,16 @@ TEST(getsizeofdata_table_restores_the_position) {
       {long_line + "\n", "*+", 128},                     // only the first 256 columns
       {"1 2\n+x 3\n#\n4\n", "#", 4},                     // other stop characters
       {"1 2\n3 4", "*+", 4},                              // a block at the end of the file
+      // A comma with blanks or tabs around it is one separator; an empty
+      // value between commas and one after a trailing comma count, a
+      // leading comma adds none.
+      {"70000 , 0.3\n", "*+", 2},
+      {"1 ,2 , 3\n", "*+", 3},
+      {"1,,3\n", "*+", 3},
+      {"1, ,3\n", "*+", 3},
+      {"1,2,\n", "*+", 3},
+      {",1\n", "*+", 1},
+      {"\t,1\t,\t2 \n", "*+", 2},
   };
   for (const auto& c : cases) {
     Fixture f("first\n" + c.text);
@@ -255,6 +266,18 @@ TEST(real_getdatapoints_reads_the_block_and_stops_at_its_end) {
   double keep[2] = {7, 8};
   real_getdatapoints(f.unit, keep, 0);
   CHECK(keep[0] == 7 && keep[1] == 8);
+  CHECK_STR(f.next(), "+Next");
+}
+
+TEST(getdatapoints_blanks_around_commas) {
+  Fixture f("+Key\n70000 , 0.3\n1 ,2 , 3\n1, ,3\n1,2,\n+Next\n");
+  f.skip(1);
+  double out[12];
+  std::fill_n(out, 12, -1.0);
+  real_getdatapoints(f.unit, out, 12);
+  const double want[12] = {70000, 0.3, 1, 2, 3, 1, 0, 3, 1, 2, 0, -1};
+  for (int k = 0; k < 12; ++k) CHECK_EQ(out[k], want[k]);
+  CHECK_EQ(errorhandling::errstat, 0);
   CHECK_STR(f.next(), "+Next");
 }
 
