@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -63,8 +64,12 @@ class AllocatableBase {
     }
     std::size_t bytes = n * elsize_;
     // Keep a non-null block even for zero extents: allocated-but-empty is a
-    // state of its own.
-    block_ = std::shared_ptr<unsigned char[]>(new unsigned char[bytes ? bytes : 1]());
+    // state of its own.  Zeroed by calloc: a large block comes as fresh pages
+    // of the system that are zero already, so the parts of a big table that
+    // are never written cost nothing.
+    void* p = std::calloc(bytes ? bytes : 1, 1);
+    if (!p) throw std::bad_alloc();
+    block_ = std::shared_ptr<unsigned char[]>(static_cast<unsigned char*>(p), [](unsigned char* q) { std::free(q); });
     ext_ = e;
   }
   void deallocate() {

@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "check.hpp"
+#include "core/datahandling.hpp"
 #include "core/errorhandling.hpp"
+#include "core/state.hpp"
 #include "io/freeformat.hpp"
 #include "io/iohandling.hpp"
 #include "io/units.hpp"
@@ -515,3 +517,35 @@ TEST(open_card_prefers_the_card_then_the_fallback) {
 }
 
 int main() { return check::run_all(); }
+
+// ---------------------------------------------------------------------------
+// The listing on a unit it is already connected to: the counting pass starts
+// at the unit's position, the filling and node passes from the first line.
+
+TEST(listing_on_a_connected_unit_from_its_position) {
+  const std::string text =
+      "ELEMENT DEFINITIONS\n"  // not the header (single spaces)
+      "     N O D E   D E F I N I T I O N S\n"
+      "  1  0.0 0.0 0.0\n  2  1.0 0.0 0.0\n  3  1.0 1.0 0.0\n  4  0.0 1.0 0.0\n  5  2.0 0.0 0.0\n  6  2.0 1.0 0.0\n\n"
+      "     E L E M E N T   D E F I N I T I O N S\n"
+      "  1  S4R  1  1 2 3 4\n\n"
+      "     E L E M E N T   D E F I N I T I O N S\n"
+      "  1  S4R  1  1 2 3 4\n  2  S4R  1  2 5 6 3\n\n";
+  int istat = 0;
+  for (int skip : {0, 11}) {  // at the start, and past the first element table
+    datahandling::DeallocAll(istat);
+    Fixture f(text, 12);
+    f.skip(skip);
+    getabqdatafromfile(f.path);
+    // Two elements counted from the position; the filling pass from the first
+    // line reads the first table (one element) and stops at its end.
+    const int want_nelem = skip == 0 ? 1 : 2;
+    CHECK_EQ(elementdata::nelem, want_nelem);
+    CHECK_EQ(elementdata::elemlist(1), 1);
+    CHECK_EQ(elementdata::elemnodes(4, 1), 4);
+    CHECK_EQ(nodaldata::nodalcoords(1, 3, 1), 1.0);
+    CHECK_EQ(nodaldata::nodalcoords(2, 3, 1), 1.0);
+    CHECK(!units::connected(12));  // the listing is closed
+  }
+  datahandling::DeallocAll(istat);
+}
