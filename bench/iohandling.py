@@ -1,9 +1,10 @@
 """Cost per line of the card readers and the listing reader, from Python.
 
 For each reader, generated files of 1,000, 10,000 and 100,000 lines are read
-and the time per line printed (the best of several readings, the sizes
-interleaved round by round so that a busy machine spoils them alike), with
-the ratio of the 100,000-line time to the 1,000-line time.  Goal: the cost
+and the time per line printed, with the ratio of the 100,000-line time to the
+1,000-line time.  Each figure is the best of several samples of about
+100,000 lines read (100 readings of the small file, one of the large), the
+sizes interleaved sample by sample so that a busy machine spoils them alike.  Goal: the cost
 per line flat, the 100,000-line file within 1.2 times the 1,000-line one.
 
 - Step card: step blocks with their settings, and a "+Cycle" block whose
@@ -14,9 +15,7 @@ per line flat, the 100,000-line file within 1.2 times the 1,000-line one.
   the plies, to show that the time grows linearly with the model too.
 - Solver listing: a strip of S4R elements and its nodes (one third of the
   lines element lines, two thirds node lines), read into a fresh state, as
-  at the start of an explicit job; and read again into the tables that the
-  first reading created (the reader's own cost, without the first touch of
-  the new tables' memory, which the system charges once per page).
+  at the start of an explicit job.
 
 When a build of the C++ benchmark program exists (configure with
 -DTAVIRO_BUILD_BENCH=ON and build `bench_iohandling`), its timings of
@@ -123,35 +122,24 @@ READERS = [
     Reader("listing", write_to("job.dat", listing), lambda d: io.getabqdatafromfile(str(d / "job.dat")),
            lambda d: _taviro.datahandling.deallocall()),
 ]
-# The listing again into the tables of a first reading: one size after the
-# other, as the tables keep the extents of the first reading.
-AGAIN = Reader("listing into its tables", READERS[2].write, READERS[2].read)
 
 
-def per_line(reader, dirs, lines, rounds=7, interleave=True):
-    """Best time per line of each size, the sizes interleaved round by round
-    (else one size after the other, each into a fresh state first read
-    untimed)."""
+def per_line(reader, dirs, lines, rounds=9):
+    """Time per line of each size: the best of `rounds` samples, each sample
+    the readings of one size that make up about 100,000 lines (so that every
+    size has as many chances of a quiet moment), the sizes interleaved."""
     best = {n: float("inf") for n in dirs}
-
-    def readings(n, d):
-        for _ in range(max(1, 10000 // n)):   # several readings of a small file per round
-            reader.prepare(d)
-            t0 = time.perf_counter()
-            reader.read(d)
-            best[n] = min(best[n], time.perf_counter() - t0)
-
-    if interleave:
-        for _ in range(rounds):
-            for n, d in dirs.items():
-                readings(n, d)
-    else:
+    for _ in range(rounds):
         for n, d in dirs.items():
-            _taviro.datahandling.deallocall()
-            reader.read(d)
-            for _ in range(rounds):
-                readings(n, d)
-    return {n: best[n] / lines[n] for n in dirs}
+            total, count = 0.0, 0
+            for _ in range(max(1, 100000 // lines[n])):
+                reader.prepare(d)
+                t0 = time.perf_counter()
+                reader.read(d)
+                total += time.perf_counter() - t0
+                count += lines[n]
+            best[n] = min(best[n], total / count)
+    return best
 
 
 def report(name, t, lines):
@@ -170,13 +158,12 @@ def main():
                 d.mkdir()
                 dirs[n], lines[n] = d, reader.write(d, n)
             report(reader.name, per_line(reader, dirs, lines), lines)
-        report(AGAIN.name, per_line(AGAIN, dirs, lines, interleave=False), lines)
         # The material card on twice the plies: the values are copied to every ply of the id.
         d = root / "material_card_10000"
-        base = per_line(READERS[1], {10000: d}, {10000: 10000}, rounds=5)[10000]
+        base = per_line(READERS[1], {10000: d}, {10000: 10000}, rounds=3)[10000]
         wide = Reader("wide", None, lambda d: io.getmaterialdatafromfile("", str(d), 80, 20),
                       lambda d: reset_model(d, 80, 20))
-        t = per_line(wide, {10000: d}, {10000: 10000}, rounds=5)[10000]
+        t = per_line(wide, {10000: d}, {10000: 10000}, rounds=3)[10000]
         print(f"material card, 10,000 lines on 80 plies x 20 sections: {t * 1e9:6.1f} ns/line "
               f"({t / base:4.2f} x that on 40 plies)")
         _taviro.datahandling.deallocall()

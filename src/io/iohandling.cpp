@@ -365,6 +365,14 @@ struct Held {
   }
 };
 
+// The values of a "+Cycle" block, read here before they go to their table.
+// The buffer is kept from one block and card to the next: a long cycle block
+// then needs no fresh memory each time.
+std::vector<double>& cycle_values() {
+  static std::vector<double> v;
+  return v;
+}
+
 // "+Cycle" parameters: nrows = values / nsteps, stored column by column.
 void read_cycle_parameters(int unit, int nsteps, int keyline) {
   if (nsteps < 1) {
@@ -372,7 +380,7 @@ void read_cycle_parameters(int unit, int nsteps, int keyline) {
     skip_block(unit);
     return;
   }
-  std::vector<double> v;
+  std::vector<double>& v = cycle_values();
   if (!read_block(unit, v)) return;
   const std::int64_t nrows = static_cast<std::int64_t>(v.size()) / nsteps;
   auto& cp = shokriehdata::cycleprops;
@@ -418,7 +426,7 @@ void read_cycle_numbers(int unit, int nsteps, int keyline) {
   }
   const std::int64_t rows = cy.extent(1);
   const std::int64_t room = rows * (cy.extent(2) - k0 + 1);
-  std::vector<double> v;
+  std::vector<double>& v = cycle_values();
   int over = 0;
   if (!read_block_t(unit, v, room, &over)) return;
   const std::int64_t m = std::min<std::int64_t>(static_cast<std::int64_t>(v.size()), room);
