@@ -85,7 +85,8 @@ def listing(nlines):
     out = ["   ABAQUS JOB listing", "", ELEM_HEADER, "", " NUMBER  TYPE      PROPERTY   NODES FORMING ELEMENT", ""]
     out += [f"{k:8d} S4R      {1:6d} {k:6d} {k + 1:6d} {nn + k + 1:6d} {nn + k:6d}" for k in range(1, nel + 1)]
     out += ["", NODE_HEADER, "", "    NODE NUMBER    COORDINATES", ""]
-    out += [f"{j * nn + i:10d} {float(i):14.6E} {float(j):14.6E} {0.0:14.6E}" for j in range(2) for i in range(1, nn + 1)]
+    out += [f"{j * nn + i:10d} {float(i):14.6E} {float(j):14.6E} {0.0:14.6E}"
+            for j in range(2) for i in range(1, nn + 1)]
     out += ["", "   END OF DATA"]
     return "\n".join(out) + "\n"
 
@@ -145,7 +146,8 @@ def per_line(reader, dirs, lines, rounds=9):
 def report(name, t, lines):
     ratio = t[SIZES[-1]] / t[SIZES[0]]
     print(f"{name}: " + ", ".join(f"{lines[n]:>6} lines {t[n] * 1e9:6.1f} ns/line" for n in SIZES)
-          + f";  {SIZES[-1]:,} / {SIZES[0]:,} lines: {ratio:4.2f} x (goal <= 1.2: " + ("met)" if ratio <= 1.2 else "NOT met)"))
+          + f";  {SIZES[-1]:,} / {SIZES[0]:,} lines: {ratio:4.2f} x (goal <= 1.2: "
+          + ("met)" if ratio <= 1.2 else "NOT met)"))
 
 
 def main():

@@ -286,8 +286,10 @@ void getabqdatafromfile(sv filepath) {
   int istat = 0;
   datahandling::AllocateElementData(istat, nodaldata::nnodes, nelem);
   datahandling::AllocateNodalData(istat, nodaldata::ndof, nodaldata::nnodes, nelem);
-  for (std::size_t k = 0; k < std::size(cleared); ++k)
-    if (existed[k]) std::memset(cleared[k]->raw(), 0, static_cast<std::size_t>(cleared[k]->size()) * cleared[k]->elsize());
+  for (std::size_t k = 0; k < std::size(cleared); ++k) {
+    const auto bytes = static_cast<std::size_t>(cleared[k]->size()) * cleared[k]->elsize();
+    if (existed[k]) std::memset(cleared[k]->raw(), 0, bytes);
+  }
   elementhandling::nodeindex::connectivity_changed();
 
   // Filling pass: to the end of the element table, or nelem elements.

@@ -107,17 +107,16 @@ bool usable_path(std::string_view path) {
 void split_lines(Lines& l) {
   const char* const b = l.text.get();
   const char* const e = b + l.size;
+  auto newline = [e](const char* p) {  // the next newline from p, or null
+    return p < e ? static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(e - p))) : nullptr;
+  };
   std::size_t n = 0;
-  for (const char* p = b; p < e && (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(e - p)))); ++p)
-    ++n;
+  for (const char* p = newline(b); p; p = newline(p + 1)) ++n;
   const bool unterminated = l.size > 0 && e[-1] != '\n';
   l.start.clear();
   l.start.reserve(n + (unterminated ? 1 : 0) + 1);
   l.start.push_back(0);
-  for (const char* p = b; p < e && (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(e - p))));) {
-    ++p;
-    l.start.push_back(static_cast<std::size_t>(p - b));
-  }
+  for (const char* p = newline(b); p; p = newline(p + 1)) l.start.push_back(static_cast<std::size_t>(p + 1 - b));
   if (unterminated) l.start.push_back(l.size + 1);
 }
 

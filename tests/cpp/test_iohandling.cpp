@@ -124,6 +124,24 @@ TEST(unit_empty_file_and_width) {
   CHECK_EQ(l.size(), 256u);
 }
 
+TEST(unit_memory_of_a_closed_file_serves_the_next) {
+  std::string big;
+  for (int k = 0; k < 5000; ++k) big += "line " + std::to_string(k) + "\n";
+  {
+    Fixture a(big, 13);
+    CHECK_EQ(units::line_count(13), 5000);
+  }
+  Fixture b("\n\nlast\r", 13);  // a shorter file in the memory of the longer one
+  Fixture c("other", 14);        // and one beside it
+  CHECK_EQ(units::line_count(13), 3);
+  CHECK_STR(b.next(), "");
+  CHECK_STR(b.next(), "");
+  CHECK_STR(b.next(), "last");
+  CHECK_STR(b.next(), "<end>");
+  CHECK_EQ(units::line_count(14), 1);
+  CHECK_STR(c.next(), "other");
+}
+
 TEST(unit_table_open_find_free_close) {
   const std::string p = write_file("table.txt", "x\n");
   CHECK_EQ(units::free_unit(1, 120), 1);
