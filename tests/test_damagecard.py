@@ -53,12 +53,25 @@ def test_abstractions_by_mode(tmp_path):
     text = event(1, "+Abstraction, General", "1 5.0 3.0 0", "2 6.0 4.0 0",
                  "+Abstraction, General and Fiber", "1 7.0 8.0 0",
                  "+Abstraction, Core", "1 1.5 2.5 9", "+Abstraction, User", "0 9 8 7",
-                 "+Abstraction, general", "1 99 99 99")          # letters as written: skipped
+                 "+Abstraction, Mixed", "1 99 99 99")          # no mode word: skipped
     read(tmp_path, text)
     np.testing.assert_array_equal(dd.generaldds[:, :, 0], [[7, 6], [8, 4], [0, 0]])
     assert dd.fiberdds is None and dd.matrixdds is None
     np.testing.assert_array_equal(dd.coredds[:, 0, 0], [1.5, 2.5, 0])
     np.testing.assert_array_equal(dd.userdds[:, 0, 0], [9, 8, 0])
+    assert eh.errstat == 0
+
+
+@pytest.mark.parametrize("option", ["TYPE=GENERAL", "TYPE=general", "type=Fiber", "FIBER", "matrix", "TYPE=CORE",
+                                    "type=user", "TYPE=DELAMINATION", "Delamination"])
+def test_abstraction_mode_words_regardless_of_case(tmp_path, option):
+    read(tmp_path, event(1, f"+Abstraction, {option}", "1 5.0 3.0 0", "1 6.0 4.0 0"), nplies=3)
+    name = {"gen": "generaldds", "fib": "fiberdds", "mat": "matrixdds", "cor": "coredds", "use": "userdds",
+            "del": "delamdds"}[option.lower().replace("type=", "")[:3]]
+    want = [[5, 6, 0], [3, 4, 0], [0, 0, 0]]
+    np.testing.assert_array_equal(getattr(dd, name)[:, :, 0], [row[:2] for row in want] if name == "delamdds" else want)
+    sets = ["generaldds", "fiberdds", "matrixdds", "coredds", "userdds", "delamdds"]
+    assert all(getattr(dd, other) is None for other in sets if other != name)
     assert eh.errstat == 0
 
 

@@ -303,8 +303,8 @@ def test_card_in_output_directory_and_in_the_deck_agree(tmp_path):
 def reference_block(lines):
     """The values of a data block by the card rules: lines up to the first
     one beginning with '*' or '+'; each cut to 256 columns and left-adjusted;
-    values separated by blanks/tabs or a comma with blanks after it; an empty
-    value between two commas reads 0; D exponents allowed."""
+    values separated by blanks/tabs or by a comma with blanks or tabs around
+    it; an empty value between two commas reads 0; D exponents allowed."""
     out = []
     for line in lines:
         line = line[:256]
@@ -313,7 +313,7 @@ def reference_block(lines):
         body = line.lstrip(" ").strip(" \t")
         if not body:
             continue
-        for tok in re.split(r",[ \t]*|[ \t]+", body):
+        for tok in re.split(r"[ \t]*,[ \t]*|[ \t]+", body):
             out.append(float(tok.replace("D", "e").replace("d", "e")) if tok else 0.0)
     return out
 
@@ -324,7 +324,7 @@ number = st.one_of(
     st.tuples(st.floats(-10, 10, allow_nan=False), st.integers(-30, 30), st.sampled_from("eEdD")).map(
         lambda t: f"{t[0]:.4f}{t[2]}{t[1]:+d}"),
 )
-separator = st.sampled_from([" ", "   ", ",", ", ", "\t", ",,", ",\t", ",, "])
+separator = st.sampled_from([" ", "   ", ",", ", ", "\t", ",,", ",\t", ",, ", " ,", " , ", "\t,\t", " , ,"])
 
 
 @st.composite

@@ -578,3 +578,82 @@ def test_paths_longer_than_their_fields_are_refused(tmp_path, call):
     with pytest.raises(_taviro.__taviro_error, match="workspace"):
         call("", long)
     assert md.matidlist is None and md.peprops is None
+
+
+# ================================================================ data lines in every card
+
+# A comma with blanks on either side is one separator; an empty value between
+# two commas reads 0, a trailing comma adds one.
+SEPARATED_LINES = {
+    "70000 , 0.3": [70000, 0.3],
+    "1 ,2 , 3": [1, 2, 3],
+    "1,,3": [1, 0, 3],
+    "1, ,3": [1, 0, 3],
+    "1,2,": [1, 2, 0],
+    "\t1\t,\t2 ,3": [1, 2, 3],
+}
+
+# Each card with the line as a data line, and the values that card stores
+# from it (the table extents follow the counting passes).
+def step_line(d, line):
+    (d / "StepCard.zqv").write_text(f"+Cycle\n{line}\n++End Step\n")
+    io.getstepdatafromfile("", str(d), 1)
+    return _taviro.shokriehdata.cycleprops[:, 0]
+
+
+def section_line(d, line):
+    read_section(d, f"++Begin Section, SECID=1\n+Orientation\n{line}\n++End Section\n")
+    return sd.plyorientation[:, 0]
+
+
+def material_line(d, line):
+    read_section(d, "++Begin Section, SECID=1\n+Material\n1\n++End Section\n")
+    read_material(d, block(1, f"+Fracture\n{line}\n"), 1, 1)
+    return md.pfprops[:, 0, 0]
+
+
+def damage_line(d, line):
+    _taviro.damagedata.ndmg = 0
+    (d / "DamageCard.zqv").write_text(f"++Begin Damage, DMGID=1\n+Table, LayID=1, TYPE=Fiber\n{line}\n++End Damage\n")
+    io.getdamagedatafromfile("", str(d), 1, 1)
+    return _taviro.damagedata.dmgpoints[:, 0, 1, 0]
+
+
+@pytest.mark.parametrize("line,want", SEPARATED_LINES.items(), ids=list(SEPARATED_LINES))
+@pytest.mark.parametrize("read_line", [step_line, section_line, material_line, damage_line],
+                         ids=["step", "section", "material", "damage"])
+def test_data_line_separators_in_every_card(tmp_path, read_line, line, want):
+    np.testing.assert_array_equal(read_line(tmp_path, line), want)
+    assert err.errstat == 0
+
+
+def test_isotropic_elastic_line_with_a_blank_before_the_comma(tmp_path):
+    two_ply_model(tmp_path, (1,))
+    read_material(tmp_path, block(1, "+Elastic\n70000 , 0.3\n"))
+    g = 70000 / (2 * (1 + 0.3))
+    np.testing.assert_allclose(md.peprops[:, 0, 0], [70000] * 3 + [0.3] * 3 + [g] * 3, rtol=1e-15)
+    assert err.errstat == 0
+
+
+# ================================================================ "+Strength" before a keyword line
+
+STRENGTH_MSG = "Error: No value line after +Strength in section 11."
+
+
+def test_strength_refuses_a_keyword_line_and_leaves_it_to_be_read(tmp_path):
+    read_section(tmp_path, "++Begin Section, SECID=11\n+Orientation\n0 90\n+Strength\n++End Section\n"
+                 "++Begin Section, SECID=12\n+Orientation\n45 -45 30\n+Strength\n\n   \n\t\n650\n++End Section\n")
+    assert list(sd.secidlist) == [11, 12]
+    np.testing.assert_array_equal(sd.plyorientation, [[0, 45], [90, -45], [0, 30]])
+    np.testing.assert_array_equal(sd.xcstrength, [0.0, 650.0])
+    assert err.errstat == -2 and message() == STRENGTH_MSG
+    assert err.errintv[0] == 4   # the "+Strength" line
+    assert io.getfreeunitnumber(1, 120) == 1
+
+
+@pytest.mark.parametrize("after", ["*Heading\n++End Section\n", "", "\n\n"])
+def test_strength_without_a_value_line_before_a_deck_line_or_the_end(tmp_path, after):
+    read_section(tmp_path, "++Begin Section, SECID=11\n+Orientation\n0\n+Strength\n" + after)
+    np.testing.assert_array_equal(sd.xcstrength, [0.0])
+    assert err.errstat == -2 and message() == STRENGTH_MSG
+    assert list(sd.secidlist) == ([11] if after.endswith("Section\n") else [0])

@@ -130,6 +130,37 @@ def test_types_the_count_rules_miss_take_the_labels_of_their_lines(tmp_path):
     np.testing.assert_array_equal(nd.nodalcoords[0, 9, 0], 10.0)
 
 
+def node_block(nodes):
+    return [NODE_HEADER, ""] + [f"{n[0]:10d} " + " ".join(f"{v:14.6E}" for v in n[1:]) for n in nodes] + [""]
+
+
+def coordinates_by_label(nodes):
+    """The coordinates each label ends with: the last line of the label."""
+    return {n[0]: n[1:] for n in nodes}
+
+
+@pytest.mark.parametrize("where", ["before", "after", "none"])
+def test_long_node_tables_before_after_or_without(tmp_path, where):
+    """Over a thousand nodes with labels repeated in a row (the later line
+    counts) and a node table before the element table, after it, or none."""
+    nn = 1100
+    nodes = []
+    for i in range(1, nn + 1):
+        nodes.append((i, float(i), 0.5 * i, 0.0))
+        if i in (3, 511, 512, 513, 1024):
+            nodes.append((i, -float(i), 7.0, 1.0))
+    els = [(k, "S4R", [k, k + 1, nn - k, nn + 1 - k]) for k in range(1, 41)]
+    els += [(41, "S4R", [510, 511, 512, 513]), (42, "S4R", [1023, 1024, 1025, 3])]
+    elem_lines = [ELEM_HEADER, ""] + [f"{lab:8d} {typ:<8s} {1:6d} " + " ".join(f"{n:6d}" for n in ns)
+                                      for lab, typ, ns in els] + [""]
+    blocks = {"before": node_block(nodes) + elem_lines, "after": elem_lines + node_block(nodes), "none": elem_lines}
+    read(tmp_path, "\n".join(["   listing"] + blocks[where] + ["   END"]) + "\n")
+    last = coordinates_by_label(nodes) if where != "none" else {}
+    want = np.array([[last.get(lab, (0.0, 0.0, 0.0)) for lab in ns] for _, _, ns in els]).transpose(2, 1, 0)
+    np.testing.assert_array_equal(nd.nodalcoords, want)
+    assert eh.errstat == 0
+
+
 @pytest.mark.parametrize("name, extents", [
     ("S4R", (1, 4, 6)), ("S4R5", (1, 4, 5)), ("S8R5", (1, 8, 5)), ("STRI3", (1, 3, 6)), ("STRI65", (1, 6, 5)),
     ("SC8R", (1, 8, 6)), ("S3", (1, 3, 6)), ("SFM3D4", (1, 0, 6)), ("C3D8", (1, 8, 6)), ("C3D8R", (1, 8, 6)),

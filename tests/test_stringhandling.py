@@ -253,7 +253,9 @@ def test_occurs(a, b, want):
     (b"1.0,2.0,", 3),
     (b",1.0", 1),
     (b"  ,1.0", 2),
-    (b"1.0 ,2.0", 3),
+    (b"1.0 ,2.0", 3),                 # a blank before a comma counts once more
+    (b"70000 , 0.3", 3),
+    (b"1 ,2 , 3", 5),
     (b"1.0\t\t", 1),
     (b"1.0 2.0\x00    ", 2),            # a NUL after the last value
     (b"1.0 \x00", 1),

@@ -20,6 +20,12 @@ namespace taviro {
 // Element kinds of module variables, as seen by the Python frame.
 enum class ElemKind : char { Int32 = 'i', Float64 = 'd', Complex128 = 'D', Char = 'S', Bool = '?' };
 
+// A block of `bytes` zero bytes (at least one).  A large block comes as
+// fresh pages of the system, zero until first written, so the parts of a big
+// table that are never written cost neither time nor memory.  Throws
+// std::bad_alloc when the memory cannot be had.
+std::shared_ptr<unsigned char[]> zeroed_block(std::size_t bytes);
+
 class AllocatableBase {
  public:
   // constexpr: module arrays are constant-initialised, so descriptor tables in
@@ -61,10 +67,9 @@ class AllocatableBase {
       if (ek != 0 && n > static_cast<std::size_t>(PTRDIFF_MAX) / elsize_ / ek) throw std::bad_alloc();
       n *= ek;
     }
-    std::size_t bytes = n * elsize_;
     // Keep a non-null block even for zero extents: allocated-but-empty is a
     // state of its own.
-    block_ = std::shared_ptr<unsigned char[]>(new unsigned char[bytes ? bytes : 1]());
+    block_ = zeroed_block(n * elsize_);
     ext_ = e;
   }
   void deallocate() {

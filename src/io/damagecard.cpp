@@ -149,7 +149,7 @@ void getdamagedatafromfile(sv filepath, sv workspace, int nplies, int nsec) {
     } else if (active && match(kw, "+Abstraction")) {
       const Mode* m = nullptr;
       for (const Mode& a : abstraction)
-        if (opt.find(a.word) != sv::npos) {
+        if (stringhandling::occurs(opt, a.word)) {
           m = &a;
           break;
         }

@@ -73,6 +73,32 @@ int read_any(std::string_view line, int count, T* out) {
 
 }  // namespace
 
+int count_values(std::string_view line) {
+  std::size_t b = 0, e = line.size();
+  while (b < e && blank(line[b])) ++b;
+  while (e > b && blank(line[e - 1])) --e;
+  if (e > b && line[e - 1] == '\0') {  // a NUL ending the text
+    --e;
+    while (e > b && blank(line[e - 1])) --e;
+  }
+  if (b == e) return 0;
+  int count = 1;
+  for (std::size_t i = b + 1; i < e; ++i) {
+    const char c = line[i];
+    if (c == ',') {
+      ++count;
+    } else if (blank(c) && !blank(line[i - 1]) && line[i - 1] != ',') {
+      // A run of blanks after a value separates it from the next one unless
+      // a comma follows the run (the comma is the separator then).
+      std::size_t j = i;
+      while (j < e && blank(line[j])) ++j;
+      if (line[j] != ',') ++count;
+      i = j - 1;
+    }
+  }
+  return count;
+}
+
 int read_values(std::string_view line, int count, double* out) { return read_any(line, count, out); }
 int read_values(std::string_view line, int count, int* out) { return read_any(line, count, out); }
 

@@ -19,6 +19,16 @@
 
 namespace taviro::freeformat {
 
+// Number of values on a line by the rules above, counted after its leading
+// blanks and tabs: 0 for a blank line, else one more than its separators,
+// where a comma together with the blanks and tabs around it is one separator
+// and a run of blanks or tabs with no comma is another.  A comma at the start
+// adds none; a comma at the end adds the empty value after it.  So "1 2",
+// "1,2", "1 , 2" hold 2 values, "1,,3", "1, ,3", "1,2," hold 3, and ",1"
+// holds 1 (the empty value before its comma, which reads 0).  A NUL that is
+// the last character but blanks ends the line.
+int count_values(std::string_view line);
+
 // Reads the first `count` values of `line` into out[0 .. count-1].  When the
 // line holds fewer values the remaining places are set to 0 (a line fills
 // exactly `count` places); values after the first `count` are not examined.

@@ -109,7 +109,7 @@ void scan_block(int unit, std::vector<T>& values, std::int64_t cap, int& over_li
     if (is_stop(line, kCardStops)) break;
     if (bad_line != 0) continue;
     const sv adj = left_adjusted(line);
-    const int c = stringhandling::countitems(adj);
+    const int c = freeformat::count_values(adj);
     if (c <= 0) continue;
     const std::size_t at = values.size();
     values.resize(at + static_cast<std::size_t>(c));
@@ -177,7 +177,7 @@ int getsizeofdata(int fileid, sv skeys, int ls) {
   sv line;
   while (units::read_line(fileid, kDataColumns, line) == units::Ok) {
     if (is_stop(line, stops)) break;
-    count += stringhandling::countitems(left_adjusted(line));
+    count += freeformat::count_values(line);
   }
   units::seek(fileid, start);
   return clamp_int(count);
@@ -348,6 +348,7 @@ bool read_block(int unit, std::vector<int>& values, std::int64_t cap, int& over_
 }
 
 void report_block_error(int unit, int line) { read_error(unit, line, kDataPoints); }
+void report_card_error(int unit, int line, sv message) { record(unit, line, message, {}); }
 
 // ---------------------------------------------------------------------------
 // Step card.
@@ -364,6 +365,14 @@ struct Held {
   }
 };
 
+// The values of a "+Cycle" block, read here before they go to their table.
+// The buffer is kept from one block and card to the next: a long cycle block
+// then needs no fresh memory each time.
+std::vector<double>& cycle_values() {
+  static std::vector<double> v;
+  return v;
+}
+
 // "+Cycle" parameters: nrows = values / nsteps, stored column by column.
 void read_cycle_parameters(int unit, int nsteps, int keyline) {
   if (nsteps < 1) {
@@ -371,7 +380,7 @@ void read_cycle_parameters(int unit, int nsteps, int keyline) {
     skip_block(unit);
     return;
   }
-  std::vector<double> v;
+  std::vector<double>& v = cycle_values();
   if (!read_block(unit, v)) return;
   const std::int64_t nrows = static_cast<std::int64_t>(v.size()) / nsteps;
   auto& cp = shokriehdata::cycleprops;
@@ -417,7 +426,7 @@ void read_cycle_numbers(int unit, int nsteps, int keyline) {
   }
   const std::int64_t rows = cy.extent(1);
   const std::int64_t room = rows * (cy.extent(2) - k0 + 1);
-  std::vector<double> v;
+  std::vector<double>& v = cycle_values();
   int over = 0;
   if (!read_block_t(unit, v, room, &over)) return;
   const std::int64_t m = std::min<std::int64_t>(static_cast<std::int64_t>(v.size()), room);

@@ -6,9 +6,10 @@
 // (io/units.hpp).  A data block is the run of lines after the current
 // position up to (not including) the next line whose first column holds a
 // stop character, or up to the end of the file; blank and indented lines do
-// not end it.  Values are counted per line with stringhandling::countitems on
-// the first 256 columns and read with the free-format reader
-// (io/freeformat.hpp).
+// not end it.  Values are counted per line on the first 256 columns and read
+// with the free-format reader (io/freeformat.hpp), by one rule: blanks or
+// tabs separate values, and a comma with any blanks or tabs around it is one
+// separator.
 //
 // Failures are recorded in the error record with code -2 and the file line
 // number as integer context (errintv(1) = line, errintv(2) = unit):
@@ -172,5 +173,7 @@ void skip_block(int unit);
 
 // Records code -2 with the GetDataPoints read-error message at the line.
 void report_block_error(int unit, int line);
+// Records code -2 with a card reader's own message at the line.
+void report_card_error(int unit, int line, std::string_view message);
 
 }  // namespace taviro::iohandling

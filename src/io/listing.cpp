@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <limits>
 #include <string_view>
 #include <vector>
@@ -77,12 +79,42 @@ bool word_int(sv w, int& value) {
   return true;
 }
 
+// Where the first line holding `key` ends, noted while other reading goes
+// over the lines in order, so that a later pass need not search again.
+struct HeaderWatch {
+  sv key;
+  bool found = false;
+  units::Position after;
+  void see(int unit, sv line) {
+    if (!found && contains_nocase(line, key)) {
+      found = true;
+      after = units::tell(unit);
+    }
+  }
+};
+
 // Reads on to the line after the next one holding `key`; false at the end.
-bool seek_header(int unit, sv key) {
+bool seek_header(int unit, sv key, HeaderWatch* watch = nullptr) {
   sv line;
-  while (units::read_line(unit, kListingColumns, line) == units::Ok)
+  while (units::read_line(unit, kListingColumns, line) == units::Ok) {
+    if (watch) watch->see(unit, line);
     if (contains_nocase(line, key)) return true;
+  }
   return false;
+}
+
+// Goes to the line after the first line of the file holding the watched key:
+// where the watch noted it; when it saw no such line and `saw_all` (it
+// watched every line of the file), there is none; else by a search from the
+// start.
+bool go_to_header(int unit, const HeaderWatch& watch, bool saw_all) {
+  if (watch.found) {
+    units::seek(unit, watch.after);
+    return true;
+  }
+  if (saw_all) return false;
+  units::rewind(unit);
+  return seek_header(unit, watch.key);
 }
 
 // Rows of a table: lines whose first word is an integer.  Lines whose first
@@ -90,10 +122,11 @@ bool seek_header(int unit, sv key) {
 // after it.  Entries are lines with a positive label.
 class TableRows {
  public:
-  explicit TableRows(int unit) : unit_(unit) {}
+  explicit TableRows(int unit, HeaderWatch* watch = nullptr) : unit_(unit), watch_(watch) {}
   // The next entry; false at the end of the table or the file.
   bool next(sv& line, Word* words, int& nwords, int maxwords, int& label) {
     while (units::read_line(unit_, kListingColumns, line) == units::Ok) {
+      if (watch_) watch_->see(unit_, line);
       nwords = split_words(line, words, maxwords);
       int v = 0;
       if (nwords == 0 || !word_int(words[0].text, v)) {
@@ -110,6 +143,7 @@ class TableRows {
 
  private:
   int unit_;
+  HeaderWatch* watch_;
   bool started_ = false;
 };
 
@@ -217,10 +251,19 @@ void getabqdatafromfile(sv filepath) {
   sv line;
   int nwords = 0, label = 0;
 
-  // Counting pass.
+  // Counting pass.  The later passes go to the first element and node
+  // headers of the file; when the counting pass starts at the first line it
+  // meets both in its reading (the node header, when not before the end of
+  // the element table, in a search on from there).
+  const units::Position at = units::tell(unit);
+  const bool from_start = at.line == 0 && !at.at_end;
+  HeaderWatch element{kElementHeader}, node{kNodeHeader};
+  HeaderWatch* const watch = from_start ? &node : nullptr;
   int iele = 0, inodes = 0, idof = 0, most_labels = 0;
-  if (seek_header(unit, kElementHeader)) {
-    TableRows rows(unit);
+  if (seek_header(unit, kElementHeader, watch)) {
+    element.found = from_start;
+    element.after = units::tell(unit);
+    TableRows rows(unit, watch);
     while (rows.next(line, words, nwords, kMaxWords, label)) {
       const sv type = type_of(words, nwords);
       const int before = iele;
@@ -229,23 +272,28 @@ void getabqdatafromfile(sv filepath) {
     }
   }
   if (iele == 0) return;
+  if (from_start && !node.found) seek_header(unit, kNodeHeader, &node);
 
   using namespace elementdata;
   nelem = iele;
   nodaldata::nnodes = std::max({inodes, most_labels, 1});
   nodaldata::ndof = std::max(idof, 1);
+  // Tables that exist already are cleared; the ones created now are zero.
+  AllocatableBase* const cleared[] = {&elemnodes, &sectiondata::nsectionpoints, &nodaldata::nodesmotion,
+                                      &nodaldata::nodalcoords};
+  bool existed[std::size(cleared)];
+  for (std::size_t k = 0; k < std::size(cleared); ++k) existed[k] = cleared[k]->allocated();
   int istat = 0;
   datahandling::AllocateElementData(istat, nodaldata::nnodes, nelem);
   datahandling::AllocateNodalData(istat, nodaldata::ndof, nodaldata::nnodes, nelem);
-  for (AllocatableBase* a : {static_cast<AllocatableBase*>(&elemnodes), static_cast<AllocatableBase*>(&sectiondata::nsectionpoints)})
-    std::fill_n(static_cast<int*>(a->raw()), a->size(), 0);
-  std::fill_n(nodaldata::nodesmotion.data(), nodaldata::nodesmotion.size(), 0.0);
-  std::fill_n(nodaldata::nodalcoords.data(), nodaldata::nodalcoords.size(), 0.0);
+  for (std::size_t k = 0; k < std::size(cleared); ++k) {
+    const auto bytes = static_cast<std::size_t>(cleared[k]->size()) * cleared[k]->elsize();
+    if (existed[k]) std::memset(cleared[k]->raw(), 0, bytes);
+  }
   elementhandling::nodeindex::connectivity_changed();
 
   // Filling pass: to the end of the element table, or nelem elements.
-  units::rewind(unit);
-  if (seek_header(unit, kElementHeader)) {
+  if (go_to_header(unit, element, from_start)) {
     const index_t capacity = std::min({elemlist.extent(1), elemkind.extent(1), elemnodes.extent(2)});
     const index_t rows_per_elem = elemnodes.extent(1);
     std::vector<int> labels(kMaxWords);
@@ -270,11 +318,17 @@ void getabqdatafromfile(sv filepath) {
     if (short_rows) report(-2, "More node labels than element table rows in getabqdatafromfile");
   }
 
-  // Node table, kept by label.
-  std::vector<int> ids;
-  std::vector<double> xyz;
-  units::rewind(unit);
-  if (seek_header(unit, kNodeHeader)) {
+  // Node table, kept by label: the coordinates go to the elements in runs of
+  // nodes (a label given twice in a row keeps its later coordinates).
+  if (go_to_header(unit, node, from_start)) {
+    constexpr int kRun = 512;
+    int ids[kRun];
+    double xyz[3 * kRun];
+    int held = 0;
+    auto store = [&] {
+      if (held > 0) elementhandling::StoreNodalCoordinates(xyz, ids, 3, held);
+      held = 0;
+    };
     TableRows rows(unit);
     int largest = std::numeric_limits<int>::min();
     while (rows.next(line, words, nwords, 5, label)) {
@@ -283,18 +337,16 @@ void getabqdatafromfile(sv filepath) {
       if (nwords < 4) continue;
       double c[3];
       if (freeformat::read_values(line.substr(words[1].start), 3, c) != 0) continue;
-      if (!ids.empty() && ids.back() == label) {
-        std::copy(c, c + 3, xyz.end() - 3);
-      } else {
-        ids.push_back(label);
-        xyz.insert(xyz.end(), c, c + 3);
+      if (held == 0 || ids[held - 1] != label) {
+        if (held == kRun) store();
+        ids[held++] = label;
       }
+      std::copy(c, c + 3, xyz + 3 * (held - 1));
     }
+    store();
   }
   units::close(unit);
   closer.active = false;
-
-  if (!ids.empty()) elementhandling::StoreNodalCoordinates(xyz.data(), ids.data(), 3, static_cast<int>(ids.size()));
 }
 
 }  // namespace taviro::iohandling

@@ -7,12 +7,15 @@
 // holds (an "+Orientation" line with an option text is not counted), a third
 // "+Extension" value, a section beyond the table (more "++End Section" lines
 // than headers) or tables left smaller by an earlier reading store only what
-// fits and record the block reader's -2 at the line concerned.
+// fits and record the block reader's -2 at the line concerned.  A "+Strength"
+// with no value line before the next keyword line records -2 with its own
+// message.
 #include <algorithm>
 #include <cstdint>
 #include <new>
 #include <vector>
 
+#include "core/fortio.hpp"
 #include "core/state.hpp"
 #include "core/stringhandling.hpp"
 #include "io/freeformat.hpp"
@@ -77,16 +80,22 @@ int fill_column(int unit, Allocatable<T, 2>& table, std::int64_t s, int keyline)
   return static_cast<int>(std::min<std::size_t>(v.size(), 2147483647u));
 }
 
-// "+Strength": the first value of the next line.
-void read_strength(int unit, std::int64_t s, int keyline) {
+// "+Strength": the first value of the next line that is not blank.  When a
+// keyword line (or the end of the file) comes first, the section gets no
+// strength, the refusal names the section, and the keyword line is left to
+// be read as such.
+void read_strength(int unit, std::int64_t s, int secid, int keyline) {
   sv line;
-  if (units::read_line(unit, kDataColumns, line) != units::Ok) {
-    report_block_error(unit, keyline);
+  units::Status st;
+  while ((st = units::read_line(unit, kDataColumns, line)) == units::Ok && freeformat::count_values(line) == 0) {
+  }
+  if (st != units::Ok || line[0] == '*' || line[0] == '+') {
+    if (st == units::Ok) units::backspace(unit);
+    report_card_error(unit, keyline, "Error: No value line after +Strength in section " + fortio::i0(secid) + ".");
     return;
   }
   double x = 0.0;
-  const sv body = line.substr(std::min(line.find_first_not_of(' '), line.size()));
-  if (stringhandling::countitems(body) < 1 || freeformat::read_values(body, 1, &x) != 0) {
+  if (freeformat::read_values(line, 1, &x) != 0) {
     report_block_error(unit, units::line_number(unit));
     return;
   }
@@ -137,7 +146,7 @@ void getsectiondatafromfile(sv filepath, sv workspace) {
     } else if (active && match(kw, "+Extension")) {
       fill_column(unit, sectiondata::seflags, s, cl.line);
     } else if (active && match(kw, "+Strength") && !match(opt, "TYPE=INSITU")) {
-      read_strength(unit, s, cl.line);
+      read_strength(unit, s, secid, cl.line);
     } else if (match(kw, "++End Section")) {
       auto& ids = sectiondata::secidlist;
       if (!ids.allocated() || s > ids.extent(1)) {

@@ -2,14 +2,45 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <new>
 #include <memory>
 #include <string>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
 namespace taviro::units {
 namespace {
+
+// Reading buffers: the file's text, and where each line starts.  Line k
+// (0-based) runs from start[k] to start[k + 1] - 1, where its newline (or,
+// for a last line without one, the end of the text) stands.
+struct Lines {
+  std::unique_ptr<char[]> text;
+  std::size_t size = 0, capacity = 0;
+  std::vector<std::size_t> start;  // one more entry than there are lines
+
+  // Room for n characters, keeping the first `size`.
+  void reserve(std::size_t n) {
+    if (n <= capacity) return;
+    std::unique_ptr<char[]> t(new char[n]);
+    if (size) std::memcpy(t.get(), text.get(), size);
+    text = std::move(t);
+    capacity = n;
+  }
+};
+
+// The buffers of the last unit closed after reading, kept for the next file
+// opened for reading: reading the cards and listings of a job one after the
+// other then reuses memory that is already mapped instead of asking the
+// system for fresh pages every time.
+Lines& spare() {
+  static Lines s;
+  return s;
+}
 
 struct Entry {
   Mode mode = Mode::Read;
@@ -17,29 +48,51 @@ struct Entry {
   bool has_id = false;
   dev_t dev = 0;
   ino_t ino = 0;
-  // Reading: the file's text and where each line starts and how long it is.
-  std::string text;
-  std::vector<std::size_t> start;
-  std::vector<std::size_t> length;
+  Lines lines;           // reading
   std::int64_t pos = 0;  // lines already read
   bool at_end = false;
-  // Writing.
-  std::FILE* out = nullptr;
+  std::FILE* out = nullptr;  // writing
+
+  std::int64_t count() const { return static_cast<std::int64_t>(lines.start.size()) - 1; }
 
   ~Entry() {
     if (out) std::fclose(out);
+    if (mode == Mode::Read && lines.capacity >= spare().capacity) {
+      lines.size = 0;
+      lines.start.clear();
+      spare() = std::move(lines);
+    }
   }
 };
 
 std::unordered_map<int, std::unique_ptr<Entry>>& table() {
+  spare();  // constructed first, so still there when the table's entries go at exit
   static std::unordered_map<int, std::unique_ptr<Entry>> t;
   return t;
 }
 
+// The entry found last: readers ask for the same unit line after line.
+struct LastFound {
+  int unit = -1;
+  Entry* entry = nullptr;
+};
+LastFound& last_found() {
+  static LastFound l;
+  return l;
+}
+
 Entry* find(int unit) {
+  LastFound& l = last_found();
+  if (l.entry && l.unit == unit) return l.entry;
   auto& t = table();
   auto it = t.find(unit);
-  return it == t.end() ? nullptr : it->second.get();
+  if (it == t.end()) return nullptr;
+  l = LastFound{unit, it->second.get()};
+  return l.entry;
+}
+
+void forget(int unit) {
+  if (last_found().unit == unit) last_found() = LastFound{};
 }
 
 Entry* reader(int unit) {
@@ -51,32 +104,49 @@ bool usable_path(std::string_view path) {
   return !path.empty() && path.find('\0') == std::string_view::npos;
 }
 
-void split_lines(Entry& e) {
-  const std::string& s = e.text;
-  std::size_t b = 0;
-  while (b < s.size()) {
-    std::size_t nl = s.find('\n', b);
-    std::size_t end = nl == std::string::npos ? s.size() : nl;
-    std::size_t len = end - b;
-    if (len > 0 && s[end - 1] == '\r') --len;
-    e.start.push_back(b);
-    e.length.push_back(len);
-    if (nl == std::string::npos) break;
-    b = nl + 1;
-  }
+void split_lines(Lines& l) {
+  const char* const b = l.text.get();
+  const char* const e = b + l.size;
+  auto newline = [e](const char* p) {  // the next newline from p, or null
+    return p < e ? static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(e - p))) : nullptr;
+  };
+  std::size_t n = 0;
+  for (const char* p = newline(b); p; p = newline(p + 1)) ++n;
+  const bool unterminated = l.size > 0 && e[-1] != '\n';
+  l.start.clear();
+  l.start.reserve(n + (unterminated ? 1 : 0) + 1);
+  l.start.push_back(0);
+  for (const char* p = newline(b); p; p = newline(p + 1)) l.start.push_back(static_cast<std::size_t>(p + 1 - b));
+  if (unterminated) l.start.push_back(l.size + 1);
 }
 
+// Reads the whole file: its size from the open file, one read into a buffer
+// of that size, then whatever more the file holds by then.
 bool load(Entry& e) {
   std::FILE* f = std::fopen(e.path.c_str(), "rb");
   if (!f) return false;
-  char buf[1 << 16];
-  std::size_t got;
-  while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) e.text.append(buf, got);
-  const bool bad = std::ferror(f) != 0;
+  e.lines = std::exchange(spare(), Lines{});
+  Lines& l = e.lines;
+  l.size = 0;
+  struct stat st {};
+  std::size_t room = 1 << 16;
+  if (::fstat(::fileno(f), &st) == 0 && st.st_size > 0) room = static_cast<std::size_t>(st.st_size) + 1;
+  bool bad = false;
+  try {
+    for (;;) {
+      l.reserve(l.size + room);
+      const std::size_t got = std::fread(l.text.get() + l.size, 1, room, f);
+      l.size += got;
+      if (got < room) break;
+      room = std::max<std::size_t>(l.size, 1 << 16);
+    }
+    bad = std::ferror(f) != 0;
+    if (!bad) split_lines(l);
+  } catch (const std::bad_alloc&) {
+    bad = true;
+  }
   std::fclose(f);
-  if (bad) return false;
-  split_lines(e);
-  return true;
+  return !bad;
 }
 
 }  // namespace
@@ -108,11 +178,15 @@ Status open(int unit, std::string_view path, Mode mode) {
 }
 
 Status close(int unit) {
+  forget(unit);
   table().erase(unit);
   return Ok;
 }
 
-void close_all() { table().clear(); }
+void close_all() {
+  last_found() = LastFound{};
+  table().clear();
+}
 
 int find_unit(std::string_view path) {
   if (!usable_path(path)) return -1;
@@ -138,15 +212,18 @@ int free_unit(int first, int last) {
 Status read_line(int unit, int width, std::string_view& line) {
   Entry* e = reader(unit);
   if (!e) return Error;
-  if (e->at_end || e->pos >= static_cast<std::int64_t>(e->start.size())) {
+  if (e->at_end || e->pos >= e->count()) {
     e->at_end = true;
     line = {};
     return End;
   }
   const auto k = static_cast<std::size_t>(e->pos++);
-  std::size_t len = e->length[k];
+  const std::size_t b = e->lines.start[k];
+  std::size_t len = e->lines.start[k + 1] - 1 - b;
+  const char* const text = e->lines.text.get();
+  if (len > 0 && text[b + len - 1] == '\r') --len;
   if (width >= 0 && len > static_cast<std::size_t>(width)) len = static_cast<std::size_t>(width);
-  line = std::string_view(e->text).substr(e->start[k], len);
+  line = std::string_view(text + b, len);
   return Ok;
 }
 
@@ -176,7 +253,7 @@ int line_number(int unit) {
 
 std::int64_t line_count(int unit) {
   Entry* e = reader(unit);
-  return e ? static_cast<std::int64_t>(e->start.size()) : -1;
+  return e ? e->count() : -1;
 }
 
 Position tell(int unit) {
@@ -188,7 +265,7 @@ Position tell(int unit) {
 void seek(int unit, Position p) {
   Entry* e = reader(unit);
   if (!e) return;
-  const auto n = static_cast<std::int64_t>(e->start.size());
+  const std::int64_t n = e->count();
   e->pos = p.line < 0 ? 0 : (p.line > n ? n : p.line);
   e->at_end = p.at_end;
 }

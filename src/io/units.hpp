@@ -8,7 +8,8 @@
 //
 // Reading.  A file opened with Mode::Read is read into memory once, at the
 // opening, and split into lines at "\n" (a "\r" before it is dropped; a last
-// line without "\n" counts).  The position is the number of lines already
+// line without "\n" counts).  The memory of the last file closed is kept for
+// the next one opened for reading.  The position is the number of lines already
 // read, plus an end mark once a read has met the end of the file:
 //   - read_line returns the next line, or End at the end of the file (and
 //     sets the end mark; further reads meet the end again);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -13,7 +14,9 @@
 #include <vector>
 
 #include "check.hpp"
+#include "core/datahandling.hpp"
 #include "core/errorhandling.hpp"
+#include "core/state.hpp"
 #include "io/freeformat.hpp"
 #include "io/iohandling.hpp"
 #include "io/units.hpp"
@@ -119,6 +122,24 @@ TEST(unit_empty_file_and_width) {
   units::backspace(w.unit);
   CHECK(units::read_line(w.unit, 256, l) == units::Ok);
   CHECK_EQ(l.size(), 256u);
+}
+
+TEST(unit_memory_of_a_closed_file_serves_the_next) {
+  std::string big;
+  for (int k = 0; k < 5000; ++k) big += "line " + std::to_string(k) + "\n";
+  {
+    Fixture a(big, 13);
+    CHECK_EQ(units::line_count(13), 5000);
+  }
+  Fixture b("\n\nlast\r", 13);  // a shorter file in the memory of the longer one
+  Fixture c("other", 14);        // and one beside it
+  CHECK_EQ(units::line_count(13), 3);
+  CHECK_STR(b.next(), "");
+  CHECK_STR(b.next(), "");
+  CHECK_STR(b.next(), "last");
+  CHECK_STR(b.next(), "<end>");
+  CHECK_EQ(units::line_count(14), 1);
+  CHECK_STR(c.next(), "other");
 }
 
 TEST(unit_table_open_find_free_close) {
@@ -230,6 +251,16 @@ TEST(getsizeofdata_table_restores_the_position) {
       {long_line + "\n", "*+", 128},                     // only the first 256 columns
       {"1 2\n+x 3\n#\n4\n", "#", 4},                     // other stop characters
       {"1 2\n3 4", "*+", 4},                              // a block at the end of the file
+      // A comma with blanks or tabs around it is one separator; an empty
+      // value between commas and one after a trailing comma count, a
+      // leading comma adds none.
+      {"70000 , 0.3\n", "*+", 2},
+      {"1 ,2 , 3\n", "*+", 3},
+      {"1,,3\n", "*+", 3},
+      {"1, ,3\n", "*+", 3},
+      {"1,2,\n", "*+", 3},
+      {",1\n", "*+", 1},
+      {"\t,1\t,\t2 \n", "*+", 2},
   };
   for (const auto& c : cases) {
     Fixture f("first\n" + c.text);
@@ -255,6 +286,18 @@ TEST(real_getdatapoints_reads_the_block_and_stops_at_its_end) {
   double keep[2] = {7, 8};
   real_getdatapoints(f.unit, keep, 0);
   CHECK(keep[0] == 7 && keep[1] == 8);
+  CHECK_STR(f.next(), "+Next");
+}
+
+TEST(getdatapoints_blanks_around_commas) {
+  Fixture f("+Key\n70000 , 0.3\n1 ,2 , 3\n1, ,3\n1,2,\n+Next\n");
+  f.skip(1);
+  double out[12];
+  std::fill_n(out, 12, -1.0);
+  real_getdatapoints(f.unit, out, 12);
+  const double want[12] = {70000, 0.3, 1, 2, 3, 1, 0, 3, 1, 2, 0, -1};
+  for (int k = 0; k < 12; ++k) CHECK_EQ(out[k], want[k]);
+  CHECK_EQ(errorhandling::errstat, 0);
   CHECK_STR(f.next(), "+Next");
 }
 
@@ -492,3 +535,35 @@ TEST(open_card_prefers_the_card_then_the_fallback) {
 }
 
 int main() { return check::run_all(); }
+
+// ---------------------------------------------------------------------------
+// The listing on a unit it is already connected to: the counting pass starts
+// at the unit's position, the filling and node passes from the first line.
+
+TEST(listing_on_a_connected_unit_from_its_position) {
+  const std::string text =
+      "ELEMENT DEFINITIONS\n"  // not the header (single spaces)
+      "     N O D E   D E F I N I T I O N S\n"
+      "  1  0.0 0.0 0.0\n  2  1.0 0.0 0.0\n  3  1.0 1.0 0.0\n  4  0.0 1.0 0.0\n  5  2.0 0.0 0.0\n  6  2.0 1.0 0.0\n\n"
+      "     E L E M E N T   D E F I N I T I O N S\n"
+      "  1  S4R  1  1 2 3 4\n\n"
+      "     E L E M E N T   D E F I N I T I O N S\n"
+      "  1  S4R  1  1 2 3 4\n  2  S4R  1  2 5 6 3\n\n";
+  int istat = 0;
+  for (int skip : {0, 11}) {  // at the start, and past the first element table
+    datahandling::DeallocAll(istat);
+    Fixture f(text, 12);
+    f.skip(skip);
+    getabqdatafromfile(f.path);
+    // Two elements counted from the position; the filling pass from the first
+    // line reads the first table (one element) and stops at its end.
+    const int want_nelem = skip == 0 ? 1 : 2;
+    CHECK_EQ(elementdata::nelem, want_nelem);
+    CHECK_EQ(elementdata::elemlist(1), 1);
+    CHECK_EQ(elementdata::elemnodes(4, 1), 4);
+    CHECK_EQ(nodaldata::nodalcoords(1, 3, 1), 1.0);
+    CHECK_EQ(nodaldata::nodalcoords(2, 3, 1), 1.0);
+    CHECK(!units::connected(12));  // the listing is closed
+  }
+  datahandling::DeallocAll(istat);
+}
