@@ -199,6 +199,16 @@ def test_tables_that_exist_keep_their_extents(tmp_path):
     np.testing.assert_array_equal(nd.nodalcoords[:, 2, 0], [1.0, 1.0, 0.5])
 
 
+def test_coordinate_table_assigned_with_fewer_rows(tmp_path):
+    """A script may give the coordinate table fewer than three rows: the
+    listing fills the rows it has and writes nothing beyond them."""
+    _taviro.datahandling.allocateelementdata(4, 2)
+    nd.nodalcoords = np.full((1, 4, 2), -7.0, order="F")
+    read(tmp_path, listing([(1, "S4R", [1, 2, 5, 4]), (2, "S4R", [2, 3, 6, 5])], GRID6))
+    assert nd.nodalcoords.shape == (1, 4, 2)
+    np.testing.assert_array_equal(nd.nodalcoords[0], [[0.0, 1.0], [1.0, 2.0], [1.0, 2.0], [0.0, 1.0]])
+
+
 # --------------------------------------------------------- a whole model
 
 
