@@ -238,7 +238,10 @@ void append_ranges(std::string& out, const std::vector<int>& v) {
     while (k + 1 < v.size() && v[k + 1] == v[k] + 1) ++k;
     if (j > 0) out += ", ";
     out += std::to_string(v[j]);
-    if (k > j) out += "-" + std::to_string(v[k]);
+    if (k > j) {
+      out += '-';
+      out += std::to_string(v[k]);
+    }
     j = k + 1;
   }
 }
