@@ -246,9 +246,9 @@ void append_ranges(std::string& out, const std::vector<int>& v) {
   }
 }
 
-// The caps and walls must form one piece: a section that falls apart has a
-// loop of walls no cell lists for every cell too few, and its flows would
-// not be determined.  The largest piece (the one with the lowest cap among
+// The caps and walls must form one piece.  With kw = ig + az - 1, a section
+// in pieces holds a loop of walls that no cell lists, and no equation fixes
+// the flow round it.  The largest piece (the one with the lowest cap among
 // equal ones) is the section; the message names the caps and walls of the
 // others.
 bool Analysis::connected() {
@@ -266,16 +266,16 @@ bool Analysis::connected() {
   std::vector<int> size(static_cast<std::size_t>(ig_) + 1, 0);
   for (int i = 1; i <= ig_; ++i) ++size[static_cast<std::size_t>(root(i))];
   for (int k = 1; k <= kw_; ++k) ++size[static_cast<std::size_t>(root(wand::ig1(k)))];
-  int main = 1;
+  int section = 1;
   for (int i = 1; i <= ig_; ++i)
-    if (size[static_cast<std::size_t>(root(i))] > size[static_cast<std::size_t>(root(main))]) main = i;
-  main = root(main);
+    if (size[static_cast<std::size_t>(root(i))] > size[static_cast<std::size_t>(root(section))]) section = i;
+  section = root(section);
   std::vector<int> caps, walls;
   for (int i = 1; i <= ig_; ++i)
-    if (root(i) != main) caps.push_back(i);
+    if (root(i) != section) caps.push_back(i);
   if (caps.empty()) return true;
   for (int k = 1; k <= kw_; ++k)
-    if (root(wand::ig1(k)) != main) walls.push_back(k);
+    if (root(wand::ig1(k)) != section) walls.push_back(k);
   std::string msg = "Box_GetXSection: not connected to the rest: ";
   msg += caps.size() == 1 ? "cap " : "caps ";
   append_ranges(msg, caps);

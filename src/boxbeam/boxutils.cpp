@@ -17,8 +17,8 @@ constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
 bool negative_zero(double v) { return v == 0.0 && std::signbit(v); }
 
 // The sum in ascending column order of a(s) * x(s) over the entries held
-// (cols, vals; ascending) and over the columns `bad` (ascending), where x is
-// not finite and an entry not held, +0, still gives NaN.
+// (cols, vals; ascending) and over the columns `bad` (ascending) where x is
+// not finite: there an entry not held, +0, gives NaN as well.
 template <typename It>
 double ordered_sum(const int* cols, const double* vals, std::size_t count, const double* x, It bad, It bad_end) {
   double sum = 0.0;
@@ -43,8 +43,9 @@ double ordered_sum(const int* cols, const double* vals, std::size_t count, const
 // Entries by (row, column): open addressing on the packed pair.
 class EntryIndex {
  public:
-  // Empties the index, with room for `expected` entries (the storage of a
-  // much larger earlier use is given back).
+  // Empties the index, with room for `expected` entries to start with (it
+  // grows as needed; the storage of a much larger earlier use is given
+  // back).
   void reset(std::size_t expected) {
     std::size_t cap = 64;
     while (cap < 2 * expected) cap *= 2;
@@ -155,6 +156,8 @@ class Elimination {
     for (std::size_t e = fhead_row_[ri]; e != kNone; e = fnext_row_[e - m_]) fn(e);
   }
   void exchange(int p, int q);
+  std::size_t pivot(int i);
+  void eliminate(int i, int p, std::size_t ep, double v);
   void follow_negative_zeros(int i, double pivot);
   void keep_rows_from(int i);
   void go_dense(int t, double eps);
@@ -166,8 +169,8 @@ class Elimination {
   std::vector<std::size_t> rend_;      // row -> end of its given entries of columns 1..n
   std::vector<int> irow_;              // given entry -> row
   std::vector<double> ival_;           // given entry -> value
-  std::vector<std::size_t> cstart_;    // column c: given entries cent_[cstart_[c - 1] .. cstart_[c])
-  std::vector<std::size_t> cent_;
+  std::vector<std::size_t> cstart_;    // column c: given entries cent_[cstart_[c] .. cstart_[c + 1]), rows ascending
+  std::vector<std::size_t> cent_, cnext_;
   std::vector<int> frow_, fcol_;       // fill entry (handle - m_)
   std::vector<double> fval_;
   std::vector<std::size_t> fnext_row_, fnext_col_, fhead_row_, fhead_col_;
@@ -193,27 +196,24 @@ void Elimination::start(const SparseRows& a, int n) {
   rend_.resize(static_cast<std::size_t>(rows) + 1);
   irow_.resize(m_);
   ival_.assign(a.val.begin(), a.val.begin() + static_cast<std::ptrdiff_t>(m_));
-  cstart_.assign(static_cast<std::size_t>(n) + 1, 0);
+  cstart_.assign(static_cast<std::size_t>(n) + 2, 0);
   negz_.clear();
   for (int r = 1; r <= rows; ++r) {
     std::size_t e = a.begin_of(r);
     const std::size_t end = a.end_of(r);
     for (; e < end && a.col[e] <= n; ++e) {
       irow_[e] = r;
-      ++cstart_[static_cast<std::size_t>(a.col[e])];
+      ++cstart_[static_cast<std::size_t>(a.col[e]) + 1];
       if (negative_zero(a.val[e])) negz_.push_back(e);
     }
     rend_[static_cast<std::size_t>(r)] = e;
   }
   for (std::size_t c = 1; c < cstart_.size(); ++c) cstart_[c] += cstart_[c - 1];
   cent_.resize(cstart_.back());
-  std::vector<std::size_t>& next = cstart_;  // filled back to front, so rows stay ascending
-  for (int r = rows; r >= 1; --r)
-    for (std::size_t e = rend_[static_cast<std::size_t>(r)]; e-- > a.begin_of(r);)
-      cent_[--next[static_cast<std::size_t>(a.col[e])]] = e;
-  // cstart_[c] now holds the start of column c + 1's predecessor: shift.
-  cstart_.erase(cstart_.begin());
-  cstart_.push_back(cent_.size());
+  cnext_.assign(cstart_.begin(), cstart_.end());
+  for (int r = 1; r <= rows; ++r)
+    for (std::size_t e = a.begin_of(r); e < rend_[static_cast<std::size_t>(r)]; ++e)
+      cent_[cnext_[static_cast<std::size_t>(a.col[e])]++] = e;
   frow_.clear();
   fcol_.clear();
   fval_.clear();
@@ -221,7 +221,7 @@ void Elimination::start(const SparseRows& a, int n) {
   fnext_col_.clear();
   fhead_row_.assign(static_cast<std::size_t>(rows) + 1, kNone);
   fhead_col_.assign(static_cast<std::size_t>(n) + 1, kNone);
-  findex_.reset(64);
+  findex_.reset(static_cast<std::size_t>(rows));
   pos_.resize(static_cast<std::size_t>(rows) + 1);
   for (int r = 0; r <= rows; ++r) pos_[static_cast<std::size_t>(r)] = r;
   pv_step_.assign(static_cast<std::size_t>(n) + 1, 0);
@@ -231,8 +231,8 @@ void Elimination::start(const SparseRows& a, int n) {
 }
 
 std::size_t Elimination::find(int r, int c) const {
-  const std::size_t* first = cent_.data() + cstart_[static_cast<std::size_t>(c - 1)];
-  const std::size_t* last = cent_.data() + cstart_[static_cast<std::size_t>(c)];
+  const std::size_t* first = cent_.data() + cstart_[static_cast<std::size_t>(c)];
+  const std::size_t* last = cent_.data() + cstart_[static_cast<std::size_t>(c) + 1];
   if (last - first <= 8) {
     for (; first != last; ++first)
       if (irow_[*first] == r) return *first;
@@ -265,43 +265,97 @@ void Elimination::exchange(int p, int q) {
   pos_[static_cast<std::size_t>(rp)] = q;
 }
 
+// The pivot of step i: among the entries of column i in the rows not yet
+// used as pivot rows (left in cand_), the largest magnitude, the first
+// position among equal ones; the row at position i keeps its place unless
+// another one is larger (rows without an entry hold 0; a NaN never wins).
+// Its row goes to position i; returns its entry (kNone: it holds none).
+std::size_t Elimination::pivot(int i) {
+  cand_.clear();
+  for (std::size_t k = cstart_[static_cast<std::size_t>(i)]; k < cstart_[static_cast<std::size_t>(i) + 1]; ++k)
+    if (pos_[static_cast<std::size_t>(irow_[cent_[k]])] >= i) cand_.push_back(cent_[k]);
+  for (std::size_t e = fhead_col_[static_cast<std::size_t>(i)]; e != kNone; e = fnext_col_[e - m_])
+    if (pos_[static_cast<std::size_t>(frow_[e - m_])] >= i) cand_.push_back(e);
+  const int first = F.row_at_[static_cast<std::size_t>(i)];
+  int p = first;
+  std::size_t ep = kNone;
+  for (std::size_t e : cand_)
+    if (row_of(e) == first) ep = e;
+  double big = ep == kNone ? 0.0 : std::fabs(val(ep));
+  for (std::size_t e : cand_) {
+    const int q = row_of(e);
+    if (q == first) continue;
+    const double v = std::fabs(val(e));
+    if (v > big || (v == big && pos_[static_cast<std::size_t>(q)] < pos_[static_cast<std::size_t>(p)])) {
+      big = v;
+      p = q;
+      ep = e;
+    }
+  }
+  if (p != first) exchange(i, pos_[static_cast<std::size_t>(p)]);
+  return ep;
+}
+
+// Step i with pivot v of row p (entry ep): the pivot row beyond column i
+// (urow_, ascending) goes to the factors, and every other row with an entry
+// in column i (cand_) takes its multiplier (mult_) and loses the multiple
+// of the pivot row, creating fill where it held nothing.
+void Elimination::eliminate(int i, int p, std::size_t ep, double v) {
+  // The pivot row and column i leave the active part: no later step looks
+  // their fill up.
+  for (std::size_t e : urow_)
+    if (e >= m_) findex_.erase(p, col_of(e));
+  for (std::size_t e : cand_)
+    if (e >= m_) findex_.erase(row_of(e), i);
+  F.pivot_[static_cast<std::size_t>(i)] = v;
+  for (std::size_t e : urow_) {
+    const std::size_t c = static_cast<std::size_t>(col_of(e));
+    F.ucol_.push_back(col_of(e));
+    F.uval_.push_back(val(e));
+    pv_step_[c] = i;
+    pv_val_[c] = val(e);
+  }
+  F.ustart_.push_back(F.ucol_.size());
+  std::size_t k = 0;
+  for (std::size_t e : cand_) {
+    if (e == ep) continue;
+    const int q = row_of(e);
+    const double f = mult_[k++];
+    val(e) = f;
+    F.lrow_.push_back(q);
+    F.lval_.push_back(f);
+    mult_step_[static_cast<std::size_t>(q)] = i;
+    mult_val_[static_cast<std::size_t>(q)] = f;
+    for (std::size_t u : urow_) {
+      const int s = col_of(u);
+      const double w = val(u);
+      const std::size_t t = find(q, s);
+      if (t != kNone) {
+        val(t) = val(t) - w * f;
+      } else {
+        const double fill = 0.0 - w * f;
+        if (fill != 0.0) add_fill(q, s, fill);  // +0 is what an entry not held holds
+      }
+    }
+  }
+  F.lstart_.push_back(F.lrow_.size());
+  follow_negative_zeros(i, v);
+}
+
 void Elimination::run(double eps) {
   std::vector<int>& at = F.row_at_;
   for (int i = 1; i <= n_ - 1; ++i) {
-    // The entries of column i in rows not yet used as pivot rows.
-    cand_.clear();
-    for (std::size_t k = cstart_[static_cast<std::size_t>(i - 1)]; k < cstart_[static_cast<std::size_t>(i)]; ++k)
-      if (pos_[static_cast<std::size_t>(irow_[cent_[k]])] >= i) cand_.push_back(cent_[k]);
-    for (std::size_t e = fhead_col_[static_cast<std::size_t>(i)]; e != kNone; e = fnext_col_[e - m_])
-      if (pos_[static_cast<std::size_t>(frow_[e - m_])] >= i) cand_.push_back(e);
-    // Pivot: the largest magnitude, the first position among equal ones;
-    // the row at position i keeps its place unless another one is larger
-    // (rows without an entry hold 0; a NaN never wins).
-    const int first = at[static_cast<std::size_t>(i)];
-    int p = first;
-    std::size_t ep = kNone;
-    for (std::size_t e : cand_)
-      if (row_of(e) == first) ep = e;
-    double big = ep == kNone ? 0.0 : std::fabs(val(ep));
-    for (std::size_t e : cand_) {
-      const int q = row_of(e);
-      if (q == first) continue;
-      const double v = std::fabs(val(e));
-      if (v > big || (v == big && pos_[static_cast<std::size_t>(q)] < pos_[static_cast<std::size_t>(p)])) {
-        big = v;
-        p = q;
-        ep = e;
-      }
-    }
-    if (p != first) exchange(i, pos_[static_cast<std::size_t>(p)]);
+    const std::size_t ep = pivot(i);
+    const int p = at[static_cast<std::size_t>(i)];
     const double v = ep == kNone ? 0.0 : val(ep);
     if (std::fabs(v) <= eps) {
       F.failed_step_ = i;
       keep_rows_from(i);
       return;
     }
-    // The pivot row beyond column i, and the multipliers.  A product of a
-    // zero and an infinite or NaN value is not zero: the rest goes densely.
+    // A product of a zero and an infinite or NaN value is not zero: where
+    // the pivot, the pivot row or a multiplier is not finite, the rest goes
+    // densely.
     bool finite = std::isfinite(v);
     urow_.clear();
     for_row(p, [&](std::size_t e) {
@@ -321,45 +375,7 @@ void Elimination::run(double eps) {
       return;
     }
     std::sort(urow_.begin(), urow_.end(), [&](std::size_t x, std::size_t y) { return col_of(x) < col_of(y); });
-    // The pivot row and column i leave the active part: no later step looks
-    // their fill up.
-    for (std::size_t e : urow_)
-      if (e >= m_) findex_.erase(p, col_of(e));
-    for (std::size_t e : cand_)
-      if (e >= m_) findex_.erase(row_of(e), i);
-    F.pivot_[static_cast<std::size_t>(i)] = v;
-    for (std::size_t e : urow_) {
-      const std::size_t c = static_cast<std::size_t>(col_of(e));
-      F.ucol_.push_back(col_of(e));
-      F.uval_.push_back(val(e));
-      pv_step_[c] = i;
-      pv_val_[c] = val(e);
-    }
-    F.ustart_.push_back(F.ucol_.size());
-    std::size_t k = 0;
-    for (std::size_t e : cand_) {
-      if (e == ep) continue;
-      const int q = row_of(e);
-      const double f = mult_[k++];
-      val(e) = f;
-      F.lrow_.push_back(q);
-      F.lval_.push_back(f);
-      mult_step_[static_cast<std::size_t>(q)] = i;
-      mult_val_[static_cast<std::size_t>(q)] = f;
-      for (std::size_t u : urow_) {
-        const int s = col_of(u);
-        const double w = val(u);
-        const std::size_t t = find(q, s);
-        if (t != kNone) {
-          val(t) = val(t) - w * f;
-        } else {
-          const double fill = 0.0 - w * f;
-          if (fill != 0.0) add_fill(q, s, fill);  // +0 is what an entry not held holds
-        }
-      }
-    }
-    F.lstart_.push_back(F.lrow_.size());
-    follow_negative_zeros(i, v);
+    eliminate(i, p, ep, v);
   }
   // Last step: the better of the two rows left takes position n.
   const int n = n_;
