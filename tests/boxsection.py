@@ -9,6 +9,8 @@ A section is a dict:
     cells: list of cap-number lists (each closing back to its first cap)
     loads: dict of spanug values (qqx, ...), optional
 """
+import math
+
 import numpy as np
 
 import _taviro
@@ -140,6 +142,32 @@ def open_chain(rng, ncap, boom_only=False):
     for j in range(ncap - 1):
         a, b = (j + 1, j + 2) if rng.random() < 0.5 else (j + 2, j + 1)
         walls.append((a, b, 0.0 if boom_only else rng.uniform(0.2, 2.0), rng.uniform(0.5, 2.0), 0.5))
+    return {"caps": caps, "walls": walls, "cells": []}
+
+
+def stringer_box(ncell, nskin):
+    """A tapered wing box of ncell cells with nskin panels per cell on each
+    skin: the walls of the upper skin, of the lower skin (running
+    backwards), then the spars; built from formulas, no random numbers."""
+    per = ncell * nskin + 1
+    ys = [1.5 * j / nskin + 0.1 * math.sin(j) for j in range(per)]
+    upper = [(y, 1.0 - 0.05 * y, 0.5 + 0.1 * (j % 3), 0.2) for j, y in enumerate(ys)]
+    lower = [(y, -0.8 + 0.02 * y, 0.4 + 0.1 * (j % 2), 0.2) for j, y in enumerate(ys)]
+    walls = [(j + 1, j + 2, 0.3 + 0.01 * j, 1.0 + 0.1 * (j % 4), 0.1) for j in range(per - 1)]
+    walls += [(per + j + 2, per + j + 1, 0.25, 0.9, 0.1) for j in range(per - 1)]
+    spars = [c * nskin + 1 for c in range(ncell + 1)]
+    walls += [(per + s, s, 0.6, 0.7, 0.15) for s in spars]
+    cells = [list(range(spars[c], spars[c + 1] + 1)) + list(range(per + spars[c + 1], per + spars[c] - 1, -1))
+             for c in range(ncell)]
+    return {"caps": upper + lower, "walls": walls, "cells": cells,
+            "loads": {"qqx": 1.5, "qqy": -0.7, "qqz": 2.0, "qmx": 0.9, "qmy": 0.4, "qmz": -0.3}}
+
+
+def arc(ncap):
+    """An open section: caps on a circular arc, walls between neighbours,
+    every other one running backwards."""
+    caps = [(math.cos(0.25 * i), math.sin(0.25 * i), 0.2 + 0.05 * i, 0.1) for i in range(ncap)]
+    walls = [((i + 1, i + 2) if i % 2 else (i + 2, i + 1)) + (0.5, 1.0 + 0.1 * i, 0.1) for i in range(ncap - 1)]
     return {"caps": caps, "walls": walls, "cells": []}
 
 

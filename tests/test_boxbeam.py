@@ -8,6 +8,7 @@ multicell beams) and of Bruhn (Analysis and Design of Flight Vehicle
 Structures, ch. A15), computed independently in boxsection.py, and
 invariants of generated sections.
 """
+import hashlib
 import math
 import os
 import subprocess
@@ -21,8 +22,8 @@ from hypothesis import strategies as st
 
 import _taviro
 import _taviro_boxmodel as bm
-from boxsection import (analyse, bending_reference, load, multicell_box, open_chain, results, reversed_wall,
-                        rotated, shear_centre_reference, transformed)
+from boxsection import (analyse, arc, bending_reference, load, multicell_box, open_chain, results, reversed_wall,
+                        rotated, shear_centre_reference, stringer_box, transformed)
 
 eh = _taviro.errorhandling
 EXAMPLES = int(os.environ.get("TAVIRO_FUZZ_EXAMPLES", "25"))
@@ -338,6 +339,43 @@ def test_second_analysis_is_identical():
         assert np.array_equal(old, new)
 
 
+# ------------------------------------------------------------ reproduced bits
+
+LOADS = {"qqy": 0.3, "qqz": -1.1, "qmx": 0.25}
+REPRODUCED = [
+    ("channel", lambda: {**channel(1.0, 2.0, bk=0.5, cap=0.25), "loads": LOADS}, "af3319973c0d7754337bd32c95f21d90"),
+    ("open arc", lambda: {**arc(12), "loads": LOADS}, "dfd3ceb7b3b69c400c3a8385e0f5ce25"),
+    ("tube", lambda: {**rect_tube(2.0, 1.0, bk=0.5, gk=0.8, cap=0.3, y0=-0.4), "loads": LOADS},
+     "79683782ba81dbac71ed222ccc5a5455"),
+    ("one cell", lambda: {**single_cell_wing_box(), "loads": {"qqz": 1000.0, "qmx": 2e4}},
+     "010c57a837f505ab00f2952eee6c22f1"),
+    ("two cells", lambda: {**two_cell_wing_box(), "loads": {"qqy": 500.0, "qqz": -800.0}},
+     "c6ecb2f4797191517978bd0e621be537"),
+    ("eight cells", lambda: stringer_box(8, 5), "928d471395c04ffba977a768e1b074b2"),
+    ("one cell, 3001 walls", lambda: stringer_box(1, 1500), "43bf6dca3323df80e22e041111ecfbda"),
+    ("ten cells, 3011 walls", lambda: stringer_box(10, 150), "7627d0e1c9a457eb5ba97a08dd4386bd"),
+]
+QUER = ["bx", "m", "ys", "zs", "yt", "zt", "dyy", "dzy", "dzz", "alpha", "dyyste", "dzzste", "ymst", "zmst",
+        "ymstac", "zmstac", "iyys", "izys", "izzs", "itt", "dt"]
+
+
+@pytest.mark.parametrize("make,digest", [r[1:] for r in REPRODUCED], ids=[r[0] for r in REPRODUCED])
+def test_results_are_reproduced_to_the_last_bit(make, digest):
+    # Every result of open, one-cell and multi-cell sections, small and with
+    # thousands of walls, bit for bit as recorded (SHA-256 of the values):
+    # the equation solver and the checks of the input leave them as they
+    # were.
+    sec = make()
+    analyse(sec, capacity=len(sec["walls"]) + 1)
+    kw, ig = len(sec["walls"]), len(sec["caps"])
+    h = hashlib.sha256(np.array([getattr(bm.quer, q) for q in QUER], dtype=float).tobytes())
+    k, e = bm.kraft, bm.epigam
+    for a in (k.nx0[:kw], k.nxl2[:kw], k.nxl[:kw], k.t0[:kw + 1], k.tl2[:kw], k.tl[:kw], e.epi[:kw], e.gam[:kw],
+              e.epigu[:ig]):
+        h.update(np.ascontiguousarray(a).tobytes())
+    assert h.hexdigest()[:32] == digest
+
+
 # --------------------------------------------------------------------- failures
 
 def _bad(change):
@@ -387,21 +425,21 @@ def test_bad_input_records_and_changes_nothing(name, change, text):
 
 
 def test_failed_solve_records_the_step_and_keeps_what_was_reached():
-    # Two walls side by side between caps 1 and 2 and a third cap joined to
-    # nothing: for a unit load in z* the loose cap (on the y* axis) is at
-    # rest and the last unknown is free; in y* it is not, so the second
-    # system is contradictory at its last step (2).
+    # Two walls side by side between caps 1 and 2 form a loop no cell lists;
+    # the one cell steps over the wall to cap 3 and back and encloses
+    # nothing.  Once the first of the two walls is eliminated the second
+    # has no coefficient left: the pivot of step 2 is exactly 0.
     sec = {"caps": [(0.0, 1.0, 1.0, 0.0), (0.0, -1.0, 1.0, 0.0), (2.0, 0.0, 2.0, 0.0)],
-           "walls": [(1, 2, 0.0, 1.0, 0.0), (1, 2, 0.0, 1.0, 0.0)], "cells": []}
+           "walls": [(1, 2, 0.0, 1.0, 0.0), (1, 2, 0.0, 1.0, 0.0), (1, 3, 0.0, 1.0, 0.0)], "cells": [[1, 3]]}
     load(sec)
     bm.quer.ymst, bm.quer.zmst, bm.quer.zmstac = 11.0, 12.0, 13.0
+    bm.kraft.t0[:] = 7.0
     _taviro.boxbeamio.box_getxsection()
     assert eh.errstat == -2
     assert bytes(eh.errstring[()]).decode().rstrip() == "ABBRUCH DER REDUKTION IN SCHRITT  2. PIVOTELEMENT IST ZU KLEIN"
     assert bm.quer.bx == 4.0 and bm.quer.ys == 1.0  # reached
-    assert bm.quer.ymst != 11.0  # the first pass completed
-    assert bm.quer.zmst == 12.0 and bm.quer.zmstac == 13.0  # not reached
-    assert bm.kraft.t0[1] == 1.0  # first-pass solution with its free last unknown
+    assert (bm.quer.ymst, bm.quer.zmst, bm.quer.zmstac) == (11.0, 12.0, 13.0)  # not reached
+    assert (bm.kraft.t0 == 7.0).all()
 
 
 def run_script(code):
@@ -410,16 +448,92 @@ def run_script(code):
                           env=os.environ.copy(), cwd=os.path.dirname(__file__), timeout=120)
 
 
+def first_unjoined_pair(sec, cell):
+    joined = {frozenset(w[:2]) for w in sec["walls"]}
+    return next((a, b) for a, b in zip(cell, cell[1:] + cell[:1]) if frozenset((a, b)) not in joined)
+
+
+@pytest.mark.parametrize("druck", [False, True], ids=["no report", "report"])
 @pytest.mark.parametrize("cell", [[1, 2, 4, 3, 5], [1, 3, 99], [3, 4, 6, 5, 1]],
                          ids=["diagonal", "cap beyond ig", "no wall back to the start"])
-def test_unclosed_cell_ends_the_process_with_status_1(cell):
+def test_unclosed_cell_ends_the_process_with_status_1_and_says_why(cell, druck, tmp_path):
+    # The reason, with the cell and the two caps, goes to standard error
+    # before the stop whatever the report setting.
+    sec = multicell_box(np.random.default_rng(1), 2, boom_only=True)
+    sec["cells"][1] = cell
+    a, b = first_unjoined_pair(sec, cell)
     res = run_script(f"""
         sec = multicell_box(np.random.default_rng(1), 2, boom_only=True)
-        sec["cells"][0] = {cell!r}
+        sec["cells"][1] = {cell!r}
         load(sec)
+        bm.steuer.druck, bm.steuer.exdru, bm.steuer.klog = {druck}, False, 7
+        bm.path.csinfopath = {str(tmp_path / "r.txt").encode()!r}.ljust(240)
         _taviro.boxbeamio.box_getxsection()
         print("returned")
     """)
     assert res.returncode == 1
     assert "returned" not in res.stdout
-    assert res.stderr.strip().endswith("STOP 1")
+    lines = res.stderr.strip().splitlines()
+    assert lines[-2:] == [f"Box_GetXSection: cell 2 is not closed: no wall joins its consecutive caps {a} and {b}",
+                          "STOP 1"]
+    assert (tmp_path / "r.txt").exists() == druck
+
+
+# ----------------------------------------------------------- sections in pieces
+
+def two_pieces():
+    # Caps 1-3 joined by three stiff walls and listed as the one cell; caps
+    # 4-6, without stiffness, joined by three walls without axial stiffness
+    # into a loop no cell lists.  kw = ig + az - 1 holds, but nothing fixes
+    # the flow round the loop.
+    caps = [(0, 0, 1, 0.1), (2, 0, 1, 0.1), (1, 1.5, 1, 0.1), (5, 0, 0, 0.1), (7, 0, 0, 0.1), (6, 1.5, 0, 0.1)]
+    walls = [(1, 2, 1e3, 1e3, 0.1), (2, 3, 1e3, 1e3, 0.1), (3, 1, 1e3, 1e3, 0.1), (4, 5, 0, 1, 0.1), (5, 6, 0, 1, 0.1),
+             (6, 4, 0, 1, 0.1)]
+    return {"caps": caps, "walls": walls, "cells": [[1, 2, 3]], "loads": {"qqz": 1000.0, "qmx": 1e4}}
+
+
+def loose_cap():
+    # An open chain of four caps, a fifth cap no wall reaches, and a wall
+    # from cap 1 to itself, which joins nothing.
+    sec = open_chain(np.random.default_rng(8), 4)
+    sec["caps"].append((9.0, 9.0, 0.0, 0.0))
+    sec["walls"].append((1, 1, 1.0, 1.0, 0.0, 0.0, 0.0, 1.0, 1.0))
+    return sec
+
+
+def small_piece_first():
+    # Caps 1 and 2, joined by the first and the last wall, come before a
+    # two-cell box: the box is the rest.
+    box = multicell_box(np.random.default_rng(4), 2)
+    walls = [(a + 2, b + 2, *rest) for a, b, *rest in box["walls"]]
+    return {"caps": [(20.0, 0.0, 1.0, 0.1), (21.0, 0.0, 1.0, 0.1)] + box["caps"],
+            "walls": [(1, 2, 1.0, 1.0, 0.1)] + walls + [(2, 1, 1.0, 1.0, 0.1)],
+            "cells": [[c + 2 for c in cell] for cell in box["cells"]]}
+
+
+@pytest.mark.parametrize("make,text", [(two_pieces, "caps 4-6; walls 4-6"), (loose_cap, "cap 5"),
+                                       (small_piece_first, "caps 1-2; walls 1, 9")],
+                         ids=["unlisted loop", "loose cap", "small piece first"])
+def test_section_in_pieces_is_refused_and_changes_nothing(make, text):
+    load(make())
+    for key in ("bx", "ys", "ymst", "zmst", "ymstac", "zmstac", "dt"):
+        setattr(bm.quer, key, 42.0)
+    bm.kraft.t0[:] = 7.0
+    _taviro.boxbeamio.box_getxsection()
+    assert eh.errstat == -2
+    assert bytes(eh.errstring[()]).decode().rstrip() == "Box_GetXSection: not connected to the rest: " + text
+    assert all(getattr(bm.quer, k) == 42.0 for k in ("bx", "ys", "ymst", "zmst", "ymstac", "zmstac", "dt"))
+    assert (bm.kraft.t0 == 7.0).all()
+
+
+def test_long_lists_of_unconnected_caps_are_cut():
+    # The even caps form a chain, the odd ones from 3 on are loose: the list
+    # does not fit the record.
+    caps = [(float(i), 0.0, 1.0, 0.0) for i in range(60)]
+    walls = [(1, 2, 1.0, 1.0, 0.0)] + [(i, i + 2, 1.0, 1.0, 0.0) for i in range(2, 59, 2)]
+    walls += [(1, 1, 1.0, 1.0, 0.0)] * (59 - len(walls))
+    load({"caps": caps, "walls": walls, "cells": []})
+    _taviro.boxbeamio.box_getxsection()
+    message = bytes(eh.errstring[()]).decode().rstrip()
+    assert eh.errstat == -2 and len(message) == 80 and message.endswith("...")
+    assert message.startswith("Box_GetXSection: not connected to the rest: caps 3, 5, 7, 9, 11,")

@@ -14,7 +14,7 @@ from hypothesis import strategies as st
 
 import _taviro
 import _taviro_boxmodel as bm
-from boxsection import analyse, load, multicell_box, open_chain, reversed_wall, wall_ends
+from boxsection import analyse, load, multicell_box, open_chain, reversed_wall, stringer_box, wall_ends
 from test_boxbeam import GENERATED, rect_tube
 
 eh = _taviro.errorhandling
@@ -137,6 +137,33 @@ def test_flows_integrate_back_to_the_loads(sec, qy, qz, mx, qx):
         assert eh.errstat == 0
     size = 10 * (abs(qy) + abs(qz) + abs(mx) + 1)
     assert resultants(sec) == pytest.approx((qy, qz, mx), abs=1e-9 * size)
+
+
+@pytest.mark.parametrize("ncell,nskin", [(1, 1000), (10, 150), (30, 50)])
+def test_sections_of_thousands_of_walls_carry_their_loads(ncell, nskin):
+    # One equation system over all walls: the flows still integrate back to
+    # the applied shear forces and torque.
+    sec = stringer_box(ncell, nskin)
+    analyse(sec, capacity=len(sec["walls"]) + 1)
+    loads = sec["loads"]
+    want = (loads["qqy"], loads["qqz"], loads["qmx"])
+    assert resultants(sec) == pytest.approx(want, abs=1e-10)
+
+
+def test_bredt_batho_on_a_cell_of_two_thousand_walls():
+    # A single cell round an ellipse: dt = 4 A^2 / sum(l / G t), and a pure
+    # torque gives the flow MX / 2A in every wall.
+    n = 2000
+    t = np.linspace(0.0, 2 * np.pi, n, endpoint=False)
+    points = list(zip(3.0 * np.cos(t), np.sin(t)))
+    gks = list(1.0 + 0.5 * np.sin(3 * t) ** 2)
+    sec = polygon_cell(points, gks)
+    sec["loads"] = {"qmx": 2.5}
+    analyse(sec, capacity=n)
+    area = shoelace(points)
+    lengths = [math.dist(points[i], points[(i + 1) % n]) for i in range(n)]
+    assert float(bm.quer.dt) == pytest.approx(4 * area ** 2 / sum(l / g for l, g in zip(lengths, gks)), rel=1e-12)
+    assert kr.t0[:n] == pytest.approx(np.full(n, 2.5 / (2 * area)), rel=1e-11)
 
 
 @GENERATED

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdio>
 #include <new>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "boxbeam/boxmodel.hpp"
@@ -103,6 +105,13 @@ struct Axes {
   double zstar(double dy, double dz) const { return c * dz - s * dy; }
 };
 
+// The factorisations of the shear-flow systems; they keep their storage
+// from one analysis to the next.
+boxutils::TvertFactors& factors(int which) {
+  static boxutils::TvertFactors f[2];
+  return f[which];
+}
+
 // The working state of one analysis.
 class Analysis {
  public:
@@ -115,24 +124,25 @@ class Analysis {
   void moments();
   void principal_axes();
   void axial_flows();
+  bool connected();
   void wall_integrals();
-  void scale_row(index_t row, double& factor);
+  double row_scale(std::size_t begin, std::size_t end) const;
   void cap_rows();
   void cell_rows();
+  void moment_row();
   bool unit_load(int pass);
-  bool solve(const boxutils::TvertFactors& f, int nunknown, index_t rhs_col, double* x);
+  bool solve(const boxutils::TvertFactors& f, int nunknown, const std::vector<double>& rhs, double* x);
   void applied_loads_rhs();
   bool applied_loads();
   void wall_flows();
   void mass_moments();
   bool torsion();
   void input_tables();
-  void list_system(int equations, int columns, int values);
-  bool solve_reported(const boxutils::TvertFactors& f, int nunknown, index_t rhs_col, double* x, int residual_rows);
+  void list_system(int equations, int columns, const std::vector<double>& rhs);
+  bool solve_reported(const boxutils::TvertFactors& f, int nunknown, const std::vector<double>& rhs, double* x,
+                      int residual_rows);
   void nodal_forces();
   double cap_coordinate_stiffness(int k) const;
-
-  double& C(index_t r, index_t s) { return c_[static_cast<std::size_t>((s - 1) * ld_ + (r - 1))]; }
 
   int ig_ = 0, kw_ = 0, az_ = 0;
   index_t ld_ = 0;  // rows of the equation system: caps, cells, moment row
@@ -145,11 +155,16 @@ class Analysis {
   std::vector<int> fwd_, bwd_;
   std::vector<std::size_t> fbeg_, bbeg_;
   std::vector<double> zfa_, scale_;
-  std::vector<double> c_, rv_;
+  // The equations, one row each: caps, cells, moment row (ld_ rows).  The
+  // coefficients of the wall flows (columns 1..kw) and of the twist rate
+  // (column kw + 1) are held sparsely; the negative right-hand sides of the
+  // unit-load systems and of the load systems are columns of their own.
+  boxutils::SparseRows sys_;
+  std::vector<double> unit_rhs_, load_rhs_, rv_;
   Report rep_;
   const ReportFormats& F = report_formats();
-  boxutils::TvertFactors shear_;  // the system of the unit shear loads
-  boxutils::TvertFactors twist_;  // with the twist rate: applied loads and unit torque
+  boxutils::TvertFactors& shear_ = factors(0);  // the system of the unit shear loads
+  boxutils::TvertFactors& twist_ = factors(1);  // with the twist rate: applied loads and unit torque
   // Loads at the shear centre in principal axes.
   double qystar_ = 0.0, qzstar_ = 0.0, h11_ = 0.0, h22_ = 0.0, mxm_ = 0.0, rmx_ = 0.0;
   std::vector<double> torque_;  // unit-torque solution: wall flows and twist rate
@@ -201,6 +216,7 @@ bool Analysis::check_input() {
       return false;
     }
   }
+  if (!connected()) return false;
   // The axial stiffness, summed as the analysis sums it.
   double bx = 0.0;
   for (int i = 1; i <= ig_; ++i) bx += gurt::bi(i);
@@ -213,6 +229,66 @@ bool Analysis::check_input() {
     return false;
   }
   return true;
+}
+
+// Appends numbers (ascending) as ranges: "4-6, 9".
+void append_ranges(std::string& out, const std::vector<int>& v) {
+  for (std::size_t j = 0; j < v.size();) {
+    std::size_t k = j;
+    while (k + 1 < v.size() && v[k + 1] == v[k] + 1) ++k;
+    if (j > 0) out += ", ";
+    out += std::to_string(v[j]);
+    if (k > j) {
+      out += '-';
+      out += std::to_string(v[k]);
+    }
+    j = k + 1;
+  }
+}
+
+// The caps and walls must form one piece.  With kw = ig + az - 1, a section
+// in pieces holds a loop of walls that no cell lists, and no equation fixes
+// the flow round it.  The largest piece (the one with the lowest cap among
+// equal ones) is the section; the message names the caps and walls of the
+// others.
+bool Analysis::connected() {
+  std::vector<int> parent(static_cast<std::size_t>(ig_) + 1);
+  for (int i = 0; i <= ig_; ++i) parent[static_cast<std::size_t>(i)] = i;
+  auto root = [&](int i) {
+    while (parent[static_cast<std::size_t>(i)] != i)
+      i = parent[static_cast<std::size_t>(i)] = parent[static_cast<std::size_t>(parent[static_cast<std::size_t>(i)])];
+    return i;
+  };
+  for (int k = 1; k <= kw_; ++k) {
+    const int a = root(wand::ig1(k)), b = root(wand::ig2(k));
+    if (a != b) parent[static_cast<std::size_t>(std::max(a, b))] = std::min(a, b);
+  }
+  std::vector<int> size(static_cast<std::size_t>(ig_) + 1, 0);
+  for (int i = 1; i <= ig_; ++i) ++size[static_cast<std::size_t>(root(i))];
+  for (int k = 1; k <= kw_; ++k) ++size[static_cast<std::size_t>(root(wand::ig1(k)))];
+  int section = 1;
+  for (int i = 1; i <= ig_; ++i)
+    if (size[static_cast<std::size_t>(root(i))] > size[static_cast<std::size_t>(root(section))]) section = i;
+  section = root(section);
+  std::vector<int> caps, walls;
+  for (int i = 1; i <= ig_; ++i)
+    if (root(i) != section) caps.push_back(i);
+  if (caps.empty()) return true;
+  for (int k = 1; k <= kw_; ++k)
+    if (root(wand::ig1(k)) != section) walls.push_back(k);
+  std::string msg = "Box_GetXSection: not connected to the rest: ";
+  msg += caps.size() == 1 ? "cap " : "caps ";
+  append_ranges(msg, caps);
+  if (!walls.empty()) {
+    msg += walls.size() == 1 ? "; wall " : "; walls ";
+    append_ranges(msg, walls);
+  }
+  if (msg.size() > errorhandling::kMessageLength) {
+    msg.resize(errorhandling::kMessageLength - 3);
+    msg += "...";
+  }
+  report(-2, msg);
+  return false;
 }
 
 // Axial stiffness, mass, stiffness and mass centres.
@@ -420,10 +496,9 @@ void Analysis::axial_flows() {
   }
 }
 
-// Integrals along each wall in principal axes, and the moment row.
+// Integrals along each wall in principal axes.
 void Analysis::wall_integrals() {
   const double ys = quer::ys, zs = quer::zs, s = ax_.s, c = ax_.c;
-  const index_t mrow = static_cast<index_t>(ig_) + az_ + 1;
   rep_.extra(F.kIntegralHead);
   for (int k = 1; k <= kw_; ++k) {
     const std::size_t w = static_cast<std::size_t>(k - 1);
@@ -445,7 +520,6 @@ void Analysis::wall_integrals() {
     truzk_[w] = dsizk_[w] * ruk_[w] / lk;
     ddqyk_[w] = dsiyk_[w] * (bk / gk) / quer::dyyste;
     ddqzk_[w] = dsizk_[w] * (bk / gk) / quer::dzzste;
-    C(mrow, k) = ruk_[w];
     if (rep_.extended()) {
       rep_.dump("Wand:", k);
       rep_.dump("SSTYK", sstyk_[w]);
@@ -460,73 +534,140 @@ void Analysis::wall_integrals() {
   }
 }
 
-// Scales coefficients 1..kw of a row by the inverse of their largest magnitude.
-void Analysis::scale_row(index_t row, double& factor) {
+// The factor that scales coefficients 1..kw of a row, held in entries
+// [begin, end) of the system: the inverse of their largest magnitude (1 when
+// that is 0); the coefficients not held are 0.
+double Analysis::row_scale(std::size_t begin, std::size_t end) const {
   double big = -1.0;
-  for (int k = 1; k <= kw_; ++k) {
-    const double v = std::fabs(C(row, k));
+  for (std::size_t e = begin; e < end; ++e) {
+    const double v = std::fabs(sys_.val[e]);
     if (v > big) big = v;
   }
-  factor = big == 0.0 ? 1.0 : 1.0 / big;
-  for (int k = 1; k <= kw_; ++k) C(row, k) *= factor;
+  if (end - begin < static_cast<std::size_t>(kw_) && 0.0 > big) big = 0.0;
+  return big == 0.0 ? 1.0 : 1.0 / big;
 }
 
 // Axial equilibrium of every cap: -1 for a wall that starts at the cap, +1
 // for one that ends there (a wall from a cap to itself starts there only).
+// The walls of a cap come in wall order.
 void Analysis::cap_rows() {
+  std::vector<std::size_t>& start = sys_.start;
+  start.assign(static_cast<std::size_t>(ig_) + 1, 0);
   for (int k = 1; k <= kw_; ++k) {
     const int a = wand::ig1(k), b = wand::ig2(k);
-    C(a, k) = -1.0;
-    if (b != a) C(b, k) = 1.0;
+    ++start[static_cast<std::size_t>(a)];
+    if (b != a) ++start[static_cast<std::size_t>(b)];
+  }
+  for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+  sys_.col.resize(start.back());
+  sys_.val.resize(start.back());
+  std::vector<std::size_t> next(start.begin(), start.end() - 1);
+  for (int k = 1; k <= kw_; ++k) {
+    const int a = wand::ig1(k), b = wand::ig2(k);
+    std::size_t& e = next[static_cast<std::size_t>(a - 1)];
+    sys_.col[e] = k;
+    sys_.val[e++] = -1.0;
+    if (b != a) {
+      std::size_t& f = next[static_cast<std::size_t>(b - 1)];
+      sys_.col[f] = k;
+      sys_.val[f++] = 1.0;
+    }
   }
 }
 
 // Compatibility of every cell: the walls between consecutive caps, each the
-// first wall that joins them in either direction.
+// first wall that joins them in either direction (a wall met again takes
+// the later sign), scaled; then the twist-rate coefficient.
 void Analysis::cell_rows() {
   zfa_.assign(static_cast<std::size_t>(az_), 0.0);
   fbeg_.assign(1, 0);
   bbeg_.assign(1, 0);
+  std::vector<std::size_t> held(static_cast<std::size_t>(kw_) + 1, 0);  // entry + 1 of a wall in this row
   for (int i = 1; i <= az_; ++i) {
-    const index_t row = static_cast<index_t>(ig_) + i;
+    const std::size_t ci = static_cast<std::size_t>(i - 1), begin = sys_.col.size();
     const int n = zelle::iak(i);
     double zf = 0.0;
     for (int j = 1; j <= n; ++j) {
       const int from = zelle::ia(j, i), to = zelle::ia(j == n ? 1 : j + 1, i);
-      bool found = false;
-      for (int k = 1; k <= kw_ && !found; ++k) {
-        const std::size_t w = static_cast<std::size_t>(k - 1);
-        if (wand::ig1(k) == from && wand::ig2(k) == to) {
-          C(row, k) = lk_[w] / wand::gk(k);
-          fwd_.push_back(k);
-          zf += ruk_[w];
-          found = true;
-        } else if (wand::ig1(k) == to && wand::ig2(k) == from) {
-          C(row, k) = -lk_[w] / wand::gk(k);
-          bwd_.push_back(k);
-          zf -= ruk_[w];
-          found = true;
+      int wall = 0;
+      bool forward = false;
+      // Every wall that joins the two caps is one of cap `from`.
+      if (from >= 1 && from <= ig_)
+        for (std::size_t e = sys_.begin_of(from); e < sys_.end_of(from) && wall == 0; ++e) {
+          const int k = sys_.col[e];
+          if (wand::ig1(k) == from && wand::ig2(k) == to) {
+            wall = k;
+            forward = true;
+          } else if (wand::ig1(k) == to && wand::ig2(k) == from) {
+            wall = k;
+          }
         }
-      }
-      if (!found) {
+      if (wall == 0) {
         // The cell is not closed: nothing sensible can follow.
+        char msg[160];
+        std::snprintf(msg, sizeof msg,
+                      "Box_GetXSection: cell %d is not closed: no wall joins its consecutive caps %d and %d", i, from,
+                      to);
+        write_stderr_line(msg);
         rep_.report(F.kUnclosed, {i, from, to});
         rep_.flush();
         stop(1);
       }
+      const std::size_t w = static_cast<std::size_t>(wall - 1);
+      const double v = forward ? lk_[w] / wand::gk(wall) : -lk_[w] / wand::gk(wall);
+      std::size_t& slot = held[static_cast<std::size_t>(wall)];
+      if (slot == 0) {
+        sys_.add(wall, v);
+        slot = sys_.col.size();
+      } else {
+        sys_.val[slot - 1] = v;
+      }
+      if (forward) {
+        fwd_.push_back(wall);
+        zf += ruk_[w];
+      } else {
+        bwd_.push_back(wall);
+        zf -= ruk_[w];
+      }
     }
-    zfa_[static_cast<std::size_t>(i - 1)] = zf;
+    const std::size_t end = sys_.col.size();
+    scale_[ci] = row_scale(begin, end);
+    std::vector<std::pair<int, double>> row;
+    row.reserve(end - begin);
+    for (std::size_t e = begin; e < end; ++e) {
+      row.emplace_back(sys_.col[e], sys_.val[e] * scale_[ci]);
+      held[static_cast<std::size_t>(sys_.col[e])] = 0;
+    }
+    std::sort(row.begin(), row.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t e = begin; e < end; ++e) {
+      sys_.col[e] = row[e - begin].first;
+      sys_.val[e] = row[e - begin].second;
+    }
+    zfa_[ci] = zf;
+    sys_.add(kw_ + 1, -scale_[ci] * zf);
+    sys_.end_row();
     fbeg_.push_back(fwd_.size());
     bbeg_.push_back(bwd_.size());
   }
 }
 
-// Solves the system factored in f for the negative right-hand side in
-// column rhs_col into x.  Every solve of a matrix works from its copy, so
-// the coefficients stay in place for the next right-hand side.
-bool Analysis::solve(const boxutils::TvertFactors& f, int nunknown, index_t rhs_col, double* x) {
-  const index_t rows = static_cast<index_t>(nunknown) + 1;
-  for (index_t r = 1; r <= rows; ++r) rv_[static_cast<std::size_t>(r - 1)] = -C(r, rhs_col);
+// Moment equilibrium about the stiffness centre: the moment arms of the
+// walls, scaled.
+void Analysis::moment_row() {
+  const std::size_t begin = sys_.col.size();
+  for (int k = 1; k <= kw_; ++k) sys_.add(k, ruk_[static_cast<std::size_t>(k - 1)]);
+  const std::size_t end = sys_.col.size();
+  double& factor = scale_[static_cast<std::size_t>(az_)];
+  factor = row_scale(begin, end);
+  for (std::size_t e = begin; e < end; ++e) sys_.val[e] *= factor;
+  sys_.end_row();
+}
+
+// Solves the system factored in f for the negative right-hand side `rhs`
+// into x; the coefficients stay as they are for the next right-hand side.
+bool Analysis::solve(const boxutils::TvertFactors& f, int nunknown, const std::vector<double>& rhs, double* x) {
+  const std::size_t rows = static_cast<std::size_t>(nunknown) + 1;
+  for (std::size_t r = 0; r < rows; ++r) rv_[r] = -rhs[r];
   const int ifail = f.solve(rv_.data(), x);
   if (ifail > 0) {
     rep_.report(F.kAbbruch, {ifail});
@@ -538,32 +679,41 @@ bool Analysis::solve(const boxutils::TvertFactors& f, int nunknown, index_t rhs_
   return true;
 }
 
-// The listing of a system before its solve (extended report): the rows of
-// c with `values` columns each.
-void Analysis::list_system(int equations, int columns, int values) {
+// The listing of a system before its solve (extended report): every row
+// with its coefficients in columns 1..columns and its negative right-hand
+// side.
+void Analysis::list_system(int equations, int columns, const std::vector<double>& rhs) {
   if (!rep_.extended()) return;
   rep_.extra(F.kSysHead, {equations, columns});
+  std::vector<double> dense;
   std::vector<fortio::FmtItem> row;
   for (int i = 1; i <= equations; ++i) {
-    row.clear();
-    for (int k = 1; k <= values; ++k) row.emplace_back(C(i, k));
+    dense.assign(static_cast<std::size_t>(columns), 0.0);
+    for (std::size_t e = sys_.begin_of(i); e < sys_.end_of(i) && sys_.col[e] <= columns; ++e)
+      dense[static_cast<std::size_t>(sys_.col[e] - 1)] = sys_.val[e];
+    row.assign(dense.begin(), dense.end());
+    row.emplace_back(rhs[static_cast<std::size_t>(i - 1)]);
     rep_.extra(F.kRows, row);
   }
 }
 
 // A solve followed, on success, by the solution and the residual of every
 // row that took part (extended report).
-bool Analysis::solve_reported(const boxutils::TvertFactors& f, int nunknown, index_t rhs_col, double* x,
-                              int residual_rows) {
-  if (!solve(f, nunknown, rhs_col, x)) return false;
+bool Analysis::solve_reported(const boxutils::TvertFactors& f, int nunknown, const std::vector<double>& rhs,
+                              double* x, int residual_rows) {
+  if (!solve(f, nunknown, rhs, x)) return false;
   if (rep_.extended()) {
     rep_.extra(F.kSolHead);
     std::vector<fortio::FmtItem> v;
-    for (int k = 0; k < nunknown; ++k) v.emplace_back(x[k]);
+    std::vector<int> bad;  // unknowns that are not finite
+    for (int k = 0; k < nunknown; ++k) {
+      v.emplace_back(x[k]);
+      if (!std::isfinite(x[k])) bad.push_back(k + 1);
+    }
     rep_.extra(F.kRows, v);
     v.clear();
     for (int i = 1; i <= residual_rows; ++i)
-      v.emplace_back(std::fabs(C(i, rhs_col) + boxutils::QVSKPX(&C(i, 1), x, nunknown, static_cast<int>(ld_), 1)));
+      v.emplace_back(std::fabs(rhs[static_cast<std::size_t>(i - 1)] + boxutils::row_product(sys_, i, x, nunknown, bad)));
     rep_.extra(F.kResid, v);
   }
   return true;
@@ -575,25 +725,25 @@ bool Analysis::unit_load(int pass) {
   const std::vector<double>& delt = pass == 1 ? deltyk_ : deltzk_;
   const std::vector<double>& ddq = pass == 1 ? ddqyk_ : ddqzk_;
   const double dste = pass == 1 ? quer::dyyste : quer::dzzste;
-  const index_t rhs = static_cast<index_t>(kw_) + 1;
-  for (int i = 1; i <= ig_; ++i) C(i, rhs) = 0.0;
+  std::vector<double>& rhs = unit_rhs_;
+  for (int i = 1; i <= ig_; ++i) rhs[static_cast<std::size_t>(i - 1)] = 0.0;
   for (int k = 1; k <= kw_; ++k)
-    if (wand::ig2(k) != wand::ig1(k)) C(wand::ig2(k), rhs) += delt[static_cast<std::size_t>(k - 1)];
+    if (wand::ig2(k) != wand::ig1(k)) rhs[static_cast<std::size_t>(wand::ig2(k) - 1)] += delt[static_cast<std::size_t>(k - 1)];
   for (int i = 1; i <= ig_; ++i) {
     const double dy = gurt::yi(i) - quer::ys, dz = gurt::zi(i) - quer::zs;
     const double coord = pass == 1 ? ax_.zstar(dy, dz) : ax_.ystar(dy, dz);
-    C(i, rhs) -= gurt::bi(i) * coord / dste;
+    rhs[static_cast<std::size_t>(i - 1)] -= gurt::bi(i) * coord / dste;
   }
   for (int i = 1; i <= az_; ++i) {
     const std::size_t ci = static_cast<std::size_t>(i - 1);
     double sb = 0.0, sf = 0.0;
     for (std::size_t q = bbeg_[ci]; q < bbeg_[ci + 1]; ++q) sb += ddq[static_cast<std::size_t>(bwd_[q] - 1)];
     for (std::size_t q = fbeg_[ci]; q < fbeg_[ci + 1]; ++q) sf += ddq[static_cast<std::size_t>(fwd_[q] - 1)];
-    C(static_cast<index_t>(ig_) + i, rhs) = scale_[ci] * (sb - sf);
+    rhs[static_cast<std::size_t>(ig_ + i - 1)] = scale_[ci] * (sb - sf);
   }
-  list_system(ig_ + az_, kw_, kw_ + 1);
+  list_system(ig_ + az_, kw_, rhs);
   // Both passes share their coefficients: eliminate once.
-  if (pass == 1) shear_.factor(c_.data(), kw_, static_cast<int>(ld_), 1e-30);
+  if (pass == 1) shear_.factor(sys_, kw_, 1e-30);
   if (!solve_reported(shear_, kw_, rhs, kraft::t0.data(), ig_ + az_)) return false;
   const double* t0 = kraft::t0.data();
   double sum = 0.0;
@@ -608,8 +758,8 @@ bool Analysis::unit_load(int pass) {
   return true;
 }
 
-// Right-hand side of the applied loads (column kw + 2) and the twist-rate
-// column (kw + 1).
+// Right-hand side of the applied loads (the twist-rate coefficients are
+// those of the cell rows).
 void Analysis::applied_loads_rhs() {
   const double qy = spanug::qqy, qz = spanug::qqz;
   mxm_ = spanug::qmx + quer::zmstac * qy - quer::ymstac * qz;
@@ -623,7 +773,7 @@ void Analysis::applied_loads_rhs() {
     rmx += wand::bk(k) * (truyk_[w] * h11_ + truzk_[w] * h22_);
   }
   rmx_ = rmx;
-  const index_t tw = static_cast<index_t>(kw_) + 1, rhs = tw + 1;
+  std::vector<double>& rhs = load_rhs_;
   std::vector<double> sz(static_cast<std::size_t>(ig_), 0.0), sy(static_cast<std::size_t>(ig_), 0.0);
   for (int k = 1; k <= kw_; ++k) {
     if (wand::ig2(k) == wand::ig1(k)) continue;
@@ -634,8 +784,7 @@ void Analysis::applied_loads_rhs() {
   for (int i = 1; i <= ig_; ++i) {
     const double dy = gurt::yi(i) - quer::ys, dz = gurt::zi(i) - quer::zs, bi = gurt::bi(i);
     const std::size_t ci = static_cast<std::size_t>(i - 1);
-    C(i, rhs) = qystar_ * sz[ci] + qzstar_ * sy[ci] - bi * h11_ * ax_.zstar(dy, dz) - bi * h22_ * ax_.ystar(dy, dz);
-    C(i, tw) = 0.0;
+    rhs[ci] = qystar_ * sz[ci] + qzstar_ * sy[ci] - bi * h11_ * ax_.zstar(dy, dz) - bi * h22_ * ax_.ystar(dy, dz);
   }
   for (int i = 1; i <= az_; ++i) {
     const std::size_t ci = static_cast<std::size_t>(i - 1);
@@ -648,27 +797,24 @@ void Analysis::applied_loads_rhs() {
       fy += ddqyk_[static_cast<std::size_t>(fwd_[q] - 1)];
       fz += ddqzk_[static_cast<std::size_t>(fwd_[q] - 1)];
     }
-    C(static_cast<index_t>(ig_) + i, rhs) = scale_[ci] * ((by - fy) * qzstar_ + (bz - fz) * qystar_);
-    C(static_cast<index_t>(ig_) + i, tw) = -scale_[ci] * zfa_[ci];
+    rhs[static_cast<std::size_t>(ig_) + ci] = scale_[ci] * ((by - fy) * qzstar_ + (bz - fz) * qystar_);
   }
   const std::size_t ms = static_cast<std::size_t>(az_);
-  C(ld_, rhs) = scale_[ms] * (quer::zmst * qystar_ - mxm_ - rmx_ - quer::ymst * qzstar_);
-  C(ld_, tw) = 0.0;
+  rhs[static_cast<std::size_t>(ld_ - 1)] = scale_[ms] * (quer::zmst * qystar_ - mxm_ - rmx_ - quer::ymst * qzstar_);
 }
 
 // The flows of the applied loads at the wall starts, and for a closed
 // section the twist rate, into t0.
 bool Analysis::applied_loads() {
   applied_loads_rhs();
-  const index_t rhs = static_cast<index_t>(kw_) + 2;
-  list_system(ig_ + az_ + 1, kw_ + 1, kw_ + 2);
+  list_system(ig_ + az_ + 1, kw_ + 1, load_rhs_);
   if (az_ == 0) {
     // Open: the cap rows alone, the coefficients of the unit-load systems.
     rep_.report(F.kNoTwist);
-    return solve_reported(shear_, kw_, rhs, kraft::t0.data(), ig_ + az_);
+    return solve_reported(shear_, kw_, load_rhs_, kraft::t0.data(), ig_ + az_);
   }
-  twist_.factor(c_.data(), kw_ + 1, static_cast<int>(ld_), 1e-30);
-  return solve_reported(twist_, kw_ + 1, rhs, kraft::t0.data(), ig_ + az_ + 1);
+  twist_.factor(sys_, kw_ + 1, 1e-30);
+  return solve_reported(twist_, kw_ + 1, load_rhs_, kraft::t0.data(), ig_ + az_ + 1);
 }
 
 // Flows at mid-length and end, shear strains.
@@ -721,17 +867,11 @@ bool Analysis::torsion() {
     rep_.report(F.kTorsion, {quer::dt});
     return true;
   }
-  const index_t tw = static_cast<index_t>(kw_) + 1, rhs = tw + 1;
-  for (int i = 1; i <= ig_; ++i) C(i, tw) = C(i, rhs) = 0.0;
-  for (int i = 1; i <= az_; ++i) {
-    const std::size_t ci = static_cast<std::size_t>(i - 1);
-    C(static_cast<index_t>(ig_) + i, tw) = -scale_[ci] * zfa_[ci];
-    C(static_cast<index_t>(ig_) + i, rhs) = 0.0;
-  }
-  C(ld_, tw) = 0.0;
-  C(ld_, rhs) = -scale_[static_cast<std::size_t>(az_)];
+  std::vector<double>& rhs = load_rhs_;
+  std::fill(rhs.begin(), rhs.end(), 0.0);
+  rhs[static_cast<std::size_t>(ld_ - 1)] = -scale_[static_cast<std::size_t>(az_)];
   // Columns 1..kw + 1 are those of the applied-load system.
-  list_system(ig_ + az_ + 1, kw_ + 1, kw_ + 2);
+  list_system(ig_ + az_ + 1, kw_ + 1, rhs);
   torque_.assign(static_cast<std::size_t>(kw_) + 1, 0.0);
   if (!solve_reported(twist_, kw_ + 1, rhs, torque_.data(), ig_ + az_ + 1)) {
     rep_.close_report();
@@ -772,9 +912,7 @@ bool Analysis::run() {
                   &ruk_, &truyk_, &truzk_, &ddqyk_, &ddqzk_})
     v->assign(nw, 0.0);
   ld_ = static_cast<index_t>(ig_) + az_ + 1;
-  const std::size_t csize = static_cast<std::size_t>(ld_) * (nw + 2);
-  c_.assign(csize, 0.0);
-  rv_.assign(static_cast<std::size_t>(ld_), 0.0);
+  for (auto* v : {&unit_rhs_, &load_rhs_, &rv_}) v->assign(static_cast<std::size_t>(ld_), 0.0);
   scale_.assign(static_cast<std::size_t>(az_) + 1, 1.0);
 
   centres();
@@ -782,10 +920,9 @@ bool Analysis::run() {
   principal_axes();
   axial_flows();
   wall_integrals();
-  scale_row(ld_, scale_[static_cast<std::size_t>(az_)]);
   cap_rows();
   cell_rows();
-  for (int i = 1; i <= az_; ++i) scale_row(static_cast<index_t>(ig_) + i, scale_[static_cast<std::size_t>(i - 1)]);
+  moment_row();
   if (!unit_load(1) || !unit_load(2)) return false;
   quer::ymstac = quer::ys + ax_.c * quer::ymst - ax_.s * quer::zmst;
   quer::zmstac = quer::zs + ax_.s * quer::ymst + ax_.c * quer::zmst;
@@ -840,7 +977,11 @@ void Analysis::nodal_forces() {
 
 void GetEquivalentXSection() {
   Analysis a;
-  a.run();
+  try {
+    a.run();
+  } catch (const std::bad_alloc&) {
+    report(-2, "Box_GetXSection: not enough memory for the equation systems");
+  }
   a.flush();
 }
 

@@ -14,10 +14,11 @@ void Initialize(int nw = 100, int ng = 100, int nz = 100);
 
 // Analyses the model as it stands and writes the results into it.
 // Bad input (counts beyond the capacities or inconsistent, cap numbers out of
-// range, no wall, no axial stiffness, no model) records -2 and changes
-// nothing.  A failed equation solve records -2 and ends the analysis with the
-// results reached so far.  A cell whose consecutive caps no wall joins ends
-// the process (status 1).
+// range, no wall, caps and walls in more than one piece, no axial stiffness,
+// no model) records -2 and changes nothing.  A failed equation solve records
+// -2 and ends the analysis with the results reached so far.  A cell whose
+// consecutive caps no wall joins ends the process (status 1) after writing
+// the cell and the caps to standard error.
 void GetEquivalentXSection();
 
 }  // namespace taviro::boxbeam

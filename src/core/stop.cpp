@@ -10,16 +10,20 @@ FlushHook g_flush_hook = nullptr;
 void flush_host() {
   if (g_flush_hook) g_flush_hook();
 }
+
+void write_line(std::FILE* to, std::string_view line) {
+  flush_host();
+  std::fwrite(line.data(), 1, line.size(), to);
+  std::fputc('\n', to);
+  std::fflush(to);
+}
 }  // namespace
 
 void set_stop_flush_hook(FlushHook hook) { g_flush_hook = hook; }
 
-void write_stdout_line(std::string_view line) {
-  flush_host();
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
+void write_stdout_line(std::string_view line) { write_line(stdout, line); }
+
+void write_stderr_line(std::string_view line) { write_line(stderr, line); }
 
 void stop(int code, std::string_view message) {
   flush_host();

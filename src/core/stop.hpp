@@ -23,4 +23,8 @@ void set_stop_flush_hook(FlushHook hook);
 // Used by the routines that print diagnostics or messages before a stop.
 void write_stdout_line(std::string_view line);
 
+// The same on standard error: the reason for a stop that must be seen
+// whatever the routine's own output settings are.
+void write_stderr_line(std::string_view line);
+
 }  // namespace taviro
