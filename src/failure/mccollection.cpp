@@ -80,11 +80,14 @@ double step_rad(const double* sainc, double dflt_deg) { return (sainc ? *sainc :
 
 int flag_or(const int* flag, int dflt) { return flag ? *flag : dflt; }
 
-// The effort, and the angle into outtheta when it was asked for and the
-// effort reached 1.
+// The angle goes out only from a finite stress whose effort reached 1.
+bool reports_angle(const SearchResult& r) { return r.done && r.finite && r.value >= 1.0; }
+
+// The effort, and the angle into outtheta when it was asked for and is
+// reported.
 double finish(const SearchResult& r, double* outtheta) {
   if (!r.done) return 0.0;
-  if (outtheta && *outtheta < 0.0 && r.value >= 1.0) *outtheta = r.angle;
+  if (outtheta && *outtheta < 0.0 && reports_angle(r)) *outtheta = r.angle;
   return r.value;
 }
 
@@ -127,7 +130,7 @@ double MCrckPuck(double s22, double s33, double s12, double s13, double s23, dou
   const SearchResult r = plane_search(f, 0.0, kPi, step_rad(sainc, 5.0), flag_or(gsflag, 0), 100,
                                      all_finite(s22, s33, s12, s13, s23));
   const double effort = finish(r, outtheta);
-  if (r.done && tcflag && effort >= 1.0) {
+  if (tcflag && reports_angle(r)) {
     *tcflag = traction_at(r.angle, s22, s33, s12, s13, s23).sn < 0.0 ? -1 : 1;
   }
   return effort;

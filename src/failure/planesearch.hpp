@@ -32,6 +32,7 @@ struct SearchResult {
   double angle = 0.0;  // its abscissa (radians)
   bool done = false;   // false: the search was refused (reported) and did not run
   bool nan = false;    // a trial angle gave a value that is not a number
+  bool finite = true;  // the stress searched was finite (else no angle is reported)
 };
 
 // Checks the search settings: a step that is not positive and finite, an
@@ -192,7 +193,8 @@ SearchResult golden(F& f, double xlow, double xup, double dx, int npoints) {
 // `finite` says whether the stress f works on is finite.  The criteria
 // answer a stress with a component that is not a number before they search;
 // with an infinite one (finite false) a trial value that is not a number
-// makes the result not a number.
+// makes the result not a number, and the result carries no fracture angle
+// for the criteria to report.
 template <class F>
 SearchResult plane_search(F&& f, double xlow, double xup, double dx, int gsflag, int npoints, bool finite) {
   SearchResult r;
@@ -202,6 +204,7 @@ SearchResult plane_search(F&& f, double xlow, double xup, double dx, int gsflag,
   } else {
     r = detail::golden(f, xlow, xup, dx, npoints);
   }
+  r.finite = finite;
   if (!finite && r.nan) r.value = kNaN;
   return r;
 }
