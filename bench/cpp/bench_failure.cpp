@@ -5,7 +5,9 @@
 // failure evaluators: their overhead over a direct criterion call, the five
 // failure families of one ply, every criterion flag of the evaluators on one
 // ply, and the matrix flags one by one.  Prints nanoseconds per call: the
-// best and the median of the repetitions, beside the budget.
+// best and the median of the repetitions, beside the budget where there is
+// one (the per-point budget of 500 ns holds for the searches at their
+// default step).
 //
 //   cmake -S . -B build/bench -G Ninja -DTAVIRO_BUILD_BENCH=ON
 //   cmake --build build/bench --target bench_failure
@@ -134,7 +136,7 @@ int main() {
                                              nullptr, &sainc, &golden);
           },
           200'000),
-      400);
+      0);
   row("MCrckLaRC05, golden section to 5 degrees",
       time_calls(
           [&](long i) {
@@ -142,7 +144,7 @@ int main() {
                                                nullptr, &sainc, &golden);
           },
           200'000),
-      400);
+      0);
 
   // Ply failure evaluators on tables of 4 plies x 2 sections.
   constexpr int nl = 4, ns = 2;

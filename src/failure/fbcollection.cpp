@@ -96,20 +96,23 @@ double kink_search(const double* s, double phi0, double g12, const double* sainc
   const double s11 = s[0], s22 = s[1], s33 = s[2], s12 = s[3], s13 = s[4], s23 = s[5];
   const double phi_abs = (phi0 * g12 + std::abs(s12)) / (g12 + s11 - s22);
   const double cp = std::cos(phi_abs), sp_abs = std::sin(phi_abs);
-  const double cpp = cp * cp;
+  // With sp = +-sp_abs and scp = sp cp: the products that do not depend on
+  // psi, formed once (a sign flips exactly, so the values are those of
+  // the transformation taken at every psi).
+  const double cpp = cp * cp, spp = sp_abs * sp_abs, scp_abs = sp_abs * cp;
+  const double spp_s11 = spp * s11, scp_s11 = scp_abs * s11, two_scp = 2.0 * scp_abs, w12 = cpp - spp;
   auto f = [&](double, double c, double s) {
     const double cc = c * c, ss = s * s, sc = s * c;
     const double r12 = c * s12 + s * s13;
     const double r13 = c * s13 - s * s12;
     const double r22 = cc * s22 + ss * s33 + 2.0 * sc * s23;
     const double r23 = sc * (s33 - s22) + (cc - ss) * s23;
-    // Sign factor +1 where the turned s12 is 0.
-    const double sp = r12 < 0.0 ? -sp_abs : sp_abs;
-    const double spp = sp * sp, scp = sp * cp;
+    // The sign of phi: that of the turned s12, +1 where it is 0.
+    const double sign = r12 < 0.0 ? -1.0 : 1.0;
     Kink k;
-    k.sn = spp * s11 + cpp * r22 - 2.0 * scp * r12;
-    k.t1 = -scp * s11 + scp * r22 + (cpp - spp) * r12;
-    k.tt = -sp * r13 + cp * r23;
+    k.sn = spp_s11 + cpp * r22 - (sign * two_scp) * r12;
+    k.t1 = -(sign * scp_s11) + sign * (scp_abs * r22) + w12 * r12;
+    k.tt = -(sign * (sp_abs * r13)) + cp * r23;
     return f_plane(k, cpp, spp);
   };
   const double dx = (sainc ? *sainc : 5.0) * kDegToRad;
