@@ -177,6 +177,12 @@ UNREAD = {
 RESIN = {"gpha", "gpraghava", "gpbauwens", "gpdruckerprager"}
 
 
+def test_the_table_holds_every_criterion_function():
+    modules = ["gpcollection", "fbcollection", "mccollection", "delcollection", "cccollection"]
+    routines = {n for m in modules for n in dir(getattr(_taviro, m)) if not n.startswith("_")}
+    assert {name.split()[0] for name in CRITERIA} == routines
+
+
 def effort_of(fn, s):
     r = fn(*s)
     return r if isinstance(r, tuple) else (r, ())

@@ -1,8 +1,9 @@
 // The fracture-plane search shared by the matrix criteria and the LaRC05
 // fibre criteria: the maximum search of `math` driven over one interval,
-// with the failure function evaluated in the caller's scope.  Header only
-// (the function is a template so the per-angle function inlines); the work
-// storage lives on the stack.
+// with the failure function evaluated in the caller's scope.  The search is
+// a template, so the per-angle function inlines; its work storage lives on
+// the stack, the cosine and sine tables of the default grids (built once)
+// in planesearch.cpp.
 #pragma once
 
 #include <cmath>
