@@ -55,7 +55,7 @@ def resin_d(law):
     return call
 
 
-def search(fn, *strengths, tcflag=False, **kw):
+def search(fn, *strengths, **kw):
     """A fracture-plane criterion: (effort, outputs that must stay as passed)."""
     def call(*s):
         r = fn(*s, *strengths, outtheta=-1.0, **kw)
@@ -97,7 +97,7 @@ CRITERIA = {
     "fblarc05_is": (lambda *s: fb.fblarc05_is(*s, XT, XC, YT, 60.0, SL, G12), [T6, C6]),
     "fbbahei": (lambda *s: fb.fbbahei(np.array(s), XT, 50.0, SL, 60.0, 0.3)[0],
                 [T6, C6, (1800.0, 10.0, 5.0, 20.0, 8.0, 4.0)]),
-    "mcrckpuck": (search(mc.mcrckpuck, YT, YC, SL, tcflag=True), [T5, C5]),
+    "mcrckpuck": (search(mc.mcrckpuck, YT, YC, SL), [T5, C5]),
     "mcrckpuck golden": (search(mc.mcrckpuck, YT, YC, SL, gsflag=1), [T5, C5]),
     "mcrcklarc05": (search(mc.mcrcklarc05, YT, YC, SL), [T5, C5]),
     "mcrcklarc05 golden": (search(mc.mcrcklarc05, YT, YC, SL, gsflag=1), [C5]),
@@ -193,7 +193,7 @@ def test_every_criterion_on_stresses_that_are_not_finite(name):
     fn, states = CRITERIA[name]
     wrong = []
     for b, state in enumerate(states):
-        base_effort, base_outs = effort_of(fn, state)
+        base_effort = effort_of(fn, state)[0]
         assert math.isfinite(base_effort), (name, state)
         for k in range(len(state)):
             for v in (math.nan, math.inf, -math.inf):

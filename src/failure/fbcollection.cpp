@@ -186,7 +186,7 @@ double FBBahei(const double* stressvector, double xlnorm, double xtnorm, double 
     e[2] = std::abs((std::abs(rad) + mu * std::min(p, 0.0)) / xtshear);
     e[3] = std::max(smax, 0.0) / xtnorm;
   }
-  return failure::largest_mode(e, 4, failmode);
+  return failure::largest_mode(e, 4, failmode, failure::all_finite_in(s, 6));
 }
 
 }  // namespace taviro::fbcollection

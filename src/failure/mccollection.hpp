@@ -140,11 +140,12 @@ namespace taviro::failure {
 // 0.  Other counts record `refusal` (code -2) and return false.
 bool nye_stress(const double* v, int n, double* s, const char* refusal);
 
-// The largest of the n mode efforts e (the first on ties); when failmode is
-// given and negative and that effort is at least 1, its mode number (1-based)
-// goes into failmode.  Not a number when any mode effort is not a number
-// (failmode then untouched).
-double largest_mode(const double* e, int n, int* failmode);
+// The largest of the n mode efforts e (the first on ties, a mode effort that
+// is not a number passed over); when failmode is given and negative and that
+// effort is at least 1, its mode number (1-based) goes into failmode.  From a
+// stress that is not finite (`finite` false) a mode effort that is not a
+// number makes the effort not a number (failmode then untouched).
+double largest_mode(const double* e, int n, int* failmode, bool finite);
 
 // LaRC quantities from the fracture angle of pure transverse compression
 // (degrees; nullptr: the stored values for 53 degrees).

@@ -189,7 +189,7 @@ double MCrckBahei(const double* stressvector, double xnorm, double xshear, int n
     e[1] = std::abs(std::sqrt(s13 * s13 + s23 * s23) + interphase[1] * std::min(s33, 0.0)) / interphase[0];
     e[2] = std::max(s33, 0.0) / xnorm;
   }
-  return failure::largest_mode(e, 3, failmode);
+  return failure::largest_mode(e, 3, failmode, failure::all_finite_in(s, 6));
 }
 
 }  // namespace taviro::mccollection
@@ -211,8 +211,8 @@ bool nye_stress(const double* v, int n, double* s, const char* refusal) {
   return true;
 }
 
-double largest_mode(const double* e, int n, int* failmode) {
-  if (any_nan_in(e, n)) return kNaN;
+double largest_mode(const double* e, int n, int* failmode, bool finite) {
+  if (!finite && any_nan_in(e, n)) return kNaN;
   int mode = 0;
   for (int k = 1; k < n; ++k)
     if (e[k] > e[mode]) mode = k;
