@@ -11,7 +11,7 @@ constexpr int kGridMax = 96;
 struct GridTable {
   double xlow = 0.0, dx = 0.0;
   int n = 0;
-  double c[kGridMax] = {}, s[kGridMax] = {};
+  double x[kGridMax] = {}, c[kGridMax] = {}, s[kGridMax] = {};
 };
 
 // The abscissae xlow, xlow + dx, ... not above xup, summed as the scan sums
@@ -22,6 +22,7 @@ GridTable make_table(double xlow, double dx, double xup) {
   t.dx = dx;
   double x = xlow;
   while (t.n < kGridMax && x <= xup) {
+    t.x[t.n] = x;
     t.c[t.n] = std::cos(x);
     t.s[t.n] = std::sin(x);
     ++t.n;
@@ -45,8 +46,8 @@ GridTrig grid_trig(double xlow, double dx) {
       make_table(178.0 * kDegToRad, 1.0 * kDegToRad, 182.0 * kDegToRad),
   };
   for (const GridTable& t : kTables)
-    if (t.xlow == xlow && t.dx == dx) return {t.n, t.c, t.s};
-  return {0, nullptr, nullptr};
+    if (t.xlow == xlow && t.dx == dx) return {t.n, t.x, t.c, t.s};
+  return {0, nullptr, nullptr, nullptr};
 }
 
 namespace {

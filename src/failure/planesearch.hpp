@@ -59,6 +59,7 @@ inline bool search_settings_ok(double xlow, double xup, double dx, int gsflag) {
 // grid xlow, xlow + dx, ..., summed the way the scan sums them.
 struct GridTrig {
   int n;            // abscissae held
+  const double* x;  // x[k], the abscissae
   const double* c;  // c[k] = cos(x_k)
   const double* s;  // s[k] = sin(x_k)
 };
@@ -66,8 +67,8 @@ struct GridTrig {
 // The table of the scan grid that starts at xlow and steps by dx, for the
 // grids the criteria scan by default (steps of 5 degrees over [0, pi] and
 // [-pi, pi], the SPC3D grids from 2 degrees by 2 and by 5 degrees and the
-// delamination grid from 178 degrees by 1 degree); {0, nullptr, nullptr}
-// for any other grid.  The tables are built once, on first use.
+// delamination grid from 178 degrees by 1 degree); n = 0 for any other
+// grid.  The tables are built once, on first use.
 GridTrig grid_trig(double xlow, double dx);
 
 // The cosine and sine (std::cos, std::sin) at the four start points of a
@@ -101,15 +102,24 @@ template <class F>
 SearchResult scan(F& f, double xlow, double xup, double dx) {
   double best = 0.0, at = 0.0;
   bool nan = false;
-  double x = xlow, xprev = xlow;
-  // Evaluates f at x and moves x on; false when the scan is over.
-  auto visit = [&](double c, double s) {
+  // Evaluates f at the abscissa x.
+  auto take = [&](double x, double c, double s) {
     const double y = f(x, c, s);
     if (y > best) {
       best = y;
       at = x;
     }
     nan |= std::isnan(y);
+  };
+  const GridTrig table = grid_trig(xlow, dx);
+  // A table the scan passes whole is taken without the end test up to its
+  // last abscissa.
+  const int whole = table.n > 0 && table.x[table.n - 1] <= xup ? table.n - 1 : 0;
+  for (int k = 0; k < whole; ++k) take(table.x[k], table.c[k], table.s[k]);
+  double x = table.n > 0 ? table.x[whole] : xlow, xprev = whole > 0 ? table.x[whole - 1] : xlow;
+  // Evaluates f at x and moves x on; false when the scan is over.
+  auto visit = [&](double c, double s) {
+    take(x, c, s);
     const double xnext = x + dx;
     const bool more = xnext <= xup && xnext > x;
     xprev = x;
@@ -117,8 +127,7 @@ SearchResult scan(F& f, double xlow, double xup, double dx) {
     return more;
   };
   auto result = [&]() { return SearchResult{best, at, true, nan}; };
-  const GridTrig table = grid_trig(xlow, dx);
-  int k = 0;
+  int k = whole;
   for (; k < table.n; ++k)
     if (!visit(table.c[k], table.s[k])) return result();
   const double cd = std::cos(dx), sd = std::sin(dx);
