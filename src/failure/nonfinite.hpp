@@ -7,10 +7,12 @@
 // compressive component, a branch that leaves it out); where the formula
 // meets an undefined step on the way (inf - inf, 0 inf, inf/inf), the
 // effort is not a number, and never a 0 or a finite value that a comparison
-// with that undefined value chose.
+// with that undefined value chose.  Such a stress records no note (the
+// negative-root and division notes), and a fracture-plane criterion reports
+// no fracture angle for it.  The core criteria give no effort for a point
+// under infinite tension.
 #pragma once
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -39,8 +41,5 @@ inline bool all_finite_in(const double* v, int n) {
     if (!std::isfinite(v[k])) return false;
   return true;
 }
-
-// std::max(a, b), but not a number when either is.
-inline double max_or_nan(double a, double b) { return std::isnan(b) ? b : std::max(a, b); }
 
 }  // namespace taviro::failure
