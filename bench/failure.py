@@ -1,15 +1,17 @@
 """Cost of the failure criteria called from Python, per call.
 
 The same criteria as the native benchmark (closed-form general criteria,
-Puck with a 5 degree scan and with golden section, LaRC05 fibre kinking with
-a 5 degree scan, the ply failure evaluators and the five failure families of
-one ply), for reference: from Python the call itself dominates the
-closed forms.  When a build of the C++ benchmark program exists (configure
-with -DTAVIRO_BUILD_BENCH=ON and build `bench_failure`), its timings follow.
+Puck and LaRC05 at their default step of 5 degrees and with golden section,
+LaRC05 fibre kinking, the ply failure evaluators, the five failure families
+of one ply and every criterion flag of the evaluators on one ply), for
+reference: from Python the call itself dominates the closed forms.  When the
+C++ benchmark program was built beside the module (configure with
+-DTAVIRO_BUILD_BENCH=ON, as `make bench` does), its timings follow: the
+per-point native cost of the fracture-plane searches at the default step
+against their budget of 500 ns.
 
 Run:  PYTHONPATH=build/dev python3 bench/failure.py
 """
-import glob
 import pathlib
 import subprocess
 import timeit
@@ -40,6 +42,7 @@ def main():
         ("mcrckpuck, 5 degree scan", lambda: mc.mcrckpuck(-60.0, 5.0, 30.0, 4.0, 10.0, YT, YC, SL), 50_000),
         ("mcrckpuck, golden section", lambda: mc.mcrckpuck(-60.0, 5.0, 30.0, 4.0, 10.0, YT, YC, SL, gsflag=1),
          50_000),
+        ("mcrcklarc05, 5 degree scan", lambda: mc.mcrcklarc05(-60.0, 5.0, 30.0, 4.0, 10.0, YT, YC, SL), 50_000),
         ("fblarc05, 5 degree scan",
          lambda: fb.fblarc05(-700.0, -20.0, 5.0, 30.0, 4.0, 10.0, XT, XC, YT, YC, SL, G12), 20_000),
     ]
@@ -60,19 +63,35 @@ def main():
         dm.delamination(20.0, ply, ply, pe, ps, orient, thick, 2, 1, 3)
         dm.corecrushing(ply, ps, orient, 2, 1, 0)
 
+    pdef = np.zeros((0, nl, ns), order="F")  # the evaluators' default matrix parameters
+
+    def every_flag():
+        for k in range(1, 9):
+            dm.generalfailure(ply, ps, orient, 2, 1, k)
+        for k in range(1, 14):
+            dm.fiberbreakage(ply, pe, ps, orient, 2, 1, k)
+        for k in range(1, 16):
+            dm.matrixcracking(ply, pe, ps, pdef, orient, 2, 1, k)
+        for k in range(1, 8):
+            dm.delamination(20.0, ply, ply, pe, ps, orient, thick, 2, 1, k)
+        for k in range(0, 3):
+            dm.corecrushing(ply, ps, orient, 2, 1, k)
+
     rows += [
         ("generalfailure, flag 5", lambda: dm.generalfailure(ply, ps, orient, 2, 1, 5), 50_000),
         ("five families of one ply", families, 10_000),
+        ("every criterion flag on one ply (46 calls)", every_flag, 2_000),
     ]
+    rows += [(f"matrixcracking, flag {k} (golden section)",
+              (lambda k=k: dm.matrixcracking(ply, pe, ps, pdef, orient, 2, 1, k)), 20_000) for k in (9, 11, 13, 14)]
     print(f"{'Python call':40s} {'ns/call':>9s}")
     for name, fn, number in rows:
         print(f"{name:40s} {per_call_ns(fn, number):9.0f}")
 
-    root = pathlib.Path(__file__).resolve().parent.parent
-    programs = sorted(glob.glob(str(root / "build" / "*" / "bench" / "cpp" / "bench_failure")))
-    if programs:
-        print(f"\nC++ kernels ({programs[0]}):")
-        print(subprocess.run([programs[0]], check=True, capture_output=True, text=True).stdout, end="")
+    program = pathlib.Path(_taviro.__file__).resolve().parent / "bench" / "cpp" / "bench_failure"
+    if program.exists():
+        print(f"\nC++ kernels ({program}):")
+        print(subprocess.run([str(program)], check=True, capture_output=True, text=True).stdout, end="")
     else:
         print("\nC++ kernels: configure with -DTAVIRO_BUILD_BENCH=ON and build bench_failure.")
 

@@ -293,8 +293,9 @@ def test_core_crushing():
     assert cc.ccbesant(0.0, -xc, 1.0, t0, t0, t0, xc, x13, x23, 2.0) == 1.0
     assert cc.ccpetras(-2.5, 0.0, 4.0, [0.75, 0.5], [0.3, 0.0], [9.0, 9.0], xc, x13, x23) == \
         pytest.approx(0.5 + 0.5 + 0.25, rel=1e-15)
-    assert math.isnan(cc.ccpetras(math.nan, math.nan, math.nan, t0, t0, t0, xc, x13, x23))
-    assert cc.ccpetras(math.nan, -1.0, 2.0, t0, t0, t0, xc, x13, x23) == pytest.approx(0.2, rel=1e-15)
+    # A point whose effort is undefined (0/0 with a zero strength) is
+    # skipped; the unloaded point here has none, the compressed one 1/0.
+    assert cc.ccpetras(0.0, -1.0, 2.0, t0, t0, t0, 0.0, x13, x23) == math.inf
 
 
 @settings(max_examples=40, deadline=None)

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "failure/nonfinite.hpp"
+
 namespace taviro::delcollection {
 
 namespace {
@@ -16,9 +18,12 @@ double by_sign(double s, double t, double c) { return s > 0.0 ? t : c; }
 
 double DelChai(double s22l, double s13l, double s23u, double xt22l, double xc22l, double x23u, double ilssl,
                double df1, double df2, double df3) {
+  if (failure::any_nan(s22l, s13l, s23u)) return failure::kNaN;
   const double q = df1 * sq(s22l / by_sign(s22l, xt22l, xc22l)) + df2 * sq(s23u / x23u) +
                    1.875 * df3 * sq(s13l / ilssl);
-  return q > 0.0 ? std::sqrt(q) : 0.0;
+  if (q > 0.0) return std::sqrt(q);
+  // Not positive, or undefined for an infinite stress.
+  return std::isnan(q) && !failure::all_finite(s22l, s13l, s23u) ? failure::kNaN : 0.0;
 }
 
 double DelChoiChang(double s22l, double s13l, double s23u, double xt22l, double xc22l, double ilssl, double ilssu,
@@ -50,6 +55,7 @@ double DelOchoaEngblom(double s33, double s13, double s23, double xt33, double x
 }
 
 double DelLee(double s33, double s12, double s13, double xt33, double xc33, double ilss) {
+  if (failure::any_nan(s33, s12, s13)) return failure::kNaN;
   return std::max(s33 / by_sign(s33, xt33, xc33), std::sqrt(s12 * s12 + s13 * s13) / ilss);
 }
 
@@ -59,12 +65,29 @@ namespace taviro::cccollection {
 
 namespace {
 
-// The largest point effort, points that are not a number skipped (not a
-// number only when all are).
-double largest(const double (&e)[3]) {
-  double r = std::nan("");
-  for (double v : e)
-    if (!std::isnan(v) && (std::isnan(r) || v > r)) r = v;
+// The core effort: the point effort e(s33, tau) of each of the three points
+// (upper, middle, lower) that is in compression or unloaded (s33 <= 0), 1e-20
+// for a point in tension, and the largest of the three.  With a finite
+// stress a point whose effort is not a number is skipped (the effort is not
+// a number only when all three are); a stress component that is not a
+// number, a point under infinite tension, or a point effort that an
+// infinite stress leaves undefined gives no effort (not a number).
+template <class E>
+double core_effort(const double (&s33)[3], const double* const (&tau)[3], E&& point) {
+  bool finite = true;
+  for (int k = 0; k < 3; ++k) {
+    if (failure::any_nan(s33[k], tau[k][0], tau[k][1]) || (std::isinf(s33[k]) && s33[k] > 0.0)) return failure::kNaN;
+    finite = finite && failure::all_finite(s33[k], tau[k][0], tau[k][1]);
+  }
+  double r = failure::kNaN;
+  for (int k = 0; k < 3; ++k) {
+    const double e = s33[k] > 0.0 ? 1e-20 : point(s33[k], tau[k]);
+    if (std::isnan(e)) {
+      if (!finite) return failure::kNaN;
+    } else if (std::isnan(r) || e > r) {
+      r = e;
+    }
+  }
   return r;
 }
 
@@ -72,25 +95,18 @@ double largest(const double (&e)[3]) {
 
 double CCPetras(double s33u, double s33m, double s33l, const double* taou, const double* taom, const double* taol,
                 double xc33, double x13, double x23) {
-  const double s[3] = {s33u, s33m, s33l};
-  const double* tau[3] = {taou, taom, taol};
-  double e[3] = {1e-20, 1e-20, 1e-20};
-  for (int k = 0; k < 3; ++k)
-    if (!(s[k] > 0.0)) e[k] = std::abs(s[k]) / xc33 + std::abs(tau[k][0]) / x23 + std::abs(tau[k][1]) / x13;
-  return largest(e);
+  return core_effort({s33u, s33m, s33l}, {taou, taom, taol}, [&](double s33, const double* tau) {
+    return std::abs(s33) / xc33 + std::abs(tau[0]) / x23 + std::abs(tau[1]) / x13;
+  });
 }
 
 double CCBesant(double s33u, double s33m, double s33l, const double* taou, const double* taom, const double* taol,
                 double xc33, double x13, double x23, double besantexponent) {
   const double n = besantexponent;
-  const double s[3] = {s33u, s33m, s33l};
-  const double* tau[3] = {taou, taom, taol};
-  double e[3] = {1e-20, 1e-20, 1e-20};
-  for (int k = 0; k < 3; ++k)
-    if (!(s[k] > 0.0))
-      e[k] = std::pow(std::pow(std::abs(s[k]), n) / std::pow(xc33, n) + std::pow(std::abs(tau[k][0]), n) /
-                      std::pow(x23, n) + std::pow(std::abs(tau[k][1]), n) / std::pow(x13, n), 1.0 / n);
-  return largest(e);
+  return core_effort({s33u, s33m, s33l}, {taou, taom, taol}, [&](double s33, const double* tau) {
+    return std::pow(std::pow(std::abs(s33), n) / std::pow(xc33, n) + std::pow(std::abs(tau[0]), n) /
+                    std::pow(x23, n) + std::pow(std::abs(tau[1]), n) / std::pow(x13, n), 1.0 / n);
+  });
 }
 
 }  // namespace taviro::cccollection

@@ -5,7 +5,8 @@
 // marks the lower or upper ply of the interface.  Y is Xt22 when the named
 // normal stress is positive and Xc22 otherwise, Z likewise with Xt33, Xc33
 // (a zero normal stress takes the compressive strength).  Efforts: 0 for no
-// load, 1 at onset.  Arithmetic on scalars only.
+// load, 1 at onset.  Stresses that are not finite: failure/nonfinite.hpp.
+// Arithmetic on scalars only.
 #pragma once
 
 namespace taviro::delcollection {
@@ -35,7 +36,10 @@ namespace taviro::cccollection {
 // Core crushing at the upper, middle and lower point of the core (normal
 // stress s33 and shear pair tau = (against X23, against X13)); only points
 // in compression (or unloaded) count, each starting at 1e-20; the effort is
-// the largest point effort, points that are not a number skipped.
+// the largest point effort, points whose effort is not a number skipped.  A
+// stress value that is not a number, a point under infinite tension, or a
+// point effort that an infinite stress leaves undefined gives an effort that
+// is not a number.
 // Petras: |s33|/xc33 + |tau(1)|/x23 + |tau(2)|/x13.
 double CCPetras(double s33u, double s33m, double s33l, const double* taou, const double* taom, const double* taol,
                 double xc33, double x13, double x23);

@@ -5,13 +5,17 @@
 
 #include "core/errorhandling.hpp"
 #include "failure/mccollection.hpp"
+#include "failure/nonfinite.hpp"
 #include "failure/planesearch.hpp"
 #include "mechanics/lamina.hpp"
 #include "mechanics/lamina_stress.hpp"
 
 namespace taviro::fbcollection {
 
+using failure::all_finite;
+using failure::any_nan;
 using failure::kDegToRad;
+using failure::kNaN;
 using failure::kPi;
 
 namespace {
@@ -42,11 +46,13 @@ double FBChristensen(double s11, double s22, double s33, double xt11, double xc1
   const double quad = s11 * s11 / (xt11 * xc11) - 0.25 * sq(1.0 / xt11 + 1.0 / xc11) * s11 * (s22 + s33);
   const double disc = lin * lin + 4.0 * quad;
   if (disc < 0.0) {
+    if (!all_finite(s11, s22, s33)) return kNaN;
     report(-1, "Note: Negative root during Christensen failure", "evaluation. Please check your input");
     return 0.0;
   }
   const double den = std::sqrt(disc) - lin;
   if (den == 0.0) {
+    if (!all_finite(s11, s22, s33)) return kNaN;
     report(-1, "Note: Division by Zero during Christensen failure", "evaluation. Please check your input");
     return 0.0;
   }
@@ -56,6 +62,7 @@ double FBChristensen(double s11, double s22, double s33, double xt11, double xc1
 double FBLaRC04(double s11, double s22, double s33, double s12, double s13, double s23, double xt11, double xc11,
                 double xt22, double xc22, double x12, double e11, double e22, double g12, double nu12,
                 const double* gc, const double* a0, const int* fcl) {
+  if (any_nan(s11, s22, s33, s12, s13, s23)) return kNaN;
   if (s11 >= 0.0) return s11 / xt11;
   if (fcl && *fcl != 0) return 0.0;
   const failure::LarcAngle a = failure::larc_angle(a0);
@@ -89,24 +96,28 @@ double kink_search(const double* s, double phi0, double g12, const double* sainc
   const double s11 = s[0], s22 = s[1], s33 = s[2], s12 = s[3], s13 = s[4], s23 = s[5];
   const double phi_abs = (phi0 * g12 + std::abs(s12)) / (g12 + s11 - s22);
   const double cp = std::cos(phi_abs), sp_abs = std::sin(phi_abs);
-  const double cpp = cp * cp;
+  // With sp = +-sp_abs and scp = sp cp: the products that do not depend on
+  // psi, formed once (a sign flips exactly, so the values are those of
+  // the transformation taken at every psi).
+  const double cpp = cp * cp, spp = sp_abs * sp_abs, scp_abs = sp_abs * cp;
+  const double spp_s11 = spp * s11, scp_s11 = scp_abs * s11, two_scp = 2.0 * scp_abs, w12 = cpp - spp;
   auto f = [&](double, double c, double s) {
     const double cc = c * c, ss = s * s, sc = s * c;
     const double r12 = c * s12 + s * s13;
     const double r13 = c * s13 - s * s12;
     const double r22 = cc * s22 + ss * s33 + 2.0 * sc * s23;
     const double r23 = sc * (s33 - s22) + (cc - ss) * s23;
-    // Sign factor +1 where the turned s12 is 0.
-    const double sp = r12 < 0.0 ? -sp_abs : sp_abs;
-    const double spp = sp * sp, scp = sp * cp;
+    // The sign of phi: that of the turned s12, +1 where it is 0.
+    const double sign = r12 < 0.0 ? -1.0 : 1.0;
     Kink k;
-    k.sn = spp * s11 + cpp * r22 - 2.0 * scp * r12;
-    k.t1 = -scp * s11 + scp * r22 + (cpp - spp) * r12;
-    k.tt = -sp * r13 + cp * r23;
+    k.sn = spp_s11 + cpp * r22 - (sign * two_scp) * r12;
+    k.t1 = -(sign * scp_s11) + sign * (scp_abs * r22) + w12 * r12;
+    k.tt = -(sign * (sp_abs * r13)) + cp * r23;
     return f_plane(k, cpp, spp);
   };
   const double dx = (sainc ? *sainc : 5.0) * kDegToRad;
-  const failure::SearchResult r = failure::plane_search(f, 0.0, kPi, dx, gsflag ? *gsflag : 0, 200);
+  const failure::SearchResult r =
+      failure::plane_search(f, 0.0, kPi, dx, gsflag ? *gsflag : 0, 200, all_finite(s11, s22, s33, s12, s13, s23));
   return r.done ? r.value : 0.0;
 }
 
@@ -115,6 +126,7 @@ double kink_search(const double* s, double phi0, double g12, const double* sainc
 double FBLaRC05(double s11, double s22, double s33, double s12, double s13, double s23, double xt11, double xc11,
                 double xt22, double xc22, double x12, double g12, const double* a0, const double* sainc,
                 const int* gsflag, const int* fcl) {
+  if (any_nan(s11, s22, s33, s12, s13, s23)) return kNaN;
   if (s11 >= 0.0) return s11 / xt11;
   if (fcl && *fcl != 0) return 0.0;
   const failure::LarcAngle a = failure::larc_angle(a0);
@@ -122,14 +134,16 @@ double FBLaRC05(double s11, double s22, double s33, double s12, double s13, doub
   const double phi_c = failure::larc_phi_c(sl, xc11, eta_l);
   const double phi0 = phi_c - xc11 * phi_c / g12;
   const double s[6] = {s11, s22, s33, s12, s13, s23};
+  const failure::TensileTerm tension(xt22);
   return kink_search(s, phi0, g12, sainc, gsflag, [&](const Kink& k, double, double) {
-    return sq(k.tt / (st - eta_t * k.sn)) + sq(k.t1 / (sl - eta_l * k.sn)) + sq(std::max(k.sn, 0.0) / xt22);
+    return sq(k.tt / (st - eta_t * k.sn)) + sq(k.t1 / (sl - eta_l * k.sn)) + tension(k.sn);
   });
 }
 
 double FBLaRC05_is(double s11, double s22, double s33, double s12, double s13, double s23, double xt11_std,
                    double xc11_std, double xt22_std, double x23_std, double x12_std, double g12, const double* a0,
                    const double* sainc, const int* gsflag, const int* fcl, const double* x_is) {
+  if (any_nan(s11, s22, s33, s12, s13, s23)) return kNaN;
   auto pick = [&](int k, double std_value) {
     return (x_is && x_is[k - 1] != 0.0) ? x_is[k - 1] : std_value;
   };
@@ -155,6 +169,7 @@ double FBBahei(const double* stressvector, double xlnorm, double xtnorm, double 
                int nstress, int* failmode) {
   double s[6];
   if (!failure::nye_stress(stressvector, nstress, s, "Unsupported number of components in FBBahei")) return 0.0;
+  if (failure::any_nan_in(s, 6)) return kNaN;
   const double s11 = s[0], s22 = s[1], s33 = s[2], s12 = s[3], s13 = s[4], s23 = s[5];
   double e[4] = {0.0, 0.0, 0.0, 0.0};
   if (s11 > xlnorm) {
@@ -171,12 +186,7 @@ double FBBahei(const double* stressvector, double xlnorm, double xtnorm, double 
     e[2] = std::abs((std::abs(rad) + mu * std::min(p, 0.0)) / xtshear);
     e[3] = std::max(smax, 0.0) / xtnorm;
   }
-  int mode = 0;
-  for (int k = 1; k < 4; ++k)
-    if (e[k] > e[mode]) mode = k;
-  const double rfb = e[mode];
-  if (failmode && *failmode < 0 && rfb >= 1.0) *failmode = mode + 1;
-  return rfb;
+  return failure::largest_mode(e, 4, failmode, failure::all_finite_in(s, 6));
 }
 
 }  // namespace taviro::fbcollection

@@ -17,6 +17,9 @@
 // matrix criteria, 200 points, step `sainc` degrees, default 5; a step that
 // is not positive and finite is recorded with code -2 and gives 0).
 //
+// Stresses that are not finite: failure/nonfinite.hpp (the notes of
+// Christensen are then not recorded).
+//
 // Heap-free kernels.
 #pragma once
 

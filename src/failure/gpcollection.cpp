@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/errorhandling.hpp"
+#include "failure/nonfinite.hpp"
 #include "mechanics/lamina_stress.hpp"
 
 namespace taviro::gpcollection {
@@ -16,10 +17,13 @@ double sq(double x) { return x * x; }
 
 // The load factor of L + K = 1: the positive root of r^2 - L r - K = 0,
 // written so that neither form cancels (L >= 0: (L + sqrt)/2; L < 0:
-// 2K/(sqrt - L)); K = 0 gives max(L, 0), the zero state 0.
-double load_factor(double lin, double quad) {
+// 2K/(sqrt - L)); K = 0 gives max(L, 0), the zero state 0.  A negative
+// discriminant is noted and gives 0, unless the stress (`finite` false) has
+// an infinite component: then there is no effort (not a number).
+double load_factor(double lin, double quad, bool finite) {
   const double disc = lin * lin + 4.0 * quad;
   if (disc < 0.0) {
+    if (!finite) return failure::kNaN;
     report(-1, "Note: Negative root during polynomial failure", "evaluation. Please check your input");
     return 0.0;
   }
@@ -31,6 +35,17 @@ double load_factor(double lin, double quad) {
 double mises6(const double* stress) { return lamina::GetMisesStress(stress, 6); }
 
 double trace3(const double* stress) { return stress[0] + stress[1] + stress[2]; }
+
+// A resin law has no damage value (not a number) when a stress component
+// is not a number, or an infinite one leaves the law's value v not a number.
+bool no_damage_value(double v, const double* stress) {
+  return failure::any_nan_in(stress, 6) || (std::isnan(v) && !failure::all_finite_in(stress, 6));
+}
+
+// The damage value v capped at 1, where there is one.
+double capped(double v, const double* stress) {
+  return no_damage_value(v, stress) ? failure::kNaN : std::min(1.0, v);
+}
 
 }  // namespace
 
@@ -96,7 +111,7 @@ double GPPolynomial(double s11, double s22, double s33, double s12, double s13, 
   const double lin = f1 * s11 + f2 * s22 + f3 * s33;
   const double quad = f11 * s11 * s11 + f22 * s22 * s22 + f33 * s33 * s33 + c12 * s11 * s22 + c13 * s11 * s33 +
                       c23 * s22 * s33 + sq(s12 / x12) + sq(s13 / x13) + sq(s23 / x23);
-  return load_factor(lin, quad);
+  return load_factor(lin, quad, failure::all_finite(s11, s22, s33, s12, s13, s23));
 }
 
 double GPPolyCamanho(double s11, double s22, double s33, double s12, double s13, double s23, double xt11, double xc11,
@@ -121,7 +136,7 @@ double GPPolyCamanho(double s11, double s22, double s33, double s12, double s13,
   const double lin = f1 * s11 + f2 * (s22 + s33);
   const double quad = f11 * s11 * s11 + f22 * s22 * s22 + f33 * s33 * s33 + u * s11 * s22 + u * s11 * s33 +
                       2.0 * f23 * s22 * s33 + shear;
-  return load_factor(lin, quad);
+  return load_factor(lin, quad, failure::all_finite(s11, s22, s33, s12, s13, s23));
 }
 
 void GPHa(const double* stress, double xt, double xc, double np, double& d, double& di1, double& dmises,
@@ -132,20 +147,20 @@ void GPHa(const double* stress, double xt, double xc, double np, double& d, doub
   i1cr = xt * (cn + c) / (cn - 1.0);
   dmises = std::pow(mises6(stress) / misescr, np);
   di1 = trace3(stress) / i1cr;
-  d = std::min(1.0, dmises + di1);
+  d = capped(dmises + di1, stress);
   if (d >= 1.0) life = 1.0;
 }
 
 void GPRaghava(const double* stress, double xt, double xc, double& d) {
   const double q = mises6(stress);
   const double f = (1.0 / xt - 1.0 / xc) * trace3(stress) + q * q / (xt * xc);
-  d = std::min(1.0, std::max(f, std::max(0.0, d)));
+  d = capped(std::max(f, std::max(0.0, d)), stress);
 }
 
 void GPBauwens(const double* stress, double xt, double xc, double& d) {
   const double q = mises6(stress);
   const double f = 0.5 * ((1.0 / xt + 1.0 / xc) * q + (1.0 / xt - 1.0 / xc) * trace3(stress));
-  d = std::min(1.0, std::max(f, d));
+  d = capped(std::max(f, d), stress);
 }
 
 void GPDruckerPrager(const double* stress, double xt, double xc, double& d, double& di1) {
@@ -153,8 +168,10 @@ void GPDruckerPrager(const double* stress, double xt, double xc, double& d, doub
   constexpr double ts3 = 1.1547005383792517;  // 2/sqrt(3)
   const double q = mises6(stress);
   di1 = (xt - xc) / (xt + xc) * trace3(stress) * rs3 + xt * xc / (xt + xc) * ts3 - std::sqrt(q * q / 3.0);
-  // On or beyond the surface, or within one stress unit inside it: failed.
-  if (di1 <= 1.0) {
+  if (no_damage_value(di1, stress)) {
+    d = failure::kNaN;
+  } else if (di1 <= 1.0) {
+    // On or beyond the surface, or within one stress unit inside it: failed.
     d = 1.0;
   } else {
     d = std::max(0.0, d);

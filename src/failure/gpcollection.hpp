@@ -7,13 +7,16 @@
 // strength by the sign of the stress, X1 is Xt11 for s11 >= 0 and Xc11
 // otherwise (X2, X3 alike), and the ratio keeps the sign of the stress.
 // The result is the failure effort: 0 without load, 1 at failure onset.
+// Stresses that are not finite: failure/nonfinite.hpp (a resin law's
+// damage is then not a number where the law has no value).
 //
 // The two quadratic polynomial criteria return the load factor of the
 // surface L + K = 1 (L linear, K quadratic in the stress): the positive root
 // r of r^2 - L r - K = 0, so that the stress divided by r lies on the
 // surface and r(lambda s) = lambda r(s) for lambda > 0.  K = 0 gives the
 // limit max(L, 0) (0 for the zero state).  A negative discriminant
-// L^2 + 4K is recorded as a note (code -1) and gives 0.
+// L^2 + 4K is recorded as a note (code -1) and gives 0 (not a number, and no
+// note, for a stress with an infinite component).
 //
 // Resin laws take stress(6) in Nye order and the tensile and compressive
 // strengths xt, xc of the resin; I1 is the trace and q the von Mises stress.

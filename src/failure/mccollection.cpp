@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "failure/nonfinite.hpp"
 #include "failure/planesearch.hpp"
 #include "mechanics/lamina.hpp"
 #include "mechanics/lamina_stress.hpp"
@@ -46,7 +47,10 @@ void misaligned_stress(const double* s, double psi, double phi0, double g12, dou
 
 namespace taviro::mccollection {
 
+using failure::all_finite;
+using failure::any_nan;
 using failure::kDegToRad;
+using failure::kNaN;
 using failure::kPi;
 using failure::plane_search;
 using failure::SearchResult;
@@ -76,11 +80,14 @@ double step_rad(const double* sainc, double dflt_deg) { return (sainc ? *sainc :
 
 int flag_or(const int* flag, int dflt) { return flag ? *flag : dflt; }
 
-// The effort, and the angle into outtheta when it was asked for and the
-// effort reached 1.
+// The angle goes out only from a finite stress whose effort reached 1.
+bool reports_angle(const SearchResult& r) { return r.done && r.finite && r.value >= 1.0; }
+
+// The effort, and the angle into outtheta when it was asked for and is
+// reported.
 double finish(const SearchResult& r, double* outtheta) {
   if (!r.done) return 0.0;
-  if (outtheta && *outtheta < 0.0 && r.value >= 1.0) *outtheta = r.angle;
+  if (outtheta && *outtheta < 0.0 && reports_angle(r)) *outtheta = r.angle;
   return r.value;
 }
 
@@ -102,6 +109,7 @@ LarcMatrix larc_matrix(const double* a0, double xc22, double x12) {
 
 double MCrckPuck(double s22, double s33, double s12, double s13, double s23, double xt22, double xc22, double x12,
                  double* outtheta, const double* gp, const double* sainc, const int* gsflag, int* tcflag) {
+  if (any_nan(s22, s33, s12, s13, s23)) return kNaN;
   static constexpr double kGp[4] = {0.3, 0.2, 0.15, 0.15};
   const double* p = gp ? gp : kGp;
   const double ptl_p = p[0], ptl_n = p[1], ptt_p = p[2], ptt_n = p[3];
@@ -119,9 +127,10 @@ double MCrckPuck(double s22, double s33, double s12, double s13, double s23, dou
     const double c = tau2 > 0.0 ? (ptt_n * tt2 * rra + ptl_n * t12 * rsl) * t.sn / tau2 : 0.0;
     return std::sqrt(shear + c * c) + c;
   };
-  const SearchResult r = plane_search(f, 0.0, kPi, step_rad(sainc, 5.0), flag_or(gsflag, 0), 100);
+  const SearchResult r = plane_search(f, 0.0, kPi, step_rad(sainc, 5.0), flag_or(gsflag, 0), 100,
+                                     all_finite(s22, s33, s12, s13, s23));
   const double effort = finish(r, outtheta);
-  if (r.done && tcflag && effort >= 1.0) {
+  if (tcflag && reports_angle(r)) {
     *tcflag = traction_at(r.angle, s22, s33, s12, s13, s23).sn < 0.0 ? -1 : 1;
   }
   return effort;
@@ -129,18 +138,24 @@ double MCrckPuck(double s22, double s33, double s12, double s13, double s23, dou
 
 double MCrckLaRC05(double s22, double s33, double s12, double s13, double s23, double xt22, double xc22, double x12,
                    const double* a0, double* outtheta, const double* sainc, const int* gsflag) {
+  if (any_nan(s22, s33, s12, s13, s23)) return kNaN;
   const LarcMatrix larc = larc_matrix(a0, xc22, x12);
+  const failure::TensileTerm tension(xt22);
   auto f = [&](double, double c, double s) {
     const Traction t = traction(c, s, s22, s33, s12, s13, s23);
-    return larc(t) + sq(std::max(t.sn, 0.0) / xt22);
+    return larc(t) + tension(t.sn);
   };
-  return finish(plane_search(f, 0.0, kPi, step_rad(sainc, 5.0), flag_or(gsflag, 0), 200), outtheta);
+  return finish(plane_search(f, 0.0, kPi, step_rad(sainc, 5.0), flag_or(gsflag, 0), 200,
+                             all_finite(s22, s33, s12, s13, s23)),
+                outtheta);
 }
 
 double MCrckLaRC04(double s11, double s22, double s33, double s12, double s13, double s23, double /*xt11*/,
                    double xc11, double xt22, double xc22, double x12, double e11, double e22, double g12,
                    double nu12, const double* gc, const double* a0, double* outtheta, const double* sainc,
                    const int* fcl, const int* gsflag) {
+  if (any_nan(s11, s22, s33, s12, s13, s23)) return kNaN;
+  const bool finite = all_finite(s11, s22, s33, s12, s13, s23);
   const bool cut = fcl && *fcl != 0;
   const double sl = x12;
   if (s22 >= 0.0) {
@@ -154,7 +169,7 @@ double MCrckLaRC04(double s11, double s22, double s33, double s12, double s13, d
   const int flag = flag_or(gsflag, 0);
   if (s11 >= -xc22) {
     auto f = [&](double, double c, double s) { return larc(traction(c, s, s22, s33, s12, s13, s23)); };
-    return finish(plane_search(f, -kPi, kPi, dx, flag, 200), outtheta);
+    return finish(plane_search(f, -kPi, kPi, dx, flag, 200, finite), outtheta);
   }
   if (cut) return 0.0;
   // Misaligned frame of the kinking fibres.
@@ -165,12 +180,13 @@ double MCrckLaRC04(double s11, double s22, double s33, double s12, double s13, d
   double m[6];
   failure::misaligned_stress(s, psi, phi0, g12, m);
   auto f = [&](double, double c, double s) { return larc(traction(c, s, m[1], m[2], m[3], m[4], m[5])); };
-  return finish(plane_search(f, 0.0, kPi, dx, flag, 200), outtheta);
+  return finish(plane_search(f, 0.0, kPi, dx, flag, 200, finite), outtheta);
 }
 
 double MCrckCamanho(double s22, double s33, double s12, double s13, double s23, double xt22, double /*xc22*/,
                     double x12, double x23, double* outtheta, const double* a0, const double* sainc,
                     const int* gsflag) {
+  if (any_nan(s22, s33, s12, s13, s23)) return kNaN;
   const failure::LarcAngle a = failure::larc_angle(a0);
   const double st = x23, sl = x12, eta_t = a.eta_tw, eta_l = eta_t * sl / st;
   const double kappa = (st * st - xt22 * xt22) / (xt22 * st);
@@ -184,11 +200,14 @@ double MCrckCamanho(double s22, double s33, double s12, double s13, double s23, 
     // and counts as 0 rather than as an undefined root.
     return std::sqrt(std::max(n * n + lambda * n * l2 + kappa * n + l2 + sq(t.tt / st), 0.0));
   };
-  return finish(plane_search(f, 0.0, kPi, step_rad(sainc, 5.0), flag_or(gsflag, 0), 100), outtheta);
+  return finish(plane_search(f, 0.0, kPi, step_rad(sainc, 5.0), flag_or(gsflag, 0), 100,
+                             all_finite(s22, s33, s12, s13, s23)),
+                outtheta);
 }
 
 double MCrckWiegand(double s22, double s33, double s12, double s13, double s23, double xt22, double xc22, double x12,
                     double* outtheta, const double* a0, const double* sainc, const int* gsflag) {
+  if (any_nan(s22, s33, s12, s13, s23)) return kNaN;
   const failure::LarcAngle a = failure::larc_angle(a0);
   const double st = xc22 / a.tan2, sl = x12, eta_t = a.eta_tw, eta_l = eta_t * sl / st;
   auto f = [&](double, double c, double s) {
@@ -197,13 +216,16 @@ double MCrckWiegand(double s22, double s33, double s12, double s13, double s23, 
     if (t.sn < 0.0) return std::sqrt(shear);
     return std::sqrt(shear + sq(t.sn / xt22));
   };
-  return finish(plane_search(f, 0.0, kPi, step_rad(sainc, 5.0), flag_or(gsflag, 0), 100), outtheta);
+  return finish(plane_search(f, 0.0, kPi, step_rad(sainc, 5.0), flag_or(gsflag, 0), 100,
+                             all_finite(s22, s33, s12, s13, s23)),
+                outtheta);
 }
 
 double MCrckSPC3D(double s22, double s33, double s12, double s13, double s23, double /*xt11*/, double /*xc11*/,
                   double xt22, double xc22, double xt33, double xc33, double xt12, double xt13, double xt23,
                   const double* xcs, double* outtheta, const double* gp, const double* sainc, const double* salims,
                   const int* gsflag) {
+  if (any_nan(s22, s33, s12, s13, s23)) return kNaN;
   const double xc12 = xcs ? xcs[0] : xt12, xc13 = xcs ? xcs[1] : xt13, xc23 = xcs ? xcs[2] : xt23;
   const double g1 = gp ? gp[0] : 0.3, g2 = gp ? gp[1] : -0.3;
   const double xlow = (salims ? salims[0] : 2.0) * kDegToRad;
@@ -222,12 +244,15 @@ double MCrckSPC3D(double s22, double s33, double s12, double s13, double s23, do
     const double B = t.t1 / (std::abs(s) * xc12 + std::abs(c) * xc13);
     return std::sqrt(A * A + C * C + B * B) + A;
   };
-  return finish(plane_search(f, xlow, xup, step_rad(sainc, 2.0), flag_or(gsflag, 0), 100), outtheta);
+  return finish(plane_search(f, xlow, xup, step_rad(sainc, 2.0), flag_or(gsflag, 0), 100,
+                             all_finite(s22, s33, s12, s13, s23)),
+                outtheta);
 }
 
 double MCrckVDI2014(double s11, double s22, double s33, double s12, double s13, double s23, double xt11,
                     double xc11, double xt22, double xc22, double x12, double* outtheta, const double* gp,
                     const double* wp, const double* sainc, const int* gsflag) {
+  if (any_nan(s11, s22, s33, s12, s13, s23)) return kNaN;
   static constexpr double kGp[4] = {0.3, 0.3, 0.25, 0.25};
   const double* p = gp ? gp : kGp;
   const double ptl_p = p[0], ptl_n = p[1], ptt_p = p[2], ptt_n = p[3];
@@ -249,7 +274,8 @@ double MCrckVDI2014(double s11, double s22, double s33, double s12, double s13, 
     const double c = (ptt_n * C / ra + ptl_n * S / sl) * t.sn;
     return c + std::sqrt(shear + c * c);
   };
-  const SearchResult r = plane_search(f, 0.0, kPi, step_rad(sainc, 5.0), flag_or(gsflag, 0), 100);
+  const SearchResult r = plane_search(f, 0.0, kPi, step_rad(sainc, 5.0), flag_or(gsflag, 0), 100,
+                                     all_finite(s22, s33, s12, s13, s23));
   if (!r.done) return 0.0;
   double effort = r.value;
   // Weakening by the fibre-parallel stress.

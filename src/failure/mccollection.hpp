@@ -22,6 +22,13 @@
 // `a0` is the fracture angle of pure transverse compression in degrees; when
 // a library caller omits it the stored values for 53 degrees are used.
 //
+// Stresses that are not finite: failure/nonfinite.hpp.  A component that is
+// not a number is answered before any search; with an infinite one a plane
+// whose failure function is not a number makes the effort not a number.
+// outtheta (and Puck's tcflag) are written only at an effort of at least 1,
+// as ever.  The notes of the closed forms are not recorded for an infinite
+// stress.
+//
 // Every criterion is heap-free: the search state lives on the stack.
 #pragma once
 
@@ -133,6 +140,13 @@ namespace taviro::failure {
 // 0.  Other counts record `refusal` (code -2) and return false.
 bool nye_stress(const double* v, int n, double* s, const char* refusal);
 
+// The largest of the n mode efforts e (the first on ties, a mode effort that
+// is not a number passed over); when failmode is given and negative and that
+// effort is at least 1, its mode number (1-based) goes into failmode.  From a
+// stress that is not finite (`finite` false) a mode effort that is not a
+// number makes the effort not a number (failmode then untouched).
+double largest_mode(const double* e, int n, int* failmode, bool finite);
+
 // LaRC quantities from the fracture angle of pure transverse compression
 // (degrees; nullptr: the stored values for 53 degrees).
 struct LarcAngle {
@@ -143,6 +157,18 @@ struct LarcAngle {
   double tan2;    // 2 tan(a0)
 };
 LarcAngle larc_angle(const double* a0);
+
+// The LaRC tensile term (max(sn, 0)/Y)^2 of a failure function, its value
+// at sn <= 0 formed once (0, or not a number for a zero strength) so that a
+// plane in compression costs no division.
+class TensileTerm {
+ public:
+  explicit TensileTerm(double y) : y_(y), at_zero_((0.0 / y) * (0.0 / y)) {}
+  double operator()(double sn) const { return sn <= 0.0 ? at_zero_ : (sn / y_) * (sn / y_); }
+
+ private:
+  double y_, at_zero_;
+};
 
 // Misalignment angle at failure phi_C (radians) of the LaRC fibre kinking
 // model for SL, Xc11 and eta_L.

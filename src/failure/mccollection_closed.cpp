@@ -4,8 +4,13 @@
 
 #include "core/errorhandling.hpp"
 #include "failure/mccollection.hpp"
+#include "failure/nonfinite.hpp"
 
 namespace taviro::mccollection {
+
+using failure::all_finite;
+using failure::any_nan;
+using failure::kNaN;
 
 namespace {
 
@@ -63,6 +68,7 @@ double MCrckHashin1989(double s22, double s33, double s12, double s13, double s2
   if (v >= 0.0) {
     const double q = v * v / (xt22 * xt33) + rest;
     if (q <= 0.0) {
+      if (!all_finite(s22, s33, s12, s13, s23)) return kNaN;
       hashin_note();
       return 0.0;
     }
@@ -72,6 +78,7 @@ double MCrckHashin1989(double s22, double s33, double s12, double s13, double s2
   const double lin = (s22 / xc22 + s33 / xc33) * (xc22 * xc33 / (4.0 * x23 * x23) - 1.0);
   const double disc = 4.0 * q + lin * lin;
   if (disc < 0.0) {
+    if (!all_finite(s22, s33, s12, s13, s23)) return kNaN;
     hashin_note();
     return 0.0;
   }
@@ -86,6 +93,7 @@ double MCrckChristensen(double s22, double s33, double s12, double s13, double s
                       sq(s22 + s33) / std::sqrt(xt22 * xc22 * xt33 * xc33);
   const double disc = lin * lin + 4.0 * quad;
   if (disc < 0.0) {
+    if (!all_finite(s22, s33, s12, s13, s23)) return kNaN;
     report(-1, "Note: Negative root during Christensen failure", "evaluation. Please check your input");
     return 0.0;
   }
@@ -104,6 +112,7 @@ double MCrckChangChang(double s22, double s12, double xt22, double xc22, double 
 
 double MCrckCuntze2004(double s22, double s33, double s12, double s13, double s23, double xt22, double xc22,
                        double x12, double x13, const double* gp, const double* mint) {
+  if (any_nan(s22, s33, s12, s13, s23)) return kNaN;
   // No load: the components tested are all 0 (s33 is left out of the test).
   if (s22 == 0.0 && s12 == 0.0 && s13 == 0.0 && s23 == 0.0) return 0.0;
   const double bs = gp ? gp[0] : 0.13, btau = gp ? gp[1] : 1.5, bt = gp ? gp[2] : 0.4;
@@ -129,6 +138,7 @@ double MCrckCuntze2004(double s22, double s33, double s12, double s13, double s2
   const double disc = 0.25 * p * p + q;
   double ec;
   if (disc < 0.0) {
+    if (!all_finite(s22, s33, s12, s13, s23)) return kNaN;
     // No real root (J < 0): the note, k = 0 and the reciprocal of -c/2.
     cuntze_note();
     // With v = 0 that reciprocal does not exist; the floor stands for it.
@@ -154,6 +164,7 @@ double MCrckCuntze2012(double s22, double s33, double s12, double s13, double s2
   const double n = i + std::sqrt(4.0 * x12 * x12 * w * w + i * i);
   double es = 0.0;
   if (n < 0.0) {
+    if (!all_finite(s22, s33, s12, s13, s23)) return kNaN;
     cuntze_note();
   } else {
     es = std::max(std::sqrt(n / (2.0 * x12 * x12 * x12)), 0.0);
@@ -168,6 +179,7 @@ double MCrckBahei(const double* stressvector, double xnorm, double xshear, int n
                   int* failmode) {
   double s[6];
   if (!failure::nye_stress(stressvector, nstress, s, "Unsupported number of components in MCrckBahei")) return 0.0;
+  if (failure::any_nan_in(s, 6)) return kNaN;
   const double s11 = s[0], s22 = s[1], s33 = s[2], s12 = s[3], s13 = s[4], s23 = s[5];
   double e[3] = {0.0, 0.0, 0.0};
   if (!interphase || interphase[0] == -1.0 || interphase[1] == -1.0) {
@@ -177,12 +189,7 @@ double MCrckBahei(const double* stressvector, double xnorm, double xshear, int n
     e[1] = std::abs(std::sqrt(s13 * s13 + s23 * s23) + interphase[1] * std::min(s33, 0.0)) / interphase[0];
     e[2] = std::max(s33, 0.0) / xnorm;
   }
-  int mode = 0;
-  for (int k = 1; k < 3; ++k)
-    if (e[k] > e[mode]) mode = k;
-  const double rmc = e[mode];
-  if (failmode && *failmode < 0 && rmc >= 1.0) *failmode = mode + 1;
-  return rmc;
+  return failure::largest_mode(e, 3, failmode, failure::all_finite_in(s, 6));
 }
 
 }  // namespace taviro::mccollection
@@ -202,6 +209,15 @@ bool nye_stress(const double* v, int n, double* s, const char* refusal) {
     return false;
   }
   return true;
+}
+
+double largest_mode(const double* e, int n, int* failmode, bool finite) {
+  if (!finite && any_nan_in(e, n)) return kNaN;
+  int mode = 0;
+  for (int k = 1; k < n; ++k)
+    if (e[k] > e[mode]) mode = k;
+  if (failmode && *failmode < 0 && e[mode] >= 1.0) *failmode = mode + 1;
+  return e[mode];
 }
 
 }  // namespace taviro::failure

@@ -1,13 +1,15 @@
 // The fracture-plane search shared by the matrix criteria and the LaRC05
-// fibre criteria: the reverse-communication maximum search of `math` driven
-// over one interval, with the failure function evaluated in the caller's
-// scope.  Header only (the function is a template so the per-angle function
-// inlines); the work storage lives on the stack.
+// fibre criteria: the maximum search of `math` driven over one interval,
+// with the failure function evaluated in the caller's scope.  The search is
+// a template, so the per-angle function inlines; its work storage lives on
+// the stack, the cosine and sine tables of the default grids (built once)
+// in planesearch.cpp.
 #pragma once
 
 #include <cmath>
 
 #include "core/errorhandling.hpp"
+#include "failure/nonfinite.hpp"
 #include "math/goldensearch.hpp"
 
 namespace taviro::failure {
@@ -15,7 +17,8 @@ namespace taviro::failure {
 inline constexpr double kDegToRad = 0.017453292519943295;
 inline constexpr double kPi = 3.141592653589793;
 
-// Steps of a scan between fresh evaluations of the cosine and sine.
+// Steps of a scan along a grid without a table between fresh evaluations of
+// the cosine and sine.
 inline constexpr int kTrigReseed = 16;
 
 // The most search points any criterion asks for (LaRC04 and LaRC05).
@@ -29,6 +32,8 @@ struct SearchResult {
   double value = 0.0;  // the search's final function value (the effort)
   double angle = 0.0;  // its abscissa (radians)
   bool done = false;   // false: the search was refused (reported) and did not run
+  bool nan = false;    // a trial angle gave a value that is not a number
+  bool finite = true;  // the stress searched was finite (else no angle is reported)
 };
 
 // Checks the search settings: a step that is not positive and finite, an
@@ -50,53 +55,167 @@ inline bool search_settings_ok(double xlow, double xup, double dx, int gsflag) {
   return true;
 }
 
-// Maximum of f over [xlow, xup]: a scan in steps of dx (gsflag other than
-// 1) or a golden-section search down to a bracket of dx followed by the
-// parabola vertex (gsflag 1), with at most npoints (<= kMaxSearchPoints)
-// abscissae; a flat final parabola falls back to xup.  f(theta, c, s)
-// returns the failure function at the plane angle theta, c = cos(theta) and
-// s = sin(theta).  Along a scan the cosine and sine follow the abscissae by
-// the addition theorem (the scan adds dx each time), taken afresh every
-// kTrigReseed steps and at every other abscissa, which keeps them within a
+// The cosine and sine (std::cos, std::sin) at the first abscissae of a scan
+// grid xlow, xlow + dx, ..., summed the way the scan sums them.
+struct GridTrig {
+  int n;            // abscissae held
+  const double* x;  // x[k], the abscissae
+  const double* c;  // c[k] = cos(x_k)
+  const double* s;  // s[k] = sin(x_k)
+};
+
+// The table of the scan grid that starts at xlow and steps by dx, for the
+// grids the criteria scan by default (steps of 5 degrees over [0, pi] and
+// [-pi, pi], the SPC3D grids from 2 degrees by 2 and by 5 degrees and the
+// delamination grid from 178 degrees by 1 degree); n = 0 for any other
+// grid.  The tables are built once, on first use.
+GridTrig grid_trig(double xlow, double dx);
+
+// The cosine and sine (std::cos, std::sin) at the four start points of a
+// golden-section search on [xlow, xup] (math::IniGoldenSearch: xlow, xup and
+// the two golden interior points).
+struct GoldenStartTrig {
+  int n;  // 4, or 0 where no table serves
+  double x[4], c[4], s[4];
+};
+
+// The start-point table of the intervals the criteria search by default
+// ([0, pi], [-pi, pi], [2, 178] degrees); n = 0 for any other interval.
+const GoldenStartTrig& golden_start_trig(double xlow, double xup);
+
+namespace detail {
+
+// The scan: f at xlow, xlow + dx, ... (each abscissa the floating-point sum
+// of the previous one and dx) up to the last not above xup; the largest
+// value above 0 and its abscissa, the first on ties; (0, 0) when no value
+// is above 0.  This is the scan of math::GSSAFE (its best point starting at
+// (0, 0), a step that no longer advances ending it), run in place.
+//
+// The cosine and sine of the abscissae come from the grid's table where one
+// serves; beyond it (or on a grid without a table) by the addition theorem
+// from the previous abscissa, taken afresh from std::cos and std::sin every
+// kTrigReseed steps.  The rotation turns by the increment the floating-point
+// sum actually made (dx less its rounding error, to first order), so the
+// rotated angle does not drift from the abscissae; the values stay within a
 // few units of the last place of the library functions.
 template <class F>
-SearchResult plane_search(F&& f, double xlow, double xup, double dx, int gsflag, int npoints) {
+SearchResult scan(F& f, double xlow, double xup, double dx) {
+  double best = 0.0, at = 0.0;
+  bool nan = false;
+  // Evaluates f at the abscissa x.
+  auto take = [&](double x, double c, double s) {
+    const double y = f(x, c, s);
+    if (y > best) {
+      best = y;
+      at = x;
+    }
+    nan |= std::isnan(y);
+  };
+  const GridTrig table = grid_trig(xlow, dx);
+  // A table the scan passes whole is taken without the end test up to its
+  // last abscissa.
+  const int whole = table.n > 0 && table.x[table.n - 1] <= xup ? table.n - 1 : 0;
+  for (int k = 0; k < whole; ++k) take(table.x[k], table.c[k], table.s[k]);
+  double x = table.n > 0 ? table.x[whole] : xlow, xprev = whole > 0 ? table.x[whole - 1] : xlow;
+  // Evaluates f at x and moves x on; false when the scan is over.
+  auto visit = [&](double c, double s) {
+    take(x, c, s);
+    const double xnext = x + dx;
+    const bool more = xnext <= xup && xnext > x;
+    xprev = x;
+    x = xnext;
+    return more;
+  };
+  auto result = [&]() { return SearchResult{best, at, true, nan}; };
+  int k = whole;
+  for (; k < table.n; ++k)
+    if (!visit(table.c[k], table.s[k])) return result();
+  const double cd = std::cos(dx), sd = std::sin(dx);
+  double c = k > 0 ? table.c[k - 1] : 1.0, s = k > 0 ? table.s[k - 1] : 0.0;
+  int since_seed = k > 0 ? 0 : kTrigReseed;
+  while (true) {
+    if (since_seed >= kTrigReseed) {
+      c = std::cos(x);
+      s = std::sin(x);
+      since_seed = 0;
+    } else {
+      // x = xprev + dx - e exactly (two-sum of xprev and dx); turn by dx - e.
+      const double bb = x - xprev;
+      const double e = (xprev - (x - bb)) + (dx - bb);
+      const double cr = cd + sd * e, sr = sd - cd * e;
+      const double cn = c * cr - s * sr;
+      s = s * cr + c * sr;
+      c = cn;
+      ++since_seed;
+    }
+    if (!visit(c, s)) return result();
+  }
+}
+
+// The golden-section search of math::GSSAFE on [xlow, xup] to a bracket of
+// dx with at most npoints abscissae.
+template <class F>
+SearchResult golden(F& f, double xlow, double xup, double dx, int npoints) {
   SearchResult r;
-  if (!search_settings_ok(xlow, xup, dx, gsflag)) return r;
   if (npoints > kMaxSearchPoints) npoints = kMaxSearchPoints;
-  // A scan keeps only its best point (in slot npoints) and never counts
-  // abscissae, so one slot gives the same search without clearing the rest.
-  if (gsflag != 1) npoints = 1;
   double x[kMaxSearchPoints], y[kMaxSearchPoints], xmove[4] = {}, ymove[4] = {}, lplimits[2];
   int increment = 0, proc = 0, xdir = 0;
   bool golden = false, finish = false, update = false;
   double defaultvalue = xup;
-  math::IniGoldenSearch(x, y, xmove, lplimits, increment, proc, golden, finish, xlow, xup, dx, gsflag, npoints);
+  math::IniGoldenSearch(x, y, xmove, lplimits, increment, proc, golden, finish, xlow, xup, dx, 1, npoints);
+  const GoldenStartTrig& start = golden_start_trig(xlow, xup);
   double xi = 0.0, yi = 0.0, step = dx;
-  const double cd = std::cos(dx), sd = std::sin(dx);
-  double xprev = 0.0, c = 1.0, s = 0.0;
-  int since_seed = kTrigReseed;
+  int evaluated = 0;
   while (!finish) {
-    const double xold = xi;
     math::GSSAFE(xi, yi, step, x, y, xmove, ymove, lplimits, xdir, increment, proc, golden, update, finish,
                  defaultvalue, npoints);
     if (!update) continue;
-    if (!golden && since_seed < kTrigReseed && xi == xold + dx && xold == xprev) {
-      const double cn = c * cd - s * sd;
-      s = s * cd + c * sd;
-      c = cn;
-      ++since_seed;
-    } else {
-      c = std::cos(xi);
-      s = std::sin(xi);
-      since_seed = 0;
-    }
-    xprev = xi;
+    // The parabola vertex is handed out once more, but the search ends
+    // with the value of the last golden-section point (proc 2); its value
+    // is not needed.
+    if (proc == 2) continue;
+    const bool tabled = evaluated < start.n && xi == start.x[evaluated];
+    const double c = tabled ? start.c[evaluated] : std::cos(xi);
+    const double s = tabled ? start.s[evaluated] : std::sin(xi);
     yi = f(xi, c, s);
+    ++evaluated;
+    if (std::isnan(yi)) r.nan = true;
   }
   r.value = yi;
   r.angle = xi;
   r.done = true;
+  return r;
+}
+
+}  // namespace detail
+
+// Maximum of f over [xlow, xup]: a scan in steps of dx (gsflag other than
+// 1) or a golden-section search down to a bracket of dx followed by the
+// parabola vertex (gsflag 1, math::GSSAFE), with at most npoints (<=
+// kMaxSearchPoints) abscissae; a flat final parabola falls back to xup.
+// f(theta, c, s) returns the failure function at the plane angle theta,
+// c = cos(theta) and s = sin(theta).  A scan takes the cosine and sine of
+// its abscissae from a table on the default grids (the values of std::cos
+// and std::sin) and by the addition theorem on any other grid; the golden
+// section from the table of its start points where one serves, else from
+// std::cos and std::sin.
+//
+// `finite` says whether the stress f works on is finite.  The criteria
+// answer a stress with a component that is not a number before they search;
+// with an infinite one (finite false) a trial value that is not a number
+// makes the result not a number, and the result carries no fracture angle
+// for the criteria to report.
+template <class F>
+SearchResult plane_search(F&& f, double xlow, double xup, double dx, int gsflag, int npoints, bool finite) {
+  SearchResult r;
+  if (!search_settings_ok(xlow, xup, dx, gsflag)) return r;
+  if (gsflag != 1) {
+    r = detail::scan(f, xlow, xup, dx);
+  } else {
+    r = detail::golden(f, xlow, xup, dx, npoints);
+  }
+  r.finite = finite;
+  if (!finite && r.nan) r.value = kNaN;
   return r;
 }
 

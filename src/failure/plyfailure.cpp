@@ -2,12 +2,14 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 
 #include "core/errorhandling.hpp"
 #include "failure/delcollection.hpp"
 #include "failure/fbcollection.hpp"
 #include "failure/gpcollection.hpp"
 #include "failure/mccollection.hpp"
+#include "failure/nonfinite.hpp"
 #include "mechanics/lamina.hpp"
 #include "mechanics/laminate_plyangle.hpp"
 
@@ -115,6 +117,25 @@ constexpr UpperTest kUpperTest[] = {
     {3, {XT22, XC22, ILSS}},                                      // 5 Hashin
     {3, {XT33, XC33, ILSS}},                                      // 6 Ochoa-Engblom
     {3, {XT33, XC33, ILSS}},                                      // 7 Lee
+};
+
+// The stress slots each delamination flag reads of the lower and the upper
+// ply (flags 1 and 2: s22 and s13 of the lower ply, s23 of the upper one;
+// flags 3 to 7 the same slots of each ply they evaluate) and whether it
+// reads the interface normal stress s33i.
+struct DelamReads {
+  std::uint8_t nl, lower[5], nu, upper[5];
+  bool s33i;
+};
+constexpr DelamReads kDelamReads[] = {
+    {0, {}, 0, {}, false},
+    {2, {S22, S13}, 1, {S23}, false},                                            // 1 Chai
+    {2, {S22, S13}, 1, {S23}, false},                                            // 2 Choi-Chang
+    {2, {S13, S23}, 2, {S13, S23}, true},                                        // 3 Puck
+    {5, {S22, S33, S12, S13, S23}, 5, {S22, S33, S12, S13, S23}, false},         // 4 SPC3D
+    {2, {S13, S23}, 2, {S13, S23}, true},                                        // 5 Hashin
+    {2, {S13, S23}, 2, {S13, S23}, true},                                        // 6 Ochoa-Engblom
+    {2, {S12, S13}, 2, {S12, S13}, true},                                        // 7 Lee
 };
 
 template <std::size_t N>
@@ -283,6 +304,33 @@ void parse_parameters(Params& p, const double* list, int nprops, double defreal,
 
 void set_flag(double effort, double& flag) { flag = effort >= 1.0 ? 1.0 : 0.0; }
 
+// True when the n stress slots of s are all finite.
+bool finite_slots(const double* s, const std::uint8_t* slots, int n) {
+  for (int k = 0; k < n; ++k)
+    if (!std::isfinite(s[slots[k]])) return false;
+  return true;
+}
+
+// A stress the criterion reads is not finite: recorded (code -2) with the
+// ply and section; the evaluator keeps the criterion's effort and raises no
+// flag from it.
+void report_nonfinite(const char* routine, int ply, int isec) {
+  char msg[errorhandling::kMessageLength + 1];
+  std::snprintf(msg, sizeof msg, "Non-finite stress in %s: ply %d of section %d", routine, ply, isec);
+  report(-2, msg);
+}
+
+// The effort of a row and its flag: the flag only from a finite stress.
+void evaluate_flagged(const Row& row, const double* s, const double* x, const double* e, Params* p, double& flag,
+                      double& effort, const char* routine, int layer, int isec) {
+  effort = evaluate(row, s, x, e, p);
+  if (finite_slots(s, row.stress, row.ns)) {
+    set_flag(effort, flag);
+  } else {
+    report_nonfinite(routine, layer, isec);
+  }
+}
+
 }  // namespace
 
 void GeneralFailure(double& fgp, double& rgp, const double* plystress, const double* psprops,
@@ -295,8 +343,7 @@ void GeneralFailure(double& fgp, double& rgp, const double* plystress, const dou
     return;
   }
   const double* x = psprops + column(10, layer, isec, nlayer);
-  rgp = evaluate(kGeneral[flag], plystress, x, nullptr, nullptr);
-  set_flag(rgp, fgp);
+  evaluate_flagged(kGeneral[flag], plystress, x, nullptr, nullptr, fgp, rgp, "GeneralFailure", layer, isec);
 }
 
 void FiberBreakage(double& ffb, double& rfb, const double* plystress, const double* peprops, const double* psprops,
@@ -310,8 +357,7 @@ void FiberBreakage(double& ffb, double& rfb, const double* plystress, const doub
   }
   const double* x = psprops + column(10, layer, isec, nlayer);
   const double* e = peprops + column(9, layer, isec, nlayer);
-  rfb = evaluate(kFibre[flag], plystress, x, e, nullptr);
-  set_flag(rfb, ffb);
+  evaluate_flagged(kFibre[flag], plystress, x, e, nullptr, ffb, rfb, "FiberBreakage", layer, isec);
 }
 
 void MatrixCracking(double& fmc, double& rmc, const double* plystress, const double* peprops, const double* psprops,
@@ -331,8 +377,7 @@ void MatrixCracking(double& fmc, double& rmc, const double* plystress, const dou
     return;
   }
   const double* e = peprops + column(9, layer, isec, nlayer);
-  rmc = evaluate(kMatrix[flag], plystress, x, e, &p);
-  set_flag(rmc, fmc);
+  evaluate_flagged(kMatrix[flag], plystress, x, e, &p, fmc, rmc, "MatrixCracking", layer, isec);
   if (fmc == 1.0 && outtheta && *outtheta < 0.0) *outtheta = p.theta;
 }
 
@@ -352,6 +397,15 @@ void Delamination(double& fdel, double& rdel, double s33i, const double* lplystr
   const double* su = uplystress;
   auto X = [](const double* x, int row) { return x[row - 1]; };
   using namespace delcollection;
+  // The ply whose stress read is not finite (0: none); the upper ply counts
+  // where it is evaluated.
+  const DelamReads& reads = kDelamReads[flag];
+  int nonfinite_ply = 0;
+  if ((reads.s33i && !std::isfinite(s33i)) || !finite_slots(sl, reads.lower, reads.nl)) {
+    nonfinite_ply = layer;
+  } else if (!finite_slots(su, reads.upper, reads.nu)) {
+    nonfinite_ply = layer + 1;
+  }
   double effort = 0.0;
   switch (flag) {
     case 0:
@@ -403,23 +457,36 @@ void Delamination(double& fdel, double& rdel, double s33i, const double* lplystr
       if (upper) {
         const double up = per_ply(su, xu);
         effort = up > lower ? up : lower;
+        // From a stress that is not finite, no effort where a ply has none.
+        if (nonfinite_ply != 0 && (std::isnan(up) || std::isnan(lower))) effort = failure::kNaN;
       } else {
         effort = lower > 0.0 ? lower : 0.0;
+        if (nonfinite_ply == layer && std::isnan(lower)) effort = failure::kNaN;
+        // The upper ply is not evaluated: its stress is not read.
+        if (nonfinite_ply == layer + 1) nonfinite_ply = 0;
       }
       break;
     }
   }
   rdel = effort;
-  set_flag(rdel, fdel);
+  if (nonfinite_ply == 0) {
+    set_flag(rdel, fdel);
+  } else {
+    report_nonfinite("Delamination", nonfinite_ply, isec);
+  }
 }
 
-void CoreCrushing(double& fcc, double& rcc, const double* /*plystress*/, const double* /*psprops*/,
+void CoreCrushing(double& fcc, double& rcc, const double* plystress, const double* /*psprops*/,
                   const double* /*plyorientation*/, int layer, int isec, int ccflag, int nlayer, int nsec) {
   fcc = rcc = 0.0;
   if (!indices_ok(layer, isec, nlayer, nsec, 0, " CoreCrushing")) return;
-  if (static_cast<unsigned>(ccflag) > 2) {
+  const unsigned flag = static_cast<unsigned>(ccflag);
+  if (flag > 2) {
     report(-2, "Warning: Default case in CoreCrushing subroutine. Please check your input parameters");
+    return;
   }
+  // Flags 1 and 2 evaluate nothing, but take the ply stress.
+  if (flag != 0 && !finite_slots(plystress, kAll6.stress, 6)) report_nonfinite("CoreCrushing", layer, isec);
 }
 
 }  // namespace taviro::damage

@@ -17,6 +17,14 @@
 // outside the tables is read.  An unknown flag (tested as an unsigned
 // number) records the family's warning (code -2) and gives 0.
 //
+// A stress component the selected criterion reads that is not finite (for
+// delamination also the interface stress s33i, and the upper ply's stress
+// where the upper ply is evaluated) is recorded (code -2, "Non-finite stress
+// in <routine>: ply <ply> of section <isec>", the ply whose stress it is);
+// the effort is the criterion's (not a number, infinite, or the finite value
+// of a formula that does not read the component there) and the flag stays
+// 0.  The core flags 1 and 2 take the whole ply stress.
+//
 // The criteria are called directly; no routine allocates.
 #pragma once
 

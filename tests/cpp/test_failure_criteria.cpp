@@ -3,7 +3,9 @@
 // step, the scan without gsflag, the single-precision toughness ratio),
 // unusable search steps from material data (recorded, effort 0, no hang),
 // the closed-form kink-plane stress of the LaRC05 search against the lamina
-// rotations, and the promise that no criterion touches the heap.
+// rotations, the fracture-plane search against the search of `math` driven
+// with the library's cosine and sine, stresses that are not finite, and the
+// promise that no criterion touches the heap.
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -16,6 +18,8 @@
 #include "failure/fbcollection.hpp"
 #include "failure/gpcollection.hpp"
 #include "failure/mccollection.hpp"
+#include "failure/planesearch.hpp"
+#include "math/goldensearch.hpp"
 #include "mechanics/lamina.hpp"
 #include "mechanics/lamina_stress.hpp"
 
@@ -159,6 +163,157 @@ TEST(ha_writes_life_only_at_failure) {
   gpcollection::GPHa(high, 60.0, 110.0, 2.0, d, di1, dm, i1cr, mcr, life);
   CHECK_EQ(d, 1.0);
   CHECK_EQ(life, 1.0);
+}
+
+namespace {
+
+// A failure function of Puck's form on the tractions of the plane whose
+// cosine and sine are c and s: the function the searches below maximise.
+struct PlaneFunction {
+  double s22, s33, s12, s13, s23;
+  double operator()(double c, double s) const {
+    const double cc = c * c, ss = s * s, sc = s * c;
+    const double sn = s33 * cc + s22 * ss - 2.0 * s23 * sc, t1 = s13 * c - s12 * s;
+    const double tt = (s33 - s22) * sc + s23 * (cc - ss);
+    const double shear = (tt / 84.0) * (tt / 84.0) + (t1 / SL) * (t1 / SL);
+    const double tension = sn > 0.0 ? sn / Yt : 0.0;
+    return std::sqrt(shear + tension * tension) + 0.2 * (sn < 0.0 ? sn / Yc : 0.0);
+  }
+};
+
+// The search of `math` driven as its reverse communication asks, with the
+// cosine and sine of every abscissa from std::cos and std::sin.
+failure::SearchResult reference_search(const PlaneFunction& f, double xlow, double xup, double dx, int gsflag,
+                                       int npoints) {
+  double x[200], y[200], xmove[4] = {}, ymove[4] = {}, lplimits[2], xi = 0.0, yi = 0.0, step = dx;
+  double defaultvalue = xup;
+  int increment = 0, proc = 0, xdir = 0;
+  bool golden = false, finish = false, update = false;
+  math::IniGoldenSearch(x, y, xmove, lplimits, increment, proc, golden, finish, xlow, xup, dx, gsflag, npoints);
+  while (!finish) {
+    math::GSSAFE(xi, yi, step, x, y, xmove, ymove, lplimits, xdir, increment, proc, golden, update, finish,
+                 defaultvalue, npoints);
+    if (update) yi = f(std::cos(xi), std::sin(xi));
+  }
+  return {yi, xi, true, false};
+}
+
+// Pseudo-random transverse stress states (a fixed linear congruential
+// sequence), MPa.
+struct States {
+  unsigned long long seed = 12345;
+  double next() {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return (static_cast<double>(seed >> 11) / 9007199254740992.0 - 0.5) * 400.0;
+  }
+  PlaneFunction state() { return {next(), next(), next(), next(), next()}; }
+};
+
+constexpr double kDeg = 0.017453292519943295;
+
+}  // namespace
+
+TEST(scan_on_the_default_grids_is_the_search_with_library_trig_to_the_last_bit) {
+  // The grids the criteria scan by default: the cosine and sine come from
+  // tables of std::cos and std::sin, so maximum and angle are those of the
+  // search driven with them, bit for bit.
+  struct Grid {
+    double xlow, xup, dx;
+  };
+  const Grid grids[] = {{0.0, 3.141592653589793, 5.0 * kDeg},
+                        {-3.141592653589793, 3.141592653589793, 5.0 * kDeg},
+                        {2.0 * kDeg, 178.0 * kDeg, 2.0 * kDeg},
+                        {2.0 * kDeg, 178.0 * kDeg, 5.0 * kDeg},
+                        {178.0 * kDeg, 182.0 * kDeg, 1.0 * kDeg}};
+  States states;
+  for (const Grid& g : grids) {
+    for (int k = 0; k < 200; ++k) {
+      const PlaneFunction f = states.state();
+      const failure::SearchResult r = failure::plane_search(
+          [&](double, double c, double s) { return f(c, s); }, g.xlow, g.xup, g.dx, 0, 100, true);
+      const failure::SearchResult ref = reference_search(f, g.xlow, g.xup, g.dx, 0, 100);
+      CHECK_EQ(r.value, ref.value);
+      CHECK_EQ(r.angle, ref.angle);
+      CHECK(!r.nan);
+    }
+  }
+}
+
+TEST(scan_on_other_grids_stays_within_1e_14_of_the_library_trig) {
+  // Beyond a table the cosine and sine follow the abscissae by the addition
+  // theorem; the maximum stays within 1e-14 relative of the search driven
+  // with std::cos and std::sin, at one of its angles.
+  struct Grid {
+    double xlow, xup, dx;
+  };
+  const Grid grids[] = {{0.0, 3.141592653589793, 1.0 * kDeg},     {0.0, 3.141592653589793, 0.1 * kDeg},
+                        {0.0, 3.141592653589793, 2.5 * kDeg},     {-3.141592653589793, 3.141592653589793, 0.7 * kDeg},
+                        {0.3, 3.141592653589793, 5.0 * kDeg},     {0.0, 6.0, 5.0 * kDeg},  // beyond the table
+                        {2.0 * kDeg, 178.0 * kDeg, 0.37 * kDeg}};
+  States states;
+  double worst = 0.0;
+  for (const Grid& g : grids) {
+    for (int k = 0; k < 100; ++k) {
+      const PlaneFunction f = states.state();
+      const failure::SearchResult r = failure::plane_search(
+          [&](double, double c, double s) { return f(c, s); }, g.xlow, g.xup, g.dx, 0, 100, true);
+      const failure::SearchResult ref = reference_search(f, g.xlow, g.xup, g.dx, 0, 100);
+      const double err = std::abs(r.value - ref.value) / ref.value;
+      worst = std::max(worst, err);
+      CHECK(err <= 1e-14);
+      // The angle is an abscissa of the scan whose value is the maximum.
+      CHECK(std::abs(f(std::cos(r.angle), std::sin(r.angle)) - ref.value) <= 1e-14 * ref.value);
+    }
+  }
+  std::printf("  largest relative difference of the scan maximum: %.2e\n", worst);
+}
+
+TEST(golden_section_is_the_search_with_library_trig_to_the_last_bit) {
+  // The start points come from a table where one serves, the other points
+  // from std::cos and std::sin; the parabola vertex is not evaluated (the
+  // search ends with the value of the last golden-section point).
+  States states;
+  const double intervals[3][2] = {{0.0, 3.141592653589793}, {-3.141592653589793, 3.141592653589793}, {0.2, 2.9}};
+  for (const auto& iv : intervals) {
+    for (double tol : {5.0 * kDeg, 0.01 * kDeg}) {
+      for (int k = 0; k < 100; ++k) {
+        const PlaneFunction f = states.state();
+        const failure::SearchResult r = failure::plane_search(
+            [&](double, double c, double s) { return f(c, s); }, iv[0], iv[1], tol, 1, 100, true);
+        const failure::SearchResult ref = reference_search(f, iv[0], iv[1], tol, 1, 100);
+        CHECK_EQ(r.value, ref.value);
+        CHECK_EQ(r.angle, ref.angle);
+      }
+    }
+  }
+}
+
+TEST(scan_keeps_the_first_of_ties_and_a_value_above_zero) {
+  // Values never above 0: the search's start point (0, 0), not xlow.
+  const failure::SearchResult none = failure::plane_search(
+      [](double, double, double) { return -1.0; }, 0.5, 3.0, 5.0 * kDeg, 0, 100, true);
+  CHECK_EQ(none.value, 0.0);
+  CHECK_EQ(none.angle, 0.0);
+  // A plateau: the first abscissa of the largest value.
+  const failure::SearchResult tie = failure::plane_search(
+      [](double x, double, double) { return x > 1.0 && x < 2.0 ? 2.0 : 1.0; }, 0.0, 3.141592653589793, 5.0 * kDeg,
+      0, 100, true);
+  CHECK_EQ(tie.value, 2.0);
+  CHECK(tie.angle > 1.0 && tie.angle - 5.0 * kDeg <= 1.0);
+}
+
+TEST(a_trial_value_that_is_not_a_number_counts_only_for_a_stress_that_is_not_finite) {
+  auto f = [](double x, double, double) { return x == 0.0 ? std::nan("") : 0.5 + 0.1 * x; };
+  for (int gsflag = 0; gsflag <= 1; ++gsflag) {
+    const failure::SearchResult finite = failure::plane_search(f, 0.0, 3.141592653589793, 5.0 * kDeg, gsflag, 100,
+                                                               true);
+    CHECK(finite.nan);
+    CHECK(std::isfinite(finite.value));
+    const failure::SearchResult infinite = failure::plane_search(f, 0.0, 3.141592653589793, 5.0 * kDeg, gsflag,
+                                                                 100, false);
+    CHECK(std::isnan(infinite.value));
+    CHECK_EQ(infinite.angle, finite.angle);
+  }
 }
 
 TEST(criteria_do_not_allocate) {
