@@ -112,6 +112,7 @@ class Call final : public EvalContext {
     return ordinal(a.ordinal) + (a.optional ? " keyword" : " argument");
   }
   bool scalar_in(int idx);
+  bool refuse_check(const Arg& a);
   bool callback_arg(int idx);
   bool string_arg(int idx);
   bool array_arg(int idx);
@@ -192,6 +193,36 @@ bool scalar_direct(const Arg& a, PyObject* o, Slot& s) {
   }
 }
 
+// A given argument's check failed: the refusal quotes the first term that
+// fails and names the argument that term concerns (see Arg::check_terms),
+// with its value.
+bool Call::refuse_check(const Arg& a) {
+  std::string text = a.check_text;
+  const Arg* named = &a;
+  for (const Arg::CheckTerm& t : a.check_terms) {
+    if (t.expr.eval_in(*this).truth()) continue;
+    text = t.text;
+    named = &r_.args[static_cast<std::size_t>(t.names)];
+    break;
+  }
+  const Arg& n = *named;
+  const Slot& s = slots_[&n - r_.args.data()];
+  std::string m = "(" + text + ") failed for " + (n.is_param ? where(n) : std::string("hidden")) + " " + n.name;
+  if (n.is_str()) {
+    m += ": " + r_.name + ":" + n.name + " has " + std::to_string(s.str ? PyBytes_GET_SIZE(s.str) : 0) + " characters";
+  } else if (!n.is_array() && !n.is_callback()) {
+    m += ": " + r_.name + ":" + n.name + "=";
+    switch (n.type) {
+      case Type::F8: m += std::to_string(s.v.d); break;
+      case Type::B1: m += std::to_string(s.v.b ? 1 : 0); break;
+      case Type::C16: m += std::to_string(s.v.z[0]); break;
+      default: m += std::to_string(s.v.i); break;
+    }
+  }
+  PyErr_SetString(g_error, m.c_str());
+  return false;
+}
+
 bool Call::scalar_in(int idx) {
   const Arg& a = r_.args[static_cast<std::size_t>(idx)];
   Slot& s = slots_[idx];
@@ -221,17 +252,7 @@ bool Call::scalar_in(int idx) {
       }
       if (!ok) return false;
     }
-    if (!a.check.empty() && !a.check.eval_in(*this).truth()) {
-      std::string m = "(" + a.check_text + ") failed for " + where(a) + " " + a.name + ": " + r_.name + ":" + a.name + "=";
-      switch (a.type) {
-        case Type::F8: m += std::to_string(s.v.d); break;
-        case Type::B1: m += std::to_string(s.v.b ? 1 : 0); break;
-        case Type::C16: m += std::to_string(s.v.z[0]); break;
-        default: m += std::to_string(s.v.i); break;
-      }
-      PyErr_SetString(g_error, m.c_str());
-      return false;
-    }
+    if (!a.check.empty() && !a.check.eval_in(*this).truth()) return refuse_check(a);
     return true;
   }
   if (a.has_default && !a.dflt_list.empty()) {  // complex [re, im]
@@ -569,12 +590,7 @@ bool Call::string_arg(int idx) {
   s.chars = CharArg{PyBytes_AS_STRING(s.str), static_cast<index_t>(PyBytes_GET_SIZE(s.str))};
   // A check on a given text (e.g. len(path)<=256 on an assumed-length path)
   // refuses the call instead of letting the library see a cut text.
-  if (o && !a.check.empty() && !a.check.eval(*this).truth()) {
-    std::string m = "(" + a.check_text + ") failed for " + where(a) + " " + a.name + ": " + r_.name + ":" + a.name +
-                    " has " + std::to_string(PyBytes_GET_SIZE(s.str)) + " characters";
-    PyErr_SetString(g_error, m.c_str());
-    return false;
-  }
+  if (o && !a.check.empty() && !a.check.eval(*this).truth()) return refuse_check(a);
   return true;
 }
 
@@ -837,17 +853,22 @@ bool parse_general(const Routine& r, PyObject* const* args, std::size_t nargs, P
     for (Py_ssize_t k = 0; k < PyTuple_GET_SIZE(kwnames); ++k)
       PyDict_SetItem(kw, PyTuple_GET_ITEM(kwnames, k), args[nargs + static_cast<std::size_t>(k)]);
   }
+  // Per positional entry: the object given, or the flag.
   PyObject* given[kMaxParams] = {};
-  PyObject* extra[kMaxParams] = {};
   int flags[kMaxParams] = {};
   void* p[kMaxParams] = {};
   std::size_t np = 0;
-  for (std::size_t k = 0; k < r.params.size(); ++k) p[np++] = &given[k];
-  for (std::size_t k = 0; k < r.callbacks.size(); ++k) {
-    p[np++] = &PyTuple_Type;
-    p[np++] = &extra[k];
+  using K = Routine::PyParam::Kind;
+  for (std::size_t k = 0; k < r.pyparams.size(); ++k) {
+    switch (r.pyparams[k].kind) {
+      case K::Value: p[np++] = &given[k]; break;
+      case K::Extra:
+        p[np++] = &PyTuple_Type;
+        p[np++] = &given[k];
+        break;
+      case K::Flag: p[np++] = &flags[k]; break;
+    }
   }
-  for (std::size_t k = 0; k < r.overwrites.size(); ++k) p[np++] = &flags[k];
   int ok = PyArg_ParseTupleAndKeywords(
       tuple, kw, r.format.c_str(), const_cast<char**>(r.kwlist.data()), p[0], p[1], p[2], p[3], p[4], p[5], p[6],
       p[7], p[8], p[9], p[10], p[11], p[12], p[13], p[14], p[15], p[16], p[17], p[18], p[19], p[20], p[21], p[22],
@@ -860,9 +881,14 @@ bool parse_general(const Routine& r, PyObject* const* args, std::size_t nargs, P
   Py_DECREF(tuple);
   Py_XDECREF(kw);
   if (!ok) return false;
-  for (std::size_t k = 0; k < r.params.size(); ++k) objs[r.params[k]] = given[k];
-  for (std::size_t k = 0; k < r.callbacks.size(); ++k) extras[r.callbacks[k]] = extra[k];
-  for (std::size_t k = 0; k < r.overwrites.size(); ++k) overwrite[r.overwrites[k]] = flags[k];
+  for (std::size_t k = 0; k < r.pyparams.size(); ++k) {
+    const Routine::PyParam& e = r.pyparams[k];
+    switch (e.kind) {
+      case K::Value: objs[e.arg] = given[k]; break;
+      case K::Extra: extras[e.arg] = given[k]; break;
+      case K::Flag: overwrite[e.arg] = flags[k]; break;
+    }
+  }
   return true;
 }
 
@@ -923,20 +949,54 @@ struct NestingGuard {
   }
 };
 
+// An overwrite flag the argument parser would take as it is: a plain int in
+// the C int range.
+inline bool flag_value(PyObject* v, int* flag) {
+  if (!PyLong_CheckExact(v)) return false;
+  int overflow = 0;
+  const long long f = PyLong_AsLongLongAndOverflow(v, &overflow);
+  if (overflow || f < INT_MIN || f > INT_MAX) return false;
+  *flag = static_cast<int>(f);
+  return true;
+}
+
+// Positional arguments straight into their slots: parameters, extra-argument
+// tuples and overwrite flags in the routine's positional order.  False when
+// a tuple or a flag is not one the parser takes as it is; the parser then
+// decides, in its own words.
+inline bool take_positional(const Routine& r, PyObject* const* args, std::size_t nargs, PyObject** objs,
+                            int* overwrite, PyObject** extras) {
+  using K = Routine::PyParam::Kind;
+  const Routine::PyParam* p = r.pyparams.data();
+  for (std::size_t k = 0; k < nargs; ++k) {
+    PyObject* v = args[k];
+    switch (p[k].kind) {
+      case K::Value: objs[p[k].arg] = v; break;
+      case K::Extra:
+        if (!PyTuple_Check(v)) return false;
+        extras[p[k].arg] = v;
+        break;
+      case K::Flag:
+        if (!flag_value(v, &overwrite[p[k].arg])) return false;
+        break;
+    }
+  }
+  return true;
+}
+
 // Keywords straight into their slots.  Only a call that the argument parser
 // would accept is taken here: an unknown keyword, one that repeats a
 // positional parameter, a missing required parameter, an extra-argument
 // value that is not a tuple or a flag that is not a plain integer returns
-// false with nothing set, and the parser then reports the call in its own
-// words.
+// false, and the parser then reports the call in its own words.
 bool parse_keywords(const RoutineObject& ro, PyObject* const* args, std::size_t nargs, PyObject* kwnames,
                     PyObject** objs, int* overwrite, PyObject** extras) {
   const Routine& r = *ro.routine;
-  const std::size_t np = r.params.size(), nc = r.callbacks.size();
-  if (nargs > np) return false;
+  if (nargs > r.pyparams.size()) return false;
   const Py_ssize_t nk = PyTuple_GET_SIZE(ro.keywords);
   PyObject* const* known = &PyTuple_GET_ITEM(ro.keywords, 0);
   int required = static_cast<int>(std::min(nargs, static_cast<std::size_t>(r.n_required)));
+  using K = Routine::PyParam::Kind;
   for (Py_ssize_t j = 0; j < PyTuple_GET_SIZE(kwnames); ++j) {
     PyObject* name = PyTuple_GET_ITEM(kwnames, j);
     PyObject* value = args[nargs + static_cast<std::size_t>(j)];
@@ -953,26 +1013,25 @@ bool parse_keywords(const RoutineObject& ro, PyObject* const* args, std::size_t 
       if (k == nk) return false;
     }
     const std::size_t kk = static_cast<std::size_t>(k);
-    if (kk < np) {
-      if (kk < nargs) return false;  // given by position as well
-      const int idx = r.params[kk];
-      if (objs[idx]) return false;
-      objs[idx] = value;
-      if (kk < static_cast<std::size_t>(r.n_required)) ++required;
-    } else if (kk < np + nc) {
-      if (!PyTuple_Check(value)) return false;
-      extras[r.callbacks[kk - np]] = value;
-    } else {
-      if (!PyLong_CheckExact(value)) return false;
-      int overflow = 0;
-      const long long f = PyLong_AsLongLongAndOverflow(value, &overflow);
-      if (overflow || f < INT_MIN || f > INT_MAX) return false;
-      overwrite[r.overwrites[kk - np - nc]] = static_cast<int>(f);
+    if (kk < nargs) return false;  // given by position as well
+    const Routine::PyParam& p = r.pyparams[kk];
+    switch (p.kind) {
+      case K::Value:
+        if (objs[p.arg]) return false;
+        objs[p.arg] = value;
+        if (kk < static_cast<std::size_t>(r.n_required)) ++required;
+        break;
+      case K::Extra:
+        if (!PyTuple_Check(value)) return false;
+        extras[p.arg] = value;
+        break;
+      case K::Flag:
+        if (!flag_value(value, &overwrite[p.arg])) return false;
+        break;
     }
   }
   if (required < r.n_required) return false;
-  for (std::size_t k = 0; k < nargs; ++k) objs[r.params[k]] = args[k];
-  return true;
+  return take_positional(r, args, nargs, objs, overwrite, extras);
 }
 
 PyObject* routine_vectorcall(PyObject* self, PyObject* const* args, std::size_t nargsf, PyObject* kwnames) {
@@ -999,10 +1058,10 @@ PyObject* routine_vectorcall(PyObject* self, PyObject* const* args, std::size_t 
   for (int i : r.callbacks) extras[i] = nullptr;
   for (int i : r.overwrites) overwrite[i] = 0;
   const bool keywords = kwnames && PyTuple_GET_SIZE(kwnames) > 0;
-  const bool simple = !keywords && nargs >= static_cast<std::size_t>(r.n_required) && nargs <= r.params.size();
-  if (simple) {
-    for (std::size_t k = 0; k < nargs; ++k) objs[r.params[k]] = args[k];
-  } else if (!(keywords && parse_keywords(ro, args, nargs, kwnames, objs, overwrite, extras))) {
+  const bool taken = keywords ? parse_keywords(ro, args, nargs, kwnames, objs, overwrite, extras)
+                              : nargs >= static_cast<std::size_t>(r.n_required) && nargs <= r.pyparams.size() &&
+                                    take_positional(r, args, nargs, objs, overwrite, extras);
+  if (!taken) {
     for (std::size_t i = 0; i < n; ++i) {  // a refused keyword parse may have set some
       objs[i] = nullptr;
       extras[i] = nullptr;

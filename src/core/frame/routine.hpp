@@ -42,6 +42,16 @@ struct Arg {
   std::string dflt_text;
   Expr check;
   std::string check_text;
+  // The check's `&&` terms, each with the argument a refusal names: the
+  // argument the check belongs to when the term reads it, else the first
+  // argument the term reads (a check on a flag that bounds the length of
+  // another argument names that argument).
+  struct CheckTerm {
+    Expr expr;
+    std::string text;
+    int names = -1;
+  };
+  std::vector<CheckTerm> check_terms;
   // Callbacks: the callback's own argument description, interpreted as a
   // routine whose parameters are what the callable receives and whose
   // outputs are what it hands back.
@@ -52,6 +62,10 @@ struct Arg {
   bool is_result = false;
   bool is_param = false;
   bool optional = false;
+  // Placed, with its overwrite flag, after every other parameter and flag
+  // (`appended` before the intent): an optional argument added to a routine
+  // whose positional calls must keep their meaning.
+  bool appended = false;
   int ordinal = 0;             // 1-based among required or among optional parameters
   bool returned = false;
   bool overwrite_flag = false;  // inout array: has overwrite_<name>
@@ -78,10 +92,18 @@ struct Routine {
   std::vector<Arg> args;
   bool has_result = false;
 
-  std::vector<int> params;     // Python parameter order: required, then optional
+  std::vector<int> params;     // Python parameter order: required, optional, appended
   int n_required = 0;
   std::vector<int> callbacks;   // callback args (each with <name>_extra_args), in order
   std::vector<int> overwrites;  // args with an overwrite_<name> flag, in order
+  // Everything a call may pass, in positional (and parser keyword) order:
+  // the parameters, the callbacks' extra-argument tuples and the overwrite
+  // flags, then the appended parameters and their flags.
+  struct PyParam {
+    enum class Kind : unsigned char { Value, Extra, Flag } kind;
+    int arg;
+  };
+  std::vector<PyParam> pyparams;
   std::vector<int> order;      // processing order (dependencies first)
   std::vector<int> outputs;    // returned args, in return order
   std::vector<int> arrays;     // array args, in order
