@@ -76,6 +76,42 @@ def test_keyword_value_conversion_and_relation_messages():
     assert str(e.value) == "_taviro.math.matrixinverse() 1st keyword (n) can't be converted to int"
 
 
+Z = np.zeros
+CHECKS = [
+    # a bound on another argument's length, written on a flag beside it
+    (lambda: _taviro.interaction.contactstiffness(Z(12), 0), "(len(args)>=13) failed for 1st argument args"),
+    (lambda: _taviro.interaction.contactlaw(0.0, Z(6), 1), "(len(args)>=7) failed for 2nd argument args"),
+    (lambda: _taviro.interaction.contactdepth(Z(2), 0), "(len(args)>=3) failed for 1st argument args"),
+    (lambda: _taviro.interaction.contactradius(Z(2), 5), "(len(args)>=3) failed for 1st argument args"),
+    # ... and on defaulted extents
+    (lambda: _taviro.fatigue.getshokriehproperties(Z(155), 293.0),
+     "(nprops==150 || nprops>=159) failed for 1st keyword nprops: getshokriehproperties:nprops=155"),
+    (lambda: _taviro.resin.getresinproperties(Z(20), 293.0, 1),
+     "(nprops>=21) failed for 1st keyword nprops: getresinproperties:nprops=20"),
+    (lambda: _taviro.resin.endochroneviscoplasticity(Z(6), Z(6), Z(11), Z(6), Z(41), 0.1, False, False),
+     "(nstatev>=42) failed for 2nd keyword nstatev: endochroneviscoplasticity:nstatev=41"),
+    (lambda: _taviro.prony.curerate(Z(7), 1.0, 1, 1), "(nc>=8) failed for 1st keyword nc: curerate:nc=7"),
+    (lambda: _taviro.elasticity.getstressfromplastitcity(np.array(0.0), Z(4), Z(4), Z(8), 3, 8, 0.0),
+     "(ntens==6) failed for 1st keyword ntens: getstressfromplastitcity:ntens=4"),
+    (lambda: _taviro.resin.getexternaldata(Z((1, 3, 2)), 2, 0.0, 0.0, "T"),
+     "(shape(datafield,0)>=2) failed for 1st argument datafield"),
+    # a term about the argument itself names it, with its value
+    (lambda: _taviro.interaction.contactdepth(Z(3), 2),
+     "(cdflag!=2 || len(args)>=4) failed for 2nd argument cdflag: contactdepth:cdflag=2"),
+    (lambda: _taviro.elasticity.getstressfromplastitcity(np.array(0.0), Z(6), Z(6), Z(8), 2, 8, 0.0),
+     "(ndi==3) failed for 5th argument ndi: getstressfromplastitcity:ndi=2"),
+    (lambda: _taviro.fatigue.getshokriehproperties(Z(160), 293.0, nprops=161),
+     "(len(props)>=nprops) failed for 1st keyword nprops: getshokriehproperties:nprops=161"),
+]
+
+
+@pytest.mark.parametrize("call, message", CHECKS)
+def test_refused_checks_name_the_argument_they_are_about(call, message):
+    with pytest.raises(ERR) as e:
+        call()
+    assert str(e.value) == message
+
+
 # ------------------------------------------------------------- scalars
 
 @pytest.mark.parametrize("value, expected", [
