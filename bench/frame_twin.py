@@ -63,6 +63,7 @@ def main():
     parser.add_argument("--twin-dir", default=None)
     parser.add_argument("--number", type=int, default=20_000)
     parser.add_argument("--rounds", type=int, default=15)
+    parser.add_argument("--only", default="", help="rows whose name contains this text")
     opts = parser.parse_args()
     twin = load_twin(opts.twin_dir)
 
@@ -124,6 +125,8 @@ def main():
     print(f"{'call':42s} {'_taviro ns':>11s} {'twin ns':>9s} {'ratio':>7s} {'round ratios':>14s}")
     measured = {}
     for name, stmt_ours, stmt_theirs in rows:
+        if opts.only not in name:
+            continue
         if stmt_theirs is None:
             stmt_theirs = stmt_ours
         per_eval = stmt_ours == root_call
@@ -151,9 +154,10 @@ def main():
         ratio = mid / statistics.median(t_twin)
         span = f"{ratios[len(ratios) // 4]:.2f}-{ratios[-1 - len(ratios) // 4]:.2f}"
         print(f"{name:42s} {mid:11.0f} {statistics.median(t_twin):9.0f} {ratio:7.2f} {span:>14s}")
-    pos = measured["dotproduct 6, positional, name bound"]
-    attr = measured["dotproduct 6, module attribute path"]
-    print(f"\nattribute path / positional call (dotproduct): {attr / pos:.2f}")
+    if "dotproduct 6, module attribute path" in measured:
+        pos = measured["dotproduct 6, positional, name bound"]
+        attr = measured["dotproduct 6, module attribute path"]
+        print(f"\nattribute path / positional call (dotproduct): {attr / pos:.2f}")
     print("round ratios: the middle half of the per-round ratios")
     if twin is None:
         print("(no f2py twin: `make bench` builds it when gfortran, meson and ninja can be installed)")

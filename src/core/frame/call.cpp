@@ -51,6 +51,7 @@ struct Slot {
   PyObject* str;       // owned bytes of a character argument
   npy_intp dims[7];
   npy_intp want[7];  // declared extents known before conversion (-1: taken from the array)
+  bool verified;     // an array whose extents known before conversion are its own
   union {  // by the argument's class
     CharArg chars;
     ArrayArg view;
@@ -65,8 +66,10 @@ struct CallbackFailed {};
 class Call final : public EvalContext {
  public:
   // `slots` has room for one Slot per argument of `r`.
-  Call(const Routine& r, PyObject* const* objs, const int* overwrite, PyObject* const* extras, Slot* slots)
-      : r_(r), objs_(objs), overwrite_(overwrite), extras_(extras), slots_(slots) {
+  // `prepared`: per argument, the storage of a constant default (or null).
+  Call(const Routine& r, PyObject* const* objs, const int* overwrite, PyObject* const* extras, Slot* slots,
+       PyObject* const* prepared)
+      : r_(r), objs_(objs), overwrite_(overwrite), extras_(extras), slots_(slots), prepared_(prepared) {
     n_ = static_cast<int>(r.args.size());
     for (int i : r.owned) {
       slots_[i].arr = nullptr;
@@ -102,23 +105,35 @@ class Call final : public EvalContext {
 
  private:
   const Routine& r_;
-  PyObject* const* objs_;  // per argument: the given object, or null
+  PyObject* const* objs_;  // per Python parameter position: the given object, or null (one past the end: null)
+  PyObject* given(int idx) const { return objs_[r_.args[static_cast<std::size_t>(idx)].pos]; }
   const int* overwrite_;   // per argument: the overwrite flag
   PyObject* const* extras_;  // per argument: a callback's extra-argument tuple
   Slot* slots_;
+  PyObject* const* prepared_;
   int n_;
 
   std::string where(const Arg& a) const {
     return ordinal(a.ordinal) + (a.optional ? " keyword" : " argument");
   }
-  bool scalar_in(int idx);
+  bool scalar_in(const Step& st);
+  bool scalar_convert(const Arg& a, PyObject* o, Slot& s);
   bool refuse_check(const Arg& a);
+  // A declared extent's value in this call.
+  std::int64_t extent(const ExtentSource& e) const {
+    switch (e.how) {
+      case ExtentSource::How::Literal: return e.value;
+      case ExtentSource::How::IntArg: return slots_[e.arg].v.i;
+      default: return e.expr->eval_in(*this).integer();
+    }
+  }
   bool callback_arg(int idx);
   bool string_arg(int idx);
-  bool array_arg(int idx);
+  bool array_arg(const Step& st);
   bool fill_default(int idx);
   bool extents_not_negative(int idx);
   bool check_extents();
+  bool check_extent(const Routine::ExtentCheck& c, const Slot& s);
   bool write_back_inplace(int idx);
   PyObject* result(int idx);
 };
@@ -135,12 +150,28 @@ inline int direct_type(Type t) {
   }
 }
 
+// A Python int whose value needs at most one digit of the interpreter's
+// representation (every count and flag a script passes): read without a
+// call.  False for any other int.
+inline bool small_int(PyObject* o, long* v) {
+#if PY_VERSION_HEX >= 0x030C0000
+  auto* l = reinterpret_cast<PyLongObject*>(o);
+  if (!PyUnstable_Long_IsCompact(l)) return false;
+  *v = static_cast<long>(PyUnstable_Long_CompactValue(l));
+#else
+  const Py_ssize_t size = Py_SIZE(o);
+  if (size < -1 || size > 1) return false;
+  *v = static_cast<long>(size) * static_cast<long>(reinterpret_cast<PyLongObject*>(o)->ob_digit[0]);
+#endif
+  return true;
+}
+
 // Values that need no conversion: Python floats and ints, and 0-d arrays of
 // the declared element type (the in-place scalars of the search routines).
 // False when the object is anything else or the value does not fit; the
 // general conversion then decides, with its messages.
-bool scalar_direct(const Arg& a, PyObject* o, Slot& s) {
-  switch (a.type) {
+bool scalar_direct(Type type, PyObject* o, Slot& s) {
+  switch (type) {
     case Type::F8:
       if (PyFloat_Check(o)) {
         s.v.d = PyFloat_AS_DOUBLE(o);
@@ -149,6 +180,11 @@ bool scalar_direct(const Arg& a, PyObject* o, Slot& s) {
       break;
     case Type::I4:
       if (PyLong_CheckExact(o)) {
+        long small = 0;
+        if (small_int(o, &small)) {  // 30-bit digits: within the int range
+          s.v.i = static_cast<int>(small);
+          return true;
+        }
         int overflow = 0;
         const long long x = PyLong_AsLongLongAndOverflow(o, &overflow);
         if (overflow || x < INT_MIN || x > INT_MAX) return false;
@@ -176,7 +212,7 @@ bool scalar_direct(const Arg& a, PyObject* o, Slot& s) {
   if (PyArray_NDIM(arr) != 0 || !PyArray_ISALIGNED(arr) || !PyArray_ISNOTSWAPPED(arr)) return false;
   const void* p = PyArray_DATA(arr);
   const int t = PyArray_TYPE(arr);
-  switch (a.type) {
+  switch (type) {
     case Type::F8:
       if (t != NPY_FLOAT64) return false;
       s.v.d = *static_cast<const double*>(p);
@@ -223,52 +259,55 @@ bool Call::refuse_check(const Arg& a) {
   return false;
 }
 
-bool Call::scalar_in(int idx) {
-  const Arg& a = r_.args[static_cast<std::size_t>(idx)];
-  Slot& s = slots_[idx];
-  PyObject* o = objs_[idx];
+bool Call::scalar_in(const Step& st) {
+  Slot& s = slots_[st.idx];
   s.v.z[0] = s.v.z[1] = 0.0;
-  if (a.intent == Intent::Out) return true;  // zero
+  if (st.intent == Intent::Out) return true;  // zero
+  PyObject* o = objs_[st.pos];
   if (o) {
-    if (!scalar_direct(a, o, s)) {
-      auto msg = [&] {
-        static const char* kind[] = {"int", "double", "complex_double", "int"};
-        return r_.qualname + "() " + where(a) + " (" + a.name + ") can't be converted to " +
-               kind[static_cast<int>(a.type)];
-      };
-      bool ok = false;
-      switch (a.type) {
-        case Type::I4: ok = int_from_object(&s.v.i, o, msg); break;
-        case Type::F8: ok = double_from_object(&s.v.d, o, msg); break;
-        case Type::C16: {
-          std::complex<double> z;
-          ok = complex_from_object(&z, o, msg);
-          s.v.z[0] = z.real();
-          s.v.z[1] = z.imag();
-          break;
-        }
-        case Type::B1: ok = logical_from_object(&s.v.b, o, msg); break;
-        default: break;
-      }
-      if (!ok) return false;
-    }
-    if (!a.check.empty() && !a.check.eval_in(*this).truth()) return refuse_check(a);
+    if (!scalar_direct(st.type, o, s) && !scalar_convert(*st.arg, o, s)) return false;
+    if (st.check && !st.arg->check.eval_in(*this).truth()) return refuse_check(*st.arg);
     return true;
   }
-  if (a.has_default && !a.dflt_list.empty()) {  // complex [re, im]
+  if (!st.dflt) return true;
+  const Arg& a = *st.arg;
+  if (!a.dflt_list.empty()) {  // complex [re, im]
     s.v.z[0] = a.dflt_list[0].eval_in(*this).real();
     s.v.z[1] = a.dflt_list[1].eval_in(*this).real();
-  } else if (a.has_default) {  // omitted optional, or hidden
-    Value v = a.dflt.eval_in(*this);
-    switch (a.type) {
-      case Type::I4: s.v.i = static_cast<int>(v.integer()); break;
-      case Type::F8: s.v.d = v.real(); break;
-      case Type::C16: s.v.z[0] = v.real(); s.v.z[1] = 0.0; break;
-      case Type::B1: s.v.b = v.truth(); break;
-      default: break;
-    }
+    return true;
+  }
+  const Value v = a.dflt.eval_in(*this);  // omitted optional, or hidden
+  switch (a.type) {
+    case Type::I4: s.v.i = static_cast<int>(v.integer()); break;
+    case Type::F8: s.v.d = v.real(); break;
+    case Type::C16: s.v.z[0] = v.real(); s.v.z[1] = 0.0; break;
+    case Type::B1: s.v.b = v.truth(); break;
+    default: break;
   }
   return true;
+}
+
+// A scalar that is not one of the plain forms: the general conversion, with
+// its messages.
+bool Call::scalar_convert(const Arg& a, PyObject* o, Slot& s) {
+  auto msg = [&] {
+    static const char* kind[] = {"int", "double", "complex_double", "int"};
+    return r_.qualname + "() " + where(a) + " (" + a.name + ") can't be converted to " +
+           kind[static_cast<int>(a.type)];
+  };
+  switch (a.type) {
+    case Type::I4: return int_from_object(&s.v.i, o, msg);
+    case Type::F8: return double_from_object(&s.v.d, o, msg);
+    case Type::C16: {
+      std::complex<double> z;
+      const bool ok = complex_from_object(&z, o, msg);
+      s.v.z[0] = z.real();
+      s.v.z[1] = z.imag();
+      return ok;
+    }
+    case Type::B1: return logical_from_object(&s.v.b, o, msg);
+    default: return false;
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -499,7 +538,7 @@ bool Call::callback_arg(int idx) {
   const Arg& a = r_.args[static_cast<std::size_t>(idx)];
   const Routine& cb = *a.callback;
   CallbackState& st = slots_[idx].callback;
-  PyObject* o = objs_[idx];
+  PyObject* o = given(idx);
   PyObject* extra = extras_[idx];
   st.function = nullptr;
   st.dispatch = &dispatch_python;
@@ -563,7 +602,7 @@ bool Call::callback_arg(int idx) {
 bool Call::string_arg(int idx) {
   const Arg& a = r_.args[static_cast<std::size_t>(idx)];
   Slot& s = slots_[idx];
-  PyObject* o = objs_[idx];
+  PyObject* o = given(idx);
   long len = a.str_assumed ? -1 : (a.str_len.empty() ? a.str_fixed : static_cast<long>(a.str_len.eval_in(*this).integer()));
   if (a.intent == Intent::Out || a.intent == Intent::Hide || (!o && !a.has_default)) {
     if (len < 0) len = 0;
@@ -594,11 +633,11 @@ bool Call::string_arg(int idx) {
   return true;
 }
 
-bool Call::fill_default(int idx) {
-  const Arg& a = r_.args[static_cast<std::size_t>(idx)];
-  Slot& s = slots_[idx];
-  const npy_intp n = PyArray_SIZE(s.arr);
-  char* data = static_cast<char*>(PyArray_DATA(s.arr));
+// Fills an omitted optional array with its default: one value for every
+// element, or a list in column-major order.
+void fill_default_values(const Arg& a, PyArrayObject* arr, const EvalContext& ctx) {
+  const npy_intp n = PyArray_SIZE(arr);
+  char* data = static_cast<char*>(PyArray_DATA(arr));
   auto put = [&](npy_intp k, const Value& v) {
     switch (a.type) {
       case Type::I4: reinterpret_cast<int*>(data)[k] = static_cast<int>(v.integer()); break;
@@ -609,12 +648,16 @@ bool Call::fill_default(int idx) {
     }
   };
   if (a.dflt_list.empty()) {
-    Value v = a.dflt.eval_in(*this);
+    const Value v = a.dflt.eval(ctx);
     for (npy_intp k = 0; k < n; ++k) put(k, v);
   } else {
     const npy_intp m = static_cast<npy_intp>(a.dflt_list.size());
-    for (npy_intp k = 0; k < n && k < m; ++k) put(k, a.dflt_list[static_cast<std::size_t>(k)].eval_in(*this));
+    for (npy_intp k = 0; k < n && k < m; ++k) put(k, a.dflt_list[static_cast<std::size_t>(k)].eval(ctx));
   }
+}
+
+bool Call::fill_default(int idx) {
+  fill_default_values(r_.args[static_cast<std::size_t>(idx)], slots_[idx].arr, *this);
   return true;
 }
 
@@ -639,29 +682,42 @@ bool Call::extents_not_negative(int idx) {
   return true;
 }
 
-bool Call::array_arg(int idx) {
-  const Arg& a = r_.args[static_cast<std::size_t>(idx)];
+bool Call::array_arg(const Step& st) {
+  const int idx = st.idx;
   Slot& s = slots_[idx];
-  PyObject* o = objs_[idx];
-  for (int k = 0; k < a.rank; ++k)
-    s.dims[k] = s.want[k] = a.free_dim[static_cast<std::size_t>(k)] ? -1 : static_cast<npy_intp>(a.dims[static_cast<std::size_t>(k)].expr.eval_in(*this).integer());
-  // The common case first: an ndarray the routine may use as it is.
-  if (o && PyArray_CheckExact(o) && (a.intent == Intent::In || a.intent == Intent::InPlace || overwrite_[idx])) {
+  PyObject* o = objs_[st.pos];
+  const ExtentSource* declared = r_.extent_sources.data() + st.extents;
+  // The common case first: an ndarray the routine may use as it is, its
+  // extents compared with the declared ones as they are evaluated.
+  if (o && PyArray_CheckExact(o) && (st.direct || overwrite_[idx])) {
     auto* arr = reinterpret_cast<PyArrayObject*>(o);
-    if (PyArray_NDIM(arr) == a.rank && PyArray_TYPE(arr) == direct_type(a.type) && PyArray_ISFARRAY(arr)) {
+    if (PyArray_NDIM(arr) == st.rank && PyArray_TYPE(arr) == direct_type(st.type) && PyArray_ISFARRAY(arr)) {
       const npy_intp* d = PyArray_DIMS(arr);
-      bool fits = true;
-      for (int k = 0; k < a.rank; ++k) fits &= s.want[k] < 0 || s.want[k] == d[k];
-      if (fits) {
-        for (int k = 0; k < a.rank; ++k) s.dims[k] = d[k];
+      int k = 0;
+      for (; k < st.rank; ++k) {
+        const npy_intp want = (st.free_mask >> k) & 1 ? -1 : extent(declared[k]);
+        if (want >= 0 && want != d[k]) break;
+        s.want[k] = want;
+        s.dims[k] = d[k];
+      }
+      if (k == st.rank) {
         Py_INCREF(o);
         s.arr = arr;
+        s.verified = true;
         return true;
       }
     }
   }
+  for (int k = 0; k < st.rank; ++k) s.dims[k] = s.want[k] = (st.free_mask >> k) & 1 ? -1 : extent(declared[k]);
+  if (!o && prepared_ && prepared_[idx]) {  // a constant input default, prepared once
+    s.arr = reinterpret_cast<PyArrayObject*>(prepared_[idx]);
+    Py_INCREF(s.arr);
+    s.verified = true;
+    return true;
+  }
+  const Arg& a = *st.arg;
   int intent = kArrayIn;
-  bool create = a.intent == Intent::Out || a.intent == Intent::Hide || !o;
+  const bool create = a.intent == Intent::Out || a.intent == Intent::Hide || !o;
   if (create && !extents_not_negative(idx)) return false;
   if (create) intent = a.written ? kArrayCreate | kArrayUncleared : kArrayCreate;
   else if (a.intent == Intent::InPlace) intent = kArrayExact;
@@ -673,34 +729,44 @@ bool Call::array_arg(int idx) {
     raise_with_cause(msg.c_str());
     return false;
   }
+  s.verified = create;
   if (!o && a.is_param && a.has_default) return fill_default(idx);
   return true;
 }
 
 // Every dimension of every array against its declared extent, once all
 // extents are known: a routine never reads or writes outside an array.
-// Extents known before conversion were evaluated then; those taken from the
-// array are evaluated now.
+// Extents known before conversion were evaluated then (an array taken as it
+// is or created has them already); those taken from the array are
+// evaluated now.
 bool Call::check_extents() {
-  for (const Routine::ExtentCheck& c : r_.extent_checks) {
-    const Slot& s = slots_[c.arg];
-    const std::int64_t want = c.free ? c.expr->eval_in(*this).integer() : static_cast<std::int64_t>(s.want[c.dim]);
-    const std::int64_t got = s.dims[c.dim];
-    if (want <= 0) continue;
-    if (c.rank == 1 ? got >= want : got == want) continue;
-    const Arg& a = r_.args[static_cast<std::size_t>(c.arg)];
-    PyErr_Format(PyExc_ValueError, "%d-th dimension must be fixed to %lld but got %lld\n", c.dim,
-                 static_cast<long long>(want), static_cast<long long>(got));
-    std::string who = a.is_param ? where(a) : std::string("hidden");
-    std::string msg = "failed in converting " + who + " `" + a.name + "' of " + r_.qualname + " to C/Fortran array";
-    raise_with_cause(msg.c_str());
-    return false;
+  const Routine::ExtentCheck* checks = r_.extent_checks.data();
+  for (const Routine::ArrayChecks& ac : r_.array_checks) {
+    const Slot& s = slots_[ac.arg];
+    if (s.verified && !ac.any_free) continue;
+    for (const Routine::ExtentCheck* c = checks + ac.first; c != checks + ac.first + ac.count; ++c)
+      if (!check_extent(*c, s)) return false;
   }
   return true;
 }
 
+bool Call::check_extent(const Routine::ExtentCheck& c, const Slot& s) {
+  if (!c.free && s.verified) return true;
+  const std::int64_t want = c.free ? extent(c.extent) : static_cast<std::int64_t>(s.want[c.dim]);
+  const std::int64_t got = s.dims[c.dim];
+  if (want <= 0) return true;
+  if (c.rank == 1 ? got >= want : got == want) return true;
+  const Arg& a = r_.args[static_cast<std::size_t>(c.arg)];
+  PyErr_Format(PyExc_ValueError, "%d-th dimension must be fixed to %lld but got %lld\n", c.dim,
+               static_cast<long long>(want), static_cast<long long>(got));
+  std::string who = a.is_param ? where(a) : std::string("hidden");
+  std::string msg = "failed in converting " + who + " `" + a.name + "' of " + r_.qualname + " to C/Fortran array";
+  raise_with_cause(msg.c_str());
+  return false;
+}
+
 bool Call::write_back_inplace(int idx) {
-  PyObject* o = objs_[idx];
+  PyObject* o = given(idx);
   if (!o || !PyArray_Check(o)) return true;
   auto* arr = reinterpret_cast<PyArrayObject*>(o);
   if (PyArray_SIZE(arr) < 1 || !PyArray_ISWRITEABLE(arr)) return true;
@@ -759,22 +825,22 @@ PyObject* Call::result(int idx) {
 PyObject* Call::run() {
   // Each argument in turn, and what the routine gets for it.
   void** argv = static_cast<void**>(alloca(sizeof(void*) * static_cast<std::size_t>(n_ + 1)));
-  for (int idx : r_.order) {
-    const Arg& a = r_.args[static_cast<std::size_t>(idx)];
+  for (const Step& st : r_.steps) {
+    const int idx = st.idx;
     Slot& s = slots_[idx];
-    switch (a.kind) {
+    switch (st.kind) {
       case Arg::Kind::Scalar:
-        if (!scalar_in(idx)) return nullptr;
+        if (!scalar_in(st)) return nullptr;
         argv[idx] = &s.v;
         break;
       case Arg::Kind::Array:
-        if (!array_arg(idx)) return nullptr;
+        if (!array_arg(st)) return nullptr;
         argv[idx] = PyArray_DATA(s.arr);
         break;
       case Arg::Kind::View:
-        if (!array_arg(idx)) return nullptr;
+        if (!array_arg(st)) return nullptr;
         s.view.data = PyArray_DATA(s.arr);
-        for (int k = 0; k < a.rank; ++k) s.view.ext[k] = s.dims[k];
+        for (int k = 0; k < st.rank; ++k) s.view.ext[k] = s.dims[k];
         argv[idx] = &s.view;
         break;
       case Arg::Kind::Str:
@@ -831,11 +897,17 @@ struct RoutineObject {
   // object that attribute access hands out.  Null in a routine object.
   PyObject* owner;
   PyObject* routine_object;
+  // Per argument, the read-only storage of a constant input default
+  // (Arg::constant_default), made once; null when the routine has none.
+  // The member form borrows its routine object's.
+  PyObject** prepared;
 };
 
 // Slow path: the interpreter's own argument parser, for keywords, flags and
 // every malformed call (its messages are the ones scripts see).
-bool parse_general(const Routine& r, PyObject* const* args, std::size_t nargs, PyObject* kwnames,
+// The keywords are the names `kwnames` with their values after the
+// positional ones (a vectorcall), or the dict `kwdict`.
+bool parse_general(const Routine& r, PyObject* const* args, std::size_t nargs, PyObject* kwnames, PyObject* kwdict,
                    PyObject** objs, int* overwrite, PyObject** extras) {
   PyObject* tuple = PyTuple_New(static_cast<Py_ssize_t>(nargs));
   if (!tuple) return false;
@@ -843,7 +915,8 @@ bool parse_general(const Routine& r, PyObject* const* args, std::size_t nargs, P
     Py_INCREF(args[i]);
     PyTuple_SET_ITEM(tuple, static_cast<Py_ssize_t>(i), args[i]);
   }
-  PyObject* kw = nullptr;
+  PyObject* kw = kwdict;
+  Py_XINCREF(kw);
   if (kwnames && PyTuple_GET_SIZE(kwnames) > 0) {
     kw = PyDict_New();
     if (!kw) {
@@ -884,7 +957,7 @@ bool parse_general(const Routine& r, PyObject* const* args, std::size_t nargs, P
   for (std::size_t k = 0; k < r.pyparams.size(); ++k) {
     const Routine::PyParam& e = r.pyparams[k];
     switch (e.kind) {
-      case K::Value: objs[e.arg] = given[k]; break;
+      case K::Value: objs[k] = given[k]; break;
       case K::Extra: extras[e.arg] = given[k]; break;
       case K::Flag: overwrite[e.arg] = flags[k]; break;
     }
@@ -960,28 +1033,36 @@ inline bool flag_value(PyObject* v, int* flag) {
   return true;
 }
 
-// Positional arguments straight into their slots: parameters, extra-argument
-// tuples and overwrite flags in the routine's positional order.  False when
-// a tuple or a flag is not one the parser takes as it is; the parser then
-// decides, in its own words.
-inline bool take_positional(const Routine& r, PyObject* const* args, std::size_t nargs, PyObject** objs,
-                            int* overwrite, PyObject** extras) {
+// Positional arguments straight into their places.  False when an
+// extra-argument tuple or a flag among them is not one the parser takes as
+// it is; the parser then decides, in its own words.
+inline bool take_positional(const Routine& r, PyObject* const* args, std::size_t nargs, PyObject** objs) {
+  std::memcpy(objs, args, nargs * sizeof(PyObject*));
   using K = Routine::PyParam::Kind;
-  const Routine::PyParam* p = r.pyparams.data();
-  for (std::size_t k = 0; k < nargs; ++k) {
-    PyObject* v = args[k];
-    switch (p[k].kind) {
-      case K::Value: objs[p[k].arg] = v; break;
+  int flag = 0;
+  for (std::size_t k = static_cast<std::size_t>(r.leading_values); k < nargs; ++k) {
+    switch (r.pyparams[k].kind) {
+      case K::Value: break;
       case K::Extra:
-        if (!PyTuple_Check(v)) return false;
-        extras[p[k].arg] = v;
+        if (!PyTuple_Check(args[k])) return false;
         break;
       case K::Flag:
-        if (!flag_value(v, &overwrite[p[k].arg])) return false;
+        if (!flag_value(args[k], &flag)) return false;
         break;
     }
   }
   return true;
+}
+
+// The flags and extra-argument tuples of a call whose arguments were taken
+// straight into their places (and found to be what the parser takes).
+inline void take_flags_and_extras(const Routine& r, PyObject* const* objs, int* overwrite, PyObject** extras) {
+  for (int i : r.overwrites) {
+    PyObject* f = objs[r.args[static_cast<std::size_t>(i)].flag_pos];
+    overwrite[i] = 0;
+    if (f) flag_value(f, &overwrite[i]);
+  }
+  for (int i : r.callbacks) extras[i] = objs[r.args[static_cast<std::size_t>(i)].extra_pos];
 }
 
 // Keywords straight into their slots.  Only a call that the argument parser
@@ -989,17 +1070,36 @@ inline bool take_positional(const Routine& r, PyObject* const* args, std::size_t
 // positional parameter, a missing required parameter, an extra-argument
 // value that is not a tuple or a flag that is not a plain integer returns
 // false, and the parser then reports the call in its own words.
-bool parse_keywords(const RoutineObject& ro, PyObject* const* args, std::size_t nargs, PyObject* kwnames,
-                    PyObject** objs, int* overwrite, PyObject** extras) {
+// The keywords of a call: names and values.
+struct Keywords {
+  PyObject* kwnames;  // names, their values following the positional ones in `args` ...
+  PyObject* dict;     // ... or a dict
+  bool any() const { return kwnames ? PyTuple_GET_SIZE(kwnames) > 0 : dict && PyDict_GET_SIZE(dict) > 0; }
+  // Calls take(name, value) for each until it returns false.
+  template <typename F>
+  bool each(PyObject* const* values, F take) const {
+    if (kwnames) {
+      for (Py_ssize_t j = 0; j < PyTuple_GET_SIZE(kwnames); ++j)
+        if (!take(PyTuple_GET_ITEM(kwnames, j), values[j])) return false;
+      return true;
+    }
+    Py_ssize_t pos = 0;
+    PyObject *name, *value;
+    while (PyDict_Next(dict, &pos, &name, &value))
+      if (!take(name, value)) return false;
+    return true;
+  }
+};
+
+bool parse_keywords(const RoutineObject& ro, PyObject* const* args, std::size_t nargs, const Keywords& keywords,
+                    PyObject** objs) {
   const Routine& r = *ro.routine;
   if (nargs > r.pyparams.size()) return false;
   const Py_ssize_t nk = PyTuple_GET_SIZE(ro.keywords);
   PyObject* const* known = &PyTuple_GET_ITEM(ro.keywords, 0);
   int required = static_cast<int>(std::min(nargs, static_cast<std::size_t>(r.n_required)));
   using K = Routine::PyParam::Kind;
-  for (Py_ssize_t j = 0; j < PyTuple_GET_SIZE(kwnames); ++j) {
-    PyObject* name = PyTuple_GET_ITEM(kwnames, j);
-    PyObject* value = args[nargs + static_cast<std::size_t>(j)];
+  const bool taken = keywords.each(args + nargs, [&](PyObject* name, PyObject* value) {
     Py_ssize_t k = 0;
     while (k < nk && known[k] != name) ++k;  // interned: identity first
     if (k == nk) {
@@ -1014,63 +1114,83 @@ bool parse_keywords(const RoutineObject& ro, PyObject* const* args, std::size_t 
     }
     const std::size_t kk = static_cast<std::size_t>(k);
     if (kk < nargs) return false;  // given by position as well
-    const Routine::PyParam& p = r.pyparams[kk];
-    switch (p.kind) {
+    if (objs[kk]) return false;
+    int flag = 0;
+    switch (r.pyparams[kk].kind) {
       case K::Value:
-        if (objs[p.arg]) return false;
-        objs[p.arg] = value;
         if (kk < static_cast<std::size_t>(r.n_required)) ++required;
         break;
       case K::Extra:
         if (!PyTuple_Check(value)) return false;
-        extras[p.arg] = value;
         break;
       case K::Flag:
-        if (!flag_value(value, &overwrite[p.arg])) return false;
+        if (!flag_value(value, &flag)) return false;
         break;
     }
+    objs[kk] = value;
+    return true;
+  });
+  return taken && required >= r.n_required && take_positional(r, args, nargs, objs);
+}
+
+PyObject* call_routine(const RoutineObject& ro, PyObject* const* args, std::size_t nargs, const Keywords& keywords) {
+  NestingGuard nesting;
+  if (!nesting.ok) return nullptr;
+  const Routine& r = *ro.routine;
+  // Per-call state sized to the routine, on the stack (no heap allocation).
+  const std::size_t n = r.args.size(), npy = r.pyparams.size();
+  // One block: slots, then the objects given (by Python position, one more
+  // that stays null for the arguments that are no parameters), the
+  // extra-argument tuples (read for callbacks only) and the overwrite flags
+  // (read where there is a flag only).
+  char* block = static_cast<char*>(
+      alloca(sizeof(Slot) * (n + 1) + sizeof(PyObject*) * (npy + 1 + n + 1) + sizeof(int) * (n + 1)));
+  Slot* slots = reinterpret_cast<Slot*>(block);
+  auto** objs = reinterpret_cast<PyObject**>(block + sizeof(Slot) * (n + 1));
+  auto** extras = objs + (npy + 1);
+  int* overwrite = reinterpret_cast<int*>(extras + (n + 1));
+  bool taken = false;
+  if (keywords.any()) {
+    for (std::size_t k = 0; k <= npy; ++k) objs[k] = nullptr;
+    taken = parse_keywords(ro, args, nargs, keywords, objs);
+  } else if (nargs >= static_cast<std::size_t>(r.n_required) && nargs <= npy) {
+    for (std::size_t k = nargs; k <= npy; ++k) objs[k] = nullptr;
+    taken = take_positional(r, args, nargs, objs);
   }
-  if (required < r.n_required) return false;
-  return take_positional(r, args, nargs, objs, overwrite, extras);
+  if (taken) {
+    take_flags_and_extras(r, objs, overwrite, extras);
+  } else {
+    for (std::size_t k = 0; k <= npy; ++k) objs[k] = nullptr;  // a refused keyword parse may have set some
+    for (int i : r.overwrites) overwrite[i] = 0;
+    for (int i : r.callbacks) extras[i] = nullptr;
+    if (!parse_general(r, args, nargs, keywords.kwnames, keywords.dict, objs, overwrite, extras)) return nullptr;
+  }
+  Call call(r, objs, overwrite, extras, slots, ro.prepared);
+  return call.run();
 }
 
 PyObject* routine_vectorcall(PyObject* self, PyObject* const* args, std::size_t nargsf, PyObject* kwnames) {
-  NestingGuard nesting;
-  if (!nesting.ok) return nullptr;
   const auto& ro = *reinterpret_cast<RoutineObject*>(self);
-  const Routine& r = *ro.routine;
   std::size_t nargs = PyVectorcall_NARGS(nargsf);
   if (ro.owner && nargs > 0 && args[0] == ro.owner) {  // called as a method of its module object
     ++args;
     --nargs;
   }
-  // Per-call state sized to the routine, on the stack (no heap allocation).
-  const std::size_t n = r.args.size();
-  // One block: slots, then the objects given, the extra-argument tuples
-  // (read for callbacks only) and the overwrite flags (read where there is
-  // a flag only).
-  char* block = static_cast<char*>(alloca((sizeof(Slot) + 2 * sizeof(PyObject*) + sizeof(int)) * (n + 1)));
-  Slot* slots = reinterpret_cast<Slot*>(block);
-  auto** objs = reinterpret_cast<PyObject**>(block + sizeof(Slot) * (n + 1));
-  auto** extras = objs + (n + 1);
-  int* overwrite = reinterpret_cast<int*>(extras + (n + 1));
-  for (std::size_t i = 0; i < n; ++i) objs[i] = nullptr;
-  for (int i : r.callbacks) extras[i] = nullptr;
-  for (int i : r.overwrites) overwrite[i] = 0;
-  const bool keywords = kwnames && PyTuple_GET_SIZE(kwnames) > 0;
-  const bool taken = keywords ? parse_keywords(ro, args, nargs, kwnames, objs, overwrite, extras)
-                              : nargs >= static_cast<std::size_t>(r.n_required) && nargs <= r.pyparams.size() &&
-                                    take_positional(r, args, nargs, objs, overwrite, extras);
-  if (!taken) {
-    for (std::size_t i = 0; i < n; ++i) {  // a refused keyword parse may have set some
-      objs[i] = nullptr;
-      extras[i] = nullptr;
-      overwrite[i] = 0;
-    }
-    if (!parse_general(r, args, nargs, kwnames, objs, overwrite, extras)) return nullptr;
+  return call_routine(ro, args, nargs, Keywords{kwnames, nullptr});
+}
+
+// A call with an argument tuple and a keyword dict (how the interpreter
+// calls with many arguments or **kwargs): the keywords are read from the
+// dict as they are.
+PyObject* routine_call(PyObject* self, PyObject* args, PyObject* kwargs) {
+  const auto& ro = *reinterpret_cast<RoutineObject*>(self);
+  PyObject* const* items = &PyTuple_GET_ITEM(args, 0);
+  std::size_t nargs = static_cast<std::size_t>(PyTuple_GET_SIZE(args));
+  if (ro.owner && nargs > 0 && items[0] == ro.owner) {
+    ++items;
+    --nargs;
   }
-  Call call(r, objs, overwrite, extras, slots);
-  return call.run();
+  return call_routine(ro, items, nargs, Keywords{nullptr, kwargs});
 }
 
 PyObject* routine_get_doc(PyObject* self, void*) {
@@ -1101,6 +1221,11 @@ PyObject* routine_repr(PyObject* self) {
 }
 
 void routine_dealloc(PyObject* self) {
+  auto* o = reinterpret_cast<RoutineObject*>(self);
+  if (o->prepared && !o->routine_object) {
+    for (std::size_t i = 0; i < o->routine->args.size(); ++i) Py_XDECREF(o->prepared[i]);
+    PyMem_Free(o->prepared);
+  }
   Py_XDECREF(reinterpret_cast<RoutineObject*>(self)->capsule);
   Py_XDECREF(reinterpret_cast<RoutineObject*>(self)->keywords);
   Py_XDECREF(reinterpret_cast<RoutineObject*>(self)->routine_object);
@@ -1114,6 +1239,36 @@ PyGetSetDef routine_getset[] = {
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
+// The storage of the routine's constant input defaults: filled once,
+// then read-only.
+bool prepare_defaults(RoutineObject* o) {
+  const Routine& r = *o->routine;
+  struct NoArguments final : EvalContext {  // constant expressions read nothing
+    Value scalar(int) const override { return Value::of_int(0); }
+    std::int64_t extent(int, int) const override { return 0; }
+    int rank(int) const override { return 0; }
+  } none;
+  for (std::size_t i = 0; i < r.args.size(); ++i) {
+    const Arg& a = r.args[i];
+    if (!a.constant_default) continue;
+    if (!o->prepared) {
+      o->prepared = static_cast<PyObject**>(PyMem_Calloc(r.args.size(), sizeof(PyObject*)));
+      if (!o->prepared) {
+        PyErr_NoMemory();
+        return false;
+      }
+    }
+    npy_intp dims[7];
+    for (int k = 0; k < a.rank; ++k) dims[k] = static_cast<npy_intp>(a.dims[static_cast<std::size_t>(k)].expr.eval(none).integer());
+    PyArrayObject* arr = array_from_object(nullptr, a.type, a.rank, dims, kArrayCreate);
+    if (!arr) return false;
+    fill_default_values(a, arr, none);
+    PyArray_CLEARFLAGS(arr, NPY_ARRAY_WRITEABLE);
+    o->prepared[i] = reinterpret_cast<PyObject*>(arr);
+  }
+  return true;
+}
+
 }  // namespace
 
 PyTypeObject RoutineType = {PyVarObject_HEAD_INIT(nullptr, 0)};
@@ -1124,7 +1279,7 @@ bool init_routine_type() {
   RoutineType.tp_basicsize = sizeof(RoutineObject);
   RoutineType.tp_flags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_HAVE_VECTORCALL | Py_TPFLAGS_BASETYPE;
   RoutineType.tp_vectorcall_offset = offsetof(RoutineObject, vectorcall);
-  RoutineType.tp_call = PyVectorcall_Call;
+  RoutineType.tp_call = routine_call;
   RoutineType.tp_dealloc = routine_dealloc;
   RoutineType.tp_repr = routine_repr;
   RoutineType.tp_getset = routine_getset;
@@ -1137,7 +1292,7 @@ bool init_routine_type() {
   MemberRoutineType.tp_basicsize = sizeof(RoutineObject);
   MemberRoutineType.tp_flags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_HAVE_VECTORCALL | Py_TPFLAGS_METHOD_DESCRIPTOR;
   MemberRoutineType.tp_vectorcall_offset = offsetof(RoutineObject, vectorcall);
-  MemberRoutineType.tp_call = PyVectorcall_Call;
+  MemberRoutineType.tp_call = routine_call;
   MemberRoutineType.tp_dealloc = routine_dealloc;
   MemberRoutineType.tp_descr_get = member_descr_get;
   MemberRoutineType.tp_repr = routine_repr;
@@ -1155,6 +1310,7 @@ PyObject* new_member_routine(PyObject* routine) {
   o->keywords = r->keywords;
   o->owner = nullptr;
   o->routine_object = routine;
+  o->prepared = r->prepared;
   Py_INCREF(o->capsule);
   Py_INCREF(o->keywords);
   Py_INCREF(routine);
@@ -1173,6 +1329,7 @@ PyObject* new_routine_object(const Routine* r) {
   o->keywords = nullptr;
   o->owner = nullptr;
   o->routine_object = nullptr;
+  o->prepared = nullptr;
   o->capsule = PyCapsule_New(r->desc->address, r->capsule_name.c_str(), nullptr);
   if (!o->capsule) {
     Py_DECREF(o);
@@ -1190,6 +1347,10 @@ PyObject* new_routine_object(const Routine* r) {
       return nullptr;
     }
     PyTuple_SET_ITEM(o->keywords, static_cast<Py_ssize_t>(k), name);
+  }
+  if (!prepare_defaults(o)) {
+    Py_DECREF(o);
+    return nullptr;
   }
   return reinterpret_cast<PyObject*>(o);
 }

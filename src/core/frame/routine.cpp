@@ -202,6 +202,7 @@ class Builder {
     free_dims();
     order();
     check_tokens(r_->tokens);
+    plan();
     if (is_callback_) callback_texts();
     else texts();
     return std::move(r_);
@@ -497,6 +498,15 @@ class Builder {
           r_->pyparams.push_back({K::Flag, static_cast<int>(i)});
         }
     }
+    for (Arg& a : args) a.pos = static_cast<int>(r_->pyparams.size());
+    for (std::size_t k = 0; k < r_->pyparams.size(); ++k) {
+      const Routine::PyParam& p = r_->pyparams[k];
+      Arg& a = args[static_cast<std::size_t>(p.arg)];
+      (p.kind == K::Value ? a.pos : p.kind == K::Extra ? a.extra_pos : a.flag_pos) = static_cast<int>(k);
+    }
+    while (r_->leading_values < static_cast<int>(r_->pyparams.size()) &&
+           r_->pyparams[static_cast<std::size_t>(r_->leading_values)].kind == K::Value)
+      ++r_->leading_values;
     for (std::size_t i = 0; i < args.size(); ++i)
       if (args[i].returned || args[i].is_result) r_->outputs.push_back(static_cast<int>(i));
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -549,8 +559,10 @@ class Builder {
           if (defaults_from(s, static_cast<int>(i))) a.free_dim[k] = true;
         for (int arr : a.dims[k].expr.array_refs())
           if (arr == static_cast<int>(i)) a.free_dim[k] = true;
+        ExtentSource declared;
+        declared.expr = &a.dims[k].expr;
         r_->extent_checks.push_back(
-            {static_cast<int>(i), static_cast<int>(k), a.rank, static_cast<bool>(a.free_dim[k]), &a.dims[k].expr});
+            {static_cast<int>(i), static_cast<int>(k), a.rank, static_cast<bool>(a.free_dim[k]), declared});
       }
     }
   }
@@ -591,6 +603,65 @@ class Builder {
     }
   }
 
+  ExtentSource extent_source(const Expr& e) const {
+    ExtentSource x;
+    x.expr = &e;
+    const int a = e.single_arg();
+    if (e.literal(&x.value)) {
+      x.how = ExtentSource::How::Literal;
+    } else if (a >= 0 && r_->args[static_cast<std::size_t>(a)].type == Type::I4 &&
+               !r_->args[static_cast<std::size_t>(a)].is_array()) {
+      x.how = ExtentSource::How::IntArg;
+      x.arg = a;
+    }
+    return x;
+  }
+
+  // The compact form of the arguments that calls loop over, and the
+  // defaults that are prepared once.
+  void plan() {
+    Routine& r = *r_;
+    for (std::size_t k = 0; k < r.extent_checks.size(); ++k) {
+      Routine::ExtentCheck& c = r.extent_checks[k];
+      c.extent = extent_source(*c.extent.expr);
+      if (r.array_checks.empty() || r.array_checks.back().arg != c.arg)
+        r.array_checks.push_back({c.arg, static_cast<int>(k), 0, false});
+      ++r.array_checks.back().count;
+      r.array_checks.back().any_free |= c.free;
+    }
+    for (Arg& a : r.args) {
+      if (!a.is_array() || a.kind != Arg::Kind::Array || a.intent != Intent::In || !a.is_param || !a.has_default ||
+          !a.const_data || !r.callbacks.empty())
+        continue;
+      bool constant = a.dflt_list.empty() ? a.dflt.constant() : true;
+      for (const Expr& e : a.dflt_list) constant = constant && e.constant();
+      for (const Dim& d : a.dims) {
+        std::int64_t v = -1;
+        constant = constant && d.expr.literal(&v) && v >= 0;
+      }
+      a.constant_default = constant;
+    }
+    for (int idx : r.order) {
+      const Arg& a = r.args[static_cast<std::size_t>(idx)];
+      Step st{};
+      st.arg = &a;
+      st.idx = idx;
+      st.kind = a.kind;
+      st.type = a.type;
+      st.intent = a.intent;
+      st.rank = static_cast<unsigned char>(a.rank);
+      for (int k = 0; k < a.rank; ++k)
+        if (a.free_dim[static_cast<std::size_t>(k)]) st.free_mask |= static_cast<unsigned char>(1u << k);
+      st.check = !a.check.empty();
+      st.dflt = a.has_default;
+      st.direct = a.intent == Intent::In || a.intent == Intent::InPlace;
+      st.pos = a.pos;
+      st.extents = static_cast<int>(r.extent_sources.size());
+      for (const Dim& d : a.dims) r.extent_sources.push_back(d.assumed ? ExtentSource{} : extent_source(d.expr));
+      r.steps.push_back(st);
+    }
+  }
+
   void check_tokens(const std::string& tokens) {
     std::vector<std::string> got;
     if (!tokens.empty()) got = split_top(tokens, ',');
@@ -606,6 +677,7 @@ class Builder {
         a.callback = Builder(*r_, a.name, a.callback_text, inner).build();
         continue;
       }
+      a.const_data = got[i][0] == 'p' || got[i][0] == 'v';
       auto ok = accepted_tokens(a);
       if (std::find(ok.begin(), ok.end(), got[i]) == ok.end()) {
         std::string want;
