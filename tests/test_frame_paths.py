@@ -47,6 +47,17 @@ def test_keyword_flags_and_extra_arguments():
     assert istat == 0
 
 
+def test_flags_and_extra_arguments_by_position():
+    a = np.array([1.0, 2.0])
+    out = tm.vectorsum(a, np.ones(2), 2, 1)  # n and overwrite_a by position
+    assert out is a and list(a) == [2.0, 3.0]
+    out = tm.vectorsum(a, np.ones(2), 2, 0)
+    assert out is not a and list(out) == [3.0, 4.0] and list(a) == [2.0, 3.0]
+    root, istat = tm.bdsafe(lambda fa, d0, a, args, nfun, na, c: (a * a - c,), 0.0, 2.0, [0.0], 1e-12, 100, 0, 1,
+                            (3.0,))  # na and the extra-argument tuple by position
+    assert abs(root - 3.0**0.5) < 1e-12 and istat == 0
+
+
 SQ = np.asfortranarray(np.eye(3))
 
 
@@ -60,6 +71,15 @@ SQ = np.asfortranarray(np.eye(3))
     (lambda: tm.vectorsum(B, B, overwrite_a=1.5), "'float' object cannot be interpreted as an integer"),
     (lambda: tm.bdsafe(lambda x: 0, 0.0, 1.0, [0.0], 1e-9, 10, 0, dfunc_extra_args=[1]),
      "_taviro.math.bdsafe() argument 9 must be tuple, not list"),
+    # the same by position, and keywords from a dict
+    (lambda: tm.vectorsum(B, B, 4, 1.5), "'float' object cannot be interpreted as an integer"),
+    (lambda: tm.bdsafe(lambda x: 0, 0.0, 1.0, [0.0], 1e-9, 10, 0, 1, [1]),
+     "_taviro.math.bdsafe() argument 9 must be tuple, not list"),
+    (lambda: tm.matrixinverse(**{"a": SQ, "m": 3}),
+     "'m' is an invalid keyword argument for _taviro.math.matrixinverse()"),
+    (lambda: tm.matrixvectorproduct(*(A, B), **{"a": A}),
+     "argument for _taviro.math.matrixvectorproduct() given by name ('a') and position (1)"),
+    (lambda: tm.vectorsum(*(B, B), **{"overwrite_a": 1.5}), "'float' object cannot be interpreted as an integer"),
 ])
 def test_refused_keyword_calls_keep_the_parser_text(call, message):
     with pytest.raises(TypeError) as e:

@@ -37,6 +37,7 @@ struct CallbackState : CallbackArg {
   int n_extra;         // extra arguments passed after them (k + n_extra values in all)
   const Slot* slots;   // the call's arguments: owners of the arrays handed out
   const Routine* routine;  // the routine of the call (its array arguments)
+  PyObject** cache;    // per callback parameter: the object handed over last (owned), or null
 };
 
 // Kept small: a call's slots live on the C stack of every nesting level.
@@ -67,20 +68,23 @@ class Call final : public EvalContext {
  public:
   // `slots` has room for one Slot per argument of `r`.
   // `prepared`: per argument, the storage of a constant default (or null).
+  // `cache`: room for Routine::callback_cache objects.
   Call(const Routine& r, PyObject* const* objs, const int* overwrite, PyObject* const* extras, Slot* slots,
-       PyObject* const* prepared)
-      : r_(r), objs_(objs), overwrite_(overwrite), extras_(extras), slots_(slots), prepared_(prepared) {
+       PyObject* const* prepared, PyObject** cache)
+      : r_(r), objs_(objs), overwrite_(overwrite), extras_(extras), slots_(slots), prepared_(prepared), cache_(cache) {
     n_ = static_cast<int>(r.args.size());
     for (int i : r.owned) {
       slots_[i].arr = nullptr;
       slots_[i].str = nullptr;
     }
+    for (int k = 0; k < r.callback_cache; ++k) cache_[k] = nullptr;
   }
   ~Call() override {
     for (int i : r_.owned) {
       Py_XDECREF(slots_[i].arr);
       Py_XDECREF(slots_[i].str);
     }
+    for (int k = 0; k < r_.callback_cache; ++k) Py_XDECREF(cache_[k]);
   }
 
   PyObject* run();
@@ -111,6 +115,7 @@ class Call final : public EvalContext {
   PyObject* const* extras_;  // per argument: a callback's extra-argument tuple
   Slot* slots_;
   PyObject* const* prepared_;
+  PyObject** cache_;
   int n_;
 
   std::string where(const Arg& a) const {
@@ -349,15 +354,46 @@ class CallbackContext final : public EvalContext {
   throw CallbackFailed{};
 }
 
-PyObject* callback_value(const Arg& a, void* slot) {
+// Scalars handed to a callable.  An object kept from the last evaluation
+// is handed over again when it holds the value already (numbers do not
+// change), or, for a float, when nothing but the call holds it any more
+// (the callable did not keep it): its value is then set in place, which no
+// one can see.  Otherwise a new object, kept for the next evaluation.
+PyObject* keep(PyObject*& cached, PyObject* v) {
+  if (!v) return nullptr;
+  Py_XSETREF(cached, v);
+  Py_INCREF(v);
+  return v;
+}
+
+PyObject* callback_value(const Arg& a, void* slot, PyObject*& cached) {
   switch (a.type) {
-    case Type::I4: return PyLong_FromLong(*static_cast<const int*>(slot));
-    case Type::F8: return PyFloat_FromDouble(*static_cast<const double*>(slot));
+    case Type::I4:
+    case Type::B1: {
+      const long x = a.type == Type::I4 ? *static_cast<const int*>(slot) : *static_cast<const bool*>(slot) ? 1 : 0;
+      long held = 0;
+      if (cached && PyLong_CheckExact(cached) && small_int(cached, &held) && held == x) {
+        Py_INCREF(cached);
+        return cached;
+      }
+      return keep(cached, PyLong_FromLong(x));
+    }
+    case Type::F8: {
+      const double x = *static_cast<const double*>(slot);
+      if (cached && PyFloat_CheckExact(cached)) {
+        double& held = reinterpret_cast<PyFloatObject*>(cached)->ob_fval;
+        if (std::memcmp(&held, &x, sizeof x) == 0 || Py_REFCNT(cached) == 1) {
+          held = x;
+          Py_INCREF(cached);
+          return cached;
+        }
+      }
+      return keep(cached, PyFloat_FromDouble(x));
+    }
     case Type::C16: {
       const double* z = static_cast<const double*>(slot);
       return PyComplex_FromDoubles(z[0], z[1]);
     }
-    case Type::B1: return PyLong_FromLong(*static_cast<const bool*>(slot) ? 1 : 0);
     case Type::Str: {
       const auto* c = static_cast<const CharArg*>(slot);
       return PyUnicode_DecodeLatin1(c->data, c->len, nullptr);
@@ -386,7 +422,12 @@ PyArrayObject* owner_of(const CallbackState& st, const void* data, npy_intp nbyt
 // lives only until the routine returns, so the callable gets a copy of it;
 // `*copied` tells the caller to copy the values back after the callable
 // returns, so that its changes still reach the routine.
-PyObject* callback_view(const CallbackState& st, int idx, void* data, const CallbackContext& ctx, bool* copied) {
+//
+// The array handed over last is handed over again when nothing but the call
+// holds it and it still has its extents, type and layout: the same view, or
+// the copy of the routine's own memory refilled.
+PyObject* callback_view(const CallbackState& st, int idx, void* data, const CallbackContext& ctx, bool* copied,
+                        PyObject*& cached) {
   const Routine& cb = *st.arg->callback;
   const Arg& a = cb.args[static_cast<std::size_t>(idx)];
   npy_intp dims[7];
@@ -396,6 +437,21 @@ PyObject* callback_view(const CallbackState& st, int idx, void* data, const Call
     nbytes *= dims[k];
   }
   *copied = false;
+  if (cached && Py_REFCNT(cached) == 1) {
+    auto* c = reinterpret_cast<PyArrayObject*>(cached);
+    bool same = PyArray_NDIM(c) == a.rank && PyArray_TYPE(c) == numpy_type(a.type) && PyArray_ISFARRAY(c);
+    for (int k = 0; same && k < a.rank; ++k) same = PyArray_DIM(c, k) == dims[k];
+    if (same && PyArray_DATA(c) == data) {  // a view of one of the call's arrays
+      Py_INCREF(cached);
+      return cached;
+    }
+    if (same && PyArray_CHKFLAGS(c, NPY_ARRAY_OWNDATA) && !owner_of(st, data, nbytes)) {
+      std::memcpy(PyArray_DATA(c), data, static_cast<std::size_t>(nbytes));
+      *copied = true;
+      Py_INCREF(cached);
+      return cached;
+    }
+  }
   if (PyArrayObject* owner = owner_of(st, data, nbytes)) {
     PyObject* v = PyArray_New(&PyArray_Type, a.rank, dims, numpy_type(a.type), nullptr, data, 0, NPY_ARRAY_FARRAY,
                               nullptr);
@@ -405,57 +461,55 @@ PyObject* callback_view(const CallbackState& st, int idx, void* data, const Call
       Py_DECREF(v);
       return nullptr;
     }
-    return v;
+    return keep(cached, v);
   }
   PyObject* v = PyArray_New(&PyArray_Type, a.rank, dims, numpy_type(a.type), nullptr, nullptr, 0, NPY_ARRAY_FARRAY,
                             nullptr);
   if (!v) return nullptr;
   std::memcpy(PyArray_DATA(reinterpret_cast<PyArrayObject*>(v)), data, static_cast<std::size_t>(nbytes));
   *copied = true;
-  return v;
+  return keep(cached, v);
 }
 
 void dispatch_python(CallbackArg* self, void* const* argv) {
   auto& st = *static_cast<CallbackState*>(self);
   const Routine& cb = *st.arg->callback;
   CallbackContext ctx(cb, argv);
-  const Py_ssize_t e = st.n_extra;
-  PyObject* args = PyTuple_New(st.k + e);
-  if (!args) callback_failed(st, "could not build the argument tuple of the call-back");
+  const int k = st.k, e = st.n_extra;
+  // The callable's arguments on the C stack (with the place in front that a
+  // vectorcall may use), and per item the bytes to copy back (0: not a copy).
+  auto** stack = static_cast<PyObject**>(alloca(sizeof(PyObject*) * static_cast<std::size_t>(k + e + 1))) + 1;
+  auto* copy_bytes = static_cast<npy_intp*>(alloca(sizeof(npy_intp) * static_cast<std::size_t>(k + 1)));
   bool copies = false;
-  // Per item: bytes to copy back (0: not a copy).
-  auto* copy_bytes = static_cast<npy_intp*>(alloca(sizeof(npy_intp) * static_cast<std::size_t>(st.k + 1)));
-  for (int j = 0; j < st.k; ++j) {
+  for (int j = 0; j < k; ++j) {
     const int idx = cb.params[static_cast<std::size_t>(j)];
     const Arg& a = cb.args[static_cast<std::size_t>(idx)];
     bool copied = false;
-    PyObject* v = (a.is_array() || a.intent == Intent::InPlace) ? callback_view(st, idx, argv[idx], ctx, &copied)
-                                                                 : callback_value(a, argv[idx]);
+    PyObject* v = (a.is_array() || a.intent == Intent::InPlace)
+                      ? callback_view(st, idx, argv[idx], ctx, &copied, st.cache[j])
+                      : callback_value(a, argv[idx], st.cache[j]);
     if (!v) {
-      Py_DECREF(args);
+      for (int i = 0; i < j; ++i) Py_DECREF(stack[i]);
       callback_failed(st, "could not pass an argument to the call-back");
     }
     // Inputs are the routine's constants (possibly read-only storage): a
     // callable's changes to them are not taken back.
     copy_bytes[j] = copied && a.intent != Intent::In ? PyArray_NBYTES(reinterpret_cast<PyArrayObject*>(v)) : 0;
     copies |= copy_bytes[j] != 0;
-    PyTuple_SET_ITEM(args, j, v);
+    stack[j] = v;
   }
-  for (Py_ssize_t j = 0; j < e; ++j) {
-    PyObject* v = PyTuple_GET_ITEM(st.extra, j);
-    Py_INCREF(v);
-    PyTuple_SET_ITEM(args, st.k + j, v);
-  }
-  PyObject* ret = PyObject_Call(st.callable, args, nullptr);
+  for (int j = 0; j < e; ++j) stack[k + j] = PyTuple_GET_ITEM(st.extra, j);  // the tuple holds them
+  PyObject* ret = PyObject_Vectorcall(st.callable, stack, static_cast<std::size_t>(k + e) | PY_VECTORCALL_ARGUMENTS_OFFSET,
+                                      nullptr);
   if (ret && copies) {  // the callable's changes reach the routine
-    for (int j = 0; j < st.k; ++j) {
+    for (int j = 0; j < k; ++j) {
       if (copy_bytes[j] == 0) continue;
-      auto* arr = reinterpret_cast<PyArrayObject*>(PyTuple_GET_ITEM(args, j));
+      auto* arr = reinterpret_cast<PyArrayObject*>(stack[j]);
       const npy_intp n = std::min(copy_bytes[j], PyArray_NBYTES(arr));  // even if the callable resized it
       std::memcpy(argv[cb.params[static_cast<std::size_t>(j)]], PyArray_DATA(arr), static_cast<std::size_t>(n));
     }
   }
-  Py_DECREF(args);
+  for (int j = 0; j < k; ++j) Py_DECREF(stack[j]);
   if (!ret) callback_failed(st, "call-back function raised an exception: no value returned");
 
   // Take back what the callable returns, in the order of the callback's
@@ -465,17 +519,15 @@ void dispatch_python(CallbackArg* self, void* const* argv) {
     Py_DECREF(ret);
     return;
   }
+  // Not a tuple: the one value.
+  const bool tuple = PyTuple_Check(ret);
+  PyObject* const* values = tuple ? &PyTuple_GET_ITEM(ret, 0) : &ret;
+  const std::size_t given = tuple ? static_cast<std::size_t>(PyTuple_GET_SIZE(ret)) : 1;
   PyObject* items = ret;
-  if (!PyTuple_Check(ret)) {
-    items = PyTuple_Pack(1, ret);
-    Py_DECREF(ret);
-  }
-  if (!items) callback_failed(st, "could not read the values returned by the call-back");
-  const std::size_t given = static_cast<std::size_t>(PyTuple_GET_SIZE(items));
   for (std::size_t j = 0; j < nout && j < given; ++j) {
     const int idx = cb.outputs[j];
     const Arg& a = cb.args[static_cast<std::size_t>(idx)];
-    PyObject* item = PyTuple_GET_ITEM(items, static_cast<Py_ssize_t>(j));
+    PyObject* item = values[j];
     if (a.is_array()) {
       npy_intp dims[7];
       for (int k = 0; k < a.rank; ++k) dims[k] = ctx.extent(idx, k);
@@ -523,13 +575,7 @@ void declared_parameters(PyObject* f, int n_default, int* p, int* d) {
   *p = n_default;
   *d = 0;
   if (!PyFunction_Check(func)) return;
-  PyObject* count = PyObject_GetAttrString(PyFunction_GET_CODE(func), "co_argcount");
-  if (!count) {
-    PyErr_Clear();
-    return;
-  }
-  *p = static_cast<int>(PyLong_AsLong(count)) - drop;
-  Py_DECREF(count);
+  *p = reinterpret_cast<PyCodeObject*>(PyFunction_GET_CODE(func))->co_argcount - drop;
   PyObject* defaults = PyFunction_GET_DEFAULTS(func);
   *d = defaults ? static_cast<int>(PyTuple_GET_SIZE(defaults)) : 0;
 }
@@ -550,6 +596,7 @@ bool Call::callback_arg(int idx) {
   st.n_extra = 0;
   st.slots = slots_;
   st.routine = &r_;
+  st.cache = cache_ + a.cache;
   const int e = extra ? static_cast<int>(PyTuple_GET_SIZE(extra)) : 0;
   auto refused = [&]() {
     const std::string refuse = "failed in processing argument list for call-back " + a.name + ".";
@@ -1165,7 +1212,8 @@ PyObject* call_routine(const RoutineObject& ro, PyObject* const* args, std::size
     for (int i : r.callbacks) extras[i] = nullptr;
     if (!parse_general(r, args, nargs, keywords.kwnames, keywords.dict, objs, overwrite, extras)) return nullptr;
   }
-  Call call(r, objs, overwrite, extras, slots, ro.prepared);
+  auto** cache = static_cast<PyObject**>(alloca(sizeof(PyObject*) * static_cast<std::size_t>(r.callback_cache + 1)));
+  Call call(r, objs, overwrite, extras, slots, ro.prepared, cache);
   return call.run();
 }
 

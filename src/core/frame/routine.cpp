@@ -621,6 +621,11 @@ class Builder {
   // defaults that are prepared once.
   void plan() {
     Routine& r = *r_;
+    for (int i : r.callbacks) {
+      Arg& a = r.args[static_cast<std::size_t>(i)];
+      a.cache = r.callback_cache;
+      r.callback_cache += static_cast<int>(a.callback->params.size());
+    }
     for (std::size_t k = 0; k < r.extent_checks.size(); ++k) {
       Routine::ExtentCheck& c = r.extent_checks[k];
       c.extent = extent_source(*c.extent.expr);

@@ -58,6 +58,7 @@ struct Arg {
   // outputs are what it hands back.
   std::string callback_text;
   std::shared_ptr<struct Routine> callback;
+  int cache = 0;               // its first place in a call's objects kept between evaluations
 
   // Derived.
   bool is_result = false;
@@ -142,6 +143,9 @@ struct Routine {
   };
   std::vector<PyParam> pyparams;
   int leading_values = 0;      // parameters before the first tuple or flag in pyparams
+  // Objects a call keeps from one evaluation of its callbacks to the next
+  // (one per callback parameter, all callbacks).
+  int callback_cache = 0;
   std::vector<int> order;      // processing order (dependencies first)
   std::vector<int> outputs;    // returned args, in return order
   std::vector<int> arrays;     // array args, in order
