@@ -254,3 +254,14 @@ def test_script_attributes_live_beside_the_members():
     assert not hasattr(mod, "scratch_value")
     with pytest.raises(AttributeError):
         del mod.scratch_value
+
+
+def test_constant_default_array_gives_its_listed_values_on_every_call():
+    # gp's default [0.3, 0.2, 0.15, 0.15] is storage made once; each call
+    # must see the listed values.
+    puck = _taviro.mccollection.mcrckpuck
+    stress = (-60.0, 0.0, 30.0, 0.0, 0.0, 50.0, 200.0, 80.0)
+    given = puck(*stress, gp=np.array([0.3, 0.2, 0.15, 0.15]))
+    for _ in range(3):
+        assert puck(*stress) == given
+    assert puck(*stress, gp=np.array([0.35, 0.25, 0.15, 0.15]))[0] != given[0]

@@ -15,6 +15,8 @@ void scale(double* a, double c, int n) {}
 void square(const double* a, double* b, int n) {}
 void two(double* a, double* b, int n) {}
 void bounded(const double* a, int n, int flag) {}
+void weights(const double* w, double* o, const double* v, int n) {}
+void shares(double* w, const double* v, int n) {}
 }  // namespace
 
 TEST(ordinals_follow_the_last_digit) {
@@ -127,6 +129,21 @@ TEST(check_terms_name_the_argument_they_read) {
   CHECK(t[0].text == "len(a)>=3" && t[0].names == 0);
   CHECK(t[1].text == "flag!=2 || n>=4" && t[1].names == 2);
   CHECK(t[2].text == "n<=9" && t[2].names == 1);
+}
+
+// Omitted input arrays of constant extents and fill, only read, are made
+// once; anything else that may vary, be written or be returned per call.
+TEST(constant_input_defaults_are_prepared_once) {
+  static const RoutineDesc d = TV_ROUTINE(
+      "weights", weights,
+      "w: in f8(4) = [0.3, 0.2, 0.15, 0.15]; o: inout f8(4) = 1.0; v: in f8(n) = 2.0; n: in i4 = 3");
+  auto r = build_routine("math", d);
+  CHECK(r->args[0].constant_default);
+  CHECK(!r->args[1].constant_default);  // returned
+  CHECK(!r->args[2].constant_default);  // extent from an argument
+  static const RoutineDesc w = TV_ROUTINE("shares", shares, "w: in f8(2) = 0.5; v: in f8(n) = 1.0; n: in i4 = 2");
+  r = build_routine("math", w);
+  CHECK(!r->args[0].constant_default);  // the routine may write it (a pointer to non-const)
 }
 
 int main() { return check::run_all(); }
