@@ -523,7 +523,6 @@ void dispatch_python(CallbackArg* self, void* const* argv) {
   const bool tuple = PyTuple_Check(ret);
   PyObject* const* values = tuple ? &PyTuple_GET_ITEM(ret, 0) : &ret;
   const std::size_t given = tuple ? static_cast<std::size_t>(PyTuple_GET_SIZE(ret)) : 1;
-  PyObject* items = ret;
   for (std::size_t j = 0; j < nout && j < given; ++j) {
     const int idx = cb.outputs[j];
     const Arg& a = cb.args[static_cast<std::size_t>(idx)];
@@ -533,7 +532,7 @@ void dispatch_python(CallbackArg* self, void* const* argv) {
       for (int k = 0; k < a.rank; ++k) dims[k] = ctx.extent(idx, k);
       PyArrayObject* arr = array_from_object(item, a.type, a.rank, dims, kArrayIn);
       if (!arr) {
-        Py_DECREF(items);
+        Py_DECREF(ret);
         std::string why = "array item " + a.name + " returned by the call-back did not convert";
         callback_failed(st, why.c_str());
       }
@@ -557,11 +556,11 @@ void dispatch_python(CallbackArg* self, void* const* argv) {
       default: ok = double_from_object(static_cast<double*>(argv[idx]), item, msg); break;
     }
     if (!ok) {
-      Py_DECREF(items);
+      Py_DECREF(ret);
       callback_failed(st, msg().c_str());
     }
   }
-  Py_DECREF(items);
+  Py_DECREF(ret);
 }
 
 // Positional parameters and defaults that a callable declares.
