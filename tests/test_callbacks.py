@@ -133,6 +133,35 @@ def test_callable_writes_into_the_routines_array():
     assert args[0] == len(seen)  # a column-major float64 array is the routine's own
 
 
+def test_numbers_a_callable_keeps_keep_their_values():
+    kept, seen = [], []
+
+    def f(fa, d0, a, args, nfun):
+        kept.append(a)
+        seen.append(float(repr(a)))  # the value, in an object of its own
+        return a * a - 2.0, 2.0 * a
+
+    m.bdsafe(f, 0.0, 2.0, np.zeros(1), 1e-12, 100, 0)
+    assert len(seen) > 3 and len(set(seen)) == len(seen) and kept == seen
+
+
+def test_array_a_callable_reshapes_or_locks_comes_back_as_declared():
+    shapes = []
+
+    def f(fa, d0, a, arr, nfun):
+        shapes.append(arr.shape)
+        arr[0] += 1.0  # writeable every time
+        if len(shapes) % 2:
+            arr.shape = (1, arr.size)
+        else:
+            arr.flags.writeable = False
+        return a * a - 2.0, 2.0 * a
+
+    args = np.zeros(3)
+    m.bdsafe(f, 0.0, 2.0, args, 1e-12, 100, 0)
+    assert len(shapes) > 3 and set(shapes) == {(3,)} and args[0] == len(shapes)
+
+
 def test_callbacks_nest():
     def inner_root(c):
         return m.bdsafe(lambda fa, d0, a, args, nfun: (a * a - c,), 0.0, 3.0, [0.0], 1e-13, 100, 0)[0]

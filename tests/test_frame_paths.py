@@ -47,6 +47,17 @@ def test_keyword_flags_and_extra_arguments():
     assert istat == 0
 
 
+def test_flags_and_extra_arguments_by_position():
+    a = np.array([1.0, 2.0])
+    out = tm.vectorsum(a, np.ones(2), 2, 1)  # n and overwrite_a by position
+    assert out is a and list(a) == [2.0, 3.0]
+    out = tm.vectorsum(a, np.ones(2), 2, 0)
+    assert out is not a and list(out) == [3.0, 4.0] and list(a) == [2.0, 3.0]
+    root, istat = tm.bdsafe(lambda fa, d0, a, args, nfun, na, c: (a * a - c,), 0.0, 2.0, [0.0], 1e-12, 100, 0, 1,
+                            (3.0,))  # na and the extra-argument tuple by position
+    assert abs(root - 3.0**0.5) < 1e-12 and istat == 0
+
+
 SQ = np.asfortranarray(np.eye(3))
 
 
@@ -60,6 +71,15 @@ SQ = np.asfortranarray(np.eye(3))
     (lambda: tm.vectorsum(B, B, overwrite_a=1.5), "'float' object cannot be interpreted as an integer"),
     (lambda: tm.bdsafe(lambda x: 0, 0.0, 1.0, [0.0], 1e-9, 10, 0, dfunc_extra_args=[1]),
      "_taviro.math.bdsafe() argument 9 must be tuple, not list"),
+    # the same by position, and keywords from a dict
+    (lambda: tm.vectorsum(B, B, 4, 1.5), "'float' object cannot be interpreted as an integer"),
+    (lambda: tm.bdsafe(lambda x: 0, 0.0, 1.0, [0.0], 1e-9, 10, 0, 1, [1]),
+     "_taviro.math.bdsafe() argument 9 must be tuple, not list"),
+    (lambda: tm.matrixinverse(**{"a": SQ, "m": 3}),
+     "'m' is an invalid keyword argument for _taviro.math.matrixinverse()"),
+    (lambda: tm.matrixvectorproduct(*(A, B), **{"a": A}),
+     "argument for _taviro.math.matrixvectorproduct() given by name ('a') and position (1)"),
+    (lambda: tm.vectorsum(*(B, B), **{"overwrite_a": 1.5}), "'float' object cannot be interpreted as an integer"),
 ])
 def test_refused_keyword_calls_keep_the_parser_text(call, message):
     with pytest.raises(TypeError) as e:
@@ -74,6 +94,42 @@ def test_keyword_value_conversion_and_relation_messages():
     with pytest.raises(TypeError) as e:
         tm.matrixinverse(a=SQ, n=object())
     assert str(e.value) == "_taviro.math.matrixinverse() 1st keyword (n) can't be converted to int"
+
+
+Z = np.zeros
+CHECKS = [
+    # a bound on another argument's length, written on a flag beside it
+    (lambda: _taviro.interaction.contactstiffness(Z(12), 0), "(len(args)>=13) failed for 1st argument args"),
+    (lambda: _taviro.interaction.contactlaw(0.0, Z(6), 1), "(len(args)>=7) failed for 2nd argument args"),
+    (lambda: _taviro.interaction.contactdepth(Z(2), 0), "(len(args)>=3) failed for 1st argument args"),
+    (lambda: _taviro.interaction.contactradius(Z(2), 5), "(len(args)>=3) failed for 1st argument args"),
+    # ... and on defaulted extents
+    (lambda: _taviro.fatigue.getshokriehproperties(Z(155), 293.0),
+     "(nprops==150 || nprops>=159) failed for 1st keyword nprops: getshokriehproperties:nprops=155"),
+    (lambda: _taviro.resin.getresinproperties(Z(20), 293.0, 1),
+     "(nprops>=21) failed for 1st keyword nprops: getresinproperties:nprops=20"),
+    (lambda: _taviro.resin.endochroneviscoplasticity(Z(6), Z(6), Z(11), Z(6), Z(41), 0.1, False, False),
+     "(nstatev>=42) failed for 2nd keyword nstatev: endochroneviscoplasticity:nstatev=41"),
+    (lambda: _taviro.prony.curerate(Z(7), 1.0, 1, 1), "(nc>=8) failed for 1st keyword nc: curerate:nc=7"),
+    (lambda: _taviro.elasticity.getstressfromplastitcity(np.array(0.0), Z(4), Z(4), Z(8), 3, 8, 0.0),
+     "(ntens==6) failed for 1st keyword ntens: getstressfromplastitcity:ntens=4"),
+    (lambda: _taviro.resin.getexternaldata(Z((1, 3, 2)), 2, 0.0, 0.0, "T"),
+     "(shape(datafield,0)>=2) failed for 1st argument datafield"),
+    # a term about the argument itself names it, with its value
+    (lambda: _taviro.interaction.contactdepth(Z(3), 2),
+     "(cdflag!=2 || len(args)>=4) failed for 2nd argument cdflag: contactdepth:cdflag=2"),
+    (lambda: _taviro.elasticity.getstressfromplastitcity(np.array(0.0), Z(6), Z(6), Z(8), 2, 8, 0.0),
+     "(ndi==3) failed for 5th argument ndi: getstressfromplastitcity:ndi=2"),
+    (lambda: _taviro.fatigue.getshokriehproperties(Z(160), 293.0, nprops=161),
+     "(len(props)>=nprops) failed for 1st keyword nprops: getshokriehproperties:nprops=161"),
+]
+
+
+@pytest.mark.parametrize("call, message", CHECKS)
+def test_refused_checks_name_the_argument_they_are_about(call, message):
+    with pytest.raises(ERR) as e:
+        call()
+    assert str(e.value) == message
 
 
 # ------------------------------------------------------------- scalars
@@ -198,3 +254,14 @@ def test_script_attributes_live_beside_the_members():
     assert not hasattr(mod, "scratch_value")
     with pytest.raises(AttributeError):
         del mod.scratch_value
+
+
+def test_constant_default_array_gives_its_listed_values_on_every_call():
+    # gp's default [0.3, 0.2, 0.15, 0.15] is storage made once; each call
+    # must see the listed values.
+    puck = _taviro.mccollection.mcrckpuck
+    stress = (-60.0, 0.0, 30.0, 0.0, 0.0, 50.0, 200.0, 80.0)
+    given = puck(*stress, gp=np.array([0.3, 0.2, 0.15, 0.15]))
+    for _ in range(3):
+        assert puck(*stress) == given
+    assert puck(*stress, gp=np.array([0.35, 0.25, 0.15, 0.15]))[0] != given[0]

@@ -35,10 +35,14 @@ def clean():
 
 def test_signature():
     check_routines("toplevel", ["vuel_impact"])
+    assert tl.vuel_impact.__doc__.split("\n")[0] == (
+        "rhs,amass,dtimestable,svars,energy,cprops = vuel_impact(nsvars,props,jprops,coords,u,du,v,a,jtype,jelem,"
+        "time,period,dtimecur,dtimeprev,kstep,kinc,lflags,dmassscalefactor,predef,jdltyp,adlmag,cprops,[nblock,"
+        "nnode,ndofel,nprops,njprops,ncrd,npredef,overwrite_cprops,svars,energy,overwrite_svars,overwrite_energy])")
 
 
 def call(record, elong=(0.0,), kstep=3, kinc=2, jprops=(1, 0), props=PROPS, nsvars=18, lflags=(17, 1, 2, 0, 0),
-         time=1.0, dt=1e-6):
+         time=1.0, dt=1e-6, **state):
     nb = len(elong)
     coords = np.zeros((nb, 2, 3), order="F")
     coords[:, 1, 2] = 1.0  # axis along z
@@ -48,7 +52,7 @@ def call(record, elong=(0.0,), kstep=3, kinc=2, jprops=(1, 0), props=PROPS, nsva
     return tl.vuel_impact(nsvars, fortran(props), fortran(jprops, np.int32), coords, u, z, z, z, 0,
                           np.arange(1, nb + 1, dtype=np.int32), fortran([time, time]), 0.0, dt, dt, kstep, kinc,
                           fortran(lflags, np.int32), 1.0, np.zeros((nb, 2, 1, 2), order="F"), 0, np.zeros(nb),
-                          fortran(record))
+                          fortran(record), **state)
 
 
 def test_initialisation_step_loads_the_record():
@@ -138,3 +142,77 @@ def test_bad_input(kwargs, code):
         assert rec[0] == 0.0
     else:
         assert list(rec[:7]) == [1.0, 2.0, 3.0, 0.01, 0, 0, 0]
+
+
+# State carried from call to call: the structure's displacement of the
+# previous call (state column 15) and the element's peak force (column 17).
+
+@pytest.mark.parametrize("w", [0.0, 0.5e-2, 0.9e-2])
+def test_contact_force_follows_the_previous_structural_displacement(w):
+    ui = 1e-2
+    record = np.zeros(20)
+    record[3] = ui
+    sv = np.zeros((2, 18), order="F")
+    forces = []
+    for elong in [(w, 0.2 * w), (0.3 * ui, 0.6 * ui), (0.1 * ui, 0.0)]:
+        _, _, _, sv, en, rec = call(record, elong=elong, svars=sv)
+        forces.append(rec[0])
+        assert np.array_equal(sv[:, 14], elong)  # the next call's previous displacement
+    # the record keeps the last block element's force; each call sees the
+    # displacement its element had in the call before
+    assert forces[0] == pytest.approx(KHERTZ * ui**1.5, rel=1e-12)
+    assert forces[1] == pytest.approx(KHERTZ * (ui - 0.2 * w) ** 1.5, rel=1e-12)
+    assert forces[2] == pytest.approx(KHERTZ * (0.4 * ui) ** 1.5, rel=1e-12)
+    assert np.array_equal(sv[:, 16], [max(forces)] * 2)  # peak force of each element
+
+
+@pytest.mark.parametrize("peak, q", [(400.0, 2.5), (399.0, 1.5)])
+def test_unloading_exponent_from_the_element_peak_force(peak, q):
+    """The Tan-Sun unloading exponent is 2.5 while the element's own peak
+    force (state column 17) is the record's peak force, else 1.5."""
+    dm, dcr, fm, d = 0.08, 0.05, 400.0, 0.06
+    record = np.zeros(20)
+    record[3], record[13], record[14], record[15] = d, fm, dm, 1.0
+    sv = np.zeros((1, 18), order="F")
+    sv[0, 16] = peak
+    rec = call(record, jprops=(2, 0), svars=sv)[-1]
+    a0 = dm * (1 - (dcr / dm) ** 0.4)
+    assert rec[0] == pytest.approx(fm * ((d - a0) / (dm - a0)) ** q, rel=1e-12)
+
+
+def test_state_in_place_and_calls_without_state():
+    record = np.zeros(20)
+    record[3] = 1e-2
+    sv = np.zeros((1, 18), order="F")
+    sv[0, 14] = 4e-3
+    en = np.zeros((1, 12), order="F")
+    out = call(record, elong=(1e-3,), svars=sv, energy=en, overwrite_svars=1, overwrite_energy=1)
+    assert out[3] is sv and out[4] is en and sv[0, 14] == 1e-3
+    assert out[5][0] == pytest.approx(KHERTZ * 6e-3**1.5, rel=1e-12)
+    # Without state the call starts from zeros, whether the sizes and the
+    # record's flag are given by position or not.
+    zero = call(record, elong=(1e-3,), svars=np.zeros((1, 18)), energy=np.zeros((1, 12)))
+    coords = np.zeros((1, 2, 3), order="F")
+    coords[:, 1, 2] = 1.0
+    u = np.zeros((1, 6), order="F")
+    u[:, 5] = 1e-3
+    z = np.zeros((1, 6), order="F")
+    positional = tl.vuel_impact(18, fortran(PROPS), fortran((1, 0), np.int32), coords, u, z, z, z, 0,
+                                np.array([1], np.int32), fortran([1.0, 1.0]), 0.0, 1e-6, 1e-6, 3, 2,
+                                fortran((17, 1, 2, 0, 0), np.int32), 1.0, np.zeros((1, 2, 1, 2), order="F"), 0,
+                                np.zeros(1), fortran(record), 1, 2, 6, 12, 2, 3, 1, 0)
+    for got in (call(record, elong=(1e-3,)), positional):
+        assert len(got) == 6
+        for a, b in zip(got, zero):
+            assert np.array_equal(a, b)
+    assert zero[5][0] == pytest.approx(KHERTZ * 1e-2**1.5, rel=1e-12)
+
+
+@pytest.mark.parametrize("state, where", [
+    (dict(svars=np.zeros((2, 18))), "svars"),
+    (dict(svars=np.zeros((1, 17))), "svars"),
+    (dict(energy=np.zeros((2, 12))), "energy"),
+])
+def test_state_extents_checked(state, where):
+    with pytest.raises(ValueError, match=f"`{where}'"):
+        call(np.zeros(20), **state)

@@ -30,6 +30,10 @@ def clean():
 
 def test_signatures_and_order():
     check_routines("toplevel", ["uel_truss", "vuel_truss"])
+    assert tl.vuel_truss.__doc__.split("\n")[0] == (
+        "rhs,amass,dtimestable,svars,energy = vuel_truss(nsvars,props,jprops,coords,u,du,v,a,jtype,jelem,time,"
+        "period,dtimecur,dtimeprev,kstep,kinc,lflags,dmassscalefactor,predef,jdltyp,adlmag,[nblock,nnode,ndofel,"
+        "nprops,njprops,ncrd,npredef,svars,energy,overwrite_svars,overwrite_energy])")
 
 
 def geometry(seed=0):
@@ -190,13 +194,14 @@ def test_refused_inputs(kwargs):
 
 # Explicit element ---------------------------------------------------------------------------------
 
-def vuel(coords, u, lflags, jdltyp=0, adlmag=None, nsvars=2, props=(E, RHO, AREA)):
+def vuel(coords, u, lflags, jdltyp=0, adlmag=None, nsvars=2, props=(E, RHO, AREA), *sizes, **state):
     nb = coords.shape[0]
     z = np.zeros((nb, 6), order="F")
     adlmag = np.zeros(nb) if adlmag is None else fortran(adlmag)
     return tl.vuel_truss(nsvars, fortran(props), fortran([0], np.int32), coords, fortran(u), z, z, z, 0,
                          np.arange(1, nb + 1, dtype=np.int32), fortran([0.0, 0.0]), 0.0, 1e-6, 1e-6, 1, 1,
-                         fortran(lflags, np.int32), 1.0, np.zeros((nb, 2, 1, 2), order="F"), jdltyp, adlmag)
+                         fortran(lflags, np.int32), 1.0, np.zeros((nb, 2, 1, 2), order="F"), jdltyp, adlmag, *sizes,
+                         **state)
 
 
 def block(stretches, seed=10):
@@ -239,6 +244,40 @@ def test_explicit_internal_force_stable_increment_and_energy(stretch):
         # first increment: stored length and force are zero
         assert en[b, 2] == pytest.approx(0.5 * force * cur, rel=1e-9)
         assert np.count_nonzero(en[b]) <= 1
+
+
+def test_explicit_state_carried_between_increments():
+    """Stretching and releasing two bars increment by increment with the
+    state and energies passed back: the internal energy is the trapezoidal
+    sum of F dl over the path, from zero length and force before the first
+    increment, and the state holds the last length and force."""
+    path = [1.01, 1.02, 1.05, 1.03, 0.98, 1.01]
+    coords, _, axes, lengths = block([1.0, 1.0])
+    sv, en = np.zeros((2, 2), order="F"), np.zeros((2, 12), order="F")
+    en[:, 0] = [7.0, -1.0]  # other energy columns pass through
+    for s in path:
+        u = np.array([np.concatenate([np.zeros(3), (s - 1.0) * lengths[b] * axes[b]]) for b in range(2)])
+        _, _, _, sv, en = vuel(coords, u, (17, 1, 2, 0, 0), svars=sv, energy=en)
+    for b in range(2):
+        ls = np.array(path) * lengths[b]
+        forces = E * AREA * lengths[b] / ls * np.log(ls / lengths[b])
+        work = 0.5 * (forces[0] * ls[0] + np.sum((forces[1:] + forces[:-1]) * np.diff(ls)))
+        assert en[b, 2] == pytest.approx(work, rel=1e-10)
+        assert sv[b, 0] == pytest.approx(ls[-1], rel=1e-14) and sv[b, 1] == pytest.approx(forces[-1], rel=1e-10)
+        assert en[b, 0] == [7.0, -1.0][b] and np.count_nonzero(en[b]) == 2
+
+
+def test_explicit_calls_without_state_start_from_zero():
+    coords, u, _, _ = block([1.05, 0.9])
+    zero = vuel(coords, u, (17, 1, 2, 0, 0), svars=np.zeros((2, 2)), energy=np.zeros((2, 12)))
+    sizes = (2, 2, 6, 3, 1, 3, 1)  # nblock, nnode, ndofel, nprops, njprops, ncrd, npredef by position
+    for got in (vuel(coords, u, (17, 1, 2, 0, 0)), vuel(coords, u, (17, 1, 2, 0, 0), 0, None, 2, (E, RHO, AREA),
+                                                                 *sizes)):
+        assert all(np.array_equal(a, b) for a, b in zip(got, zero))
+    sv = np.full((2, 2), 1.0, order="F")
+    out = vuel(coords, u, (17, 1, 2, 0, 0), svars=sv, overwrite_svars=1)
+    assert out[3] is sv and np.array_equal(sv, zero[3])
+    assert not np.array_equal(out[4], zero[4])  # the energy increment starts from the given length and force
 
 
 @pytest.mark.parametrize("ltype, loaded", [(123, True), (124, False)])

@@ -17,8 +17,8 @@ TV_ROUTINES(toplevel, 350,
              "njprop: in i4 = len(jprops); period: in f8"),
   TV_ROUTINE("vuel_truss", VUEL_Truss,
              "nblock: in i4 = shape(u,0); rhs: out f8(nblock,ndofel); amass: out f8(nblock,ndofel,ndofel); "
-             "dtimestable: out f8(nblock); svars: out f8(nblock,nsvars); nsvars: in i4; "
-             "energy: out f8(nblock,12); nnode: in i4 = shape(coords,1); ndofel: in i4 = shape(u,1); "
+             "dtimestable: out f8(nblock); svars: appended inout f8(nblock,nsvars) = 0; nsvars: in i4; "
+             "energy: appended inout f8(nblock,12) = 0; nnode: in i4 = shape(coords,1); ndofel: in i4 = shape(u,1); "
              "props: in f8(nprops); nprops: in i4 = len(props); jprops: in i4(njprops); "
              "njprops: in i4 = len(jprops); coords: in f8(nblock,nnode,ncrd); ncrd: in i4 = shape(coords,2); "
              "u: in f8(nblock,ndofel); du: in f8(nblock,ndofel); v: in f8(nblock,ndofel); "
@@ -39,8 +39,8 @@ TV_ROUTINES(toplevel, 350,
              "njprop: in i4 = len(jprops); period: in f8; cprops: inout f8(20)"),
   TV_ROUTINE("vuel_impact", VUEL_Impact,
              "nblock: in i4 = shape(u,0); rhs: out f8(nblock,ndofel); amass: out f8(nblock,ndofel,ndofel); "
-             "dtimestable: out f8(nblock); svars: out f8(nblock,nsvars); nsvars: in i4; "
-             "energy: out f8(nblock,12); nnode: in i4 = shape(coords,1); ndofel: in i4 = shape(u,1); "
+             "dtimestable: out f8(nblock); svars: appended inout f8(nblock,nsvars) = 0; nsvars: in i4; "
+             "energy: appended inout f8(nblock,12) = 0; nnode: in i4 = shape(coords,1); ndofel: in i4 = shape(u,1); "
              "props: in f8(nprops); nprops: in i4 = len(props); jprops: in i4(njprops); "
              "njprops: in i4 = len(jprops); coords: in f8(nblock,nnode,ncrd); ncrd: in i4 = shape(coords,2); "
              "u: in f8(nblock,ndofel); du: in f8(nblock,ndofel); v: in f8(nblock,ndofel); "

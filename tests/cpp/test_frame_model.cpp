@@ -13,6 +13,10 @@ void many(int, int, int, int, int, int, int, int, int, int, int, int, int, doubl
 double pick(const double* x, int n, int k) { return n > 0 && k >= 1 && k <= n ? x[k - 1] : 0.0; }
 void scale(double* a, double c, int n) {}
 void square(const double* a, double* b, int n) {}
+void two(double* a, double* b, int n) {}
+void bounded(const double* a, int n, int flag) {}
+void weights(const double* w, double* o, const double* v, int n) {}
+void shares(double* w, const double* v, int n) {}
 }  // namespace
 
 TEST(ordinals_follow_the_last_digit) {
@@ -86,6 +90,60 @@ TEST(descriptions_that_do_not_fit_the_function_are_refused) {
     }
     CHECK(refused);
   }
+}
+
+// An appended optional argument and its flag come after every other
+// parameter and flag, so positional calls written before it keep their
+// meaning; only an optional argument may be appended.
+TEST(appended_arguments_follow_every_other_parameter_and_flag) {
+  static const RoutineDesc d =
+      TV_ROUTINE("two", two, "a: inout f8(n); b: appended inout f8(n) = 0; n: in i4 = len(a)");
+  auto r = build_routine("math", d);
+  CHECK(r->signature == "a,b = two(a,[n,overwrite_a,b,overwrite_b])");
+  CHECK(r->format == "O|OiOi:_taviro.math.two");
+  CHECK(r->args[1].ordinal == 2 && r->args[2].ordinal == 1);
+  RoutineDesc bad = TV_ROUTINE("two", two, "");
+  bad.args = "a: appended inout f8(n); b: inout f8(n); n: in i4 = len(a)";
+  bool refused = false;
+  try {
+    build_routine("math", bad);
+  } catch (const DescriptionError& e) {
+    refused = std::string(e.what()).find("only an optional argument can be appended") != std::string::npos;
+  }
+  CHECK(refused);
+}
+
+// A check's terms name the argument each is about: the one the check is
+// written on when the term reads it, else the first one the term reads.
+TEST(check_terms_name_the_argument_they_read) {
+  static const RoutineDesc d = TV_ROUTINE(
+      "bounded", bounded,
+      "a: in f8(n); n: in i4 = len(a); flag: in i4 check(len(a)>=3 && (flag!=2 || n>=4) && n<=9 || flag==7)");
+  auto r = build_routine("math", d);
+  CHECK(r->args[2].check_terms.size() == 1);  // `||` at the top: one term
+  RoutineDesc split = d;
+  split.args = "a: in f8(n); n: in i4 = len(a); flag: in i4 check(len(a)>=3 && ((flag!=2 || n>=4)) && n<=9)";
+  r = build_routine("math", split);
+  const auto& t = r->args[2].check_terms;
+  CHECK(t.size() == 3);
+  CHECK(t[0].text == "len(a)>=3" && t[0].names == 0);
+  CHECK(t[1].text == "flag!=2 || n>=4" && t[1].names == 2);
+  CHECK(t[2].text == "n<=9" && t[2].names == 1);
+}
+
+// Omitted input arrays of constant extents and fill, only read, are made
+// once; anything else that may vary, be written or be returned per call.
+TEST(constant_input_defaults_are_prepared_once) {
+  static const RoutineDesc d = TV_ROUTINE(
+      "weights", weights,
+      "w: in f8(4) = [0.3, 0.2, 0.15, 0.15]; o: inout f8(4) = 1.0; v: in f8(n) = 2.0; n: in i4 = 3");
+  auto r = build_routine("math", d);
+  CHECK(r->args[0].constant_default);
+  CHECK(!r->args[1].constant_default);  // returned
+  CHECK(!r->args[2].constant_default);  // extent from an argument
+  static const RoutineDesc w = TV_ROUTINE("shares", shares, "w: in f8(2) = 0.5; v: in f8(n) = 1.0; n: in i4 = 2");
+  r = build_routine("math", w);
+  CHECK(!r->args[0].constant_default);  // the routine may write it (a pointer to non-const)
 }
 
 int main() { return check::run_all(); }

@@ -424,12 +424,13 @@ def impact_job(job, imp, dt, nincs, dt_measure=1e-6, nsvars=26, jprops=(1, 0), r
 def explicit_impact_job(job, imp, dt, nincs, jprops=(1, 0)):
     """The explicit host: codes 0 to 6, an initialisation step and an impact
     step, the explicit impactor element once per increment with the target's
-    displacement under the last force."""
+    displacement under the last force; the element's state and energies
+    carried from each increment to the next."""
     tr = Trace()
     job.activate()
     vcode(0)
     nsv = 18
-    sv = np.zeros((1, nsv))
+    state = {"svars": F(np.zeros((1, nsv))), "energy": F(np.zeros((1, 12)))}
     z = np.zeros((1, 6))
 
     def vuel(kstep, kinc, w, time):
@@ -439,15 +440,15 @@ def explicit_impact_job(job, imp, dt, nincs, jprops=(1, 0)):
         coords[0, 0, 2] = 1.0
         out = call(top.vuel_impact, nsv, F(imp.props()), F(jprops, I4), F(coords), F(u), F(z), F(z), F(z), 1,
                    F([1], I4), F(time), 0.0, dt, dt, kstep, kinc, F([17, 1, 2, 0, 0], I4), 1.0,
-                   F(np.zeros((1, 2, 1, 2))), 0, F([0.0]), F(record(1)))
+                   F(np.zeros((1, 2, 1, 2))), 0, F([0.0]), F(record(1)), **state)
         store_record(1, out[5])
-        return np.array(out[3])
+        state.update(svars=out[3], energy=out[4])
 
     total = 0.0
     vcode(1, 1, 0, 0.0, 0.0, dt)
     vcode(2, 1, 1, dt, dt, dt)
     vcode(3, 1, 1, dt, dt, dt)
-    sv = vuel(1, 1, 0.0, (dt, dt))
+    vuel(1, 1, 0.0, (dt, dt))
     vcode(4, 1, 1, dt, dt, dt)
     vcode(5, 1, 1, dt, dt, dt)
     tr.add("record_init", record(1))
@@ -458,7 +459,7 @@ def explicit_impact_job(job, imp, dt, nincs, jprops=(1, 0)):
         time = (kinc * dt, total + kinc * dt)
         vcode(2, 2, kinc, *time, dt)
         vcode(3, 2, kinc, *time, dt)
-        sv = vuel(2, kinc, w, time)
+        vuel(2, kinc, w, time)
         w = abs(record(1)[0]) / imp.ks
         vcode(4, 2, kinc, *time, dt)
         tr.add("record", record(1))

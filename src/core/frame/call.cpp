@@ -37,6 +37,7 @@ struct CallbackState : CallbackArg {
   int n_extra;         // extra arguments passed after them (k + n_extra values in all)
   const Slot* slots;   // the call's arguments: owners of the arrays handed out
   const Routine* routine;  // the routine of the call (its array arguments)
+  PyObject** cache;    // per callback parameter: the object handed over last (owned), or null
 };
 
 // Kept small: a call's slots live on the C stack of every nesting level.
@@ -51,6 +52,7 @@ struct Slot {
   PyObject* str;       // owned bytes of a character argument
   npy_intp dims[7];
   npy_intp want[7];  // declared extents known before conversion (-1: taken from the array)
+  bool verified;     // an array whose extents known before conversion are its own
   union {  // by the argument's class
     CharArg chars;
     ArrayArg view;
@@ -65,19 +67,24 @@ struct CallbackFailed {};
 class Call final : public EvalContext {
  public:
   // `slots` has room for one Slot per argument of `r`.
-  Call(const Routine& r, PyObject* const* objs, const int* overwrite, PyObject* const* extras, Slot* slots)
-      : r_(r), objs_(objs), overwrite_(overwrite), extras_(extras), slots_(slots) {
+  // `prepared`: per argument, the storage of a constant default (or null).
+  // `cache`: room for Routine::callback_cache objects.
+  Call(const Routine& r, PyObject* const* objs, const int* overwrite, PyObject* const* extras, Slot* slots,
+       PyObject* const* prepared, PyObject** cache)
+      : r_(r), objs_(objs), overwrite_(overwrite), extras_(extras), slots_(slots), prepared_(prepared), cache_(cache) {
     n_ = static_cast<int>(r.args.size());
     for (int i : r.owned) {
       slots_[i].arr = nullptr;
       slots_[i].str = nullptr;
     }
+    for (int k = 0; k < r.callback_cache; ++k) cache_[k] = nullptr;
   }
   ~Call() override {
     for (int i : r_.owned) {
       Py_XDECREF(slots_[i].arr);
       Py_XDECREF(slots_[i].str);
     }
+    for (int k = 0; k < r_.callback_cache; ++k) Py_XDECREF(cache_[k]);
   }
 
   PyObject* run();
@@ -102,22 +109,36 @@ class Call final : public EvalContext {
 
  private:
   const Routine& r_;
-  PyObject* const* objs_;  // per argument: the given object, or null
+  PyObject* const* objs_;  // per Python parameter position: the given object, or null (one past the end: null)
+  PyObject* given(int idx) const { return objs_[r_.args[static_cast<std::size_t>(idx)].pos]; }
   const int* overwrite_;   // per argument: the overwrite flag
   PyObject* const* extras_;  // per argument: a callback's extra-argument tuple
   Slot* slots_;
+  PyObject* const* prepared_;
+  PyObject** cache_;
   int n_;
 
   std::string where(const Arg& a) const {
     return ordinal(a.ordinal) + (a.optional ? " keyword" : " argument");
   }
-  bool scalar_in(int idx);
+  bool scalar_in(const Step& st);
+  bool scalar_convert(const Arg& a, PyObject* o, Slot& s);
+  bool refuse_check(const Arg& a);
+  // A declared extent's value in this call.
+  std::int64_t extent(const ExtentSource& e) const {
+    switch (e.how) {
+      case ExtentSource::How::Literal: return e.value;
+      case ExtentSource::How::IntArg: return slots_[e.arg].v.i;
+      default: return e.expr->eval_in(*this).integer();
+    }
+  }
   bool callback_arg(int idx);
   bool string_arg(int idx);
-  bool array_arg(int idx);
+  bool array_arg(const Step& st);
   bool fill_default(int idx);
   bool extents_not_negative(int idx);
   bool check_extents();
+  bool check_extent(const Routine::ExtentCheck& c, const Slot& s);
   bool write_back_inplace(int idx);
   PyObject* result(int idx);
 };
@@ -134,12 +155,28 @@ inline int direct_type(Type t) {
   }
 }
 
+// A Python int whose value needs at most one digit of the interpreter's
+// representation (every count and flag a script passes): read without a
+// call.  False for any other int.
+inline bool small_int(PyObject* o, long* v) {
+#if PY_VERSION_HEX >= 0x030C0000
+  auto* l = reinterpret_cast<PyLongObject*>(o);
+  if (!PyUnstable_Long_IsCompact(l)) return false;
+  *v = static_cast<long>(PyUnstable_Long_CompactValue(l));
+#else
+  const Py_ssize_t size = Py_SIZE(o);
+  if (size < -1 || size > 1) return false;
+  *v = static_cast<long>(size) * static_cast<long>(reinterpret_cast<PyLongObject*>(o)->ob_digit[0]);
+#endif
+  return true;
+}
+
 // Values that need no conversion: Python floats and ints, and 0-d arrays of
 // the declared element type (the in-place scalars of the search routines).
 // False when the object is anything else or the value does not fit; the
 // general conversion then decides, with its messages.
-bool scalar_direct(const Arg& a, PyObject* o, Slot& s) {
-  switch (a.type) {
+bool scalar_direct(Type type, PyObject* o, Slot& s) {
+  switch (type) {
     case Type::F8:
       if (PyFloat_Check(o)) {
         s.v.d = PyFloat_AS_DOUBLE(o);
@@ -148,6 +185,11 @@ bool scalar_direct(const Arg& a, PyObject* o, Slot& s) {
       break;
     case Type::I4:
       if (PyLong_CheckExact(o)) {
+        long small = 0;
+        if (small_int(o, &small)) {  // 30-bit digits: within the int range
+          s.v.i = static_cast<int>(small);
+          return true;
+        }
         int overflow = 0;
         const long long x = PyLong_AsLongLongAndOverflow(o, &overflow);
         if (overflow || x < INT_MIN || x > INT_MAX) return false;
@@ -175,7 +217,7 @@ bool scalar_direct(const Arg& a, PyObject* o, Slot& s) {
   if (PyArray_NDIM(arr) != 0 || !PyArray_ISALIGNED(arr) || !PyArray_ISNOTSWAPPED(arr)) return false;
   const void* p = PyArray_DATA(arr);
   const int t = PyArray_TYPE(arr);
-  switch (a.type) {
+  switch (type) {
     case Type::F8:
       if (t != NPY_FLOAT64) return false;
       s.v.d = *static_cast<const double*>(p);
@@ -192,62 +234,85 @@ bool scalar_direct(const Arg& a, PyObject* o, Slot& s) {
   }
 }
 
-bool Call::scalar_in(int idx) {
-  const Arg& a = r_.args[static_cast<std::size_t>(idx)];
-  Slot& s = slots_[idx];
-  PyObject* o = objs_[idx];
+// A given argument's check failed: the refusal quotes the first term that
+// fails and names the argument that term concerns (see Arg::check_terms),
+// with its value.
+bool Call::refuse_check(const Arg& a) {
+  std::string text = a.check_text;
+  const Arg* named = &a;
+  for (const Arg::CheckTerm& t : a.check_terms) {
+    if (t.expr.eval_in(*this).truth()) continue;
+    text = t.text;
+    named = &r_.args[static_cast<std::size_t>(t.names)];
+    break;
+  }
+  const Arg& n = *named;
+  const Slot& s = slots_[&n - r_.args.data()];
+  std::string m = "(" + text + ") failed for " + (n.is_param ? where(n) : std::string("hidden")) + " " + n.name;
+  if (n.is_str()) {
+    m += ": " + r_.name + ":" + n.name + " has " + std::to_string(s.str ? PyBytes_GET_SIZE(s.str) : 0) + " characters";
+  } else if (!n.is_array() && !n.is_callback()) {
+    m += ": " + r_.name + ":" + n.name + "=";
+    switch (n.type) {
+      case Type::F8: m += std::to_string(s.v.d); break;
+      case Type::B1: m += std::to_string(s.v.b ? 1 : 0); break;
+      case Type::C16: m += std::to_string(s.v.z[0]); break;
+      default: m += std::to_string(s.v.i); break;
+    }
+  }
+  PyErr_SetString(g_error, m.c_str());
+  return false;
+}
+
+bool Call::scalar_in(const Step& st) {
+  Slot& s = slots_[st.idx];
   s.v.z[0] = s.v.z[1] = 0.0;
-  if (a.intent == Intent::Out) return true;  // zero
+  if (st.intent == Intent::Out) return true;  // zero
+  PyObject* o = objs_[st.pos];
   if (o) {
-    if (!scalar_direct(a, o, s)) {
-      auto msg = [&] {
-        static const char* kind[] = {"int", "double", "complex_double", "int"};
-        return r_.qualname + "() " + where(a) + " (" + a.name + ") can't be converted to " +
-               kind[static_cast<int>(a.type)];
-      };
-      bool ok = false;
-      switch (a.type) {
-        case Type::I4: ok = int_from_object(&s.v.i, o, msg); break;
-        case Type::F8: ok = double_from_object(&s.v.d, o, msg); break;
-        case Type::C16: {
-          std::complex<double> z;
-          ok = complex_from_object(&z, o, msg);
-          s.v.z[0] = z.real();
-          s.v.z[1] = z.imag();
-          break;
-        }
-        case Type::B1: ok = logical_from_object(&s.v.b, o, msg); break;
-        default: break;
-      }
-      if (!ok) return false;
-    }
-    if (!a.check.empty() && !a.check.eval_in(*this).truth()) {
-      std::string m = "(" + a.check_text + ") failed for " + where(a) + " " + a.name + ": " + r_.name + ":" + a.name + "=";
-      switch (a.type) {
-        case Type::F8: m += std::to_string(s.v.d); break;
-        case Type::B1: m += std::to_string(s.v.b ? 1 : 0); break;
-        case Type::C16: m += std::to_string(s.v.z[0]); break;
-        default: m += std::to_string(s.v.i); break;
-      }
-      PyErr_SetString(g_error, m.c_str());
-      return false;
-    }
+    if (!scalar_direct(st.type, o, s) && !scalar_convert(*st.arg, o, s)) return false;
+    if (st.check && !st.arg->check.eval_in(*this).truth()) return refuse_check(*st.arg);
     return true;
   }
-  if (a.has_default && !a.dflt_list.empty()) {  // complex [re, im]
+  if (!st.dflt) return true;
+  const Arg& a = *st.arg;
+  if (!a.dflt_list.empty()) {  // complex [re, im]
     s.v.z[0] = a.dflt_list[0].eval_in(*this).real();
     s.v.z[1] = a.dflt_list[1].eval_in(*this).real();
-  } else if (a.has_default) {  // omitted optional, or hidden
-    Value v = a.dflt.eval_in(*this);
-    switch (a.type) {
-      case Type::I4: s.v.i = static_cast<int>(v.integer()); break;
-      case Type::F8: s.v.d = v.real(); break;
-      case Type::C16: s.v.z[0] = v.real(); s.v.z[1] = 0.0; break;
-      case Type::B1: s.v.b = v.truth(); break;
-      default: break;
-    }
+    return true;
+  }
+  const Value v = a.dflt.eval_in(*this);  // omitted optional, or hidden
+  switch (a.type) {
+    case Type::I4: s.v.i = static_cast<int>(v.integer()); break;
+    case Type::F8: s.v.d = v.real(); break;
+    case Type::C16: s.v.z[0] = v.real(); s.v.z[1] = 0.0; break;
+    case Type::B1: s.v.b = v.truth(); break;
+    default: break;
   }
   return true;
+}
+
+// A scalar that is not one of the plain forms: the general conversion, with
+// its messages.
+bool Call::scalar_convert(const Arg& a, PyObject* o, Slot& s) {
+  auto msg = [&] {
+    static const char* kind[] = {"int", "double", "complex_double", "int"};
+    return r_.qualname + "() " + where(a) + " (" + a.name + ") can't be converted to " +
+           kind[static_cast<int>(a.type)];
+  };
+  switch (a.type) {
+    case Type::I4: return int_from_object(&s.v.i, o, msg);
+    case Type::F8: return double_from_object(&s.v.d, o, msg);
+    case Type::C16: {
+      std::complex<double> z;
+      const bool ok = complex_from_object(&z, o, msg);
+      s.v.z[0] = z.real();
+      s.v.z[1] = z.imag();
+      return ok;
+    }
+    case Type::B1: return logical_from_object(&s.v.b, o, msg);
+    default: return false;
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -289,15 +354,46 @@ class CallbackContext final : public EvalContext {
   throw CallbackFailed{};
 }
 
-PyObject* callback_value(const Arg& a, void* slot) {
+// Scalars handed to a callable.  An object kept from the last evaluation
+// is handed over again when it holds the value already (numbers do not
+// change), or, for a float, when nothing but the call holds it any more
+// (the callable did not keep it): its value is then set in place, which no
+// one can see.  Otherwise a new object, kept for the next evaluation.
+PyObject* keep(PyObject*& cached, PyObject* v) {
+  if (!v) return nullptr;
+  Py_XSETREF(cached, v);
+  Py_INCREF(v);
+  return v;
+}
+
+PyObject* callback_value(const Arg& a, void* slot, PyObject*& cached) {
   switch (a.type) {
-    case Type::I4: return PyLong_FromLong(*static_cast<const int*>(slot));
-    case Type::F8: return PyFloat_FromDouble(*static_cast<const double*>(slot));
+    case Type::I4:
+    case Type::B1: {
+      const long x = a.type == Type::I4 ? *static_cast<const int*>(slot) : *static_cast<const bool*>(slot) ? 1 : 0;
+      long held = 0;
+      if (cached && PyLong_CheckExact(cached) && small_int(cached, &held) && held == x) {
+        Py_INCREF(cached);
+        return cached;
+      }
+      return keep(cached, PyLong_FromLong(x));
+    }
+    case Type::F8: {
+      const double x = *static_cast<const double*>(slot);
+      if (cached && PyFloat_CheckExact(cached)) {
+        double& held = reinterpret_cast<PyFloatObject*>(cached)->ob_fval;
+        if (std::memcmp(&held, &x, sizeof x) == 0 || Py_REFCNT(cached) == 1) {
+          held = x;
+          Py_INCREF(cached);
+          return cached;
+        }
+      }
+      return keep(cached, PyFloat_FromDouble(x));
+    }
     case Type::C16: {
       const double* z = static_cast<const double*>(slot);
       return PyComplex_FromDoubles(z[0], z[1]);
     }
-    case Type::B1: return PyLong_FromLong(*static_cast<const bool*>(slot) ? 1 : 0);
     case Type::Str: {
       const auto* c = static_cast<const CharArg*>(slot);
       return PyUnicode_DecodeLatin1(c->data, c->len, nullptr);
@@ -326,7 +422,12 @@ PyArrayObject* owner_of(const CallbackState& st, const void* data, npy_intp nbyt
 // lives only until the routine returns, so the callable gets a copy of it;
 // `*copied` tells the caller to copy the values back after the callable
 // returns, so that its changes still reach the routine.
-PyObject* callback_view(const CallbackState& st, int idx, void* data, const CallbackContext& ctx, bool* copied) {
+//
+// The array handed over last is handed over again when nothing but the call
+// holds it and it still has its extents, type and layout: the same view, or
+// the copy of the routine's own memory refilled.
+PyObject* callback_view(const CallbackState& st, int idx, void* data, const CallbackContext& ctx, bool* copied,
+                        PyObject*& cached) {
   const Routine& cb = *st.arg->callback;
   const Arg& a = cb.args[static_cast<std::size_t>(idx)];
   npy_intp dims[7];
@@ -336,6 +437,21 @@ PyObject* callback_view(const CallbackState& st, int idx, void* data, const Call
     nbytes *= dims[k];
   }
   *copied = false;
+  if (cached && Py_REFCNT(cached) == 1) {
+    auto* c = reinterpret_cast<PyArrayObject*>(cached);
+    bool same = PyArray_NDIM(c) == a.rank && PyArray_TYPE(c) == numpy_type(a.type) && PyArray_ISFARRAY(c);
+    for (int k = 0; same && k < a.rank; ++k) same = PyArray_DIM(c, k) == dims[k];
+    if (same && PyArray_DATA(c) == data) {  // a view of one of the call's arrays
+      Py_INCREF(cached);
+      return cached;
+    }
+    if (same && PyArray_CHKFLAGS(c, NPY_ARRAY_OWNDATA) && !owner_of(st, data, nbytes)) {
+      std::memcpy(PyArray_DATA(c), data, static_cast<std::size_t>(nbytes));
+      *copied = true;
+      Py_INCREF(cached);
+      return cached;
+    }
+  }
   if (PyArrayObject* owner = owner_of(st, data, nbytes)) {
     PyObject* v = PyArray_New(&PyArray_Type, a.rank, dims, numpy_type(a.type), nullptr, data, 0, NPY_ARRAY_FARRAY,
                               nullptr);
@@ -345,57 +461,55 @@ PyObject* callback_view(const CallbackState& st, int idx, void* data, const Call
       Py_DECREF(v);
       return nullptr;
     }
-    return v;
+    return keep(cached, v);
   }
   PyObject* v = PyArray_New(&PyArray_Type, a.rank, dims, numpy_type(a.type), nullptr, nullptr, 0, NPY_ARRAY_FARRAY,
                             nullptr);
   if (!v) return nullptr;
   std::memcpy(PyArray_DATA(reinterpret_cast<PyArrayObject*>(v)), data, static_cast<std::size_t>(nbytes));
   *copied = true;
-  return v;
+  return keep(cached, v);
 }
 
 void dispatch_python(CallbackArg* self, void* const* argv) {
   auto& st = *static_cast<CallbackState*>(self);
   const Routine& cb = *st.arg->callback;
   CallbackContext ctx(cb, argv);
-  const Py_ssize_t e = st.n_extra;
-  PyObject* args = PyTuple_New(st.k + e);
-  if (!args) callback_failed(st, "could not build the argument tuple of the call-back");
+  const int k = st.k, e = st.n_extra;
+  // The callable's arguments on the C stack (with the place in front that a
+  // vectorcall may use), and per item the bytes to copy back (0: not a copy).
+  auto** stack = static_cast<PyObject**>(alloca(sizeof(PyObject*) * static_cast<std::size_t>(k + e + 1))) + 1;
+  auto* copy_bytes = static_cast<npy_intp*>(alloca(sizeof(npy_intp) * static_cast<std::size_t>(k + 1)));
   bool copies = false;
-  // Per item: bytes to copy back (0: not a copy).
-  auto* copy_bytes = static_cast<npy_intp*>(alloca(sizeof(npy_intp) * static_cast<std::size_t>(st.k + 1)));
-  for (int j = 0; j < st.k; ++j) {
+  for (int j = 0; j < k; ++j) {
     const int idx = cb.params[static_cast<std::size_t>(j)];
     const Arg& a = cb.args[static_cast<std::size_t>(idx)];
     bool copied = false;
-    PyObject* v = (a.is_array() || a.intent == Intent::InPlace) ? callback_view(st, idx, argv[idx], ctx, &copied)
-                                                                 : callback_value(a, argv[idx]);
+    PyObject* v = (a.is_array() || a.intent == Intent::InPlace)
+                      ? callback_view(st, idx, argv[idx], ctx, &copied, st.cache[j])
+                      : callback_value(a, argv[idx], st.cache[j]);
     if (!v) {
-      Py_DECREF(args);
+      for (int i = 0; i < j; ++i) Py_DECREF(stack[i]);
       callback_failed(st, "could not pass an argument to the call-back");
     }
     // Inputs are the routine's constants (possibly read-only storage): a
     // callable's changes to them are not taken back.
     copy_bytes[j] = copied && a.intent != Intent::In ? PyArray_NBYTES(reinterpret_cast<PyArrayObject*>(v)) : 0;
     copies |= copy_bytes[j] != 0;
-    PyTuple_SET_ITEM(args, j, v);
+    stack[j] = v;
   }
-  for (Py_ssize_t j = 0; j < e; ++j) {
-    PyObject* v = PyTuple_GET_ITEM(st.extra, j);
-    Py_INCREF(v);
-    PyTuple_SET_ITEM(args, st.k + j, v);
-  }
-  PyObject* ret = PyObject_Call(st.callable, args, nullptr);
+  for (int j = 0; j < e; ++j) stack[k + j] = PyTuple_GET_ITEM(st.extra, j);  // the tuple holds them
+  PyObject* ret = PyObject_Vectorcall(st.callable, stack, static_cast<std::size_t>(k + e) | PY_VECTORCALL_ARGUMENTS_OFFSET,
+                                      nullptr);
   if (ret && copies) {  // the callable's changes reach the routine
-    for (int j = 0; j < st.k; ++j) {
+    for (int j = 0; j < k; ++j) {
       if (copy_bytes[j] == 0) continue;
-      auto* arr = reinterpret_cast<PyArrayObject*>(PyTuple_GET_ITEM(args, j));
+      auto* arr = reinterpret_cast<PyArrayObject*>(stack[j]);
       const npy_intp n = std::min(copy_bytes[j], PyArray_NBYTES(arr));  // even if the callable resized it
       std::memcpy(argv[cb.params[static_cast<std::size_t>(j)]], PyArray_DATA(arr), static_cast<std::size_t>(n));
     }
   }
-  Py_DECREF(args);
+  for (int j = 0; j < k; ++j) Py_DECREF(stack[j]);
   if (!ret) callback_failed(st, "call-back function raised an exception: no value returned");
 
   // Take back what the callable returns, in the order of the callback's
@@ -405,23 +519,20 @@ void dispatch_python(CallbackArg* self, void* const* argv) {
     Py_DECREF(ret);
     return;
   }
-  PyObject* items = ret;
-  if (!PyTuple_Check(ret)) {
-    items = PyTuple_Pack(1, ret);
-    Py_DECREF(ret);
-  }
-  if (!items) callback_failed(st, "could not read the values returned by the call-back");
-  const std::size_t given = static_cast<std::size_t>(PyTuple_GET_SIZE(items));
+  // Not a tuple: the one value.
+  const bool tuple = PyTuple_Check(ret);
+  PyObject* const* values = tuple ? &PyTuple_GET_ITEM(ret, 0) : &ret;
+  const std::size_t given = tuple ? static_cast<std::size_t>(PyTuple_GET_SIZE(ret)) : 1;
   for (std::size_t j = 0; j < nout && j < given; ++j) {
     const int idx = cb.outputs[j];
     const Arg& a = cb.args[static_cast<std::size_t>(idx)];
-    PyObject* item = PyTuple_GET_ITEM(items, static_cast<Py_ssize_t>(j));
+    PyObject* item = values[j];
     if (a.is_array()) {
       npy_intp dims[7];
       for (int k = 0; k < a.rank; ++k) dims[k] = ctx.extent(idx, k);
       PyArrayObject* arr = array_from_object(item, a.type, a.rank, dims, kArrayIn);
       if (!arr) {
-        Py_DECREF(items);
+        Py_DECREF(ret);
         std::string why = "array item " + a.name + " returned by the call-back did not convert";
         callback_failed(st, why.c_str());
       }
@@ -445,11 +556,11 @@ void dispatch_python(CallbackArg* self, void* const* argv) {
       default: ok = double_from_object(static_cast<double*>(argv[idx]), item, msg); break;
     }
     if (!ok) {
-      Py_DECREF(items);
+      Py_DECREF(ret);
       callback_failed(st, msg().c_str());
     }
   }
-  Py_DECREF(items);
+  Py_DECREF(ret);
 }
 
 // Positional parameters and defaults that a callable declares.
@@ -463,13 +574,7 @@ void declared_parameters(PyObject* f, int n_default, int* p, int* d) {
   *p = n_default;
   *d = 0;
   if (!PyFunction_Check(func)) return;
-  PyObject* count = PyObject_GetAttrString(PyFunction_GET_CODE(func), "co_argcount");
-  if (!count) {
-    PyErr_Clear();
-    return;
-  }
-  *p = static_cast<int>(PyLong_AsLong(count)) - drop;
-  Py_DECREF(count);
+  *p = reinterpret_cast<PyCodeObject*>(PyFunction_GET_CODE(func))->co_argcount - drop;
   PyObject* defaults = PyFunction_GET_DEFAULTS(func);
   *d = defaults ? static_cast<int>(PyTuple_GET_SIZE(defaults)) : 0;
 }
@@ -478,7 +583,7 @@ bool Call::callback_arg(int idx) {
   const Arg& a = r_.args[static_cast<std::size_t>(idx)];
   const Routine& cb = *a.callback;
   CallbackState& st = slots_[idx].callback;
-  PyObject* o = objs_[idx];
+  PyObject* o = given(idx);
   PyObject* extra = extras_[idx];
   st.function = nullptr;
   st.dispatch = &dispatch_python;
@@ -490,6 +595,7 @@ bool Call::callback_arg(int idx) {
   st.n_extra = 0;
   st.slots = slots_;
   st.routine = &r_;
+  st.cache = cache_ + a.cache;
   const int e = extra ? static_cast<int>(PyTuple_GET_SIZE(extra)) : 0;
   auto refused = [&]() {
     const std::string refuse = "failed in processing argument list for call-back " + a.name + ".";
@@ -542,7 +648,7 @@ bool Call::callback_arg(int idx) {
 bool Call::string_arg(int idx) {
   const Arg& a = r_.args[static_cast<std::size_t>(idx)];
   Slot& s = slots_[idx];
-  PyObject* o = objs_[idx];
+  PyObject* o = given(idx);
   long len = a.str_assumed ? -1 : (a.str_len.empty() ? a.str_fixed : static_cast<long>(a.str_len.eval_in(*this).integer()));
   if (a.intent == Intent::Out || a.intent == Intent::Hide || (!o && !a.has_default)) {
     if (len < 0) len = 0;
@@ -569,20 +675,15 @@ bool Call::string_arg(int idx) {
   s.chars = CharArg{PyBytes_AS_STRING(s.str), static_cast<index_t>(PyBytes_GET_SIZE(s.str))};
   // A check on a given text (e.g. len(path)<=256 on an assumed-length path)
   // refuses the call instead of letting the library see a cut text.
-  if (o && !a.check.empty() && !a.check.eval(*this).truth()) {
-    std::string m = "(" + a.check_text + ") failed for " + where(a) + " " + a.name + ": " + r_.name + ":" + a.name +
-                    " has " + std::to_string(PyBytes_GET_SIZE(s.str)) + " characters";
-    PyErr_SetString(g_error, m.c_str());
-    return false;
-  }
+  if (o && !a.check.empty() && !a.check.eval(*this).truth()) return refuse_check(a);
   return true;
 }
 
-bool Call::fill_default(int idx) {
-  const Arg& a = r_.args[static_cast<std::size_t>(idx)];
-  Slot& s = slots_[idx];
-  const npy_intp n = PyArray_SIZE(s.arr);
-  char* data = static_cast<char*>(PyArray_DATA(s.arr));
+// Fills an omitted optional array with its default: one value for every
+// element, or a list in column-major order.
+void fill_default_values(const Arg& a, PyArrayObject* arr, const EvalContext& ctx) {
+  const npy_intp n = PyArray_SIZE(arr);
+  char* data = static_cast<char*>(PyArray_DATA(arr));
   auto put = [&](npy_intp k, const Value& v) {
     switch (a.type) {
       case Type::I4: reinterpret_cast<int*>(data)[k] = static_cast<int>(v.integer()); break;
@@ -593,12 +694,16 @@ bool Call::fill_default(int idx) {
     }
   };
   if (a.dflt_list.empty()) {
-    Value v = a.dflt.eval_in(*this);
+    const Value v = a.dflt.eval(ctx);
     for (npy_intp k = 0; k < n; ++k) put(k, v);
   } else {
     const npy_intp m = static_cast<npy_intp>(a.dflt_list.size());
-    for (npy_intp k = 0; k < n && k < m; ++k) put(k, a.dflt_list[static_cast<std::size_t>(k)].eval_in(*this));
+    for (npy_intp k = 0; k < n && k < m; ++k) put(k, a.dflt_list[static_cast<std::size_t>(k)].eval(ctx));
   }
+}
+
+bool Call::fill_default(int idx) {
+  fill_default_values(r_.args[static_cast<std::size_t>(idx)], slots_[idx].arr, *this);
   return true;
 }
 
@@ -623,29 +728,42 @@ bool Call::extents_not_negative(int idx) {
   return true;
 }
 
-bool Call::array_arg(int idx) {
-  const Arg& a = r_.args[static_cast<std::size_t>(idx)];
+bool Call::array_arg(const Step& st) {
+  const int idx = st.idx;
   Slot& s = slots_[idx];
-  PyObject* o = objs_[idx];
-  for (int k = 0; k < a.rank; ++k)
-    s.dims[k] = s.want[k] = a.free_dim[static_cast<std::size_t>(k)] ? -1 : static_cast<npy_intp>(a.dims[static_cast<std::size_t>(k)].expr.eval_in(*this).integer());
-  // The common case first: an ndarray the routine may use as it is.
-  if (o && PyArray_CheckExact(o) && (a.intent == Intent::In || a.intent == Intent::InPlace || overwrite_[idx])) {
+  PyObject* o = objs_[st.pos];
+  const ExtentSource* declared = r_.extent_sources.data() + st.extents;
+  // The common case first: an ndarray the routine may use as it is, its
+  // extents compared with the declared ones as they are evaluated.
+  if (o && PyArray_CheckExact(o) && (st.direct || overwrite_[idx])) {
     auto* arr = reinterpret_cast<PyArrayObject*>(o);
-    if (PyArray_NDIM(arr) == a.rank && PyArray_TYPE(arr) == direct_type(a.type) && PyArray_ISFARRAY(arr)) {
+    if (PyArray_NDIM(arr) == st.rank && PyArray_TYPE(arr) == direct_type(st.type) && PyArray_ISFARRAY(arr)) {
       const npy_intp* d = PyArray_DIMS(arr);
-      bool fits = true;
-      for (int k = 0; k < a.rank; ++k) fits &= s.want[k] < 0 || s.want[k] == d[k];
-      if (fits) {
-        for (int k = 0; k < a.rank; ++k) s.dims[k] = d[k];
+      int k = 0;
+      for (; k < st.rank; ++k) {
+        const npy_intp want = (st.free_mask >> k) & 1 ? -1 : extent(declared[k]);
+        if (want >= 0 && want != d[k]) break;
+        s.want[k] = want;
+        s.dims[k] = d[k];
+      }
+      if (k == st.rank) {
         Py_INCREF(o);
         s.arr = arr;
+        s.verified = true;
         return true;
       }
     }
   }
+  for (int k = 0; k < st.rank; ++k) s.dims[k] = s.want[k] = (st.free_mask >> k) & 1 ? -1 : extent(declared[k]);
+  if (!o && prepared_ && prepared_[idx]) {  // a constant input default, prepared once
+    s.arr = reinterpret_cast<PyArrayObject*>(prepared_[idx]);
+    Py_INCREF(s.arr);
+    s.verified = true;
+    return true;
+  }
+  const Arg& a = *st.arg;
   int intent = kArrayIn;
-  bool create = a.intent == Intent::Out || a.intent == Intent::Hide || !o;
+  const bool create = a.intent == Intent::Out || a.intent == Intent::Hide || !o;
   if (create && !extents_not_negative(idx)) return false;
   if (create) intent = a.written ? kArrayCreate | kArrayUncleared : kArrayCreate;
   else if (a.intent == Intent::InPlace) intent = kArrayExact;
@@ -657,34 +775,44 @@ bool Call::array_arg(int idx) {
     raise_with_cause(msg.c_str());
     return false;
   }
+  s.verified = create;
   if (!o && a.is_param && a.has_default) return fill_default(idx);
   return true;
 }
 
 // Every dimension of every array against its declared extent, once all
 // extents are known: a routine never reads or writes outside an array.
-// Extents known before conversion were evaluated then; those taken from the
-// array are evaluated now.
+// Extents known before conversion were evaluated then (an array taken as it
+// is or created has them already); those taken from the array are
+// evaluated now.
 bool Call::check_extents() {
-  for (const Routine::ExtentCheck& c : r_.extent_checks) {
-    const Slot& s = slots_[c.arg];
-    const std::int64_t want = c.free ? c.expr->eval_in(*this).integer() : static_cast<std::int64_t>(s.want[c.dim]);
-    const std::int64_t got = s.dims[c.dim];
-    if (want <= 0) continue;
-    if (c.rank == 1 ? got >= want : got == want) continue;
-    const Arg& a = r_.args[static_cast<std::size_t>(c.arg)];
-    PyErr_Format(PyExc_ValueError, "%d-th dimension must be fixed to %lld but got %lld\n", c.dim,
-                 static_cast<long long>(want), static_cast<long long>(got));
-    std::string who = a.is_param ? where(a) : std::string("hidden");
-    std::string msg = "failed in converting " + who + " `" + a.name + "' of " + r_.qualname + " to C/Fortran array";
-    raise_with_cause(msg.c_str());
-    return false;
+  const Routine::ExtentCheck* checks = r_.extent_checks.data();
+  for (const Routine::ArrayChecks& ac : r_.array_checks) {
+    const Slot& s = slots_[ac.arg];
+    if (s.verified && !ac.any_free) continue;
+    for (const Routine::ExtentCheck* c = checks + ac.first; c != checks + ac.first + ac.count; ++c)
+      if (!check_extent(*c, s)) return false;
   }
   return true;
 }
 
+bool Call::check_extent(const Routine::ExtentCheck& c, const Slot& s) {
+  if (!c.free && s.verified) return true;
+  const std::int64_t want = c.free ? extent(c.extent) : static_cast<std::int64_t>(s.want[c.dim]);
+  const std::int64_t got = s.dims[c.dim];
+  if (want <= 0) return true;
+  if (c.rank == 1 ? got >= want : got == want) return true;
+  const Arg& a = r_.args[static_cast<std::size_t>(c.arg)];
+  PyErr_Format(PyExc_ValueError, "%d-th dimension must be fixed to %lld but got %lld\n", c.dim,
+               static_cast<long long>(want), static_cast<long long>(got));
+  std::string who = a.is_param ? where(a) : std::string("hidden");
+  std::string msg = "failed in converting " + who + " `" + a.name + "' of " + r_.qualname + " to C/Fortran array";
+  raise_with_cause(msg.c_str());
+  return false;
+}
+
 bool Call::write_back_inplace(int idx) {
-  PyObject* o = objs_[idx];
+  PyObject* o = given(idx);
   if (!o || !PyArray_Check(o)) return true;
   auto* arr = reinterpret_cast<PyArrayObject*>(o);
   if (PyArray_SIZE(arr) < 1 || !PyArray_ISWRITEABLE(arr)) return true;
@@ -743,22 +871,22 @@ PyObject* Call::result(int idx) {
 PyObject* Call::run() {
   // Each argument in turn, and what the routine gets for it.
   void** argv = static_cast<void**>(alloca(sizeof(void*) * static_cast<std::size_t>(n_ + 1)));
-  for (int idx : r_.order) {
-    const Arg& a = r_.args[static_cast<std::size_t>(idx)];
+  for (const Step& st : r_.steps) {
+    const int idx = st.idx;
     Slot& s = slots_[idx];
-    switch (a.kind) {
+    switch (st.kind) {
       case Arg::Kind::Scalar:
-        if (!scalar_in(idx)) return nullptr;
+        if (!scalar_in(st)) return nullptr;
         argv[idx] = &s.v;
         break;
       case Arg::Kind::Array:
-        if (!array_arg(idx)) return nullptr;
+        if (!array_arg(st)) return nullptr;
         argv[idx] = PyArray_DATA(s.arr);
         break;
       case Arg::Kind::View:
-        if (!array_arg(idx)) return nullptr;
+        if (!array_arg(st)) return nullptr;
         s.view.data = PyArray_DATA(s.arr);
-        for (int k = 0; k < a.rank; ++k) s.view.ext[k] = s.dims[k];
+        for (int k = 0; k < st.rank; ++k) s.view.ext[k] = s.dims[k];
         argv[idx] = &s.view;
         break;
       case Arg::Kind::Str:
@@ -815,11 +943,17 @@ struct RoutineObject {
   // object that attribute access hands out.  Null in a routine object.
   PyObject* owner;
   PyObject* routine_object;
+  // Per argument, the read-only storage of a constant input default
+  // (Arg::constant_default), made once; null when the routine has none.
+  // The member form borrows its routine object's.
+  PyObject** prepared;
 };
 
 // Slow path: the interpreter's own argument parser, for keywords, flags and
 // every malformed call (its messages are the ones scripts see).
-bool parse_general(const Routine& r, PyObject* const* args, std::size_t nargs, PyObject* kwnames,
+// The keywords are the names `kwnames` with their values after the
+// positional ones (a vectorcall), or the dict `kwdict`.
+bool parse_general(const Routine& r, PyObject* const* args, std::size_t nargs, PyObject* kwnames, PyObject* kwdict,
                    PyObject** objs, int* overwrite, PyObject** extras) {
   PyObject* tuple = PyTuple_New(static_cast<Py_ssize_t>(nargs));
   if (!tuple) return false;
@@ -827,7 +961,8 @@ bool parse_general(const Routine& r, PyObject* const* args, std::size_t nargs, P
     Py_INCREF(args[i]);
     PyTuple_SET_ITEM(tuple, static_cast<Py_ssize_t>(i), args[i]);
   }
-  PyObject* kw = nullptr;
+  PyObject* kw = kwdict;
+  Py_XINCREF(kw);
   if (kwnames && PyTuple_GET_SIZE(kwnames) > 0) {
     kw = PyDict_New();
     if (!kw) {
@@ -837,17 +972,22 @@ bool parse_general(const Routine& r, PyObject* const* args, std::size_t nargs, P
     for (Py_ssize_t k = 0; k < PyTuple_GET_SIZE(kwnames); ++k)
       PyDict_SetItem(kw, PyTuple_GET_ITEM(kwnames, k), args[nargs + static_cast<std::size_t>(k)]);
   }
+  // Per positional entry: the object given, or the flag.
   PyObject* given[kMaxParams] = {};
-  PyObject* extra[kMaxParams] = {};
   int flags[kMaxParams] = {};
   void* p[kMaxParams] = {};
   std::size_t np = 0;
-  for (std::size_t k = 0; k < r.params.size(); ++k) p[np++] = &given[k];
-  for (std::size_t k = 0; k < r.callbacks.size(); ++k) {
-    p[np++] = &PyTuple_Type;
-    p[np++] = &extra[k];
+  using K = Routine::PyParam::Kind;
+  for (std::size_t k = 0; k < r.pyparams.size(); ++k) {
+    switch (r.pyparams[k].kind) {
+      case K::Value: p[np++] = &given[k]; break;
+      case K::Extra:
+        p[np++] = &PyTuple_Type;
+        p[np++] = &given[k];
+        break;
+      case K::Flag: p[np++] = &flags[k]; break;
+    }
   }
-  for (std::size_t k = 0; k < r.overwrites.size(); ++k) p[np++] = &flags[k];
   int ok = PyArg_ParseTupleAndKeywords(
       tuple, kw, r.format.c_str(), const_cast<char**>(r.kwlist.data()), p[0], p[1], p[2], p[3], p[4], p[5], p[6],
       p[7], p[8], p[9], p[10], p[11], p[12], p[13], p[14], p[15], p[16], p[17], p[18], p[19], p[20], p[21], p[22],
@@ -860,9 +1000,14 @@ bool parse_general(const Routine& r, PyObject* const* args, std::size_t nargs, P
   Py_DECREF(tuple);
   Py_XDECREF(kw);
   if (!ok) return false;
-  for (std::size_t k = 0; k < r.params.size(); ++k) objs[r.params[k]] = given[k];
-  for (std::size_t k = 0; k < r.callbacks.size(); ++k) extras[r.callbacks[k]] = extra[k];
-  for (std::size_t k = 0; k < r.overwrites.size(); ++k) overwrite[r.overwrites[k]] = flags[k];
+  for (std::size_t k = 0; k < r.pyparams.size(); ++k) {
+    const Routine::PyParam& e = r.pyparams[k];
+    switch (e.kind) {
+      case K::Value: objs[k] = given[k]; break;
+      case K::Extra: extras[e.arg] = given[k]; break;
+      case K::Flag: overwrite[e.arg] = flags[k]; break;
+    }
+  }
   return true;
 }
 
@@ -923,23 +1068,84 @@ struct NestingGuard {
   }
 };
 
+// An overwrite flag the argument parser would take as it is: a plain int in
+// the C int range.
+inline bool flag_value(PyObject* v, int* flag) {
+  if (!PyLong_CheckExact(v)) return false;
+  int overflow = 0;
+  const long long f = PyLong_AsLongLongAndOverflow(v, &overflow);
+  if (overflow || f < INT_MIN || f > INT_MAX) return false;
+  *flag = static_cast<int>(f);
+  return true;
+}
+
+// Positional arguments straight into their places.  False when an
+// extra-argument tuple or a flag among them is not one the parser takes as
+// it is; the parser then decides, in its own words.
+inline bool take_positional(const Routine& r, PyObject* const* args, std::size_t nargs, PyObject** objs) {
+  std::memcpy(objs, args, nargs * sizeof(PyObject*));
+  using K = Routine::PyParam::Kind;
+  int flag = 0;
+  for (std::size_t k = static_cast<std::size_t>(r.leading_values); k < nargs; ++k) {
+    switch (r.pyparams[k].kind) {
+      case K::Value: break;
+      case K::Extra:
+        if (!PyTuple_Check(args[k])) return false;
+        break;
+      case K::Flag:
+        if (!flag_value(args[k], &flag)) return false;
+        break;
+    }
+  }
+  return true;
+}
+
+// The flags and extra-argument tuples of a call whose arguments were taken
+// straight into their places (and found to be what the parser takes).
+inline void take_flags_and_extras(const Routine& r, PyObject* const* objs, int* overwrite, PyObject** extras) {
+  for (int i : r.overwrites) {
+    PyObject* f = objs[r.args[static_cast<std::size_t>(i)].flag_pos];
+    overwrite[i] = 0;
+    if (f) flag_value(f, &overwrite[i]);
+  }
+  for (int i : r.callbacks) extras[i] = objs[r.args[static_cast<std::size_t>(i)].extra_pos];
+}
+
 // Keywords straight into their slots.  Only a call that the argument parser
 // would accept is taken here: an unknown keyword, one that repeats a
 // positional parameter, a missing required parameter, an extra-argument
 // value that is not a tuple or a flag that is not a plain integer returns
-// false with nothing set, and the parser then reports the call in its own
-// words.
-bool parse_keywords(const RoutineObject& ro, PyObject* const* args, std::size_t nargs, PyObject* kwnames,
-                    PyObject** objs, int* overwrite, PyObject** extras) {
+// false, and the parser then reports the call in its own words.
+// The keywords of a call: names and values.
+struct Keywords {
+  PyObject* kwnames;  // names, their values following the positional ones in `args` ...
+  PyObject* dict;     // ... or a dict
+  bool any() const { return kwnames ? PyTuple_GET_SIZE(kwnames) > 0 : dict && PyDict_GET_SIZE(dict) > 0; }
+  // Calls take(name, value) for each until it returns false.
+  template <typename F>
+  bool each(PyObject* const* values, F take) const {
+    if (kwnames) {
+      for (Py_ssize_t j = 0; j < PyTuple_GET_SIZE(kwnames); ++j)
+        if (!take(PyTuple_GET_ITEM(kwnames, j), values[j])) return false;
+      return true;
+    }
+    Py_ssize_t pos = 0;
+    PyObject *name, *value;
+    while (PyDict_Next(dict, &pos, &name, &value))
+      if (!take(name, value)) return false;
+    return true;
+  }
+};
+
+bool parse_keywords(const RoutineObject& ro, PyObject* const* args, std::size_t nargs, const Keywords& keywords,
+                    PyObject** objs) {
   const Routine& r = *ro.routine;
-  const std::size_t np = r.params.size(), nc = r.callbacks.size();
-  if (nargs > np) return false;
+  if (nargs > r.pyparams.size()) return false;
   const Py_ssize_t nk = PyTuple_GET_SIZE(ro.keywords);
   PyObject* const* known = &PyTuple_GET_ITEM(ro.keywords, 0);
   int required = static_cast<int>(std::min(nargs, static_cast<std::size_t>(r.n_required)));
-  for (Py_ssize_t j = 0; j < PyTuple_GET_SIZE(kwnames); ++j) {
-    PyObject* name = PyTuple_GET_ITEM(kwnames, j);
-    PyObject* value = args[nargs + static_cast<std::size_t>(j)];
+  using K = Routine::PyParam::Kind;
+  const bool taken = keywords.each(args + nargs, [&](PyObject* name, PyObject* value) {
     Py_ssize_t k = 0;
     while (k < nk && known[k] != name) ++k;  // interned: identity first
     if (k == nk) {
@@ -953,65 +1159,85 @@ bool parse_keywords(const RoutineObject& ro, PyObject* const* args, std::size_t 
       if (k == nk) return false;
     }
     const std::size_t kk = static_cast<std::size_t>(k);
-    if (kk < np) {
-      if (kk < nargs) return false;  // given by position as well
-      const int idx = r.params[kk];
-      if (objs[idx]) return false;
-      objs[idx] = value;
-      if (kk < static_cast<std::size_t>(r.n_required)) ++required;
-    } else if (kk < np + nc) {
-      if (!PyTuple_Check(value)) return false;
-      extras[r.callbacks[kk - np]] = value;
-    } else {
-      if (!PyLong_CheckExact(value)) return false;
-      int overflow = 0;
-      const long long f = PyLong_AsLongLongAndOverflow(value, &overflow);
-      if (overflow || f < INT_MIN || f > INT_MAX) return false;
-      overwrite[r.overwrites[kk - np - nc]] = static_cast<int>(f);
+    if (kk < nargs) return false;  // given by position as well
+    if (objs[kk]) return false;
+    int flag = 0;
+    switch (r.pyparams[kk].kind) {
+      case K::Value:
+        if (kk < static_cast<std::size_t>(r.n_required)) ++required;
+        break;
+      case K::Extra:
+        if (!PyTuple_Check(value)) return false;
+        break;
+      case K::Flag:
+        if (!flag_value(value, &flag)) return false;
+        break;
     }
+    objs[kk] = value;
+    return true;
+  });
+  return taken && required >= r.n_required && take_positional(r, args, nargs, objs);
+}
+
+PyObject* call_routine(const RoutineObject& ro, PyObject* const* args, std::size_t nargs, const Keywords& keywords) {
+  NestingGuard nesting;
+  if (!nesting.ok) return nullptr;
+  const Routine& r = *ro.routine;
+  // Per-call state sized to the routine, on the stack (no heap allocation).
+  const std::size_t n = r.args.size(), npy = r.pyparams.size();
+  // One block: slots, then the objects given (by Python position, one more
+  // that stays null for the arguments that are no parameters), the
+  // extra-argument tuples (read for callbacks only) and the overwrite flags
+  // (read where there is a flag only).
+  char* block = static_cast<char*>(
+      alloca(sizeof(Slot) * (n + 1) + sizeof(PyObject*) * (npy + 1 + n + 1) + sizeof(int) * (n + 1)));
+  Slot* slots = reinterpret_cast<Slot*>(block);
+  auto** objs = reinterpret_cast<PyObject**>(block + sizeof(Slot) * (n + 1));
+  auto** extras = objs + (npy + 1);
+  int* overwrite = reinterpret_cast<int*>(extras + (n + 1));
+  bool taken = false;
+  if (keywords.any()) {
+    for (std::size_t k = 0; k <= npy; ++k) objs[k] = nullptr;
+    taken = parse_keywords(ro, args, nargs, keywords, objs);
+  } else if (nargs >= static_cast<std::size_t>(r.n_required) && nargs <= npy) {
+    for (std::size_t k = nargs; k <= npy; ++k) objs[k] = nullptr;
+    taken = take_positional(r, args, nargs, objs);
   }
-  if (required < r.n_required) return false;
-  for (std::size_t k = 0; k < nargs; ++k) objs[r.params[k]] = args[k];
-  return true;
+  if (taken) {
+    take_flags_and_extras(r, objs, overwrite, extras);
+  } else {
+    for (std::size_t k = 0; k <= npy; ++k) objs[k] = nullptr;  // a refused keyword parse may have set some
+    for (int i : r.overwrites) overwrite[i] = 0;
+    for (int i : r.callbacks) extras[i] = nullptr;
+    if (!parse_general(r, args, nargs, keywords.kwnames, keywords.dict, objs, overwrite, extras)) return nullptr;
+  }
+  auto** cache = static_cast<PyObject**>(alloca(sizeof(PyObject*) * static_cast<std::size_t>(r.callback_cache + 1)));
+  Call call(r, objs, overwrite, extras, slots, ro.prepared, cache);
+  return call.run();
 }
 
 PyObject* routine_vectorcall(PyObject* self, PyObject* const* args, std::size_t nargsf, PyObject* kwnames) {
-  NestingGuard nesting;
-  if (!nesting.ok) return nullptr;
   const auto& ro = *reinterpret_cast<RoutineObject*>(self);
-  const Routine& r = *ro.routine;
   std::size_t nargs = PyVectorcall_NARGS(nargsf);
   if (ro.owner && nargs > 0 && args[0] == ro.owner) {  // called as a method of its module object
     ++args;
     --nargs;
   }
-  // Per-call state sized to the routine, on the stack (no heap allocation).
-  const std::size_t n = r.args.size();
-  // One block: slots, then the objects given, the extra-argument tuples
-  // (read for callbacks only) and the overwrite flags (read where there is
-  // a flag only).
-  char* block = static_cast<char*>(alloca((sizeof(Slot) + 2 * sizeof(PyObject*) + sizeof(int)) * (n + 1)));
-  Slot* slots = reinterpret_cast<Slot*>(block);
-  auto** objs = reinterpret_cast<PyObject**>(block + sizeof(Slot) * (n + 1));
-  auto** extras = objs + (n + 1);
-  int* overwrite = reinterpret_cast<int*>(extras + (n + 1));
-  for (std::size_t i = 0; i < n; ++i) objs[i] = nullptr;
-  for (int i : r.callbacks) extras[i] = nullptr;
-  for (int i : r.overwrites) overwrite[i] = 0;
-  const bool keywords = kwnames && PyTuple_GET_SIZE(kwnames) > 0;
-  const bool simple = !keywords && nargs >= static_cast<std::size_t>(r.n_required) && nargs <= r.params.size();
-  if (simple) {
-    for (std::size_t k = 0; k < nargs; ++k) objs[r.params[k]] = args[k];
-  } else if (!(keywords && parse_keywords(ro, args, nargs, kwnames, objs, overwrite, extras))) {
-    for (std::size_t i = 0; i < n; ++i) {  // a refused keyword parse may have set some
-      objs[i] = nullptr;
-      extras[i] = nullptr;
-      overwrite[i] = 0;
-    }
-    if (!parse_general(r, args, nargs, kwnames, objs, overwrite, extras)) return nullptr;
+  return call_routine(ro, args, nargs, Keywords{kwnames, nullptr});
+}
+
+// A call with an argument tuple and a keyword dict (how the interpreter
+// calls with many arguments or **kwargs): the keywords are read from the
+// dict as they are.
+PyObject* routine_call(PyObject* self, PyObject* args, PyObject* kwargs) {
+  const auto& ro = *reinterpret_cast<RoutineObject*>(self);
+  PyObject* const* items = &PyTuple_GET_ITEM(args, 0);
+  std::size_t nargs = static_cast<std::size_t>(PyTuple_GET_SIZE(args));
+  if (ro.owner && nargs > 0 && items[0] == ro.owner) {
+    ++items;
+    --nargs;
   }
-  Call call(r, objs, overwrite, extras, slots);
-  return call.run();
+  return call_routine(ro, items, nargs, Keywords{nullptr, kwargs});
 }
 
 PyObject* routine_get_doc(PyObject* self, void*) {
@@ -1042,6 +1268,11 @@ PyObject* routine_repr(PyObject* self) {
 }
 
 void routine_dealloc(PyObject* self) {
+  auto* o = reinterpret_cast<RoutineObject*>(self);
+  if (o->prepared && !o->routine_object) {
+    for (std::size_t i = 0; i < o->routine->args.size(); ++i) Py_XDECREF(o->prepared[i]);
+    PyMem_Free(o->prepared);
+  }
   Py_XDECREF(reinterpret_cast<RoutineObject*>(self)->capsule);
   Py_XDECREF(reinterpret_cast<RoutineObject*>(self)->keywords);
   Py_XDECREF(reinterpret_cast<RoutineObject*>(self)->routine_object);
@@ -1055,6 +1286,36 @@ PyGetSetDef routine_getset[] = {
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
+// The storage of the routine's constant input defaults: filled once,
+// then read-only.
+bool prepare_defaults(RoutineObject* o) {
+  const Routine& r = *o->routine;
+  struct NoArguments final : EvalContext {  // constant expressions read nothing
+    Value scalar(int) const override { return Value::of_int(0); }
+    std::int64_t extent(int, int) const override { return 0; }
+    int rank(int) const override { return 0; }
+  } none;
+  for (std::size_t i = 0; i < r.args.size(); ++i) {
+    const Arg& a = r.args[i];
+    if (!a.constant_default) continue;
+    if (!o->prepared) {
+      o->prepared = static_cast<PyObject**>(PyMem_Calloc(r.args.size(), sizeof(PyObject*)));
+      if (!o->prepared) {
+        PyErr_NoMemory();
+        return false;
+      }
+    }
+    npy_intp dims[7];
+    for (int k = 0; k < a.rank; ++k) dims[k] = static_cast<npy_intp>(a.dims[static_cast<std::size_t>(k)].expr.eval(none).integer());
+    PyArrayObject* arr = array_from_object(nullptr, a.type, a.rank, dims, kArrayCreate);
+    if (!arr) return false;
+    fill_default_values(a, arr, none);
+    PyArray_CLEARFLAGS(arr, NPY_ARRAY_WRITEABLE);
+    o->prepared[i] = reinterpret_cast<PyObject*>(arr);
+  }
+  return true;
+}
+
 }  // namespace
 
 PyTypeObject RoutineType = {PyVarObject_HEAD_INIT(nullptr, 0)};
@@ -1065,7 +1326,7 @@ bool init_routine_type() {
   RoutineType.tp_basicsize = sizeof(RoutineObject);
   RoutineType.tp_flags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_HAVE_VECTORCALL | Py_TPFLAGS_BASETYPE;
   RoutineType.tp_vectorcall_offset = offsetof(RoutineObject, vectorcall);
-  RoutineType.tp_call = PyVectorcall_Call;
+  RoutineType.tp_call = routine_call;
   RoutineType.tp_dealloc = routine_dealloc;
   RoutineType.tp_repr = routine_repr;
   RoutineType.tp_getset = routine_getset;
@@ -1078,7 +1339,7 @@ bool init_routine_type() {
   MemberRoutineType.tp_basicsize = sizeof(RoutineObject);
   MemberRoutineType.tp_flags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_HAVE_VECTORCALL | Py_TPFLAGS_METHOD_DESCRIPTOR;
   MemberRoutineType.tp_vectorcall_offset = offsetof(RoutineObject, vectorcall);
-  MemberRoutineType.tp_call = PyVectorcall_Call;
+  MemberRoutineType.tp_call = routine_call;
   MemberRoutineType.tp_dealloc = routine_dealloc;
   MemberRoutineType.tp_descr_get = member_descr_get;
   MemberRoutineType.tp_repr = routine_repr;
@@ -1096,6 +1357,7 @@ PyObject* new_member_routine(PyObject* routine) {
   o->keywords = r->keywords;
   o->owner = nullptr;
   o->routine_object = routine;
+  o->prepared = r->prepared;
   Py_INCREF(o->capsule);
   Py_INCREF(o->keywords);
   Py_INCREF(routine);
@@ -1114,6 +1376,7 @@ PyObject* new_routine_object(const Routine* r) {
   o->keywords = nullptr;
   o->owner = nullptr;
   o->routine_object = nullptr;
+  o->prepared = nullptr;
   o->capsule = PyCapsule_New(r->desc->address, r->capsule_name.c_str(), nullptr);
   if (!o->capsule) {
     Py_DECREF(o);
@@ -1131,6 +1394,10 @@ PyObject* new_routine_object(const Routine* r) {
       return nullptr;
     }
     PyTuple_SET_ITEM(o->keywords, static_cast<Py_ssize_t>(k), name);
+  }
+  if (!prepare_defaults(o)) {
+    Py_DECREF(o);
+    return nullptr;
   }
   return reinterpret_cast<PyObject*>(o);
 }

@@ -226,9 +226,31 @@ bool logical_from_object(bool* v, PyObject* obj, const ErrMess& errmess) {
   return true;
 }
 
+namespace {
+// The characters of an ASCII str as the interpreter stores them (one byte
+// each); false for any other object.
+bool ascii_text(PyObject* obj, const char** text, Py_ssize_t* n) {
+  if (!PyUnicode_CheckExact(obj)) return false;
+#if PY_VERSION_HEX < 0x030C0000
+  if (PyUnicode_READY(obj) != 0) {
+    PyErr_Clear();
+    return false;
+  }
+#endif
+  if (!PyUnicode_IS_ASCII(obj)) return false;
+  *text = static_cast<const char*>(PyUnicode_DATA(obj));
+  *n = PyUnicode_GET_LENGTH(obj);
+  return true;
+}
+}  // namespace
+
 PyObject* string_from_object(PyObject* obj, long len, const ErrMess& errmess) {
   PyObject* raw = nullptr;  // bytes holding the value's characters
-  if (obj == Py_None) {
+  const char* src = nullptr;
+  Py_ssize_t n = 0;
+  if (ascii_text(obj, &src, &n)) {
+    // the characters as they are stored
+  } else if (obj == Py_None) {
     raw = PyBytes_FromStringAndSize("", 0);
   } else if (PyBytes_Check(obj)) {
     Py_INCREF(obj);
@@ -250,26 +272,27 @@ PyObject* string_from_object(PyObject* obj, long len, const ErrMess& errmess) {
       Py_DECREF(s);
     }
   }
-  if (!raw) {
+  if (raw) {
+    src = PyBytes_AS_STRING(raw);
+    n = PyBytes_GET_SIZE(raw);
+  } else if (!src) {
     set_conversion_error(errmess);
     return nullptr;
   }
-  const char* src = PyBytes_AS_STRING(raw);
-  Py_ssize_t n = PyBytes_GET_SIZE(raw);
   if (len < 0) len = static_cast<long>(n);  // assumed length: the whole text given
   // The value is copied up to its first NUL; the rest is blank.
   const void* nul = std::memchr(src, '\0', static_cast<std::size_t>(n));
   if (nul) n = static_cast<const char*>(nul) - src;
   PyObject* out = PyBytes_FromStringAndSize(nullptr, len);
   if (!out) {
-    Py_DECREF(raw);
+    Py_XDECREF(raw);
     return nullptr;
   }
   char* dst = PyBytes_AS_STRING(out);
   Py_ssize_t k = n < len ? n : len;
   std::memcpy(dst, src, static_cast<std::size_t>(k));
   std::memset(dst + k, ' ', static_cast<std::size_t>(len - k));
-  Py_DECREF(raw);
+  Py_XDECREF(raw);
   return out;
 }
 
@@ -460,11 +483,7 @@ bool exact_fit(PyArrayObject* arr, Type t, int rank, npy_intp* dims) {
   return true;
 }
 
-// Copies `src` into the new column-major array `dst` of the same shape
-// element by element when both hold the same native element type (a
-// row-major or strided array of the declared type: the common copy, done
-// without numpy's general assignment machinery).  False when the types
-// differ; nothing is copied then.
+// Copies the elements of `src` (strides given) in column-major order.
 template <typename E>
 void strided_copy(char* dst, const char* src, int nd, const npy_intp* dims, const npy_intp* strides) {
   npy_intp count = 1;
@@ -487,27 +506,36 @@ void strided_copy(char* dst, const char* src, int nd, const npy_intp* dims, cons
   }
 }
 
-bool copy_same_type(PyArrayObject* dst, PyArrayObject* src) {
-  if (PyArray_TYPE(src) != PyArray_TYPE(dst) || PyArray_ITEMSIZE(src) != PyArray_ITEMSIZE(dst) ||
-      PyArray_NDIM(src) != PyArray_NDIM(dst) || !PyArray_ISALIGNED(src) || !PyArray_ISNOTSWAPPED(src))
-    return false;
+// Whether `src` holds elements of `t` in their native form, so that a copy
+// is a copy of bytes.
+bool copyable_as_is(PyArrayObject* src, Type t) {
+  return PyArray_TYPE(src) == numpy_type(t) && PyArray_ITEMSIZE(src) == elsize_of(t) && PyArray_ISALIGNED(src) &&
+         PyArray_ISNOTSWAPPED(src);
+}
+
+// Copies `src` (copyable_as_is) into the new column-major array `dst` of
+// the same shape.
+void copy_as_is(PyArrayObject* dst, PyArrayObject* src) {
   char* d = static_cast<char*>(PyArray_DATA(dst));
   const char* s = static_cast<const char*>(PyArray_DATA(src));
+  if (PyArray_IS_F_CONTIGUOUS(src)) {
+    std::memcpy(d, s, static_cast<std::size_t>(PyArray_NBYTES(src)));
+    return;
+  }
   const int nd = PyArray_NDIM(src);
   const npy_intp* dims = PyArray_DIMS(src);
   const npy_intp* st = PyArray_STRIDES(src);
   switch (PyArray_ITEMSIZE(src)) {
-    case 8: strided_copy<std::uint64_t>(d, s, nd, dims, st); return true;
-    case 4: strided_copy<std::uint32_t>(d, s, nd, dims, st); return true;
-    case 1: strided_copy<std::uint8_t>(d, s, nd, dims, st); return true;
+    case 8: strided_copy<std::uint64_t>(d, s, nd, dims, st); break;
+    case 4: strided_copy<std::uint32_t>(d, s, nd, dims, st); break;
     case 16: {
       struct Pair {
         std::uint64_t a, b;
       };
       strided_copy<Pair>(d, s, nd, dims, st);
-      return true;
+      break;
     }
-    default: return false;
+    default: strided_copy<std::uint8_t>(d, s, nd, dims, st); break;
   }
 }
 
@@ -560,9 +588,13 @@ PyArrayObject* array_from_object(PyObject* obj, Type t, int rank, npy_intp* dims
       PyErr_SetString(PyExc_ValueError, msg.c_str());
       return nullptr;
     }
-    PyArrayObject* copy = new_zeroed(t, PyArray_NDIM(arr), PyArray_DIMS(arr));
+    const bool as_is = copyable_as_is(arr, t);
+    PyArrayObject* copy = new_array(t, PyArray_NDIM(arr), PyArray_DIMS(arr), !as_is);
     if (!copy) return nullptr;
-    if (copy_same_type(copy, arr)) return copy;
+    if (as_is) {
+      copy_as_is(copy, arr);
+      return copy;
+    }
     if (PyArray_CopyInto(copy, arr) < 0) {
       Py_DECREF(copy);
       return nullptr;

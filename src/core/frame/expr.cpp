@@ -263,6 +263,23 @@ Expr::Expr(const std::string& text, const Resolver& resolve) : text_(text) {
     peak = std::max(peak, depth);
   }
   if (peak > kStackDepth) throw ExprError("expression too deep: " + text_);
+  auto single = [](const Instr& in, Operand* o) {
+    switch (in.op) {
+      case Op::Int: o->form = Form::Int; break;
+      case Op::Arg: o->form = Form::Arg; break;
+      case Op::Len: o->form = Form::Len; break;
+      case Op::Shape: o->form = Form::Shape; break;
+      default: return false;
+    }
+    o->arg = in.arg;
+    o->i = in.i;
+    return true;
+  };
+  if (code_.size() == 3 && code_[2].op >= Op::Lt && code_[2].op <= Op::Ne && single(code_[0], &lhs_) &&
+      single(code_[1], &rhs_)) {
+    form_ = Form::Compare;
+    rel_ = code_[2].op;
+  }
   if (code_.size() == 1) {
     a0_ = code_[0].arg;
     i0_ = code_[0].i;
@@ -274,6 +291,16 @@ Expr::Expr(const std::string& text, const Resolver& resolve) : text_(text) {
       default: break;
     }
   }
+}
+
+bool Expr::constant() const {
+  if (code_.empty()) return false;
+  for (const Instr& in : code_)
+    switch (in.op) {
+      case Op::Arg: case Op::Len: case Op::Shape: case Op::Size: case Op::VarInt: case Op::VarReal: return false;
+      default: break;
+    }
+  return true;
 }
 
 namespace {
@@ -298,28 +325,6 @@ Value arith(Expr::Op op, const Value& a, const Value& b) {
     case Op::Div: return Value::of_real(x / y);
     case Op::Mod: return Value::of_real(std::fmod(x, y));
     default: return Value::of_int(0);
-  }
-}
-bool compare(Expr::Op op, const Value& a, const Value& b) {
-  using Op = Expr::Op;
-  if (a.is_int && b.is_int) {
-    switch (op) {
-      case Op::Lt: return a.i < b.i;
-      case Op::Le: return a.i <= b.i;
-      case Op::Gt: return a.i > b.i;
-      case Op::Ge: return a.i >= b.i;
-      case Op::Eq: return a.i == b.i;
-      default: return a.i != b.i;
-    }
-  }
-  double x = a.real(), y = b.real();
-  switch (op) {
-    case Op::Lt: return x < y;
-    case Op::Le: return x <= y;
-    case Op::Gt: return x > y;
-    case Op::Ge: return x >= y;
-    case Op::Eq: return x == y;
-    default: return x != y;
   }
 }
 }  // namespace
@@ -362,7 +367,7 @@ Value Expr::run(const EvalContext& ctx) const {
         --sp;
         break;
       case Op::Lt: case Op::Le: case Op::Gt: case Op::Ge: case Op::Eq: case Op::Ne:
-        st[sp - 2] = Value::of_int(compare(in.op, st[sp - 2], st[sp - 1]));
+        st[sp - 2] = Value::of_int(Expr::compare(in.op, st[sp - 2], st[sp - 1]));
         --sp;
         break;
       case Op::And: st[sp - 2] = Value::of_int(st[sp - 2].truth() && st[sp - 1].truth()); --sp; break;
@@ -375,8 +380,8 @@ Value Expr::run(const EvalContext& ctx) const {
       case Op::Min: case Op::Max: {
         Value r = st[sp - in.arg];
         for (int k = sp - in.arg + 1; k < sp; ++k) {
-          bool less = compare(Op::Lt, st[k], r);
-          if (in.op == Op::Min ? less : compare(Op::Gt, st[k], r)) r = st[k];
+          bool less = Expr::compare(Op::Lt, st[k], r);
+          if (in.op == Op::Min ? less : Expr::compare(Op::Gt, st[k], r)) r = st[k];
         }
         sp -= in.arg;
         st[sp++] = r;

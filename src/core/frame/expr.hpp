@@ -19,7 +19,7 @@ struct Value {
   std::int64_t i = 0;
   double d = 0.0;
 
-  static Value of_int(std::int64_t v) { return Value{true, v, static_cast<double>(v)}; }
+  static Value of_int(std::int64_t v) { return Value{true, v, 0.0}; }
   static Value of_real(double v) { return Value{false, 0, v}; }
   double real() const { return is_int ? static_cast<double>(i) : d; }
   std::int64_t integer() const {
@@ -81,9 +81,44 @@ class Expr {
       case Form::Arg: return ctx.scalar(a0_);
       case Form::Len: return Value::of_int(ctx.extent(a0_, 0));
       case Form::Shape: return Value::of_int(i0_ < ctx.rank(a0_) ? ctx.extent(a0_, static_cast<int>(i0_)) : 1);
+      case Form::Compare: return Value::of_int(compare(rel_, operand(ctx, lhs_), operand(ctx, rhs_)));
       default: return run(ctx);
     }
   }
+
+  // The relation `op` (Lt .. Ne) between two values.
+  static bool compare(Op op, const Value& a, const Value& b) {
+    if (a.is_int && b.is_int) {
+      switch (op) {
+        case Op::Lt: return a.i < b.i;
+        case Op::Le: return a.i <= b.i;
+        case Op::Gt: return a.i > b.i;
+        case Op::Ge: return a.i >= b.i;
+        case Op::Eq: return a.i == b.i;
+        default: return a.i != b.i;
+      }
+    }
+    const double x = a.real(), y = b.real();
+    switch (op) {
+      case Op::Lt: return x < y;
+      case Op::Le: return x <= y;
+      case Op::Gt: return x > y;
+      case Op::Ge: return x >= y;
+      case Op::Eq: return x == y;
+      default: return x != y;
+    }
+  }
+
+  // The argument a single-argument expression names (-1 otherwise), and
+  // whether the expression is a literal integer (with its value).
+  int single_arg() const { return form_ == Form::Arg ? a0_ : -1; }
+  bool literal(std::int64_t* v) const {
+    if (form_ != Form::Int) return false;
+    *v = i0_;
+    return true;
+  }
+  // Reads no argument and no module variable: the same value on every call.
+  bool constant() const;
 
   // Arguments referenced as scalars, and arrays referenced through
   // len/shape/size.
@@ -92,7 +127,23 @@ class Expr {
   bool uses_len() const { return uses_len_; }
 
  private:
-  enum class Form : std::uint8_t { Program, Int, Arg, Len, Shape };
+  // Single-step forms, and the relation between two of them (the common
+  // extent relations len(x)>=n, shape(a,0)==n).
+  enum class Form : std::uint8_t { Program, Int, Arg, Len, Shape, Compare };
+  struct Operand {
+    Form form = Form::Int;
+    int arg = 0;
+    std::int64_t i = 0;
+  };
+  template <typename Ctx>
+  static Value operand(const Ctx& ctx, const Operand& o) {
+    switch (o.form) {
+      case Form::Int: return Value::of_int(o.i);
+      case Form::Arg: return ctx.scalar(o.arg);
+      case Form::Len: return Value::of_int(ctx.extent(o.arg, 0));
+      default: return Value::of_int(o.i < ctx.rank(o.arg) ? ctx.extent(o.arg, static_cast<int>(o.i)) : 1);
+    }
+  }
   Value run(const EvalContext& ctx) const;
 
   std::string text_;
@@ -100,6 +151,8 @@ class Expr {
   Form form_ = Form::Program;
   int a0_ = 0;             // single-step forms: the argument
   std::int64_t i0_ = 0;    // and the literal or dimension
+  Operand lhs_, rhs_;      // Compare: the two sides
+  Op rel_ = Op::Eq;        // and the relation
   std::vector<int> scalar_refs_;
   std::vector<int> array_refs_;
   bool uses_len_ = false;

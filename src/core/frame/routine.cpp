@@ -202,6 +202,7 @@ class Builder {
     free_dims();
     order();
     check_tokens(r_->tokens);
+    plan();
     if (is_callback_) callback_texts();
     else texts();
     return std::move(r_);
@@ -286,6 +287,11 @@ class Builder {
     std::istringstream in(rest);
     std::string intent;
     in >> intent;
+    if (intent == "appended") {
+      if (is_callback_) fail(a.name + ": a callback's arguments cannot be appended");
+      a.appended = true;
+      in >> intent;
+    }
     if (intent == "in") a.intent = Intent::In;
     else if (intent == "out") a.intent = Intent::Out;
     else if (intent == "written") a.intent = Intent::Out, a.written = true;
@@ -361,6 +367,66 @@ class Builder {
     if (!a.check_text.empty()) a.check = compile(a.check_text);
   }
 
+  // The `&&` terms of a check (one term when `||` joins its top level) and
+  // the argument each names when it fails.
+  void check_terms(Arg& a, int self) {
+    a.check_terms.clear();
+    if (a.check_text.empty()) return;
+    std::vector<std::string> terms;
+    std::string cur;
+    int depth = 0;
+    bool top_or = false;
+    const std::string& t = a.check_text;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+      const char c = t[i];
+      if (c == '(' || c == '[') ++depth;
+      if (c == ')' || c == ']') --depth;
+      if (depth == 0 && i + 1 < t.size() && t.compare(i, 2, "||") == 0) top_or = true;
+      if (depth == 0 && i + 1 < t.size() && t.compare(i, 2, "&&") == 0) {
+        terms.push_back(trim(cur));
+        cur.clear();
+        ++i;
+        continue;
+      }
+      cur += c;
+    }
+    terms.push_back(trim(cur));
+    if (top_or) terms.assign(1, trim(t));
+    for (std::string text : terms) {
+      while (text.size() > 2 && text.front() == '(' && matching(text, 0) == text.size() - 1)
+        text = trim(text.substr(1, text.size() - 2));
+      Arg::CheckTerm term;
+      term.text = text;
+      term.expr = compile(text);
+      std::vector<int> reads = term.expr.scalar_refs();
+      reads.insert(reads.end(), term.expr.array_refs().begin(), term.expr.array_refs().end());
+      term.names = self;
+      if (!reads.empty() && std::find(reads.begin(), reads.end(), self) == reads.end()) {
+        // The argument the term mentions first.
+        std::size_t first = std::string::npos;
+        for (int r : reads) {
+          const std::size_t at = name_position(text, r_->args[static_cast<std::size_t>(r)].name);
+          if (at < first) {
+            first = at;
+            term.names = r;
+          }
+        }
+      }
+      a.check_terms.push_back(std::move(term));
+    }
+  }
+
+  // Where `name` first stands as a whole word in `text`.
+  static std::size_t name_position(const std::string& text, const std::string& name) {
+    auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.'; };
+    for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
+      const bool before = at == 0 || !word(text[at - 1]);
+      const bool after = at + name.size() >= text.size() || !word(text[at + name.size()]);
+      if (before && after) return at;
+    }
+    return std::string::npos;
+  }
+
   void classify() {
     auto& args = r_->args;
     if (r_->has_result) {
@@ -391,6 +457,7 @@ class Builder {
           if (a.is_array()) fail(a.name + ": hidden arrays are not supported");
           break;
       }
+      if (a.appended && !a.optional) fail(a.name + ": only an optional argument can be appended");
       a.returned = a.intent == Intent::Out || a.intent == Intent::InOut;
       a.overwrite_flag = a.intent == Intent::InOut && a.is_array();
       // Extent arguments: checked against the array they default from.
@@ -400,22 +467,46 @@ class Builder {
         a.check = compile(a.check_text);
       }
     }
+    for (std::size_t i = 0; i < args.size(); ++i) check_terms(args[i], static_cast<int>(i));
+    // Python order: required parameters, optional ones, the callbacks'
+    // extra-argument tuples, the overwrite flags; then the appended
+    // parameters and their flags.
+    using K = Routine::PyParam::Kind;
+    auto value = [&](std::size_t i, int ordinal) {
+      r_->params.push_back(static_cast<int>(i));
+      r_->pyparams.push_back({K::Value, static_cast<int>(i)});
+      args[i].ordinal = ordinal;
+    };
     int req = 0, opt = 0;
     for (std::size_t i = 0; i < args.size(); ++i)
-      if (args[i].is_param && !args[i].optional) {
-        r_->params.push_back(static_cast<int>(i));
-        args[i].ordinal = ++req;
-      }
+      if (args[i].is_param && !args[i].optional) value(i, ++req);
     r_->n_required = req;
     for (std::size_t i = 0; i < args.size(); ++i)
-      if (args[i].is_param && args[i].optional) {
-        r_->params.push_back(static_cast<int>(i));
-        args[i].ordinal = ++opt;
+      if (args[i].is_param && args[i].optional && !args[i].appended) value(i, ++opt);
+    for (std::size_t i = 0; i < args.size(); ++i)
+      if (args[i].is_callback()) {
+        r_->callbacks.push_back(static_cast<int>(i));
+        r_->pyparams.push_back({K::Extra, static_cast<int>(i)});
       }
-    for (std::size_t i = 0; i < args.size(); ++i)
-      if (args[i].is_callback()) r_->callbacks.push_back(static_cast<int>(i));
-    for (std::size_t i = 0; i < args.size(); ++i)
-      if (args[i].overwrite_flag) r_->overwrites.push_back(static_cast<int>(i));
+    for (bool appended : {false, true}) {
+      if (appended)
+        for (std::size_t i = 0; i < args.size(); ++i)
+          if (args[i].is_param && args[i].appended) value(i, ++opt);
+      for (std::size_t i = 0; i < args.size(); ++i)
+        if (args[i].overwrite_flag && args[i].appended == appended) {
+          r_->overwrites.push_back(static_cast<int>(i));
+          r_->pyparams.push_back({K::Flag, static_cast<int>(i)});
+        }
+    }
+    for (Arg& a : args) a.pos = static_cast<int>(r_->pyparams.size());
+    for (std::size_t k = 0; k < r_->pyparams.size(); ++k) {
+      const Routine::PyParam& p = r_->pyparams[k];
+      Arg& a = args[static_cast<std::size_t>(p.arg)];
+      (p.kind == K::Value ? a.pos : p.kind == K::Extra ? a.extra_pos : a.flag_pos) = static_cast<int>(k);
+    }
+    while (r_->leading_values < static_cast<int>(r_->pyparams.size()) &&
+           r_->pyparams[static_cast<std::size_t>(r_->leading_values)].kind == K::Value)
+      ++r_->leading_values;
     for (std::size_t i = 0; i < args.size(); ++i)
       if (args[i].returned || args[i].is_result) r_->outputs.push_back(static_cast<int>(i));
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -468,8 +559,10 @@ class Builder {
           if (defaults_from(s, static_cast<int>(i))) a.free_dim[k] = true;
         for (int arr : a.dims[k].expr.array_refs())
           if (arr == static_cast<int>(i)) a.free_dim[k] = true;
+        ExtentSource declared;
+        declared.expr = &a.dims[k].expr;
         r_->extent_checks.push_back(
-            {static_cast<int>(i), static_cast<int>(k), a.rank, static_cast<bool>(a.free_dim[k]), &a.dims[k].expr});
+            {static_cast<int>(i), static_cast<int>(k), a.rank, static_cast<bool>(a.free_dim[k]), declared});
       }
     }
   }
@@ -510,6 +603,70 @@ class Builder {
     }
   }
 
+  ExtentSource extent_source(const Expr& e) const {
+    ExtentSource x;
+    x.expr = &e;
+    const int a = e.single_arg();
+    if (e.literal(&x.value)) {
+      x.how = ExtentSource::How::Literal;
+    } else if (a >= 0 && r_->args[static_cast<std::size_t>(a)].type == Type::I4 &&
+               !r_->args[static_cast<std::size_t>(a)].is_array()) {
+      x.how = ExtentSource::How::IntArg;
+      x.arg = a;
+    }
+    return x;
+  }
+
+  // The compact form of the arguments that calls loop over, and the
+  // defaults that are prepared once.
+  void plan() {
+    Routine& r = *r_;
+    for (int i : r.callbacks) {
+      Arg& a = r.args[static_cast<std::size_t>(i)];
+      a.cache = r.callback_cache;
+      r.callback_cache += static_cast<int>(a.callback->params.size());
+    }
+    for (std::size_t k = 0; k < r.extent_checks.size(); ++k) {
+      Routine::ExtentCheck& c = r.extent_checks[k];
+      c.extent = extent_source(*c.extent.expr);
+      if (r.array_checks.empty() || r.array_checks.back().arg != c.arg)
+        r.array_checks.push_back({c.arg, static_cast<int>(k), 0, false});
+      ++r.array_checks.back().count;
+      r.array_checks.back().any_free |= c.free;
+    }
+    for (Arg& a : r.args) {
+      if (!a.is_array() || a.kind != Arg::Kind::Array || a.intent != Intent::In || !a.is_param || !a.has_default ||
+          !a.const_data || !r.callbacks.empty())
+        continue;
+      bool constant = a.dflt_list.empty() ? a.dflt.constant() : true;
+      for (const Expr& e : a.dflt_list) constant = constant && e.constant();
+      for (const Dim& d : a.dims) {
+        std::int64_t v = -1;
+        constant = constant && d.expr.literal(&v) && v >= 0;
+      }
+      a.constant_default = constant;
+    }
+    for (int idx : r.order) {
+      const Arg& a = r.args[static_cast<std::size_t>(idx)];
+      Step st{};
+      st.arg = &a;
+      st.idx = idx;
+      st.kind = a.kind;
+      st.type = a.type;
+      st.intent = a.intent;
+      st.rank = static_cast<unsigned char>(a.rank);
+      for (int k = 0; k < a.rank; ++k)
+        if (a.free_dim[static_cast<std::size_t>(k)]) st.free_mask |= static_cast<unsigned char>(1u << k);
+      st.check = !a.check.empty();
+      st.dflt = a.has_default;
+      st.direct = a.intent == Intent::In || a.intent == Intent::InPlace;
+      st.pos = a.pos;
+      st.extents = static_cast<int>(r.extent_sources.size());
+      for (const Dim& d : a.dims) r.extent_sources.push_back(d.assumed ? ExtentSource{} : extent_source(d.expr));
+      r.steps.push_back(st);
+    }
+  }
+
   void check_tokens(const std::string& tokens) {
     std::vector<std::string> got;
     if (!tokens.empty()) got = split_top(tokens, ',');
@@ -525,6 +682,7 @@ class Builder {
         a.callback = Builder(*r_, a.name, a.callback_text, inner).build();
         continue;
       }
+      a.const_data = got[i][0] == 'p' || got[i][0] == 'v';
       auto ok = accepted_tokens(a);
       if (std::find(ok.begin(), ok.end(), got[i]) == ok.end()) {
         std::string want;
@@ -534,18 +692,26 @@ class Builder {
     }
   }
 
+  // The Python name of a positional entry.
+  std::string py_name(const Routine::PyParam& p) const {
+    const std::string& n = r_->args[static_cast<std::size_t>(p.arg)].name;
+    switch (p.kind) {
+      case Routine::PyParam::Kind::Extra: return n + "_extra_args";
+      case Routine::PyParam::Kind::Flag: return "overwrite_" + n;
+      default: return n;
+    }
+  }
+
   void texts() {
     Routine& r = *r_;
+    using K = Routine::PyParam::Kind;
     std::string outs;
     for (int i : r.outputs) outs += (outs.empty() ? "" : ",") + r.args[static_cast<std::size_t>(i)].name;
     std::string req, opt;
-    for (int i : r.params) {
-      const Arg& a = r.args[static_cast<std::size_t>(i)];
-      std::string& s = a.optional ? opt : req;
-      s += (s.empty() ? "" : ",") + a.name;
+    for (std::size_t k = 0; k < r.pyparams.size(); ++k) {
+      std::string& s = k < static_cast<std::size_t>(r.n_required) ? req : opt;
+      s += (s.empty() ? "" : ",") + py_name(r.pyparams[k]);
     }
-    for (int i : r.callbacks) opt += (opt.empty() ? "" : ",") + r.args[static_cast<std::size_t>(i)].name + "_extra_args";
-    for (int i : r.overwrites) opt += (opt.empty() ? "" : ",") + std::string("overwrite_") + r.args[static_cast<std::size_t>(i)].name;
     std::string call = r.name + "(" + req;
     if (!opt.empty()) call += (req.empty() ? "[" : ",[") + opt + "]";
     call += ")";
@@ -554,47 +720,36 @@ class Builder {
     // Parser format and keywords.
     r.format.clear();
     r.keywords.clear();
-    for (int i : r.params) {
-      const Arg& a = r.args[static_cast<std::size_t>(i)];
-      if (a.optional && r.format.find('|') == std::string::npos) r.format += '|';
-      r.format += 'O';
-      r.keywords.push_back(a.name);
-    }
-    for (int i : r.callbacks) {
-      if (r.format.find('|') == std::string::npos) r.format += '|';
-      r.format += "O!";
-      r.keywords.push_back(r.args[static_cast<std::size_t>(i)].name + "_extra_args");
-    }
-    for (int i : r.overwrites) {
-      if (r.format.find('|') == std::string::npos) r.format += '|';
-      r.format += 'i';
-      r.keywords.push_back("overwrite_" + r.args[static_cast<std::size_t>(i)].name);
+    for (std::size_t k = 0; k < r.pyparams.size(); ++k) {
+      if (k == static_cast<std::size_t>(r.n_required)) r.format += '|';
+      const K kind = r.pyparams[k].kind;
+      r.format += kind == K::Value ? "O" : kind == K::Extra ? "O!" : "i";
+      r.keywords.push_back(py_name(r.pyparams[k]));
     }
     r.format += ":" + r.qualname;
     if (r.args.size() > static_cast<std::size_t>(kMaxRoutineArgs) ||
-        r.params.size() + 2 * r.callbacks.size() + r.overwrites.size() > static_cast<std::size_t>(kMaxParserPointers))
+        r.pyparams.size() + r.callbacks.size() > static_cast<std::size_t>(kMaxParserPointers))
       fail("too many arguments for the frame's call state");
     for (auto& k : r.keywords) r.kwlist.push_back(k.data());
     r.kwlist.push_back(nullptr);
 
     // Docstring.
     std::vector<std::string> params, others, returns;
-    for (int i : r.params) {
-      const Arg& a = r.args[static_cast<std::size_t>(i)];
-      if (!a.optional) {
+    for (std::size_t k = 0; k < r.pyparams.size(); ++k) {
+      const Routine::PyParam& p = r.pyparams[k];
+      const Arg& a = r.args[static_cast<std::size_t>(p.arg)];
+      if (k < static_cast<std::size_t>(r.n_required)) {
         params.push_back(a.name + " : " + param_descriptor(a));
-      } else {
+      } else if (p.kind == K::Value) {
         others.push_back(a.name + " : " + param_descriptor(a) + ", optional");
         others.push_back("    Default: " + a.dflt_text);
+      } else if (p.kind == K::Extra) {
+        others.push_back(py_name(p) + " : input tuple, optional");
+        others.push_back("    Default: ()");
+      } else {
+        others.push_back(py_name(p) + " : input int, optional");
+        others.push_back("    Default: 0");
       }
-    }
-    for (int i : r.callbacks) {
-      others.push_back(r.args[static_cast<std::size_t>(i)].name + "_extra_args : input tuple, optional");
-      others.push_back("    Default: ()");
-    }
-    for (int i : r.overwrites) {
-      others.push_back("overwrite_" + r.args[static_cast<std::size_t>(i)].name + " : input int, optional");
-      others.push_back("    Default: 0");
     }
     for (int i : r.outputs) {
       const Arg& a = r.args[static_cast<std::size_t>(i)];
