@@ -144,6 +144,7 @@ void VectorSplit(const double* a, double* b, int k, int n) {
   if (k < 1) return;
   const index_t nn = nonneg(n);
   const index_t rows = nn / k;
+  if (rows == 0) return;  // nothing to write: no loop over k empty columns
   auto A = cvec(a, nn);
   auto B = mat(b, rows, k);
   for (index_t j = 1; j <= k; ++j)
@@ -157,6 +158,7 @@ void MatrixSplit(const double* a, double* b, int k, int l, int m) {
   if (k < 1) return;
   const index_t ll = nonneg(l), mm = nonneg(m);
   const index_t rows = ll / k;
+  if (rows == 0 || mm == 0) return;  // nothing to write: no loop over k empty slices
   auto A = cmat(a, ll, mm);
   auto B = arr3(b, rows, mm, k);
   for (index_t j = 1; j <= k; ++j)
