@@ -29,7 +29,9 @@ CHILD_MEMORY = 256 << 20  # beyond that an allocation fails: MemoryError or the 
 SANITIZER_REPORT = re.compile(rb"ERROR: (?:Address|Leak|UndefinedBehavior)Sanitizer|"
                               rb"\.(?:c|cc|cpp|cxx|h|hh|hpp):\d+:\d+: runtime error:")
 SANITIZER_OUT_OF_MEMORY = re.compile(rb"SUMMARY: AddressSanitizer: (?:out-of-memory|allocation-size-too-big|"
-                                     rb"rss-limit-exceeded|calloc-overflow|pvalloc-overflow)")
+                                     rb"rss-limit-exceeded|calloc-overflow|pvalloc-overflow)|"
+                                     rb"AddressSanitizer: CHECK failed: sanitizer_common\.cpp:\d+ "
+                                     rb"\"\(\(0 && \"unable to mmap\"\)\)")
 
 
 # What the interpreter says when an exception class was called with the

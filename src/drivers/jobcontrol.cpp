@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <new>
 #include <vector>
 
 #include "core/datahandling.hpp"
@@ -174,7 +175,13 @@ void build_section_tables() {
       !same(sefmatrix, {2 * np + 1, 4, ns}) || !same(sehmatrix, {2, 2, ns}))
     return;
   // The first nine values of every ply's elastic column.
-  std::vector<double> elastic(static_cast<std::size_t>(9 * np * ns), 0.0);
+  std::vector<double> elastic;
+  try {
+    elastic.assign(static_cast<std::size_t>(9 * np * ns), 0.0);
+  } catch (const std::bad_alloc&) {
+    report(-2, "Not enough memory for the section tables in UEXTERNALDB_IOControl");
+    return;
+  }
   auto& pe = materialdata::peprops;
   if (pe.allocated() && pe.extent(1) >= 9) {
     const index_t pp = std::min(np, pe.extent(2)), ss = std::min(ns, pe.extent(3));

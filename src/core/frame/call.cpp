@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -906,6 +907,11 @@ PyObject* Call::run() {
     return nullptr;  // the callable's exception is pending
   } catch (const CallRefused& refused) {
     if (!PyErr_Occurred()) PyErr_SetString(g_error, refused.message);
+    return nullptr;
+  } catch (const std::bad_alloc&) {
+    // A work array the routine could not have (the shared tables stop the
+    // process through their own allocator instead).
+    if (!PyErr_Occurred()) PyErr_NoMemory();
     return nullptr;
   }
   if (PyErr_Occurred()) return nullptr;
