@@ -304,6 +304,7 @@ int numpy_type(Type t) {
     case Type::B1: return NPY_INT8;
     case Type::S1:
     case Type::Str: return NPY_STRING;
+    case Type::Callback: break;  // not a value
   }
   return NPY_NOTYPE;
 }
@@ -326,6 +327,7 @@ bool same_kind(PyArrayObject* arr, Type t) {
     case Type::C16: return PyArray_ISCOMPLEX(arr);
     case Type::S1:
     case Type::Str: return PyArray_ISSTRING(arr);
+    case Type::Callback: break;  // not a value
   }
   return false;
 }

@@ -81,6 +81,7 @@ char elem_code(Type t, bool array) {
     case Type::B1: return array ? 'y' : 'b';
     case Type::S1: return 'c';
     case Type::Str: return 's';
+    case Type::Callback: break;  // not a value
   }
   return '?';
 }
@@ -114,6 +115,7 @@ const char* numpy_code(Type t) {
     case Type::B1: return "b";
     case Type::S1: return "S";
     case Type::Str: return "S";
+    case Type::Callback: break;  // not a value
   }
   return "?";
 }
