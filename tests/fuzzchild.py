@@ -30,6 +30,7 @@ SANITIZER_REPORT = re.compile(rb"ERROR: (?:Address|Leak|UndefinedBehavior)Saniti
                               rb"\.(?:c|cc|cpp|cxx|h|hh|hpp):\d+:\d+: runtime error:")
 SANITIZER_OUT_OF_MEMORY = re.compile(rb"SUMMARY: AddressSanitizer: (?:out-of-memory|allocation-size-too-big|"
                                      rb"rss-limit-exceeded|calloc-overflow|pvalloc-overflow)|"
+                                     rb"AddressSanitizer: (?:internal )?allocator is out of memory|"
                                      rb"AddressSanitizer: CHECK failed: sanitizer_common\.cpp:\d+ "
                                      rb"\"\(\(0 && \"unable to mmap\"\)\)")
 
