@@ -3,9 +3,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <string_view>
-#include <new>
 #include <vector>
 
 #include "core/datahandling.hpp"
