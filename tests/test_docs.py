@@ -35,8 +35,10 @@ def child_env():
 
 @pytest.mark.parametrize("example", EXAMPLES, ids=lambda p: p.name)
 def test_example_runs(example, tmp_path):
-    run = subprocess.run([sys.executable, str(example)], cwd=tmp_path, env=child_env(), capture_output=True,
-                         text=True, timeout=120)
+    """Through docblocks.py, which runs the example as python3 would and
+    fails when it ends with a report in the error record."""
+    run = subprocess.run([sys.executable, str(ROOT / "tests" / "docblocks.py"), "--example", str(example)],
+                         cwd=tmp_path, env=child_env(), capture_output=True, text=True, timeout=120)
     assert run.returncode == 0, run.stderr
     assert run.stdout.strip()
 
@@ -58,11 +60,37 @@ def test_runnable_blocks_print_what_the_page_shows(page, tmp_path):
     for rec in records:
         where = f"{page.name}, block at line {rec['line']}"
         assert rec["error"] is None, f"{where} failed:\n{rec['error']}"
+        assert rec["errstat"] == 0, f"{where} leaves a report in the error record: {rec['errstat']} " \
+                                    f"\"{rec['errstring']}\" (clear it with errorhandling.rsxerr(True))"
         if rec["actual"]:
             assert rec["expected"] is not None, f"{where} prints but shows no output block"
         assert rec["expected"] in (None, rec["actual"]), (
             f"{where}: output differs (python3 tests/docblocks.py --update {page.relative_to(ROOT)})\n"
             f"--- page\n{rec['expected']}--- run\n{rec['actual']}")
+
+
+def test_a_report_left_in_the_record_is_named(tmp_path):
+    """The check itself: the block and the example line that leave a report
+    are named; the next block is judged on its own."""
+    singular = "_taviro.math.matrixinverse(np.ones((2, 2)))\n"
+    page = tmp_path / "page.md"
+    page.write_text("```python run\nimport numpy as np\nimport _taviro\n```\n\n```python run\n" + singular
+                    + "```\n\n```python run\nprint(int(_taviro.errorhandling.errstat))\n```\n")
+    result = tmp_path / "blocks.json"
+    subprocess.run([sys.executable, str(ROOT / "tests" / "docblocks.py"), str(page), f"--json={result}"],
+                   cwd=tmp_path, env=child_env(), check=True, timeout=120)
+    records = json.loads(result.read_text())[str(page)]
+    assert [(r["line"], r["errstat"], r["actual"]) for r in records] == [(1, 0, ""), (6, -2, ""), (10, 0, "0\n")]
+    assert records[1]["errstring"] == "Matrix inverse becomes numerically singular!"
+    example = tmp_path / "examples" / "leaves.py"
+    example.parent.mkdir()
+    example.write_text("import numpy as np\nimport _taviro\n\n\ndef invert():\n    " + singular
+                       + "\n\ninvert()\nprint('done')\n")
+    run = subprocess.run([sys.executable, str(ROOT / "tests" / "docblocks.py"), "--example", str(example)],
+                         cwd=tmp_path, env=child_env(), capture_output=True, text=True, timeout=120)
+    assert run.returncode == 1 and run.stdout == "done\n"
+    assert 'ends with a report in the error record: -2 "Matrix inverse becomes numerically singular!", first ' \
+           "recorded at examples/leaves.py:6, called from examples/leaves.py:9" in run.stderr
 
 
 def load_example(name):
