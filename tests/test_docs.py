@@ -223,6 +223,33 @@ def test_ply_strength_vector():
     assert rdel == pytest.approx(1 / x["ILSS"])
 
 
+@checks("evaluator-elastic")
+def test_evaluator_elastic_rows():
+    """A row of peprops is read by a flag exactly when changing it (in both
+    plies) changes the flag's effort on some of a set of stress states."""
+    read = {int(r[0]): set(re.findall(r"(fibre|matrix|delamination) (\d+)", r[2])) for r in TABLES["evaluator-elastic"]}
+    strength = np.array([1100.0, 41.0, 43.0, 900.0, 210.0, 230.0, 71.0, 73.0, 53.0, 67.0])
+    ps = np.asfortranarray(np.tile(strength[:, None, None], (1, 2, 1)))
+    orient, thick = np.array([[0.0], [45.0]]), np.ones((2, 1))
+    pd = np.full((1, 2, 1), np.finfo(float).max, order="F")
+    states = np.random.default_rng(1).uniform(-1.0, 1.0, (40, 6)) * [1500.0, 150.0, 150.0, 100.0, 100.0, 100.0]
+    dmg = _taviro.damage
+    calls = {"fibre": (range(1, 14), lambda f, pe, s: dmg.fiberbreakage(s, pe, ps, orient, 1, 1, f)[1]),
+             "matrix": (range(1, 16), lambda f, pe, s: dmg.matrixcracking(s, pe, ps, pd, orient, 1, 1, f)[1]),
+             "delamination": (range(1, 8), lambda f, pe, s: dmg.delamination(s[2], s, s[::-1].copy(), pe, ps, orient,
+                                                                             thick, 1, 1, f)[1])}
+    for row in range(1, 10):
+        found = set()
+        for family, (flags, call) in calls.items():
+            for flag in flags:
+                pe = np.asfortranarray(np.tile(PLY[:, None, None], (1, 2, 1)))
+                base = [call(flag, pe, s) for s in states]
+                pe[row - 1] *= 1.3
+                if not np.array_equal([call(flag, pe, s) for s in states], base, equal_nan=True):
+                    found.add((family, str(flag)))
+        assert found == read[row], row
+
+
 @checks("section-strain")
 def test_section_strain_columns():
     assert [r[1] for r in TABLES["section-strain"]] == ["bottom", "middle", "top"]
