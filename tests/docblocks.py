@@ -9,13 +9,23 @@ the two are allowed, nothing else).
     python3 tests/docblocks.py docs/failure.md             # run, show differences
     python3 tests/docblocks.py --update docs/failure.md    # rewrite the output blocks
 
-The test (test_docs.py) runs every page in a child process and compares.
+Every block must also leave the error record of the library clear (a report
+it shows on purpose it clears with ``errorhandling.rsxerr(True)``), so that
+the next block, run here or copied by a reader, starts from a clear record;
+a block that leaves a report is named with its page and line.  The examples
+are held to the same rule:
+
+    python3 tests/docblocks.py --example examples/card_job.py  # run it, check the record at its end
+
+The test (test_docs.py) runs every page and every example in a child process
+and compares.
 """
 import contextlib
 import io
 import json
 import os
 import re
+import runpy
 import sys
 import tempfile
 import traceback
@@ -65,10 +75,28 @@ def runnable(lines):
     return pairs
 
 
+def error_record():
+    """(errstat, message) of the library's error record, (0, "") when no
+    block has imported the library."""
+    module = sys.modules.get("_taviro")
+    if module is None:
+        return 0, ""
+    eh = module.errorhandling
+    return int(eh.errstat), bytes(eh.errstring[()]).decode().rstrip()
+
+
+def clear_error_record():
+    module = sys.modules.get("_taviro")
+    if module is not None:
+        module.errorhandling.rsxerr(True)
+
+
 def run_page(path):
     """Runs the runnable blocks of the page; returns one record per block:
-    the line of the block, its expected and its actual output, and the
-    traceback when it failed."""
+    the line of the block, its expected and its actual output, the
+    traceback when it failed, and the error record it left (errstat and
+    message).  A record a block leaves is cleared after it is read, so
+    that the next block is judged on its own."""
     path = Path(path).resolve()
     lines = path.read_text().splitlines(keepends=True)
     records = []
@@ -85,13 +113,77 @@ def run_page(path):
                         exec(compile(code.text, f"{path.name}:{code.start + 2}", "exec"), namespace)
                 except Exception:
                     error = traceback.format_exc()
+                errstat, errstring = error_record()
                 records.append({"line": code.start + 1, "expected": None if out is None else out.text,
-                                "actual": buf.getvalue(), "error": error})
+                                "actual": buf.getvalue(), "error": error, "errstat": errstat,
+                                "errstring": errstring})
+                if errstat:
+                    clear_error_record()
                 if error:
                     break
         finally:
             os.chdir(here)
     return records
+
+
+def run_example(path):
+    """Runs an example as ``python3 path`` would (as ``__main__``, its
+    folder first on the module path) and returns the error record at its
+    end, (errstat, message, where): `where` names the line of the example
+    (with the lines of the examples that called it) during which the record
+    first received a report, None when it never did."""
+    path = Path(path).resolve()
+    folder = str(path.parent) + os.sep
+    seen = {"frame": None, "line": 0, "where": None}
+
+    def name(frame, line):
+        return f"{path.parent.name}/{Path(frame.f_code.co_filename).name}:{line}"
+
+    def clear():
+        """False once the record holds a report; then `where` is set: the
+        last example line that ran and the example lines that called it
+        (they have not moved on, as the check runs at every event)."""
+        if seen["where"] is not None:
+            return False
+        module = sys.modules.get("_taviro")
+        if module is None or module.errorhandling.errstat == 0:
+            return True
+        frame = seen["frame"]
+        if frame is None:
+            seen["where"] = "(before its first line)"
+            return False
+        lines = [name(frame, seen["line"])]
+        frame = frame.f_back
+        while frame is not None and frame.f_code.co_filename.startswith(folder):
+            lines.append(name(frame, frame.f_lineno))
+            frame = frame.f_back
+        seen["where"] = ", called from ".join(lines)
+        return False
+
+    def local(frame, event, arg):
+        if not clear():
+            return None
+        if event == "line":
+            seen["frame"], seen["line"] = frame, frame.f_lineno
+        return local
+
+    def calls(frame, event, arg):
+        if not clear():
+            return None
+        return local if frame.f_code.co_filename.startswith(folder) else None
+
+    sys.argv = [str(path)]
+    sys.path[0] = str(path.parent)
+    sys.settrace(calls)
+    try:
+        runpy.run_path(str(path), run_name="__main__")
+    except SystemExit as exc:
+        if exc.code not in (None, 0):
+            raise
+    finally:
+        sys.settrace(None)
+    clear()
+    return (*error_record(), seen["where"])
 
 
 def update_page(path, records):
@@ -116,6 +208,15 @@ def update_page(path, records):
 
 
 def main(argv):
+    if "--example" in argv:
+        [example] = [a for a in argv if not a.startswith("--")]
+        errstat, errstring, where = run_example(example)
+        if errstat:
+            sys.stdout.flush()
+            print(f"{example} ends with a report in the error record: {errstat} \"{errstring}\", first "
+                  f"recorded at {where}", file=sys.stderr)
+            return 1
+        return 0
     update = "--update" in argv
     pages = [a for a in argv if not a.startswith("--")]
     json_out = next((a.split("=", 1)[1] for a in argv if a.startswith("--json=")), None)
@@ -135,6 +236,10 @@ def main(argv):
                 failed = True
                 print(f"{page}:{rec['line']}: output differs\n--- page\n{rec['expected']}--- run\n{rec['actual']}",
                       file=sys.stderr)
+            if rec["errstat"]:
+                failed = True
+                print(f"{page}:{rec['line']}: leaves a report in the error record: {rec['errstat']} "
+                      f"\"{rec['errstring']}\"", file=sys.stderr)
     if json_out:
         Path(json_out).write_text(json.dumps(results))
     return 1 if failed and not json_out else 0

@@ -35,8 +35,10 @@ def child_env():
 
 @pytest.mark.parametrize("example", EXAMPLES, ids=lambda p: p.name)
 def test_example_runs(example, tmp_path):
-    run = subprocess.run([sys.executable, str(example)], cwd=tmp_path, env=child_env(), capture_output=True,
-                         text=True, timeout=120)
+    """Through docblocks.py, which runs the example as python3 would and
+    fails when it ends with a report in the error record."""
+    run = subprocess.run([sys.executable, str(ROOT / "tests" / "docblocks.py"), "--example", str(example)],
+                         cwd=tmp_path, env=child_env(), capture_output=True, text=True, timeout=120)
     assert run.returncode == 0, run.stderr
     assert run.stdout.strip()
 
@@ -58,11 +60,37 @@ def test_runnable_blocks_print_what_the_page_shows(page, tmp_path):
     for rec in records:
         where = f"{page.name}, block at line {rec['line']}"
         assert rec["error"] is None, f"{where} failed:\n{rec['error']}"
+        assert rec["errstat"] == 0, f"{where} leaves a report in the error record: {rec['errstat']} " \
+                                    f"\"{rec['errstring']}\" (clear it with errorhandling.rsxerr(True))"
         if rec["actual"]:
             assert rec["expected"] is not None, f"{where} prints but shows no output block"
         assert rec["expected"] in (None, rec["actual"]), (
             f"{where}: output differs (python3 tests/docblocks.py --update {page.relative_to(ROOT)})\n"
             f"--- page\n{rec['expected']}--- run\n{rec['actual']}")
+
+
+def test_a_report_left_in_the_record_is_named(tmp_path):
+    """The check itself: the block and the example line that leave a report
+    are named; the next block is judged on its own."""
+    singular = "_taviro.math.matrixinverse(np.ones((2, 2)))\n"
+    page = tmp_path / "page.md"
+    page.write_text("```python run\nimport numpy as np\nimport _taviro\n```\n\n```python run\n" + singular
+                    + "```\n\n```python run\nprint(int(_taviro.errorhandling.errstat))\n```\n")
+    result = tmp_path / "blocks.json"
+    subprocess.run([sys.executable, str(ROOT / "tests" / "docblocks.py"), str(page), f"--json={result}"],
+                   cwd=tmp_path, env=child_env(), check=True, timeout=120)
+    records = json.loads(result.read_text())[str(page)]
+    assert [(r["line"], r["errstat"], r["actual"]) for r in records] == [(1, 0, ""), (6, -2, ""), (10, 0, "0\n")]
+    assert records[1]["errstring"] == "Matrix inverse becomes numerically singular!"
+    example = tmp_path / "examples" / "leaves.py"
+    example.parent.mkdir()
+    example.write_text("import numpy as np\nimport _taviro\n\n\ndef invert():\n    " + singular
+                       + "\n\ninvert()\nprint('done')\n")
+    run = subprocess.run([sys.executable, str(ROOT / "tests" / "docblocks.py"), "--example", str(example)],
+                         cwd=tmp_path, env=child_env(), capture_output=True, text=True, timeout=120)
+    assert run.returncode == 1 and run.stdout == "done\n"
+    assert 'ends with a report in the error record: -2 "Matrix inverse becomes numerically singular!", first ' \
+           "recorded at examples/leaves.py:6, called from examples/leaves.py:9" in run.stderr
 
 
 def load_example(name):
@@ -193,6 +221,33 @@ def test_ply_strength_vector():
     s13 = stress(s13=1.0)
     rdel = dmg.delamination(0.0, s13, s13, pe, ps, orient, thick, 1, 1, 5)[1]  # Hashin delamination
     assert rdel == pytest.approx(1 / x["ILSS"])
+
+
+@checks("evaluator-elastic")
+def test_evaluator_elastic_rows():
+    """A row of peprops is read by a flag exactly when changing it (in both
+    plies) changes the flag's effort on some of a set of stress states."""
+    read = {int(r[0]): set(re.findall(r"(fibre|matrix|delamination) (\d+)", r[2])) for r in TABLES["evaluator-elastic"]}
+    strength = np.array([1100.0, 41.0, 43.0, 900.0, 210.0, 230.0, 71.0, 73.0, 53.0, 67.0])
+    ps = np.asfortranarray(np.tile(strength[:, None, None], (1, 2, 1)))
+    orient, thick = np.array([[0.0], [45.0]]), np.ones((2, 1))
+    pd = np.full((1, 2, 1), np.finfo(float).max, order="F")
+    states = np.random.default_rng(1).uniform(-1.0, 1.0, (40, 6)) * [1500.0, 150.0, 150.0, 100.0, 100.0, 100.0]
+    dmg = _taviro.damage
+    calls = {"fibre": (range(1, 14), lambda f, pe, s: dmg.fiberbreakage(s, pe, ps, orient, 1, 1, f)[1]),
+             "matrix": (range(1, 16), lambda f, pe, s: dmg.matrixcracking(s, pe, ps, pd, orient, 1, 1, f)[1]),
+             "delamination": (range(1, 8), lambda f, pe, s: dmg.delamination(s[2], s, s[::-1].copy(), pe, ps, orient,
+                                                                             thick, 1, 1, f)[1])}
+    for row in range(1, 10):
+        found = set()
+        for family, (flags, call) in calls.items():
+            for flag in flags:
+                pe = np.asfortranarray(np.tile(PLY[:, None, None], (1, 2, 1)))
+                base = [call(flag, pe, s) for s in states]
+                pe[row - 1] *= 1.3
+                if not np.array_equal([call(flag, pe, s) for s in states], base, equal_nan=True):
+                    found.add((family, str(flag)))
+        assert found == read[row], row
 
 
 @checks("section-strain")
