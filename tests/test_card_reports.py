@@ -366,3 +366,68 @@ def test_cards_without_a_fault_record_nothing(tmp_path, read, card, holds):
     read(tmp_path, card)
     assert int(eh.errstat) == 0, message()
     assert holds()
+
+
+# ---------------------------------------------------------------- job start: plies without a material block
+
+DECK = "*Heading\n*Step, name=Load\n*End Step\n"
+SECTIONS = section(10, "1", "0 90", "+Thickness\n0.5\n") + section(20, "1 7 1", "0 45 0", "+Thickness\n0.5\n")
+
+
+def start_job(tmp_path, **cards):
+    out = tmp_path / "out"
+    out.mkdir()
+    (tmp_path / "job.inp").write_text(DECK)
+    for name, text in cards.items():
+        (out / f"{name}.zqv").write_text(text)
+    jd.jobfilepath = str(tmp_path / "job").ljust(256)
+    jd.joboutdir = str(out).ljust(256)
+    top.uexternaldb_iocontrol(0, 0, TIME, 0.0, 0, 0)
+
+
+def section_tables_as_built():
+    """The section tables from the card's tables, by the laminate routines."""
+    lam = _taviro.laminate
+    plyel = np.asfortranarray(md.peprops[:9])
+    ids, ori, thk = (np.asfortranarray(a) for a in (md.matidlist, sd.plyorientation, sd.plythickness))
+    eh.rsxerr(True)
+    h = lam.getsectionhmatrix(ids, ori, thk, plyel)
+    f = lam.getsectionfmatrix(ids, ori, thk, np.asfortranarray(sd.plyzcoord), plyel)
+    return h, f
+
+
+ELASTIC_1 = "+Elastic\n140000 9000 9000 0.3 0.3 0.4 5000 5000 3000\n"
+
+
+@pytest.mark.parametrize("materials,text", [
+    # one ply of the second section lacks its material: today the matrix-inverse message
+    (block(1, ELASTIC_1), "No material block with MATID=7 (SECID=20, ply 2)"),
+    # no ply has its material: today zero tables and no message
+    (block(2, ELASTIC_1), "No material block with MATID=1 (SECID=10, ply 1)"),
+], ids=["one ply", "every ply"])
+def test_ply_without_a_material_block(tmp_path, materials, text):
+    start_job(tmp_path, SectionCard=SECTIONS, MaterialCard=materials)
+    assert int(eh.errstat) == -2 and message() == text
+    sehmatrix, sefmatrix = np.array(sd.sehmatrix), np.array(sd.sefmatrix)
+    h, f = section_tables_as_built()   # the tables are built as they are
+    np.testing.assert_array_equal(sehmatrix, h)
+    np.testing.assert_array_equal(sefmatrix, f)
+
+
+@pytest.mark.parametrize("cards,text", [
+    ({}, ""),                                                                # no card at all
+    ({"SectionCard": SECTIONS}, ""),                                         # no material card
+    # no section card: the deck stands in for it, one ply of material 1 and
+    # no thickness, whose shear stiffness cannot be inverted
+    ({"MaterialCard": block(1, ELASTIC_1)}, "Matrix inverse becomes numerically singular!"),
+    ({"SectionCard": "++Begin Section, SECID=1\n+Orientation\n0\n+Thickness\n1\n++End Section\n",
+      "MaterialCard": block(1, ELASTIC_1)}, ""),                             # the default material 1
+    ({"SectionCard": section(10, "7", "0 90", "+Thickness\n0.5\n"),
+      "MaterialCard": block(1, ELASTIC_1) + block(7, "+GelPoint\n0.5\n")}, ""),  # a block without +Elastic
+    ({"SectionCard": SECTIONS, "MaterialCard": "** a material card without blocks\n"}, ""),
+], ids=["none", "sections only", "materials only", "default material", "block without elastic", "no block"])
+def test_job_start_without_a_missing_material_does_not_report_one(tmp_path, cards, text):
+    start_job(tmp_path, **cards)
+    assert int(eh.errstat) == (-2 if text else 0)
+    if text:
+        assert message() == text
