@@ -133,6 +133,8 @@ def test_getxidfromstring_looks_at_the_first_ls_characters():
 
 # ---------------------------------------------------------------- step card
 
+# A block without its end line drops its settings and is reported:
+# test_card_reports.py.
 CARD_CASES = {
     "one debug block": (
         "++Begin Step, STEPID=1\n+Debug, TYPE=ELEMENT\n2451\n++End Step\n",
@@ -141,8 +143,6 @@ CARD_CASES = {
         "++Begin Step\n+Verbose\n2\n++End Step\n", dict(OPENING, verbose=2)),
     "verbose two values": (
         "++Begin Step\n+Verbose\n2 6\n++End Step\n", dict(OPENING, verbose=2, unitid=6)),
-    "no end of block": (
-        "++Begin Step\n+Debug, TYPE=ELEMENT\n5\n+Update, TYPE=INC\n4\n", OPENING),
     "update before the first block": (
         "+Update\n4\n++Begin Step\n+Debug, TYPE=NODAL\n3\n++End Step\n", dict(OPENING, nupdate=4, ndebug=3)),
     "own update wins": (

@@ -131,6 +131,8 @@ def test_z_table_is_the_centred_cumulative_thickness(tmp_path_factory, stacks):
         np.testing.assert_allclose(sd.plyzcoord[:, k], want, rtol=1e-12, atol=1e-12)
 
 
+# Faults of the block structure, ids and value counts have messages of their
+# own: test_card_reports.py.
 SECTION_ERRORS = {
     # (card, line of the -2, check)
     "orientation with an option text beyond the plies": (
@@ -140,16 +142,9 @@ SECTION_ERRORS = {
     "material block longer than the plies": (
         "++Begin Section, SECID=1\n+Orientation\n0 90\n+Material\n1 2\n3\n++End Section\n", 6,
         lambda: np.array_equal(md.matidlist, [[1], [2]])),
-    "more block ends than headers": (
-        "++Begin Section, SECID=1\n+Orientation\n0\n++End Section\n++End Section\n"
-        "+Thickness\n1.0\n", 5,
-        lambda: list(sd.secidlist) == [1]),
     "more than two extension values": (
         "++Begin Section, SECID=1\n+Extension\n1 1 1\n++End Section\n", 3,
         lambda: np.array_equal(sd.seflags, [[1], [1]])),
-    "header without a readable id": (
-        "++Begin Section, SECID=x\n+Orientation\n0\n++End Section\n", 1,
-        lambda: list(sd.secidlist) == [0]),
     "strength without a number": (
         "++Begin Section, SECID=1\n+Strength\nabc\n+Orientation\n0 0\n++End Section\n", 3,
         lambda: np.array_equal(sd.plyorientation, [[0], [0]])),
@@ -179,10 +174,10 @@ def test_second_section_card_writes_into_smaller_tables(tmp_path):
 # ================================================================ material card
 
 def two_ply_model(d, ids=(1, 2, EMPTY)):
-    """One section whose plies carry the given material ids (EMPTY: no ply)."""
-    mats = [i for i in ids if i != EMPTY]
+    """One section whose plies carry the given material ids (EMPTY: no ply,
+    written as the empty-slot marker so that there is one id per angle)."""
     read_section(d, "++Begin Section, SECID=1\n+Orientation\n" + " ".join(["0"] * len(ids)) +
-                 "\n+Material\n" + " ".join(map(str, mats)) + "\n++End Section\n")
+                 "\n+Material\n" + " ".join(map(str, ids)) + "\n++End Section\n")
     np.testing.assert_array_equal(md.matidlist[:, 0], list(ids))
 
 
@@ -277,9 +272,6 @@ MATERIAL_CASES = {
     "calibration counts": (
         block(1, "+Calibration, TYPE=Secant, T=1\n1 2 3 4 5 6 7\n+Calibration, TYPE=Plasticity\n1 2\n"),
         lambda: (int(md.nsecantdata), int(md.nflowdata)) == (3, 1) and md.secantprops.shape == (1, 3, 2)),
-    "no block end": (
-        "++Begin Material, MATID=1\n" + ELASTIC_2,
-        lambda: md.peprops.shape == (9, 3, 1) and np.all(md.peprops == 0) and np.all(md.pelimits == -1)),
     "degradation of eleven values": (
         block(1, "+Failure, TYPE=DEGRADATION\n" + " ".join(["2"] * 11) + "\n"),
         lambda: np.all(md.pelimits == -1)),
@@ -365,10 +357,8 @@ def test_cure_lists_of_a_model_without_ids(tmp_path):
 
 
 MATERIAL_ERRORS = {
-    # (card, line of the -2, check)
-    "header without a readable id": (
-        "++Begin Material, MATID=?\n" + ELASTIC_2 + "++End Material\n", 1,
-        lambda: np.all(md.peprops == 0)),
+    # (card, line of the -2, check); faults of the block structure and ids:
+    # test_card_reports.py
     "earlier master list longer than the cure rows": (
         block(1, cure_body().replace("+Curing, TYPE=RATE\n" + CURE_LISTS["+Curing, TYPE=RATE"],
                                      "+Curing, TYPE=RATE\n1 2").replace("7 8 9", " ".join(["4"] * 9)))
@@ -656,4 +646,4 @@ def test_strength_without_a_value_line_before_a_deck_line_or_the_end(tmp_path, a
     read_section(tmp_path, "++Begin Section, SECID=11\n+Orientation\n0\n+Strength\n" + after)
     np.testing.assert_array_equal(sd.xcstrength, [0.0])
     assert err.errstat == -2 and message() == STRENGTH_MSG
-    assert list(sd.secidlist) == ([11] if after.endswith("Section\n") else [0])
+    assert list(sd.secidlist) == [11]   # a section left open closes at the end of the file

@@ -10,6 +10,7 @@
 
 #include "core/datahandling.hpp"
 #include "core/errorhandling.hpp"
+#include "core/fortio.hpp"
 #include "core/state.hpp"
 #include "core/stringhandling.hpp"
 #include "core/records.hpp"
@@ -195,6 +196,26 @@ void build_section_tables() {
                               sehmatrix.data(), static_cast<int>(np), static_cast<int>(ns));
 }
 
+// A ply whose material id no block of the material card names would get a
+// zero stiffness in the section tables; the first such ply (sections and
+// plies in order, up to each section's first empty slot) is reported, and
+// the tables are built as they are.
+void check_ply_materials(std::vector<int> ids) {
+  constexpr int kEmptySlot = 2147483647;
+  const auto& mat = materialdata::matidlist;
+  if (!mat.allocated()) return;
+  std::sort(ids.begin(), ids.end());
+  const auto& secids = sectiondata::secidlist;
+  for (index_t j = 1; j <= mat.extent(2); ++j)
+    for (index_t i = 1; i <= mat.extent(1) && mat(i, j) != kEmptySlot; ++i) {
+      if (std::binary_search(ids.begin(), ids.end(), mat(i, j))) continue;
+      const std::int64_t secid = secids.allocated() && j <= secids.extent(1) ? secids(j) : j;
+      report(-2, "No material block with MATID=" + fortio::i0(mat(i, j)) + " (SECID=" + fortio::i0(secid) +
+                     ", ply " + fortio::i0(i) + ")");
+      return;
+    }
+}
+
 void job_start() {
   const int unit = units::free_unit(iohandling::kFirstCardUnit, iohandling::kLastCardUnit);
   loaddata::nimp = 0;
@@ -221,8 +242,10 @@ void job_start() {
   const sv work = iohandling::trimmed_path(sv(jobdata::joboutdir, jobdata::kTextLength));
   iohandling::getstepdatafromfile(deck, work, jobdata::nsteps);
   iohandling::getsectiondatafromfile(deck, work);
-  iohandling::getmaterialdatafromfile(deck, work, sectiondata::nplies, sectiondata::nsec);
+  iohandling::MaterialBlocks materials;
+  iohandling::read_material_card(deck, work, sectiondata::nplies, sectiondata::nsec, materials);
   iohandling::getdamagedatafromfile(deck, work, sectiondata::nplies, sectiondata::nsec);
+  if (materials.count > 0) check_ply_materials(std::move(materials.ids));
   build_section_tables();
 }
 

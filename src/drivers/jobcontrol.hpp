@@ -12,7 +12,10 @@
 // It creates the step-kind table, the impactor and load records (core/records.hpp)
 // and the moving-average tables of the rebound test, then loads the step,
 // section, material and damage cards and builds each section's stress
-// recovery and transverse-shear tables.  The end of the job (operation 3)
+// recovery and transverse-shear tables.  When the material card holds at
+// least one block and the section card gave material ids, the first ply
+// whose id no material block names is reported before the tables are built
+// (-2 "No material block with MATID=<id> (SECID=<section id>, ply <n>)").  The end of the job (operation 3)
 // frees the moving-average tables and releases the analysis state.
 #pragma once
 

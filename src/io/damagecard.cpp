@@ -4,16 +4,27 @@
 // dmgplane from the longest "+Position" block, at least 4, and the rows of
 // dmgpoints from the longest "+Table" block); each table is created with its
 // first use and an existing one (from the damage-set allocator or an earlier
-// reading) is used as it is.  Every write is bounded by the table's own
-// extents: an event number outside the table, a layer outside 1..nplies, a
-// "+Table" mode part without one of the six mode words, more abstraction
-// records than plies (interfaces) or a block longer than its column record
-// the block reader's -2 at the line concerned and store only what fits.
+// reading) is used as it is.  A header starts the next event whether or not
+// the last one was closed.
+//
+// Reports (code -2, the card line in errintv(1)), the reading unchanged: the
+// block frame's (a missing or stray end line, an unreadable or repeated
+// DMGID, a header the count takes but the card cannot open, see
+// iohandling.hpp); an event number outside 1..ndmg, at its header; a
+// "+Position" of fewer than four values; an "+Abstraction" whose values are
+// not whole records of four; a "+Table" without one of the six mode words,
+// without a readable layer or with a layer outside 1..nplies.  Every write
+// is bounded by the table's own extents: more abstraction records than plies
+// (interfaces), a block longer than its column, or tables smaller than the
+// card needs record the block reader's -2 at the line concerned and store
+// only what fits.
 #include <algorithm>
 #include <cstdint>
 #include <new>
+#include <string>
 #include <vector>
 
+#include "core/fortio.hpp"
 #include "core/state.hpp"
 #include "core/stringhandling.hpp"
 #include "io/iohandling.hpp"
@@ -56,16 +67,19 @@ bool make(Allocatable<T, R>& a, T fill, I... ext) {
 // Reads a block into the `rows` values at `dest` (null: the target does not
 // exist); -2 at the keyword line when there is no target, at the line whose
 // values first pass `rows` otherwise.
-void fill_values(int unit, double* dest, std::int64_t rows, int keyline) {
+// Returns the block's value count, -1 when it could not be read.
+std::int64_t fill_values(int unit, double* dest, std::int64_t rows, int keyline) {
   std::vector<double> v;
   int over = 0;
-  if (!read_block(unit, v, dest ? rows : 0, over)) return;
+  if (!read_block(unit, v, dest ? rows : 0, over)) return -1;
+  const auto n = static_cast<std::int64_t>(v.size());
   if (!dest) {
     report_block_error(unit, keyline);
-    return;
+    return n;
   }
-  std::copy_n(v.begin(), std::min<std::int64_t>(static_cast<std::int64_t>(v.size()), rows), dest);
+  std::copy_n(v.begin(), std::min<std::int64_t>(n, rows), dest);
   if (over != 0) report_block_error(unit, over);
+  return n;
 }
 
 // Abstraction records (four values per ply, values 2 and 3 the half-axes)
@@ -87,6 +101,12 @@ void fill_records(int unit, Allocatable<double, 3>& set, std::int64_t records, s
     set(2, k, event) = v[static_cast<std::size_t>(4 * (k - 1) + 2)];
   }
   if (over != 0) report_block_error(unit, over);
+  // A short record shifts every later record onto the wrong ply; a short
+  // last record is not stored.
+  if (v.size() % 4 != 0)
+    report_card_error(unit, keyline,
+                      "Error: +Abstraction values (" + fortio::i0(static_cast<std::int64_t>(v.size())) +
+                          ") are not whole records of four.");
 }
 
 }  // namespace
@@ -129,15 +149,18 @@ void getdamagedatafromfile(sv filepath, sv workspace, int nplies, int nsec) {
   static constexpr sv kTableModes[] = {"General", "Fiber", "Matrix", "Delamination", "Core", "User"};
 
   std::int64_t event = 0;
-  bool active = false;
+  CardBlocks blocks(unit, "Damage event", "++Begin Damage", "++End Damage", "DMGID", true);
   CardLine cl;
   while (read_card_line(unit, cl)) {
     const sv kw = cl.keyword, opt = cl.option;
+    const bool active = blocks.open();
     if (match(kw, "++Begin Damage")) {
-      int id = 0;
-      if (!header_integer(opt, 7, id)) report_block_error(unit, cl.line);
-      event = id;
-      active = true;
+      blocks.begin(cl, 7);  // a block left open: the next event starts here
+      event = blocks.id();
+      if (blocks.id_ok() && (event < 1 || event > ndmg))
+        report_card_error(unit, cl.line,
+                          "Error: DMGID=" + fortio::i0(event) + " is not in 1 to " + fortio::i0(ndmg) +
+                              " (the number of events).");
     } else if (active && match(kw, "+Position")) {
       if (!make(dmgplane, -kHuge, npos, ndmg)) {
         report_block_error(unit, cl.line);
@@ -145,7 +168,9 @@ void getdamagedatafromfile(sv filepath, sv workspace, int nplies, int nsec) {
         continue;
       }
       const bool in = event >= 1 && event <= dmgplane.extent(2);
-      fill_values(unit, in ? &dmgplane(1, event) : nullptr, dmgplane.extent(1), cl.line);
+      const std::int64_t n = fill_values(unit, in ? &dmgplane(1, event) : nullptr, dmgplane.extent(1), cl.line);
+      if (n >= 0 && n < 4)  // the last value would become the event's angle
+        report_card_error(unit, cl.line, "Error: +Position needs 4 values (x, y, z, angle), not " + fortio::i0(n) + ".");
     } else if (active && match(kw, "+Abstraction")) {
       const Mode* m = nullptr;
       for (const Mode& a : abstraction)
@@ -186,16 +211,27 @@ void getdamagedatafromfile(sv filepath, sv workspace, int nplies, int nsec) {
       const sv layer_part = first_is_layer ? first : second;
       const sv mode_part = first_is_layer ? second : first;
       int layer = 0, mode = 0;
-      if (!header_integer(layer_part, 7, layer)) layer = 0;
+      const bool layer_ok = header_integer(layer_part, 7, layer);
       for (int k = 0; k < 6 && mode == 0; ++k)
         if (starts_nocase(mode_part, 5, kTableModes[k])) mode = k + 1;
+      if (mode == 0)
+        report_card_error(unit, cl.line, "Error: +Table has no TYPE=General, Fiber, Matrix, Delamination, Core or User.");
+      else if (!layer_ok)
+        report_card_error(unit, cl.line, "Error: +Table has no readable layer (write LayID=<integer>).");
+      else if (layer < 1 || layer > np)
+        report_card_error(unit, cl.line,
+                          "Error: +Table layer " + fortio::i0(layer) + " is not in 1 to " + fortio::i0(np) +
+                              " (the ply count).");
       const bool in = mode >= 1 && layer >= 1 && layer <= std::min<std::int64_t>(np, dmgpoints.extent(2)) &&
                       dmgpoints.extent(3) >= 6 && event >= 1 && event <= dmgpoints.extent(4);
       fill_values(unit, in ? &dmgpoints(1, layer, mode, event) : nullptr, dmgpoints.extent(1), cl.line);
     } else if (match(kw, "++End Damage")) {
-      active = false;
+      blocks.end(cl);
+    } else {
+      blocks.not_taken(cl);
     }
   }
+  blocks.finish();
 }
 
 }  // namespace taviro::iohandling

@@ -351,6 +351,60 @@ void report_block_error(int unit, int line) { read_error(unit, line, kDataPoints
 void report_card_error(int unit, int line, sv message) { record(unit, line, message, {}); }
 
 // ---------------------------------------------------------------------------
+// Block structure.
+
+CardBlocks::CardBlocks(int unit, sv name, sv header, sv end, sv option, bool unique)
+    : unit_(unit), name_(name), header_(header), end_(end), option_(option), unique_(unique) {}
+
+void CardBlocks::missing_end(sv before) {
+  const std::string id = id_ok_ ? fortio::i0(id_) : std::string("(no id)");
+  report_card_error(unit_, line_,
+                    "Error: " + std::string(name_) + " " + id + " has no " + std::string(end_) + " before " +
+                        std::string(before) + ".");
+}
+
+bool CardBlocks::begin(const CardLine& cl, int position) {
+  const bool was_open = open_;
+  if (was_open) missing_end("line " + fortio::i0(cl.line));
+  int id = 0;
+  id_ok_ = header_integer(cl.option, position, id);
+  id_ = id_ok_ ? id : 0;
+  open_ = true;
+  line_ = cl.line;
+  if (!option_.empty() && !id_ok_)
+    report_card_error(unit_, cl.line,
+                      "Error: No readable id in " + std::string(header_) + " (write " + std::string(option_) +
+                          "=<integer>).");
+  if (unique_ && id_ok_ && !seen_.insert(id_).second)
+    report_card_error(unit_, cl.line, "Error: " + std::string(option_) + "=" + fortio::i0(id_) + " is given twice.");
+  return was_open;
+}
+
+bool CardBlocks::end(const CardLine& cl, bool report_stray) {
+  if (open_) {
+    open_ = false;
+    return true;
+  }
+  if (report_stray) report_card_error(unit_, cl.line, "Error: " + std::string(end_) + " closes no open block.");
+  return false;
+}
+
+bool CardBlocks::finish() {
+  if (!open_) return false;
+  missing_end("the end of the file");
+  open_ = false;
+  return true;
+}
+
+void CardBlocks::not_taken(const CardLine& cl) {
+  // The header count compares the left-adjusted line's first characters, so
+  // the keyword (the text before the first comma) begins with the header.
+  if (key_matches(cl.keyword, header_, static_cast<int>(header_.size())) && !stringhandling::match(cl.keyword, header_))
+    report_card_error(unit_, cl.line,
+                      "Error: Header not read; write " + std::string(header_) + " in column 1, then a comma.");
+}
+
+// ---------------------------------------------------------------------------
 // Step card.
 
 namespace {
@@ -450,16 +504,18 @@ void getstepdatafromfile(sv filepath, sv workspace, int nsteps) {
 
   Held update, edebug, ndebug, fdebug;
   std::vector<int> verbose;
-  bool inblock = false;
+  // The step number is read for the messages only.  A header while a block
+  // is open keeps the held values for the next "++End Step"; the end of the
+  // file drops them.  An "++End Step" outside a block commits what is held.
+  CardBlocks blocks(unit, "Step", "++Begin Step", "++End Step", {}, false);
   using stringhandling::match;
 
   CardLine cl;
   while (read_card_line(unit, cl)) {
     const sv kw = cl.keyword, opt = cl.option;
+    const bool inblock = blocks.open();
     if (match(kw, "++Begin Step")) {
-      int id = 0;
-      header_integer(opt, 8, id);  // the step number is not used
-      inblock = true;
+      blocks.begin(cl, 8);
     } else if (match(kw, "+Debug") && inblock &&
                (match(opt, "TYPE=ELEMENT") || match(opt, "TYPE=NODAL") || match(opt, "TYPE=FILE"))) {
       Held& h = match(opt, "TYPE=ELEMENT") ? edebug : match(opt, "TYPE=NODAL") ? ndebug : fdebug;
@@ -499,9 +555,10 @@ void getstepdatafromfile(sv filepath, sv workspace, int nsteps) {
       }
       update = edebug = ndebug = fdebug = Held{};
       verbose.clear();
-      inblock = false;
+      blocks.end(cl, false);
     }
   }
+  blocks.finish();
 }
 
 }  // namespace taviro::iohandling

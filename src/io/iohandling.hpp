@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "core/frame/descriptor.hpp"  // CharBuf
@@ -97,6 +98,14 @@ void getsectiondatafromfile(std::string_view filepath, std::string_view workspac
 // block's values copied to the plies and sections of its id; nplies and nsec
 // are the second and third extents of the ply tables.
 void getmaterialdatafromfile(std::string_view filepath, std::string_view workspace, int nplies, int nsec);
+// The same, also telling which blocks the card holds: their number (headers)
+// and the ids that could be read, in card order (none when no card opened).
+struct MaterialBlocks {
+  int count = 0;
+  std::vector<int> ids;
+};
+void read_material_card(std::string_view filepath, std::string_view workspace, int nplies, int nsec,
+                        MaterialBlocks& blocks);
 
 // Damage card: damagedata ndmg, the damage sets, dmgplane and dmgpoints, and
 // with the first delamination abstraction the buckling records of bukdata;
@@ -175,5 +184,59 @@ void skip_block(int unit);
 void report_block_error(int unit, int line);
 // Records code -2 with a card reader's own message at the line.
 void report_card_error(int unit, int line, std::string_view message);
+
+// The block structure of a card: whether a block is open, its id and its
+// header line, and the reports of a broken structure.  Each report is -2
+// with the card line in errintv(1) (the unit in errintv(2)):
+//   - a header while a block is open, and the end of the file while one is
+//     open: "Error: <name> <id> has no <end> before line <n>." (or "before
+//     the end of the file."), at the open block's header line; "(no id)"
+//     stands for an id that could not be read;
+//   - a header whose id cannot be read (when the card names its option):
+//     "Error: No readable id in <header> (write <option>=<integer>).";
+//   - an id given to two blocks (when ids must differ):
+//     "Error: <option>=<id> is given twice.", at the second header;
+//   - an end line with no open block (when the card reports it):
+//     "Error: <end> closes no open block.";
+//   - a line that the card's header count takes for a header but that is no
+//     header (indented, or the option not after a comma):
+//     "Error: Header not read; write <header> in column 1, then a comma."
+class CardBlocks {
+ public:
+  // name: the block in messages ("Section"); header, end: its header and end
+  // keywords; option: the name of the header's id ("SECID"), empty when the
+  // card does not use the id; unique: two blocks may not share an id.
+  CardBlocks(int unit, std::string_view name, std::string_view header, std::string_view end,
+             std::string_view option, bool unique);
+
+  // A header line; its id is read from character `position` of the option
+  // text.  Returns true when a block was open (its missing end line is then
+  // recorded); the new block is open either way.
+  bool begin(const CardLine& cl, int position);
+  // An end line: true when it closes the open block; otherwise false, with a
+  // report when `report_stray`.
+  bool end(const CardLine& cl, bool report_stray = true);
+  // The end of the file: true (and the report) when a block is still open.
+  bool finish();
+  // A line that no keyword of the card took: records -2 when the header
+  // count takes it for a header.
+  void not_taken(const CardLine& cl);
+
+  bool open() const { return open_; }
+  bool id_ok() const { return id_ok_; }
+  int id() const { return id_; }  // 0 when it could not be read
+
+ private:
+  void missing_end(std::string_view before);
+
+  int unit_;
+  std::string_view name_, header_, end_, option_;
+  bool unique_;
+  bool open_ = false;
+  bool id_ok_ = false;
+  int id_ = 0;
+  int line_ = 0;  // the open block's header line
+  std::unordered_set<int> seen_;  // ids given so far (unique cards)
+};
 
 }  // namespace taviro::iohandling

@@ -7,12 +7,19 @@
 // are applied at "++End Material" to every ply and section whose matidlist
 // entry equals the block's id, found in one pass over matidlist.
 //
+// The sizing pass, which runs whenever the card opens, also reports a broken
+// block structure through the block frame (iohandling.hpp): a header in an
+// open block (its id then applies to the whole block), the end of the file
+// in an open block (none of its lists is applied), an end line with no open
+// block, and a header without a readable id.  Two blocks with one id are no
+// fault: the later one wins.
+//
 // Every write is bounded by the table's own extents.  A list longer than its
 // table's room (a cure list longer than the cure rows, a calibration line
 // with more values than its table's columns, tables left smaller by an
-// earlier reading), a pair list of one value and a header without a readable
-// id store only what fits and record the block reader's -2 at the line
-// concerned.  A keyword repeated in one block keeps its later list.
+// earlier reading) and a pair list of one value store only what fits and
+// record the block reader's -2 at the line concerned.  A keyword repeated in
+// one block keeps its later list.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -173,7 +180,8 @@ Allocatable<double, 3>* cal_table(int c) {
 
 class MaterialCard {
  public:
-  MaterialCard(int unit, int nplies, int nsec) : unit_(unit), nplies_(nplies), nsec_(nsec) {}
+  MaterialCard(int unit, int nplies, int nsec, MaterialBlocks& blocks)
+      : unit_(unit), nplies_(nplies), nsec_(nsec), blocks_(blocks) {}
 
   void run() {
     size_pass();
@@ -189,17 +197,20 @@ class MaterialCard {
   }
 
  private:
-  // ----- pass 1
+  // ----- pass 1, which also reports the block structure and collects the ids
   void size_pass() {
     for (int k = 0; k < kCounters; ++k) n_[k] = kCounterStart[k];
-    bool inside = false;
+    // A second header in an open block: its id applies to the whole block.
+    CardBlocks blocks(unit_, "Material", "++Begin Material", "++End Material", "MATID", false);
     CardLine cl;
     while (read_card_line(unit_, cl)) {
       if (stringhandling::match(cl.keyword, "++Begin Material")) {
-        inside = true;
+        blocks.begin(cl, 7);
+        ++blocks_.count;
+        if (blocks.id_ok()) blocks_.ids.push_back(blocks.id());
       } else if (stringhandling::match(cl.keyword, "++End Material")) {
-        inside = false;
-      } else if (inside) {
+        blocks.end(cl);
+      } else if (blocks.open()) {
         for (const auto& r : kCounterRules) {
           if (!keyword_is(cl.keyword, r.keyword)) continue;
           if (!r.option.empty() && !stringhandling::occurs(cl.option, r.option)) continue;
@@ -209,6 +220,7 @@ class MaterialCard {
         }
       }
     }
+    blocks.finish();
     n_[cMaster] = std::max(n_[cMaster], 0);
     units::rewind(unit_);
   }
@@ -322,8 +334,7 @@ class MaterialCard {
 
   void begin_block(const CardLine& cl) {
     int id = 0;
-    id_ok_ = header_integer(cl.option, 7, id);
-    if (!id_ok_) report_block_error(unit_, cl.line);
+    id_ok_ = header_integer(cl.option, 7, id);  // an unreadable id was reported by pass 1
     matid_ = id;
     inside_ = true;
     itemp_ = 1;
@@ -613,6 +624,7 @@ class MaterialCard {
 
   int unit_;
   int nplies_, nsec_;
+  MaterialBlocks& blocks_;
   int n_[kCounters] = {};
   int ntemp_ = 1;
   int nstressdata_ = 1;
@@ -633,11 +645,17 @@ class MaterialCard {
 
 }  // namespace
 
-void getmaterialdatafromfile(sv filepath, sv workspace, int nplies, int nsec) {
+void read_material_card(sv filepath, sv workspace, int nplies, int nsec, MaterialBlocks& blocks) {
+  blocks = MaterialBlocks{};
   const int unit = open_card(workspace, "MaterialCard", filepath);
   if (unit < 0) return;
   units::UnitGuard guard(unit);
-  MaterialCard(unit, nplies, nsec).run();
+  MaterialCard(unit, nplies, nsec, blocks).run();
+}
+
+void getmaterialdatafromfile(sv filepath, sv workspace, int nplies, int nsec) {
+  MaterialBlocks blocks;
+  read_material_card(filepath, workspace, nplies, nsec, blocks);
 }
 
 }  // namespace taviro::iohandling

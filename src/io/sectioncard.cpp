@@ -2,17 +2,27 @@
 //
 // A counting pass sizes the tables (nsec from the section headers, nplies
 // from the option-less "+Orientation" blocks); the tables are created once
-// per job, and a filling pass writes each section's column.  Every write is
-// bounded by the table's own extents: a block with more values than the table
-// holds (an "+Orientation" line with an option text is not counted), a third
-// "+Extension" value, a section beyond the table (more "++End Section" lines
-// than headers) or tables left smaller by an earlier reading store only what
-// fits and record the block reader's -2 at the line concerned.  A "+Strength"
-// with no value line before the next keyword line records -2 with its own
-// message.
+// per job, and a filling pass writes each section's column.  A section is
+// closed by its "++End Section", or, when that line is missing, by the next
+// header or the end of the file (with the report of the block frame, see
+// iohandling.hpp); an end line with no open section moves nothing.  The
+// angle count of a section is the value count of its "+Orientation" block,
+// read or not.
+//
+// Reports (code -2, the card line in errintv(1)): the block frame's (a
+// missing or stray end line, an unreadable or repeated SECID, a header the
+// count takes but the card cannot open); a section whose own "+Material" or
+// "+Thickness" count is neither 1 nor its angle count, at that keyword's
+// line; a "+Strength" with no value line before the next keyword line.
+// Every write is bounded by the table's own extents: a block with more
+// values than the table holds (an "+Orientation" line with an option text is
+// not counted), a third "+Extension" value, or tables left smaller by an
+// earlier reading store only what fits and record the block reader's -2 at
+// the line concerned.
 #include <algorithm>
 #include <cstdint>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "core/fortio.hpp"
@@ -124,48 +134,78 @@ void getsectiondatafromfile(sv filepath, sv workspace) {
   auto& ori = sectiondata::plyorientation;
   auto& thk = sectiondata::plythickness;
   std::int64_t s = 1;
-  bool active = false;
+  CardBlocks blocks(unit, "Section", "++Begin Section", "++End Section", "SECID", true);
   int secid = 0;
   int nm = -1, no = -1, nt = -1;  // value counts of the last blocks; -1 before the first
+  int mline = 0, tline = 0;       // the open section's own "+Material" and "+Thickness" lines
   using stringhandling::match;
+
+  // A single material id or thickness must be spread over the angles, or
+  // there must be one per angle; compared when the section closes, since
+  // "+Material" may come before "+Orientation".
+  auto check_count = [&](int count, int line, sv keyword) {
+    if (line == 0 || no < 0 || count == 1 || count == no) return;
+    report_card_error(unit, line,
+                      "Error: Section " + fortio::i0(secid) + ": " + fortio::i0(count) + " " + std::string(keyword) +
+                          " values for " + fortio::i0(no) + " angles.");
+  };
+  // Closes the open section: its id, a single material id and thickness
+  // spread over its angles, and the next position.
+  auto close_section = [&](int line) {
+    check_count(nm, mline, "+Material");
+    check_count(nt, tline, "+Thickness");
+    auto& ids = sectiondata::secidlist;
+    if (!ids.allocated() || s > ids.extent(1)) {
+      report_block_error(unit, line);  // tables smaller than the card (an earlier reading)
+    } else {
+      ids(s) = secid;
+      if (nm == 1 && mat.allocated() && s <= mat.extent(2)) {
+        const std::int64_t n = std::min<std::int64_t>(std::max(no, 1), mat.extent(1));
+        for (std::int64_t i = 2; i <= n; ++i) mat(i, s) = mat(1, s);
+      }
+      if (nt == 1 && no >= 1 && thk.allocated() && s <= thk.extent(2)) {
+        const std::int64_t n = std::min<std::int64_t>(no, thk.extent(1));
+        for (std::int64_t i = 2; i <= n; ++i) thk(i, s) = thk(1, s);
+      }
+    }
+    ++s;
+  };
 
   CardLine cl;
   while (read_card_line(unit, cl)) {
     const sv kw = cl.keyword, opt = cl.option;
+    const bool active = blocks.open();
     if (match(kw, "++Begin Section")) {
-      int id = 0;
-      if (!header_integer(opt, 7, id)) report_block_error(unit, cl.line);
-      secid = id;
-      active = true;
+      // A section left open closes here, as its end line would close it.
+      if (blocks.begin(cl, 7)) close_section(cl.line);
+      secid = blocks.id();
+      mline = tline = 0;
     } else if (active && match(kw, "+Material")) {
-      if (const int c = fill_column(unit, mat, s, cl.line); c >= 0) nm = c;
+      if (const int c = fill_column(unit, mat, s, cl.line); c >= 0) {
+        nm = c;
+        mline = cl.line;
+      }
     } else if (active && match(kw, "+Orientation")) {
-      if (const int c = fill_column(unit, ori, s, cl.line); c >= 0) no = c;
+      // The angle count is the block's value count, read or not.
+      const int count = getsizeofdata(unit, "*+", 2);
+      const int c = fill_column(unit, ori, s, cl.line);
+      no = c >= 0 ? c : count;
     } else if (active && match(kw, "+Thickness")) {
-      if (const int c = fill_column(unit, thk, s, cl.line); c >= 0) nt = c;
+      if (const int c = fill_column(unit, thk, s, cl.line); c >= 0) {
+        nt = c;
+        tline = cl.line;
+      }
     } else if (active && match(kw, "+Extension")) {
       fill_column(unit, sectiondata::seflags, s, cl.line);
     } else if (active && match(kw, "+Strength") && !match(opt, "TYPE=INSITU")) {
       read_strength(unit, s, secid, cl.line);
     } else if (match(kw, "++End Section")) {
-      auto& ids = sectiondata::secidlist;
-      if (!ids.allocated() || s > ids.extent(1)) {
-        report_block_error(unit, cl.line);  // more block ends than sections
-      } else {
-        ids(s) = secid;
-        if (nm == 1 && mat.allocated() && s <= mat.extent(2)) {
-          const std::int64_t n = std::min<std::int64_t>(std::max(no, 1), mat.extent(1));
-          for (std::int64_t i = 2; i <= n; ++i) mat(i, s) = mat(1, s);
-        }
-        if (nt == 1 && no >= 1 && thk.allocated() && s <= thk.extent(2)) {
-          const std::int64_t n = std::min<std::int64_t>(no, thk.extent(1));
-          for (std::int64_t i = 2; i <= n; ++i) thk(i, s) = thk(1, s);
-        }
-      }
-      ++s;
-      active = false;
+      if (blocks.end(cl)) close_section(cl.line);  // a stray end line moves nothing
+    } else {
+      blocks.not_taken(cl);
     }
   }
+  if (blocks.finish()) close_section(cl.line);
 
   // The z table of every section, when the tables agree in shape.
   auto& z = sectiondata::plyzcoord;

@@ -1,0 +1,433 @@
+"""Card files that say what went wrong: a card whose block structure, ids or
+value counts are broken records -2 with a message naming the fault and the
+card line in `errintv` (entry 1 the line, entry 2 the unit), and the tables
+read back as stated for each fault.
+
+One table of small cards, each with one fault; the error record is clear at
+the start of every case (first report wins).  Expectations are written out by
+hand from the card texts.
+"""
+import numpy as np
+import pytest
+
+import _taviro
+
+io = _taviro.iohandling
+sd, md, dd, dbg, shok = (_taviro.sectiondata, _taviro.materialdata, _taviro.damagedata, _taviro.debugdata,
+                         _taviro.shokriehdata)
+eh = _taviro.errorhandling
+top = _taviro.toplevel
+jd = _taviro.jobdata
+nye = _taviro.lamina.getnyeproperties
+
+EMPTY = 2147483647
+HUGE = 1.7976931348623157e308
+DATA_MSG = "Error: Error in GetDataPointsRead operation exited with an error."
+TIME = np.zeros(2)
+
+
+@pytest.fixture(autouse=True)
+def fresh_state():
+    def reset():
+        top.uexternaldb_iocontrol(3, 0, TIME, 0.0, 0, 0)
+        sd.nsec = sd.nplies = 1
+        dd.ndmg = 0
+        jd.jobfilepath = " " * 256
+        jd.joboutdir = " " * 256
+        eh.rsxerr(True)
+    reset()
+    yield
+    reset()
+
+
+def message():
+    return bytes(eh.errstring).decode().rstrip(" \0")
+
+
+# ---------------------------------------------------------------- readers
+
+def read_step(d, text):
+    (d / "StepCard.zqv").write_text(text)
+    io.getstepdatafromfile("", str(d), 3)
+
+
+def read_section(d, text):
+    (d / "SectionCard.zqv").write_text(text)
+    io.getsectiondatafromfile("", str(d))
+
+
+PLIES_1_2 = "++Begin Section, SECID=1\n+Material\n1 2\n+Orientation\n0 0\n++End Section\n"
+
+
+def read_material(d, text):
+    """The material card over one section of two plies, materials 1 and 2."""
+    read_section(d, PLIES_1_2)
+    assert eh.errstat == 0
+    (d / "MaterialCard.zqv").write_text(text)
+    io.getmaterialdatafromfile("", str(d), 2, 1)
+
+
+def read_damage(d, text, nplies=2):
+    (d / "DamageCard.zqv").write_text(text)
+    io.getdamagedatafromfile("", str(d), nplies, 1)
+
+
+def settings():
+    return {k: int(getattr(dbg, k)) for k in ("edebug", "ndebug", "fdebug", "nupdate", "verbose", "unitid")}
+
+
+OPENING = dict(edebug=0, ndebug=0, fdebug=0, nupdate=1, verbose=0, unitid=-3)
+
+
+def same(a, b):
+    return np.array_equal(np.asarray(a), np.asarray(b))
+
+
+def section(secid, mats, angles, extra=""):
+    return (f"++Begin Section, SECID={secid}\n+Material\n{mats}\n+Orientation\n{angles}\n{extra}"
+            "++End Section\n")
+
+
+def event(number, *body):
+    return "\n".join([f"++Begin Damage, DMGID={number}", *body, "++End Damage"]) + "\n"
+
+
+def block(matid, body):
+    return f"++Begin Material, MATID={matid}\n{body}++End Material\n"
+
+
+ELASTIC = nye(np.array([1000.0, 0.25]), 2)
+
+
+def table_fault(option, text):
+    """A "+Table" line of event 1 whose option places no outline: nothing is stored."""
+    return (read_damage, event(1, f"+Table, {option}", "1 2 3"), text, 2, lambda: np.all(dd.dmgpoints == HUGE))
+
+# ---------------------------------------------------------------- one fault per card
+# (reader, card, message, errintv line, what the tables hold)
+
+CASES = {
+    # -- a block that is never closed
+    "section: first section without its end line": (
+        read_section,
+        "++Begin Section, SECID=5\n+Material\n1\n+Orientation\n0 90\n"
+        "++Begin Section, SECID=6\n+Material\n2\n+Orientation\n45 -45 30\n++End Section\n",
+        "Error: Section 5 has no ++End Section before line 6.", 1,
+        lambda: int(sd.nsec) == 2 and list(sd.secidlist) == [5, 6]
+        and same(sd.plyorientation, [[0, 45], [90, -45], [0, 30]])
+        and same(md.matidlist, [[1, 2], [1, 2], [EMPTY, 2]])),
+    "section: misspelt end line before the end of the file": (
+        read_section,
+        "++Begin Section, SECID=10\n+Material\n1\n+Orientation\n0 90 90 0\n+Thickness\n0.25\n++End Sectoin\n",
+        "Error: Section 10 has no ++End Section before the end of the file.", 1,
+        lambda: list(sd.secidlist) == [10] and same(md.matidlist, [[1]] * 4)
+        and same(sd.plythickness, [[0.25]] * 4) and same(sd.plyzcoord[:, 0], np.linspace(-0.5, 0.5, 9))),
+    "step: header in an open block hands the held values on": (
+        read_step,
+        "++Begin Step, STEPID=1\n+Debug, TYPE=ELEMENT\n5\n++Begin Step, STEPID=2\n+Verbose\n2\n++End Step\n",
+        "Error: Step 1 has no ++End Step before line 4.", 1,
+        lambda: settings() == dict(OPENING, edebug=5, verbose=2)),
+    "step: end of the file in a block drops the held values, the cycle table stays": (
+        read_step,
+        "++Begin Step\n+Debug, TYPE=ELEMENT\n5\n+Update, TYPE=INC\n4\n+Cycle\n1 2 3\n",
+        "Error: Step (no id) has no ++End Step before the end of the file.", 1,
+        lambda: settings() == OPENING and same(shok.cycleprops, [[1, 2, 3]])),
+    "material: second header's id applies to the whole block": (
+        read_material,
+        "++Begin Material, MATID=1\n+Elastic\n1000 0.25\n++Begin Material, MATID=2\n+Strength\n7\n"
+        "++End Material\n",
+        "Error: Material 1 has no ++End Material before line 4.", 1,
+        lambda: same(md.peprops[:, 0, 0], np.zeros(9)) and same(md.peprops[:, 1, 0], ELASTIC)
+        and md.psprops[0, 1, 0] == 7 and md.psprops[0, 0, 0] == 0),
+    "material: end of the file applies none of the lists": (
+        read_material,
+        "++Begin Material, MATID=1\n+Elastic\n1000 0.25\n",
+        "Error: Material 1 has no ++End Material before the end of the file.", 1,
+        lambda: md.peprops.shape == (9, 2, 1) and np.all(md.peprops == 0) and np.all(md.pelimits == -1)),
+    "damage: the next header starts the next event": (
+        read_damage,
+        "++Begin Damage, DMGID=1\n+Position\n1 2 3 30\n" + event(2, "+Position", "4 5 6 60"),
+        "Error: Damage event 1 has no ++End Damage before line 4.", 1,
+        lambda: int(dd.ndmg) == 2 and same(dd.dmgplane, [[1, 4], [2, 5], [3, 6], [30, 60]])),
+    "damage: end of the file in an event": (
+        read_damage,
+        "++Begin Damage, DMGID=1\n+Position\n1 2 3 30\n",
+        "Error: Damage event 1 has no ++End Damage before the end of the file.", 1,
+        lambda: same(dd.dmgplane[:, 0], [1, 2, 3, 30])),
+
+    # -- an end line with no open block
+    "section: stray end line between two sections": (
+        read_section,
+        section(10, "1", "0 90") + "++End Section\n" + section(20, "2", "45"),
+        "Error: ++End Section closes no open block.", 7,
+        lambda: list(sd.secidlist) == [10, 20] and same(sd.plyorientation, [[0, 45], [90, 0]])
+        and same(md.matidlist, [[1, 2], [1, EMPTY]])),
+    "section: more end lines than headers": (
+        read_section,
+        "++Begin Section, SECID=1\n+Orientation\n0\n++End Section\n++End Section\n+Thickness\n1.0\n",
+        "Error: ++End Section closes no open block.", 5,
+        lambda: list(sd.secidlist) == [1] and same(sd.plythickness, [[0]])),
+    "material: stray end line between two blocks": (
+        read_material,
+        block(1, "+Elastic\n1000 0.25\n") + "++End Material\n" + block(2, "+Strength\n7\n"),
+        "Error: ++End Material closes no open block.", 5,
+        lambda: same(md.peprops[:, 0, 0], ELASTIC) and md.psprops[0, 1, 0] == 7),
+    "damage: stray end line, the position after it skipped": (
+        read_damage,
+        event(1, "+Position", "1 2 3 30") + "++End Damage\n+Position\n9 9 9 9\n" + event(2, "+Position", "4 5 6 60"),
+        "Error: ++End Damage closes no open block.", 5,
+        lambda: same(dd.dmgplane, [[1, 4], [2, 5], [3, 6], [30, 60]])),
+
+    # -- headers the count takes but the card cannot open
+    "section: indented header": (
+        read_section,
+        section(10, "1", "0 90") + "  ++Begin Section, SECID=20\n+Orientation\n45\n++End Section\n",
+        "Error: Header not read; write ++Begin Section in column 1, then a comma.", 7,
+        lambda: int(sd.nsec) == 2 and list(sd.secidlist) == [10, 0] and same(sd.plyorientation[:, 1], [0, 0])),
+    "section: option joined to the header": (
+        read_section,
+        section(10, "1", "0 90") + "++Begin Section SECID=20\n+Orientation\n45\n++End Section\n",
+        "Error: Header not read; write ++Begin Section in column 1, then a comma.", 7,
+        lambda: int(sd.nsec) == 2 and list(sd.secidlist) == [10, 0]),
+    "damage: indented header": (
+        read_damage,
+        event(1, "+Position", "1 2 3 30") + " ++Begin Damage, DMGID=2\n+Position\n4 5 6 60\n++End Damage\n",
+        "Error: Header not read; write ++Begin Damage in column 1, then a comma.", 5,
+        lambda: int(dd.ndmg) == 2 and same(dd.dmgplane, [[1, -HUGE], [2, -HUGE], [3, -HUGE], [30, -HUGE]])),
+
+    # -- duplicate ids
+    "section: two sections with one id": (
+        read_section,
+        section(10, "1", "0 90") + section(10, "2", "45"),
+        "Error: SECID=10 is given twice.", 7,
+        lambda: list(sd.secidlist) == [10, 10] and same(md.matidlist, [[1, 2], [1, EMPTY]])),
+    "damage: two events with one number": (
+        read_damage,
+        event(1, "+Position", "1 2 3 30") + event(1, "+Position", "4 5 6 60"),
+        "Error: DMGID=1 is given twice.", 5,
+        lambda: int(dd.ndmg) == 2 and same(dd.dmgplane[:, 0], [4, 5, 6, 60]) and np.all(dd.dmgplane[:, 1] == -HUGE)),
+
+    # -- value counts that do not fit
+    "damage: a record of three values in the middle": (
+        lambda d, t: read_damage(d, t, nplies=3),
+        event(1, "+Abstraction, Matrix", "1 5 3 0", "2 6 4", "3 7 5 0"),
+        "Error: +Abstraction values (11) are not whole records of four.", 2,
+        lambda: same(dd.matrixdds[:, :, 0], [[5, 6, 0], [3, 4, 0], [0, 0, 0]])),
+    "damage: a short last record": (
+        read_damage,
+        event(1, "+Abstraction, General", "1 5 3 0", "2 6"),
+        "Error: +Abstraction values (6) are not whole records of four.", 2,
+        lambda: same(dd.generaldds[:, :, 0], [[5, 0], [3, 0], [0, 0]])),
+    "damage: position of three values": (
+        read_damage,
+        event(1, "+Position", "1 2 3"),
+        "Error: +Position needs 4 values (x, y, z, angle), not 3.", 2,
+        lambda: same(dd.dmgplane[:, 0], [1, 2, 3, -HUGE])),
+    "section: three material ids for four angles": (
+        read_section,
+        section(10, "1 2 3", "0 90 90 0", "+Thickness\n0.25\n"),
+        "Error: Section 10: 3 +Material values for 4 angles.", 2,
+        lambda: same(md.matidlist, [[1], [2], [3], [EMPTY]]) and same(sd.plythickness, [[0.25]] * 4)),
+    "section: two thicknesses for four angles": (
+        read_section,
+        section(10, "1", "0 90 90 0", "+Thickness\n0.25 0.5\n"),
+        "Error: Section 10: 2 +Thickness values for 4 angles.", 6,
+        lambda: same(md.matidlist, [[1]] * 4) and same(sd.plythickness, [[0.25], [0.5], [0], [0]])),
+    "section: material given before the angles": (
+        read_section,
+        "++Begin Section, SECID=10\n+Material\n1 2\n+Orientation\n0 90 0\n++End Section\n",
+        "Error: Section 10: 2 +Material values for 3 angles.", 2,
+        lambda: same(md.matidlist, [[1], [2], [EMPTY]])),
+    "section: material count against the inherited angle count": (
+        read_section,
+        section(10, "1", "0 90 90 0") + "++Begin Section, SECID=20\n+Material\n1 2\n++End Section\n",
+        "Error: Section 20: 2 +Material values for 4 angles.", 8,
+        lambda: same(md.matidlist[:, 1], [1, 2, EMPTY, EMPTY]) and same(sd.plyorientation[:, 1], [0] * 4)),
+
+    # -- problems that are not unreadable numbers
+    "section: header id that cannot be read": (
+        read_section,
+        "++Begin Section, SECID=x\n+Orientation\n0\n++End Section\n",
+        "Error: No readable id in ++Begin Section (write SECID=<integer>).", 1,
+        lambda: list(sd.secidlist) == [0]),
+    "section: bare header": (
+        read_section,
+        "++Begin Section\n+Orientation\n0 90\n++End Section\n",
+        "Error: No readable id in ++Begin Section (write SECID=<integer>).", 1,
+        lambda: list(sd.secidlist) == [0] and same(sd.plyorientation, [[0], [90]])),
+    "material: header id that cannot be read": (
+        read_material,
+        "++Begin Material, MATID=?\n+Elastic\n1000 0.25\n++End Material\n",
+        "Error: No readable id in ++Begin Material (write MATID=<integer>).", 1,
+        lambda: np.all(md.peprops == 0)),
+    "damage: header id that cannot be read": (
+        read_damage,
+        event("one", "+Position", "1 2 3 4"),
+        "Error: No readable id in ++Begin Damage (write DMGID=<integer>).", 1,
+        lambda: np.all(dd.dmgplane == -HUGE)),
+    "damage: event number 0": (
+        read_damage,
+        event(0, "+Position", "1 2 3 4"),
+        "Error: DMGID=0 is not in 1 to 1 (the number of events).", 1,
+        lambda: np.all(dd.dmgplane == -HUGE)),
+    "damage: negative event number": (
+        read_damage,
+        event(-1, "+Abstraction, Fiber", "1 2 3 4"),
+        "Error: DMGID=-1 is not in 1 to 1 (the number of events).", 1,
+        lambda: np.all(dd.fiberdds == 0)),
+    "damage: event number beyond the events": (
+        read_damage,
+        event(1, "+Position", "1 2 3 4") + event(3, "+Position", "5 6 7 8"),
+        "Error: DMGID=3 is not in 1 to 2 (the number of events).", 5,
+        lambda: same(dd.dmgplane, [[1, -HUGE], [2, -HUGE], [3, -HUGE], [4, -HUGE]])),
+    "damage: table layer beyond the plies": table_fault(
+        "LayID=3, TYPE=Fiber", "Error: +Table layer 3 is not in 1 to 2 (the ply count)."),
+    "damage: table layer 0": table_fault(
+        "TYPE=Fiber, LayID=0", "Error: +Table layer 0 is not in 1 to 2 (the ply count)."),
+    "damage: table layer that cannot be read": table_fault(
+        "LayID=x, TYPE=Fiber", "Error: +Table has no readable layer (write LayID=<integer>)."),
+    "damage: table mode without one of the six words": table_fault(
+        "LayID=1, TYPE=Fibre", "Error: +Table has no TYPE=General, Fiber, Matrix, Delamination, Core or User."),
+
+    # -- an unreadable angle does not shrink the section
+    "section: unreadable angle keeps the angle count": (
+        read_section,
+        section(10, "1", "0 x 90 0", "+Thickness\n0.25\n"),
+        DATA_MSG, 5,
+        lambda: same(md.matidlist, [[1]] * 4) and same(sd.plythickness, [[0.25]] * 4)
+        and same(sd.plyorientation, [[0]] * 4) and list(sd.secidlist) == [10]),
+}
+
+
+@pytest.mark.parametrize("read,card,text,line,holds", [(r, c, t, l, h) for r, c, t, l, h in CASES.values()],
+                         ids=list(CASES))
+def test_one_fault_per_card(tmp_path, read, card, text, line, holds):
+    read(tmp_path, card)
+    assert int(eh.errstat) == -2
+    assert message() == text
+    assert list(eh.errintv) == [line, 1]   # the card line and the card's unit
+    assert holds()
+    assert io.getfreeunitnumber(1, 120) == 1
+
+
+# ---------------------------------------------------------------- the longest messages fit
+
+EXTREMES = {
+    "step": (read_step, "++Begin Step, STEPID=-2147483648\n",
+             "Error: Step -2147483648 has no ++End Step before the end of the file."),
+    "section": (read_section, "++Begin Section, SECID=-2147483648\n+Orientation\n0\n",
+                "Error: Section -2147483648 has no ++End Section before the end of the file."),
+    "material": (read_material, "++Begin Material, MATID=-2147483648\n",
+                 "Error: Material -2147483648 has no ++End Material before the end of the file."),
+    "section id twice": (read_section, section(-2147483648, "1", "0") * 2, "Error: SECID=-2147483648 is given twice."),
+    "section counts": (read_section, section(-2147483648, "1 2", "0 0 0"),
+                       "Error: Section -2147483648: 2 +Material values for 3 angles."),
+    "damage event number": (read_damage, event(-2147483648),
+                            "Error: DMGID=-2147483648 is not in 1 to 1 (the number of events)."),
+    "table layer": (read_damage, event(1, "+Table, LayID=-2147483648, TYPE=Core", "1 2 3"),
+                    "Error: +Table layer -2147483648 is not in 1 to 2 (the ply count)."),
+}
+
+
+@pytest.mark.parametrize("read,card,text", EXTREMES.values(), ids=list(EXTREMES))
+def test_messages_with_the_largest_ids_fit_the_record(tmp_path, read, card, text):
+    read(tmp_path, card)
+    assert len(text) <= 80 and message() == text
+
+
+# ---------------------------------------------------------------- cards that stay silent
+
+SILENT = {
+    "step: end line outside a block commits the update": (
+        read_step, "+Update\n4\n++End Step\n", lambda: settings() == dict(OPENING, nupdate=4)),
+    "step: cycle values beyond whole rows": (
+        read_step, "+Cycle\n1 2 3 4\n", lambda: same(shok.cycleprops, [[1, 2, 3]])),
+    "material: two blocks with one id, the later wins": (
+        read_material, block(1, "+Strength\n5 6\n") + block(1, "+Strength\n7\n"),
+        lambda: list(md.psprops[:2, 0, 0]) == [7, 6]),
+    "damage: position after the end line skipped": (
+        read_damage, event(1, "+Position", "1 1 1 10") + "+Position\n5 5 5 50\n",
+        lambda: same(dd.dmgplane[:, 0], [1, 1, 1, 10])),
+    "damage: position of five values": (
+        read_damage, event(1, "+Position", "1 2 3", "30 7"), lambda: same(dd.dmgplane[:, 0], [1, 2, 3, 30, 7])),
+    "section: one material and one thickness for four angles": (
+        read_section, section(3, "7", "0 90 90 0", "+Thickness\n0.125\n"),
+        lambda: same(md.matidlist, [[7]] * 4) and same(sd.plythickness, [[0.125]] * 4)),
+    "section: a section with one id per angle after one of one id": (
+        read_section, section(1, "1", "0 90") + section(2, "1 2 1", "0 45 0"),
+        lambda: same(md.matidlist, [[1, 1], [1, 2], [EMPTY, 1]])),
+    "section: lower-case header": (
+        read_section, "++begin section, SECID=4\n+Orientation\n0\n++end section\n", lambda: list(sd.secidlist) == [4]),
+}
+
+
+@pytest.mark.parametrize("read,card,holds", SILENT.values(), ids=list(SILENT))
+def test_cards_without_a_fault_record_nothing(tmp_path, read, card, holds):
+    read(tmp_path, card)
+    assert int(eh.errstat) == 0, message()
+    assert holds()
+
+
+# ---------------------------------------------------------------- job start: plies without a material block
+
+DECK = "*Heading\n*Step, name=Load\n*End Step\n"
+SECTIONS = section(10, "1", "0 90", "+Thickness\n0.5\n") + section(20, "1 7 1", "0 45 0", "+Thickness\n0.5\n")
+
+
+def start_job(tmp_path, **cards):
+    out = tmp_path / "out"
+    out.mkdir()
+    (tmp_path / "job.inp").write_text(DECK)
+    for name, text in cards.items():
+        (out / f"{name}.zqv").write_text(text)
+    jd.jobfilepath = str(tmp_path / "job").ljust(256)
+    jd.joboutdir = str(out).ljust(256)
+    top.uexternaldb_iocontrol(0, 0, TIME, 0.0, 0, 0)
+
+
+def section_tables_as_built():
+    """The section tables from the card's tables, by the laminate routines."""
+    lam = _taviro.laminate
+    plyel = np.asfortranarray(md.peprops[:9])
+    ids, ori, thk = (np.asfortranarray(a) for a in (md.matidlist, sd.plyorientation, sd.plythickness))
+    eh.rsxerr(True)
+    h = lam.getsectionhmatrix(ids, ori, thk, plyel)
+    f = lam.getsectionfmatrix(ids, ori, thk, np.asfortranarray(sd.plyzcoord), plyel)
+    return h, f
+
+
+ELASTIC_1 = "+Elastic\n140000 9000 9000 0.3 0.3 0.4 5000 5000 3000\n"
+
+
+@pytest.mark.parametrize("materials,text", [
+    # one ply of the second section lacks its material: today the matrix-inverse message
+    (block(1, ELASTIC_1), "No material block with MATID=7 (SECID=20, ply 2)"),
+    # no ply has its material: today zero tables and no message
+    (block(2, ELASTIC_1), "No material block with MATID=1 (SECID=10, ply 1)"),
+], ids=["one ply", "every ply"])
+def test_ply_without_a_material_block(tmp_path, materials, text):
+    start_job(tmp_path, SectionCard=SECTIONS, MaterialCard=materials)
+    assert int(eh.errstat) == -2 and message() == text
+    sehmatrix, sefmatrix = np.array(sd.sehmatrix), np.array(sd.sefmatrix)
+    h, f = section_tables_as_built()   # the tables are built as they are
+    np.testing.assert_array_equal(sehmatrix, h)
+    np.testing.assert_array_equal(sefmatrix, f)
+
+
+@pytest.mark.parametrize("cards,text", [
+    ({}, ""),                                                                # no card at all
+    ({"SectionCard": SECTIONS}, ""),                                         # no material card
+    # no section card: the deck stands in for it, one ply of material 1 and
+    # no thickness, whose shear stiffness cannot be inverted
+    ({"MaterialCard": block(1, ELASTIC_1)}, "Matrix inverse becomes numerically singular!"),
+    ({"SectionCard": "++Begin Section, SECID=1\n+Orientation\n0\n+Thickness\n1\n++End Section\n",
+      "MaterialCard": block(1, ELASTIC_1)}, ""),                             # the default material 1
+    ({"SectionCard": section(10, "7", "0 90", "+Thickness\n0.5\n"),
+      "MaterialCard": block(1, ELASTIC_1) + block(7, "+GelPoint\n0.5\n")}, ""),  # a block without +Elastic
+    ({"SectionCard": SECTIONS, "MaterialCard": "** a material card without blocks\n"}, ""),
+], ids=["none", "sections only", "materials only", "default material", "block without elastic", "no block"])
+def test_job_start_without_a_missing_material_does_not_report_one(tmp_path, cards, text):
+    start_job(tmp_path, **cards)
+    assert int(eh.errstat) == (-2 if text else 0)
+    if text:
+        assert message() == text
