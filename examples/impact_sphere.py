@@ -90,7 +90,7 @@ class Element:
                               np.array([1], np.int32), np.array([step_time, step_time]), 0.0, DT, DT, kstep,
                               kinc, np.array([17, 1, 2, 0, 0], np.int32), 1.0, np.zeros((1, 2, 1, 2)), 0,
                               np.zeros(1), imd.cprops[:, 0], svars=self.svars, energy=self.energy)
-        rhs, amass, dtstable, self.svars, self.energy, record = out
+        rhs, amass, dtstable, self.svars, self.energy, record = out  # rhs etc.: the negligible truss
         imd.cprops[:, 0] = record                      # the sensor's record goes back to the job
 
 
@@ -108,7 +108,7 @@ def run(folder):
             t = kinc * DT
             vcode(2, kstep, kinc, t, t)                # set-up of the increment
             vcode(3, kstep, kinc, t, t)
-            element.internal_force(kstep, kinc, t)     # initialisation: loads the impactor
+            element.internal_force(kstep, kinc, t)     # step 1 loads the impactor, step 2 the force
             if kstep == 2:
                 forces.append(imd.cprops[0, 0])
             vcode(4, kstep, kinc, t, t)                # end: job control moves the impactor
