@@ -158,6 +158,7 @@ def checks(layout):
 
 
 def test_every_layout_table_is_checked():
+    import test_docs_elements  # noqa: F401  (the tables of elements.md register there)
     assert set(TABLES) == CHECKED
 
 

@@ -11,7 +11,7 @@ import numpy as np
 import pytest
 
 import _taviro
-from conftest import check_routines, fortran
+from conftest import assert_reported, check_routines, fortran
 
 tl = _taviro.toplevel
 eh = _taviro.errorhandling
@@ -216,3 +216,40 @@ def test_state_in_place_and_calls_without_state():
 def test_state_extents_checked(state, where):
     with pytest.raises(ValueError, match=f"`{where}'"):
         call(np.zeros(20), **state)
+
+
+NO_JOB = "Note: vuel_impact without a job (no step kinds): impactor not evaluated"
+
+
+@pytest.mark.parametrize("kstep", [1, 3])
+def test_without_a_job_a_note_says_the_impactor_was_not_evaluated(kstep):
+    """An internal-force call before job start returns the truss results,
+    the elongation and the record unchanged, and notes (-1) why."""
+    jd.stepid = None
+    record = np.zeros(20)
+    record[3] = 0.01  # an impactor that would be in contact
+    rhs, amass, dt, sv, en, rec = call(record, elong=(2e-3,), kstep=kstep)
+    assert_reported(eh, NO_JOB, code=-1)
+    assert np.array_equal(rec, record) and sv[0, 15] == 2e-3 and np.abs(rhs).max() < 1e-20
+    # the first report wins: a failure recorded before the call stays
+    eh.rsxerr(True)
+    _taviro.math.matrixinverse(np.ones((2, 2)))
+    call(record, kstep=kstep)
+    assert eh.errstat == -2
+
+
+@pytest.mark.parametrize("lflags", [(17, 1, 1, 0, 0), (17, 1, 3, 0, 0), (1, 1, 2, 0, 0)])
+def test_without_a_job_other_calls_need_no_job(lflags):
+    """Mass, external-force and non-explicit calls do not touch the impactor:
+    no note."""
+    jd.stepid = None
+    call(np.zeros(20), lflags=lflags)
+    assert eh.errstat == 0
+
+
+@pytest.mark.parametrize("kstep, kinc", [(1, 1), (2, 1), (3, 2), (3, 0)])
+def test_calls_in_a_job_record_nothing(kstep, kinc):
+    record = np.zeros(20)
+    record[3] = 0.01
+    call(record, kstep=kstep, kinc=kinc)
+    assert eh.errstat == 0

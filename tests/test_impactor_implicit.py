@@ -11,7 +11,7 @@ import pytest
 from scipy.optimize import brentq
 
 import _taviro
-from conftest import check_routines, fortran
+from conftest import assert_reported, check_routines, fortran
 
 tl = _taviro.toplevel
 eh = _taviro.errorhandling
@@ -434,3 +434,29 @@ def test_stiffness_table_on_an_empty_bracket(D):
     sv[13] = CS
     out = call(impact_record(D), sv, delong=1e-3, jprops=(2, 0, 1))[-1]
     assert eh.errstat == 0 and out[0] == 0.0
+
+
+NO_JOB = "Note: uel_impact without a job (no step kinds): impactor not evaluated"
+
+
+@pytest.mark.parametrize("kstep, lflags", [(1, (11, 1, 1, 0, 0)), (3, (11, 1, 1, 0, 0)), (3, (1, 1, 2, 0, 0))])
+def test_without_a_job_a_note_says_the_impactor_was_not_evaluated(kstep, lflags):
+    """A call before job start returns the truss results and the record with
+    the solver's parameters only, and notes (-1) why."""
+    jd.stepid = None
+    record = impact_record(0.01)
+    rhs, amatrx, sv, en, pnewdt, rec = call(record, np.zeros(20), elong=1e-3, delong=1e-3, kstep=kstep,
+                                            lflags=lflags)
+    assert_reported(eh, NO_JOB, code=-1)
+    assert list(rec[7:10]) == list(PARAMS)
+    assert np.array_equal(np.delete(rec, [7, 8, 9]), np.delete(record, [7, 8, 9]))
+    dynamic = lflags[0] == 11
+    assert pnewdt == 1.0 and sv[15] == (1e-3 if dynamic else 0.0) and not np.delete(sv[12:], 3).any()
+
+
+@pytest.mark.parametrize("kstep, kinc", [(1, 1), (2, 1), (3, 1), (3, 2)])
+def test_calls_in_a_job_record_nothing(kstep, kinc):
+    sv = np.zeros(20)
+    sv[19] = 1.0  # the sensor, as the structural-response step leaves it
+    call(impact_record(0.01), sv, elong=1e-3, delong=1e-3, kstep=kstep, kinc=kinc)
+    assert eh.errstat == 0

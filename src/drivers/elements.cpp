@@ -40,10 +40,15 @@ void spread(const Truss& t, double f1, double f2, double* out) {
   for (int i = 0; i < 6; ++i) out[i] = t.te[2 * i] * f1 + t.te[1 + 2 * i] * f2;
 }
 
-// The kind of step `kstep` from the job's step table.  False without a
-// table, and (with a report) for a step outside it.
-bool impactor_step_kind(int kstep, int& kind) {
-  if (!jobdata::stepid.allocated()) return false;
+// The kind of step `kstep` from the job's step table.  False, with the note
+// `no_job` (code -1: the results of the call are not the impactor's), when
+// no job has started and there is no table; false with a report for a step
+// outside the table.
+bool impactor_step_kind(int kstep, int& kind, const char* no_job) {
+  if (!jobdata::stepid.allocated()) {
+    report(-1, no_job);
+    return false;
+  }
   if (kstep < 1 || kstep > std::int64_t(jobdata::stepid.size())) {
     report(-2, "Error: impactor element called in a step outside the step table");
     return false;
@@ -310,7 +315,8 @@ void VUEL_Impact(int nblock, double* rhs, double* amass, double* dtimestable, do
     S(b, 16) = ue2 - ue1;
   }
   int kind = 0;
-  if (!impactor_step_kind(kstep, kind)) return;
+  if (!impactor_step_kind(kstep, kind, "Note: vuel_impact without a job (no step kinds): impactor not evaluated"))
+    return;
   double cs[14] = {props[6], props[7], props[0], props[1], props[8], props[9], props[2], props[3],
                    0.0,      0.0,      0.0,      0.0,      0.0,      0.0};
   if (njprops == 4 && jprops[3] != 1) {
@@ -444,7 +450,8 @@ void UEL_Impact(double* rhs, double* amatrx, double* svars, double* energy, int 
   const double tstart = std::max(props[10], 0.0);
   if (tstart > time[0]) R(8) = R(9) = R(10) = 0.0;
   int kind = 0;
-  if (!impactor_step_kind(kstep, kind)) return;
+  if (!impactor_step_kind(kstep, kind, "Note: uel_impact without a job (no step kinds): impactor not evaluated"))
+    return;
   const double dt = dtime;
   if (kind == 0 && kinc != 0) {
     if (!load_impactor_record(cprops, props)) return;

@@ -50,7 +50,9 @@ namespace taviro::toplevel {
 // structure by jprops(1) (0 keep, 1 cubic Hertz, 2 safeguarded root of the
 // contact law jprops(3)) and writes force, radius and indentation into
 // record slots 1 to 3.  Needs 20 state variables, 11 properties and 2
-// integer properties (more for the laws that read them).
+// integer properties (more for the laws that read them).  Without a job
+// (no step-kind table) it returns the truss results and the record with the
+// solver's parameters only, and records the note -1 that says so.
 void UEL_Impact(double* rhs, double* amatrx, double* svars, double* energy, int ndofel, int nrhs, int nsvars,
                 const double* props, int nprops, const double* coords, int mcrd, int nnode, const double* u,
                 const double* du, const double* v, const double* a, int jtype, const double* time, double dtime,
@@ -67,6 +69,9 @@ void UEL_Impact(double* rhs, double* amatrx, double* svars, double* energy, int 
 // force law jprops(1) (0 keep, 1 Hertz, 2 Tan-Sun with unloading) into
 // record slots 1 to 3.  Needs 18 state columns and 11 properties (12 for
 // the unloading law); the impactor mass must not be 0 at initialisation.
+// An internal-force call without a job (no step-kind table) returns the
+// truss results and the elongation only, and records the note -1 that says
+// so.
 void VUEL_Impact(int nblock, double* rhs, double* amass, double* dtimestable, double* svars, int nsvars,
                  double* energy, int nnode, int ndofel, const double* props, int nprops, const int* jprops,
                  int njprops, const double* coords, int ncrd, const double* u, const double* du, const double* v,
