@@ -2,15 +2,25 @@
 
 Prints microseconds per call for the off-axis ply stiffness and for the A, B,
 D and ABD matrices of a 16-ply laminate, beside a plain numpy version of the
-same classical lamination theory.  When a build of the C++ benchmark program
-exists (configure with -DTAVIRO_BUILD_BENCH=ON and build `bench_laminate`),
-its kernel timings are printed too.
+same classical lamination theory.
+
+Section z table: the time per ply of `getsectionzcoord` on one section of
+1,000, 5,000, 20,000 and 80,000 plies, and of reading a section card of that
+many plies (which computes the table at its end, as job start does), with
+the ratio of the 80,000-ply time per ply to the 1,000-ply one.  Goal: the
+time linear in the plies, the ratio within 1.5.
+
+When a build of the C++ benchmark program exists (configure with
+-DTAVIRO_BUILD_BENCH=ON and build `bench_laminate`), its kernel timings are
+printed too.
 
 Run:  PYTHONPATH=build/dev python3 bench/laminate.py
 """
 import glob
 import pathlib
 import subprocess
+import tempfile
+import time
 import timeit
 
 import numpy as np
@@ -45,6 +55,75 @@ def numpy_abd(ply, angles, thick):
     return out
 
 
+ZPLIES = (1000, 5000, 20000, 80000)
+
+
+def section_card(nplies, per_line=50):
+    """One section of nplies plies of one material and thickness; the angles
+    (whose number is the ply count) on data lines of per_line values."""
+    angles = ["45"] * nplies
+    rows = [" ".join(angles[i:i + per_line]) for i in range(0, nplies, per_line)]
+    return "\n".join(["++Begin Section, SECID=1", "+Material", "1", "+Orientation", *rows,
+                      "+Thickness", "0.125", "++End Section"]) + "\n"
+
+
+def read_section_card(d):
+    _taviro.datahandling.deallocall()
+    _taviro.sectiondata.nsec = 1
+    _taviro.sectiondata.nplies = 1
+    _taviro.iohandling.getsectiondatafromfile("", str(d))
+
+
+def per_ply(run, sizes, rounds=5, plies_per_sample=200_000):
+    """Time per ply of run(n) for each size: the best of `rounds` samples of
+    about plies_per_sample plies each, the sizes interleaved."""
+    best = {n: float("inf") for n in sizes}
+    for _ in range(rounds):
+        for n in sizes:
+            total = 0.0
+            count = max(1, plies_per_sample // n)
+            for _ in range(count):
+                total += run(n)
+            best[n] = min(best[n], total / (count * n))
+    return best
+
+
+def section_z_rows():
+    rng = np.random.default_rng(3)
+    tables = {n: (np.ones((n, 1), np.int32, order="F"), np.asfortranarray(rng.uniform(0.1, 0.3, (n, 1))))
+              for n in ZPLIES}
+
+    def direct(n):
+        ids, thick = tables[n]
+        t0 = time.perf_counter()
+        laminate.getsectionzcoord(ids, thick)
+        return time.perf_counter() - t0
+
+    rows = [("getsectionzcoord", per_ply(direct, ZPLIES))]
+    with tempfile.TemporaryDirectory() as root:
+        dirs = {}
+        for n in ZPLIES:
+            dirs[n] = pathlib.Path(root) / str(n)
+            dirs[n].mkdir()
+            (dirs[n] / "SectionCard.zqv").write_text(section_card(n))
+
+        def card(n):
+            t0 = time.perf_counter()
+            read_section_card(dirs[n])
+            elapsed = time.perf_counter() - t0
+            assert _taviro.sectiondata.nplies == n and int(_taviro.errorhandling.errstat) == 0
+            return elapsed
+
+        rows.append(("section card", per_ply(card, ZPLIES, rounds=3)))
+        _taviro.datahandling.deallocall()
+    print("\nSection z table, one section (ns per ply):")
+    print(f"{'':18s}" + "".join(f"{n:>10,d}" for n in ZPLIES) + f"  {'80,000 / 1,000':>15s}")
+    for name, t in rows:
+        ratio = t[ZPLIES[-1]] / t[ZPLIES[0]]
+        print(f"{name:18s}" + "".join(f"{t[n] * 1e9:10.1f}" for n in ZPLIES)
+              + f"  {ratio:13.2f} x (goal <= 1.5: " + ("met)" if ratio <= 1.5 else "NOT met)"))
+
+
 def main():
     n = len(LAYUP)
     elastic = np.asfortranarray(np.tile(PLY[:, None], (1, n)))
@@ -67,6 +146,7 @@ def main():
     print(f"{'Python call':40s} {'us/call':>9s}")
     for name, fn, number in rows:
         print(f"{name:40s} {per_call_us(fn, number):9.2f}")
+    section_z_rows()
 
     root = pathlib.Path(__file__).resolve().parent.parent
     programs = sorted(glob.glob(str(root / "build" / "*" / "bench" / "cpp" / "bench_laminate")))

@@ -90,6 +90,81 @@ def test_extra_unit_axes_and_missing_trailing_axes():
     np.testing.assert_array_equal(c, [0, 0, 1])
 
 
+def truss_block_with_state(svars, nsvars=0):
+    """vuel_truss on a block of three elements (nblock 3) with the given state."""
+    coords = fortran(np.tile([[0.0, 0.0, 0.0], [1.0, 0.0, 0.0]], (3, 1, 1)))
+    z = np.zeros((3, 6), order="F")
+    return _taviro.toplevel.vuel_truss(
+        nsvars, fortran([210e3, 7.8e-9, 12.5]), fortran([0], np.int32), coords, z, z, z, z, 0,
+        np.arange(1, 4, dtype=np.int32), fortran([0.0, 0.0]), 0.0, 1e-6, 1e-6, 1, 1,
+        fortran([17, 1, 2, 0, 0], np.int32), 1.0, np.zeros((3, 2, 1, 2), order="F"), 0, np.zeros(3), svars=svars)
+
+
+# An array whose extents are known before conversion: axes of length 1 beyond
+# the rank are ignored, missing trailing axes count as length 1, the total
+# size must match, and an axis of length 0 is an axis like any other.
+ZERO_STATE_SHAPES = [
+    ((3, 0), None),
+    ((3, 0, 1), None),
+    ((3, 1, 0), None),
+    ((1, 3, 0), None),
+    ((3,), "unexpected array size: new_size=0, got array with arr_size=3 (maybe too many free indices)\n"),
+    ((3, 1), "unexpected array size: new_size=0, got array with arr_size=3\n"),
+    ((3, 2), "1-th dimension must be fixed to 0 but got 2\n"),
+    ((0,), "0-th dimension must be fixed to 3 but got 0\n"),
+    ((0, 0), "0-th dimension must be fixed to 3 but got 0\n"),
+    ((0, 3), "0-th dimension must be fixed to 3 but got 0\n"),
+    ((1, 0), "0-th dimension must be fixed to 3 but got 1\n"),
+    ((), "0-th dimension must be 3 but got 0 (not defined).\n"),
+    ((3, 0, 2), "too many axes: 3 (effrank=3), expected rank=2\n"),
+]
+
+
+@pytest.mark.parametrize("shape, cause", ZERO_STATE_SHAPES)
+def test_state_array_with_a_zero_extent(shape, cause):
+    # svars is (nblock, nsvars) = (3, 0).
+    svars = np.zeros(shape, order="F")
+    if cause is None:
+        assert truss_block_with_state(svars)[3].size == 0
+        return
+    with pytest.raises(ValueError) as e:
+        truss_block_with_state(svars)
+    assert str(e.value) == ("failed in converting 8th keyword `svars' of _taviro.toplevel.vuel_truss "
+                            "to C/Fortran array")
+    assert str(e.value.__cause__) == cause
+
+
+def test_state_array_with_a_zero_extent_from_a_list():
+    assert truss_block_with_state([[], [], []])[3].shape == (3, 0)
+    with pytest.raises(ValueError):
+        truss_block_with_state([])
+    with pytest.raises(ValueError):
+        truss_block_with_state([0.0, 0.0, 0.0])
+
+
+@pytest.mark.parametrize("shape, ok", [((2, 0), True), ((2,), False), ((2, 1), False), ((1, 0), False),
+                                       ((0, 0), False)])
+def test_zero_extent_from_another_array(shape, ok):
+    # getsectionzcoord: plythickness takes the extents (nplies, nsec) of
+    # sectionlist, here 2 plies and no section.
+    sectionlist = np.zeros((2, 0), np.int32, order="F")
+    thickness = np.zeros(shape, order="F")
+    if ok:
+        assert _taviro.laminate.getsectionzcoord(sectionlist, thickness).shape == (5, 0)
+    else:
+        with pytest.raises(ValueError):
+            _taviro.laminate.getsectionzcoord(sectionlist, thickness)
+
+
+def test_nonzero_state_extents_unchanged():
+    # nsvars 2: (3, 2) and with an extra unit axis are taken, (6,) and (3, 1) are not.
+    for shape in [(3, 2), (3, 2, 1), (1, 3, 2)]:
+        assert truss_block_with_state(np.zeros(shape, order="F"), nsvars=2)[3].shape == shape
+    for shape in [(6,), (3, 1), (3,)]:
+        with pytest.raises(ValueError):
+            truss_block_with_state(np.zeros(shape, order="F"), nsvars=2)
+
+
 @pytest.mark.parametrize("k, used", [(1, 1), (2.7, 2), ("1", 1), ([2, 6], 2), (1 + 0j, 1), (np.int64(2), 2)])
 def test_integer_scalar_rules(k, used):
     a = fortran(np.arange(9.0).reshape(3, 3))

@@ -270,7 +270,7 @@ READS = {
     # Both plies get the same stress here; s33i is checked apart.
     "delamination": {1: {S22, S13, S23}, 2: {S22, S13, S23}, 3: {S13, S23}, 4: TRANSVERSE, 5: {S13, S23},
                      6: {S13, S23}, 7: {S12, S13}},
-    "corecrushing": {1: ALL6, 2: ALL6},
+    # The core flags 1 and 2 evaluate nothing: below.
 }
 ROUTINE = {"generalfailure": "GeneralFailure", "fiberbreakage": "FiberBreakage",
            "matrixcracking": "MatrixCracking", "delamination": "Delamination", "corecrushing": "CoreCrushing"}
@@ -313,12 +313,31 @@ def test_evaluators_record_a_stress_that_is_not_finite_and_raise_no_flag(name, f
                 ply_named = LAYER + 1 if name == "delamination" and flag in (1, 2) and k == S23 else LAYER
                 assert message() == f"Non-finite stress in {ROUTINE[name]}: ply {ply_named} of section {SEC}"
                 assert f == 0.0
-                if math.isnan(v) and name != "corecrushing":
+                if math.isnan(v):
                     assert math.isnan(r), (k, v)
             else:
                 # Not read: neither checked nor changed.
                 assert int(eh.errstat) == 0, (k, v)
                 assert (f, r) == base, (k, v)
+    eh.rsxerr(1)
+
+
+@pytest.mark.parametrize("name,flag", [(name, 0) for name in ROUTINE] + [("corecrushing", 1), ("corecrushing", 2)])
+@pytest.mark.parametrize("v", [math.nan, math.inf, -math.inf])
+def test_flags_that_evaluate_nothing_record_nothing(name, flag, v):
+    # No criterion, so no stress is read: effort and flag 0, and no record,
+    # whatever the stresses (the interface stress of delamination included).
+    eh.rsxerr(1)
+    assert evaluate(name, flag, [v] * 6, s33i=v) == (0.0, 0.0)
+    assert int(eh.errstat) == 0
+    eh.rsxerr(1)
+
+
+def test_unknown_core_flag_with_a_stress_that_is_not_finite_records_the_flag():
+    eh.rsxerr(1)
+    assert evaluate("corecrushing", 3, [math.nan] * 6) == (0.0, 0.0)
+    assert int(eh.errstat) == -2
+    assert message() == "Warning: Default case in CoreCrushing subroutine. Please check your input parame"
     eh.rsxerr(1)
 
 

@@ -246,6 +246,61 @@ def test_getsectionzcoord_sections_with_own_ply_counts():
     assert z[:, 0] == pytest.approx([-0.2, -0.15, -0.1, 0.05, 0.2, 0.0, 0.0], abs=1e-15)
 
 
+def ply_z_by_definition(t, iply, zpos):
+    """The z of ply iply (1-based) of the stack t at position zpos (0 bottom,
+    1 middle, 2 top), summed as the definition sums: the total from the
+    bottom ply up, then the plies below iply from the bottom up."""
+    total = 0.0
+    for x in t:
+        total += x
+    z0 = -total / 2.0
+    below = 0.0
+    for x in t[:iply - 1]:
+        below += x
+    if zpos == 2:
+        return z0 + (below + t[iply - 1])
+    if zpos == 1:
+        return z0 + below + 0.5 * t[iply - 1]
+    return z0 + below
+
+
+@pytest.mark.parametrize("seed, nplies, nsec, defint", [(0, 1, 1, UNSET), (1, 7, 3, UNSET), (2, 40, 5, UNSET),
+                                                        (3, 64, 4, -1), (4, 200, 2, UNSET)])
+def test_getsectionzcoord_is_the_ply_z_bit_for_bit(seed, nplies, nsec, defint):
+    # Random thicknesses over several decades (so that the order of the
+    # additions shows in the last bits); each section filled up to its first
+    # empty slot, which may be the first, with ids and thicknesses after it
+    # that must not enter (the thicknesses there are NaN).
+    rng = np.random.default_rng(seed)
+    ids = rng.integers(1, 50, size=(nplies, nsec)).astype(np.int32)
+    thick = 10.0 ** rng.uniform(-4.0, 1.0, size=(nplies, nsec))
+    counts = rng.integers(0, nplies + 1, size=nsec)
+    counts[0] = nplies  # one full section
+    for k, m in enumerate(counts):
+        if m < nplies:
+            ids[m, k] = defint
+            thick[m:, k] = np.nan
+    z = lt.getsectionzcoord(F(ids, np.int32), F(thick), defint=defint)
+    assert z.shape == (2 * nplies + 1, nsec)
+    for k, m in enumerate(counts):
+        t = list(thick[:m, k])
+        want = np.zeros(2 * nplies + 1)
+        if m > 0:
+            for i in range(1, m + 1):
+                want[2 * i - 2] = ply_z_by_definition(t, i, 0)
+                want[2 * i - 1] = ply_z_by_definition(t, i, 1)
+            want[2 * m] = ply_z_by_definition(t, m, 2)
+        assert np.array_equal(z[:, k].view(np.uint64), want.view(np.uint64)), k
+        # The same values as the routine of a single ply, with that section's ply count.
+        if m > 0:
+            col = F(thick[:m, k])
+            some = sorted({1, m, int(rng.integers(1, m + 1))})
+            for i in some:
+                for zpos in (0, 1):
+                    assert lt.getplyzcoord(col, i, zpos, nplies=m) == z[2 * i - 2 + zpos, k]
+            assert lt.getplyzcoord(col, m, 2, nplies=m) == z[2 * m, k]
+
+
 # ---------------------------------------------------- laminate stiffness API
 
 def test_getabdmatrix_blocks():

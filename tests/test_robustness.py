@@ -63,6 +63,48 @@ def test_callback_recursing_into_its_routine_ends_in_recursion_error(routine, li
     assert out.startswith("depth") and int(out.split()[1]) >= 100
 
 
+SMALL_STACK_NESTING = """
+    import sys, threading, io, contextlib
+    import numpy as np, _taviro
+    m = _taviro.math
+    sys.setrecursionlimit({limit})
+    depth, caught = [0], []
+    def f(*a):
+        depth[0] += 1
+        m.fpsafe(f, 0.5, np.zeros(1), 1e-8, 10, 1)
+    def run():
+        try:
+            with contextlib.redirect_stderr(io.StringIO()):
+                f()
+        except RecursionError:
+            caught.append(depth[0])
+    {start}
+    print("depth", caught[0])
+"""
+
+
+@pytest.mark.parametrize("limit", [1000, 200000])
+@pytest.mark.parametrize("kib", [64, 256, 384, 480, 512, 520])
+def test_nesting_on_a_small_thread_stack_ends_in_recursion_error(kib, limit):
+    # A thread started with a small stack: every stack size has a floor, so
+    # nested callbacks end in RecursionError, not in a signal.
+    start = (f"threading.stack_size({kib} * 1024)\n    t = threading.Thread(target=run)\n"
+             "    t.start()\n    t.join()")
+    status, out, err = run_child(SMALL_STACK_NESTING.format(limit=limit, start=start))
+    assert status == 0, err[-2000:]
+    assert out.startswith("depth") and int(out.split()[1]) >= 2
+
+
+@pytest.mark.skipif(not sys.platform.startswith("linux"), reason="ulimit -s of a shell")
+@pytest.mark.parametrize("kib", [384, 480, 512])
+def test_nesting_on_a_small_main_stack_ends_in_recursion_error(kib):
+    code = textwrap.dedent(SMALL_STACK_NESTING.format(limit=200000, start="run()"))
+    p = subprocess.run(["/bin/sh", "-c", f'ulimit -s {kib} && exec "$0" -c "$1"', sys.executable, code],
+                       capture_output=True, text=True, timeout=60)
+    assert p.returncode == 0, p.stderr[-2000:]
+    assert p.stdout.startswith("depth") and int(p.stdout.split()[1]) >= 2
+
+
 KEEPERS = {
     # routine call, and the number of array arguments its callable gets
     "bdsafe": lambda f: m.bdsafe(f, 0.0, 1.0, [1.0, 2.0, 3.0], 1e-8, 3, 1),

@@ -51,7 +51,6 @@ struct Row {
 };
 
 constexpr Row kNone{Crit::None, 0, {}, 0, {}, 0, {}, 0};
-constexpr Row kAll6{Crit::None, 6, {S11, S22, S33, S12, S13, S23}, 0, {}, 0, {}, 0};
 
 constexpr Row kGeneral[] = {
     kNone,
@@ -476,7 +475,7 @@ void Delamination(double& fdel, double& rdel, double s33i, const double* lplystr
   }
 }
 
-void CoreCrushing(double& fcc, double& rcc, const double* plystress, const double* /*psprops*/,
+void CoreCrushing(double& fcc, double& rcc, const double* /*plystress*/, const double* /*psprops*/,
                   const double* /*plyorientation*/, int layer, int isec, int ccflag, int nlayer, int nsec) {
   fcc = rcc = 0.0;
   if (!indices_ok(layer, isec, nlayer, nsec, 0, " CoreCrushing")) return;
@@ -485,8 +484,8 @@ void CoreCrushing(double& fcc, double& rcc, const double* plystress, const doubl
     report(-2, "Warning: Default case in CoreCrushing subroutine. Please check your input parameters");
     return;
   }
-  // Flags 1 and 2 evaluate nothing, but take the ply stress.
-  if (flag != 0 && !finite_slots(plystress, kAll6.stress, 6)) report_nonfinite("CoreCrushing", layer, isec);
+  // Flags 0 to 2 evaluate nothing: the ply stress is not read (a stress
+  // that is not finite records nothing).
 }
 
 }  // namespace taviro::damage

@@ -23,7 +23,8 @@
 // in <routine>: ply <ply> of section <isec>", the ply whose stress it is);
 // the effort is the criterion's (not a number, infinite, or the finite value
 // of a formula that does not read the component there) and the flag stays
-// 0.  The core flags 1 and 2 take the whole ply stress.
+// 0.  A flag that evaluates nothing (0, and the core flags 1 and 2) reads no
+// stress and records nothing.
 //
 // The criteria are called directly; no routine allocates.
 #pragma once

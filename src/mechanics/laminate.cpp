@@ -31,15 +31,17 @@ class PlyWalk {
   // Moves to ply i (called for i = 1, 2, ... in order).
   void next(int i) {
     zb_ = z0_ + cum_;
+    zm_ = zb_ + 0.5 * t_(i);
     cum_ += t_(i);
     zt_ = z0_ + cum_;
   }
   double bottom() const { return zb_; }
+  double middle() const { return zm_; }
   double top() const { return zt_; }
 
  private:
   Vec<const double> t_;
-  double z0_ = 0.0, h_ = 0.0, cum_ = 0.0, zb_ = 0.0, zt_ = 0.0;
+  double z0_ = 0.0, h_ = 0.0, cum_ = 0.0, zb_ = 0.0, zm_ = 0.0, zt_ = 0.0;
 };
 
 // Sums over the plies of Qbar_i (z_t^p - z_b^p) / p for p = 1 (A), 2 (B),
@@ -115,12 +117,16 @@ void GetSectionZCoord(const int* sectionlist, const double* plythickness, double
     int m = 0;
     while (m < nplies && list(m + 1, k) != unset) ++m;
     if (m == 0) continue;
-    const double* col = &thick(1, k);
+    // One walk over the first m plies: the bottom and middle of every ply
+    // and the top of the last, with the sums of GetPlyZCoord (same order of
+    // additions), in time linear in m.
+    PlyWalk walk(&thick(1, k), m);
     for (int i = 1; i <= m; ++i) {
-      Z(2 * i - 1, k) = GetPlyZCoord(col, i, 0, m);
-      Z(2 * i, k) = GetPlyZCoord(col, i, 1, m);
+      walk.next(i);
+      Z(2 * i - 1, k) = walk.bottom();
+      Z(2 * i, k) = walk.middle();
     }
-    Z(2 * m + 1, k) = GetPlyZCoord(col, m, 2, m);
+    Z(2 * m + 1, k) = walk.top();
   }
 }
 

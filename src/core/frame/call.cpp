@@ -1021,7 +1021,14 @@ bool parse_general(const Routine& r, PyObject* const* args, std::size_t nargs, P
 // code), each level on the C stack.  Besides the interpreter's recursion
 // limit, a call is refused when the thread's stack is nearly used up, so
 // that deep nesting ends in RecursionError whatever the limit is set to.
+// The part of the stack kept free below the floor: kStackReserve, or half
+// the stack when it is at most twice that (small thread stacks, a small
+// `ulimit -s`), so that every stack has a floor.
 constexpr std::size_t kStackReserve = 256 * 1024;
+
+constexpr std::size_t stack_reserve(std::size_t size) {
+  return size > 2 * kStackReserve ? kStackReserve : size / 2;
+}
 
 const char* thread_stack_floor() {
   thread_local const char* floor = nullptr;
@@ -1032,8 +1039,8 @@ const char* thread_stack_floor() {
     if (pthread_getattr_np(pthread_self(), &attr) == 0) {
       void* addr = nullptr;
       std::size_t size = 0;
-      if (pthread_attr_getstack(&attr, &addr, &size) == 0 && addr && size > 2 * kStackReserve)
-        floor = static_cast<const char*>(addr) + kStackReserve;
+      if (pthread_attr_getstack(&attr, &addr, &size) == 0 && addr && size > 0)
+        floor = static_cast<const char*>(addr) + stack_reserve(size);
       pthread_attr_destroy(&attr);
     }
   }

@@ -341,42 +341,59 @@ npy_intp elsize_of(Type t) {
   }
 }
 
+// Whether an axis of length d may stand for a given extent: its own
+// length, or a length of 1, which the total size then decides on.  An axis
+// of length 0 is an axis like any other: it stands for an extent of 0 only.
+inline bool axis_fits(npy_intp d, npy_intp extent) { return d == extent || d == 1; }
+
+// An array of size 0 whose axis `axis` of length 1 stood for the extent
+// `extent` (not 1): the total sizes agree whatever that axis is, so the
+// axis decides, and it is refused.
+bool refuse_loose_axis(int axis, npy_intp extent) {
+  PyErr_Format(PyExc_ValueError, "%d-th dimension must be fixed to %lld but got 1\n", axis,
+               static_cast<long long>(extent));
+  return false;
+}
+
 // Fills the free (-1) extents in `dims` from `arr` and checks the given
 // ones.  Axes of length 1 beyond the expected rank are ignored and missing
-// trailing axes count as length 1; the total size must match.
+// trailing axes count as length 1; the total size must match.  A given
+// extent is never changed (an extent of 0 included), and an array of size 0
+// must have every given extent (only a length-1 axis can stand for another
+// extent, and the sizes cannot tell it apart there).
 bool check_and_fix_dimensions(PyArrayObject* arr, int rank, npy_intp* dims) {
   const int nd = PyArray_NDIM(arr);
   const npy_intp arr_size = nd ? PyArray_SIZE(arr) : 1;
+  int loose = -1;  // the first axis of length 1 that stood for another given extent
+  auto note_loose = [&](int i, npy_intp d) {
+    if (loose < 0 && d != dims[i]) loose = i;
+  };
   if (rank > nd) {
     npy_intp new_size = 1;
-    int free_axis = -1;
     for (int i = 0; i < nd; ++i) {
       npy_intp d = PyArray_DIM(arr, i);
       if (dims[i] >= 0) {
-        if (d > 1 && dims[i] != d) {
+        if (!axis_fits(d, dims[i])) {
           PyErr_Format(PyExc_ValueError, "%d-th dimension must be fixed to %lld but got %lld\n", i,
                        static_cast<long long>(dims[i]), static_cast<long long>(d));
           return false;
         }
+        note_loose(i, d);
       } else {
-        dims[i] = d ? d : 1;
+        dims[i] = d;
       }
       new_size *= dims[i];
     }
+    // The missing trailing axes: length 1.
     for (int i = nd; i < rank; ++i) {
       if (dims[i] > 1) {
         PyErr_Format(PyExc_ValueError, "%d-th dimension must be %lld but got 0 (not defined).\n", i,
                      static_cast<long long>(dims[i]));
         return false;
-      } else if (free_axis < 0) {
-        free_axis = i;
-      } else {
-        dims[i] = 1;
       }
-    }
-    if (free_axis >= 0) {
-      dims[free_axis] = new_size ? arr_size / new_size : 0;
-      new_size *= dims[free_axis];
+      if (dims[i] < 0) dims[i] = 1;
+      note_loose(i, 1);
+      new_size *= dims[i];
     }
     if (new_size != arr_size) {
       PyErr_Format(PyExc_ValueError,
@@ -389,11 +406,12 @@ bool check_and_fix_dimensions(PyArrayObject* arr, int rank, npy_intp* dims) {
     for (int i = 0; i < rank; ++i) {
       npy_intp d = PyArray_DIM(arr, i);
       if (dims[i] >= 0) {
-        if (d > 1 && d != dims[i]) {
+        if (!axis_fits(d, dims[i])) {
           PyErr_Format(PyExc_ValueError, "%d-th dimension must be fixed to %lld but got %lld\n", i,
                        static_cast<long long>(dims[i]), static_cast<long long>(d));
           return false;
         }
+        note_loose(i, d);
       } else {
         dims[i] = d;
       }
@@ -405,29 +423,31 @@ bool check_and_fix_dimensions(PyArrayObject* arr, int rank, npy_intp* dims) {
       return false;
     }
   } else {
+    // Axes of length 1 are skipped; the others (of length 0 too) count.
     int effrank = 0;
     for (int i = 0; i < nd; ++i)
-      if (PyArray_DIM(arr, i) > 1) ++effrank;
+      if (PyArray_DIM(arr, i) != 1) ++effrank;
     if (dims[rank - 1] >= 0 && effrank > rank) {
       PyErr_Format(PyExc_ValueError, "too many axes: %d (effrank=%d), expected rank=%d\n", nd, effrank, rank);
       return false;
     }
     int j = 0;
     for (int i = 0; i < rank; ++i) {
-      while (j < nd && PyArray_DIM(arr, j) < 2) ++j;
+      while (j < nd && PyArray_DIM(arr, j) == 1) ++j;
       npy_intp d = j >= nd ? 1 : PyArray_DIM(arr, j++);
       if (dims[i] >= 0) {
-        if (d > 1 && d != dims[i]) {
+        if (!axis_fits(d, dims[i])) {
           PyErr_Format(PyExc_ValueError, "%d-th dimension must be fixed to %lld but got %lld (real index=%d)\n", i,
                        static_cast<long long>(dims[i]), static_cast<long long>(d), j - 1);
           return false;
         }
+        note_loose(i, d);
       } else {
         dims[i] = d;
       }
     }
     for (int i = rank; i < nd; ++i) {
-      while (j < nd && PyArray_DIM(arr, j) < 2) ++j;
+      while (j < nd && PyArray_DIM(arr, j) == 1) ++j;
       npy_intp d = j >= nd ? 1 : PyArray_DIM(arr, j++);
       dims[rank - 1] *= d;
     }
@@ -445,6 +465,7 @@ bool check_and_fix_dimensions(PyArrayObject* arr, int rank, npy_intp* dims) {
       return false;
     }
   }
+  if (arr_size == 0 && loose >= 0) return refuse_loose_axis(loose, dims[loose]);
   return true;
 }
 
