@@ -125,11 +125,11 @@ fmax, dmax, tc = hertz()
 peak = forces.max()
 contact = DT * np.count_nonzero(forces > 0.0)
 print(f"impact speed {math.sqrt(2 * ENERGY / MASS):.1f} mm/s, peak indentation (Hertz) {dmax:.4f} mm")
-print(f"{'':14}{'run':>12}{'Hertz':>12}{'deviation':>11}")
+print(f"{'':18}{'run':>12}{'Hertz':>12}{'deviation':>11}")
 good = True
 for name, got, want, unit in (("peak force", peak, fmax, "N"), ("contact time", contact * 1e3, tc * 1e3, "ms")):
     dev = got / want - 1.0
     good = good and abs(dev) <= TOLERANCE
-    print(f"{name + ' (' + unit + ')':14}{got:12.4f}{want:12.4f}{dev:+11.2%}")
+    print(f"{name + ' (' + unit + ')':18}{got:12.4f}{want:12.4f}{dev:+11.2%}")
 print(f"tolerance {TOLERANCE:.0%}: {'agree' if good else 'DISAGREE'}")
 sys.exit(0 if good else 1)
