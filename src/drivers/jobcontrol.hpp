@@ -15,8 +15,9 @@
 // recovery and transverse-shear tables.  When the material card holds at
 // least one block and the section card gave material ids, the first ply
 // whose id no material block names is reported before the tables are built
-// (-2 "No material block with MATID=<id> (SECID=<section id>, ply <n>)").  The end of the job (operation 3)
-// frees the moving-average tables and releases the analysis state.
+// (-2 "No material block with MATID=<id> (SECID=<section id>, ply <n>)").
+// The end of the job (operation 3) frees the moving-average tables and
+// releases the analysis state.
 #pragma once
 
 #include "core/allocatable.hpp"
