@@ -23,6 +23,27 @@ inline double hertz_modulus(double e1, double nu1, double e2, double nu2) {
 // The same without the second body's Poisson term.
 inline double rigid_modulus(double e1, double nu1, double e2) { return 1.0 / ((1.0 - nu1 * nu1) / e1 + 1.0 / e2); }
 
+inline bool positive_finite(double x) { return x > 0.0 && x <= kHuge; }
+
+// The elastic laws give no stiffness without a positive effective modulus
+// and a positive radius (for the sphere the effective one, so that a flat
+// impactor on a curved target still counts); a report leaves k unwritten.
+bool elastic_inputs_usable(int csflag, double eeff, double reff, double r1, double r2) {
+  if (!positive_finite(eeff)) {
+    report(-3, "Contact stiffness needs E* > 0: check the moduli and Poisson's ratios.");
+    return false;
+  }
+  if (csflag != 6 && !positive_finite(reff)) {
+    report(-3, "Contact stiffness needs 1/r1 + xcurv > 0 (r1 the impactor radius).");
+    return false;
+  }
+  if (csflag == 6 && !(positive_finite(r1) && positive_finite(r2))) {
+    report(-3, "Contact stiffness needs r1 > 0 and r2 > 0 (r2 the cylinder half length).");
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void ContactStiffness(const double* args, int csflag, double& k, double& eeff, int numargs) {
@@ -42,13 +63,13 @@ void ContactStiffness(const double* args, int csflag, double& k, double& eeff, i
 
   switch (csflag) {
     case 0:
-      eeff = hertz_modulus(e1, nu1, e2, nu2);
+    case 1: {
+      const double e = csflag == 0 ? hertz_modulus(e1, nu1, e2, nu2) : rigid_modulus(e1, nu1, e2);
+      if (!elastic_inputs_usable(csflag, e, reff, r1, r2)) break;
+      eeff = e;
       k = 4.0 / 3.0 * eeff * std::sqrt(reff);
       break;
-    case 1:
-      eeff = rigid_modulus(e1, nu1, e2);
-      k = 4.0 / 3.0 * eeff * std::sqrt(reff);
-      break;
+    }
     case 2:
       k = fmax / std::pow(amax - a0, pwr);
       break;
@@ -62,10 +83,13 @@ void ContactStiffness(const double* args, int csflag, double& k, double& eeff, i
     case 5:
       report(-3, "Goldsmith + Sun et. al is not implemented so far.");
       break;
-    case 6:
-      eeff = hertz_modulus(e1, nu1, e2, nu2);
+    case 6: {
+      const double e = hertz_modulus(e1, nu1, e2, nu2);
+      if (!elastic_inputs_usable(csflag, e, reff, r1, r2)) break;
+      eeff = e;
       k = kPi * r2 * eeff / (std::log(r2 / std::sqrt(4.0 * fx * r1 / (kPi * eeff))) + 1.886);
       break;
+    }
     default:
       report(-3, "Unknown contact stiffness flag");
       break;

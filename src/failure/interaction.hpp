@@ -16,7 +16,9 @@ inline constexpr double kHuge = 1.7976931348623157e308;
 // 13 parameters args = (r1, r2, e1, nu1, xcurv, ycurv, e2, nu2, pwr, fmax,
 // amax, a0, fx).  eeff starts at 0.  Flags 4 and 5 (not provided), unknown
 // flags and lists of fewer than 13 entries are reported and leave k as the
-// caller passed it.
+// caller passed it; so are the elastic laws (0, 1 and 6) given no positive
+// finite E*, or no positive finite radius: 1 / (1/r1 + xcurv) for the sphere
+// (0, 1), r1 and r2 for the cylinder (6).  The power laws are not checked.
 void ContactStiffness(const double* args, int csflag, double& k, double& eeff, int numargs);
 
 // Residual fx = k delta^pwr - xold and slope dfx of the contact-force
