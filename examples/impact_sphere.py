@@ -16,8 +16,9 @@ d_max = (5 m v0^2 / (4 k))^(2/5), peak force k d_max^1.5, contact time
 2.943 d_max / v0, with v0 = sqrt(2 E_impact / m).
 
 Units: N, mm, t (tonne), s.  Accelerations are in mm/s^2, so the 9.80665
-that job control adds to the impactor's acceleration is a weight of 2e-5 N
-against a contact force of kilonewtons.  See docs/elements.md.
+that job control adds to the impactor's acceleration gives the 2 kg striker
+a weight of 0.0196 N, 1/1000 of its true weight, against a contact force of
+kilonewtons.  See docs/elements.md.
 
 Run:  python3 examples/impact_sphere.py
 """

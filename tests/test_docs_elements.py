@@ -98,8 +98,9 @@ def test_truss_properties():
 
 @checks("truss-state")
 def test_truss_state():
-    keys = {"uel_truss": ("current", "previous"), "vuel_truss": ("length", "force")}
+    keys = {"uel_truss": ("current", "previous", "perturbation"), "vuel_truss": ("length", "force")}
     rows = {(r[1], next(k for k in keys[r[1]] if k in r[2])): slot_list(r[0]) for r in TABLES["truss-state"]}
+    assert len(rows) == len(TABLES["truss-state"])
     # implicit, dynamic: the nodal internal force now and of the previous increment
     u1 = np.array([0, 0, 0, 0.1, 0, 0])
     sv = uel_truss([11, 1, 1, 0, 0], u=u1)[2]
@@ -109,6 +110,19 @@ def test_truss_state():
     sv2 = uel_truss([11, 1, 1, 0, 0], u=2 * u1, svars=sv)[2]
     np.testing.assert_allclose(sv2[prev], fint, rtol=1e-13)
     np.testing.assert_allclose(sv2[cur], 2 * fint, rtol=1e-13)
+    # operation 6 leaves the previous force where it was
+    sv3 = uel_truss([11, 1, 6, 0, 0], u=u1, svars=np.full(12, 7.0))[2]
+    np.testing.assert_allclose(sv3[cur], fint, rtol=1e-13)
+    np.testing.assert_array_equal(sv3[prev], 7.0)
+    # perturbations (static and frequency): every state variable 0, then the
+    # negative of the increment's internal force, which is rhs column 1
+    pert = np.array(rows["uel_truss", "perturbation"]) - 1
+    du = np.array([0, 0, 0, 0.04, 0, 0])
+    for proc in (1, 41):
+        rhs, _, sv4, _, _ = uel_truss([proc, 1, 100, 0, 0], u=u1, du=du, svars=np.full(14, 7.0))
+        np.testing.assert_allclose(sv4[pert], -7000.0 * 0.04 * np.array([-1.0, 0, 0, 1.0, 0, 0]), rtol=1e-13)
+        np.testing.assert_array_equal(sv4[pert], rhs[:, 0])
+        np.testing.assert_array_equal(np.delete(sv4, pert), 0.0)
     # explicit: the current length and the axial force
     sv = vuel_truss(2, np.array([[0, 0, 0, 1.0, 0, 0], [0, 0, 0, -1.0, 0, 0]]))[3]
     (length,), (force,) = rows["vuel_truss", "length"], rows["vuel_truss", "force"]
