@@ -356,3 +356,8 @@ def test_long_line_gives_the_values_of_its_first_256_columns(tmp_path):
     line = " ".join(["1.5"] * 100)   # 399 columns; 64 values begin within the first 256
     read_card(tmp_path, "+Cycle\n" + line + "\n", nsteps=1)
     assert shok.cycleprops.shape == (len(reference_block([line])), 1) == (64, 1)
+    np.testing.assert_array_equal(shok.cycleprops[:, 0], 1.5)
+    # The card reader says that the line was cut: its line and unit.
+    assert int(err.errstat) == -2
+    assert message() == "Error: Line 2 is longer than 256 characters; split its values."
+    assert list(err.errintv) == [2, 1]

@@ -71,6 +71,32 @@ bool is_marked(const DeckLine& d) {
   return (d.keyword == "*STEP" || d.keyword == "*INSTANCE") && d.option.find("ZQV_SENSORELEMENT") != std::string::npos;
 }
 
+// The kind a step line gives: the first key of kStepKeys its option text
+// holds, 1 without a key.
+int step_kind(const DeckLine& d) {
+  for (int k = 0; k < 6; ++k)
+    if (d.option.find(kStepKeys[k]) != std::string::npos) return k;
+  return 1;
+}
+
+// Deck lines are read in 80 columns.  A step line, or an "*INSTANCE" line,
+// that would give another step kind or a sensor mark if it were read whole
+// holds a key past (or across) column 80: reported at the line, the reading
+// as it is.  Keys the first 80 columns already give, and other long lines,
+// are no fault.
+void check_cut_keys(int unit, sv line, const DeckLine& d) {
+  const sv whole = units::whole_line(unit);
+  if (whole.size() <= static_cast<std::size_t>(kDeckColumns)) return;
+  const bool step = is_step_line(line);
+  if (!step && d.keyword != "*INSTANCE") return;
+  const DeckLine w = split_line(whole);
+  if ((step && step_kind(w) != step_kind(d)) || (is_marked(w) && !is_marked(d))) {
+    const int n = units::line_number(unit);
+    iohandling::report_card_error(
+        unit, n, "Error: Deck line " + fortio::i0(n) + ": a ZQV_ key stands past column 80 and is not read.");
+  }
+}
+
 // Reads x, y, z from the lines after a marked line; false (values left 0)
 // when they are missing or not numbers.
 bool read_position(int unit, double* xyz) {
@@ -103,13 +129,10 @@ void scan_deck(int unit) {
   int sensors = 0;
   while (units::read_line(unit, kDeckColumns, line) == units::Ok) {
     const DeckLine d = split_line(line);
+    check_cut_keys(unit, line, d);
     if (is_step_line(line)) {
       ++slot;
-      for (int k = 0; k < 6; ++k)
-        if (d.option.find(kStepKeys[k]) != std::string::npos) {
-          if (slot <= stepid.extent(1)) stepid(slot) = k;
-          break;
-        }
+      if (slot <= stepid.extent(1)) stepid(slot) = step_kind(d);
     }
     if (is_marked(d)) ++sensors;
   }

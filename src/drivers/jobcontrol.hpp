@@ -9,6 +9,11 @@
 // ZQV_RELAXATION 4, ZQV_DIC 5 found in its option text, any case; 1 without
 // a key), and the sensors (lines "*STEP" or "*INSTANCE" whose option text
 // holds ZQV_SENSORELEMENT, the position x, y, z on the following line(s)).
+// Deck lines are read in 80 columns: a step line or "*INSTANCE" line that
+// would give another step kind or a sensor mark if it were read whole (a key
+// standing past or across column 80) records -2 "Error: Deck line <n>: a
+// ZQV_ key stands past column 80 and is not read." (errintv: the deck line
+// and its unit); kinds and sensors are taken from the 80 columns all the same.
 // It creates the step-kind table, the impactor and load records (core/records.hpp)
 // and the moving-average tables of the rebound test, then loads the step,
 // section, material and damage cards and builds each section's stress

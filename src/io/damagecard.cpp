@@ -10,14 +10,15 @@
 // Reports (code -2, the card line in errintv(1)), the reading unchanged: the
 // block frame's (a missing or stray end line, an unreadable or repeated
 // DMGID, a header the count takes but the card cannot open, see
-// iohandling.hpp); an event number outside 1..ndmg, at its header; a
-// "+Position" of fewer than four values; an "+Abstraction" whose values are
-// not whole records of four; a "+Table" without one of the six mode words,
-// without a readable layer or with a layer outside 1..nplies.  Every write
-// is bounded by the table's own extents: more abstraction records than plies
-// (interfaces), a block longer than its column, or tables smaller than the
-// card needs record the block reader's -2 at the line concerned and store
-// only what fits.
+// iohandling.hpp); a keyword line longer than 80 or a data line longer than
+// 256 characters (iohandling.hpp); an event number outside 1..ndmg, at its
+// header; a "+Position" of fewer than four values; an "+Abstraction" whose
+// values are not whole records of four; a "+Table" without one of the six
+// mode words, without a readable layer or with a layer outside 1..nplies.
+// Every write is bounded by the table's own extents: more abstraction
+// records than plies (interfaces), a block longer than its column, or tables
+// smaller than the card needs record the block reader's -2 at the line
+// concerned and store only what fits.
 #include <algorithm>
 #include <cstdint>
 #include <new>
@@ -154,6 +155,9 @@ void getdamagedatafromfile(sv filepath, sv workspace, int nplies, int nsec) {
   while (read_card_line(unit, cl)) {
     const sv kw = cl.keyword, opt = cl.option;
     const bool active = blocks.open();
+    if (match(kw, "++Begin Damage") || match(kw, "++End Damage") ||
+        (active && (match(kw, "+Position") || match(kw, "+Abstraction") || match(kw, "+Table"))))
+      check_keyword_line(unit, cl);
     if (match(kw, "++Begin Damage")) {
       blocks.begin(cl, 7);  // a block left open: the next event starts here
       event = blocks.id();

@@ -99,14 +99,19 @@ int clamp_int(std::int64_t v) {
 // caller can take (-1: any); `over_line` receives the line whose values first
 // pass it (0 when none does).  `bad_line`: the first line holding a value that
 // is not a number (0 when none); from there on values are no longer read.
+// `long_line` (when given) receives the first line longer than 256
+// characters (0 when none is).
 template <typename T>
-void scan_block(int unit, std::vector<T>& values, std::int64_t cap, int& over_line, int& bad_line) {
+void scan_block(int unit, std::vector<T>& values, std::int64_t cap, int& over_line, int& bad_line,
+                int* long_line = nullptr) {
   values.clear();
   over_line = 0;
   bad_line = 0;
+  if (long_line) *long_line = 0;
   sv line;
   while (units::read_line(unit, kDataColumns, line) == units::Ok) {
     if (is_stop(line, kCardStops)) break;
+    if (long_line && *long_line == 0 && line_beyond(unit, kDataColumns)) *long_line = units::line_number(unit);
     if (bad_line != 0) continue;
     const sv adj = left_adjusted(line);
     const int c = freeformat::count_values(adj);
@@ -141,14 +146,17 @@ void getdatapoints(int fileid, T* outdata, int n) {
 }
 
 template <typename T>
-bool read_block_t(int unit, std::vector<T>& values, std::int64_t cap, int* over_line) {
+bool read_block_t(int unit, std::vector<T>& values, std::int64_t cap, int* over_line, Lengths lengths) {
   if (!readable(unit, kDataPoints)) {
     values.clear();
     return false;
   }
-  int over = 0, bad = 0;
-  scan_block(unit, values, cap, over, bad);
+  int over = 0, bad = 0, longest = 0;
+  scan_block(unit, values, cap, over, bad, lengths == Lengths::Checked ? &longest : nullptr);
   if (over_line) *over_line = over;
+  // The reports in the order of their lines (a long line before the value
+  // that cannot be read, or on its line, comes first).
+  if (longest != 0 && (bad == 0 || longest <= bad)) report_long_data_line(unit, longest);
   if (bad != 0) {
     read_error(unit, bad, kDataPoints);
     values.clear();
@@ -318,6 +326,7 @@ bool read_card_line(int unit, CardLine& out) {
   sv line;
   if (units::read_line(unit, kCardColumns, line) != units::Ok) return false;
   out.line = units::line_number(unit);
+  out.beyond = line_beyond(unit, kCardColumns);
   const std::size_t comma = line.find(',');
   if (comma == sv::npos) {
     out.keyword = right_trimmed(line);
@@ -329,6 +338,24 @@ bool read_card_line(int unit, CardLine& out) {
   return true;
 }
 
+bool line_beyond(int unit, int columns) {
+  sv whole = units::whole_line(unit);
+  const std::size_t n = columns < 0 ? 0 : static_cast<std::size_t>(columns);
+  if (whole.size() <= n) return false;  // the common case, at no cost
+  while (!whole.empty() && (whole.back() == ' ' || whole.back() == '\t')) whole.remove_suffix(1);
+  return whole.size() > n;
+}
+
+void check_keyword_line(int unit, const CardLine& cl) {
+  if (cl.beyond)
+    report_card_error(unit, cl.line, "Error: Keyword line " + fortio::i0(cl.line) + " is longer than 80 characters.");
+}
+
+void report_long_data_line(int unit, int line) {
+  report_card_error(unit, line,
+                    "Error: Line " + fortio::i0(line) + " is longer than 256 characters; split its values.");
+}
+
 bool header_integer(sv option, int position, int& value) {
   if (position < 1 || static_cast<std::size_t>(position) > option.size()) return false;
   int v = 0, istat = 0;
@@ -338,13 +365,17 @@ bool header_integer(sv option, int position, int& value) {
   return true;
 }
 
-bool read_block(int unit, std::vector<double>& values) { return read_block_t(unit, values, -1, nullptr); }
-bool read_block(int unit, std::vector<int>& values) { return read_block_t(unit, values, -1, nullptr); }
-bool read_block(int unit, std::vector<double>& values, std::int64_t cap, int& over_line) {
-  return read_block_t(unit, values, cap, &over_line);
+bool read_block(int unit, std::vector<double>& values, Lengths lengths) {
+  return read_block_t(unit, values, -1, nullptr, lengths);
 }
-bool read_block(int unit, std::vector<int>& values, std::int64_t cap, int& over_line) {
-  return read_block_t(unit, values, cap, &over_line);
+bool read_block(int unit, std::vector<int>& values, Lengths lengths) {
+  return read_block_t(unit, values, -1, nullptr, lengths);
+}
+bool read_block(int unit, std::vector<double>& values, std::int64_t cap, int& over_line, Lengths lengths) {
+  return read_block_t(unit, values, cap, &over_line, lengths);
+}
+bool read_block(int unit, std::vector<int>& values, std::int64_t cap, int& over_line, Lengths lengths) {
+  return read_block_t(unit, values, cap, &over_line, lengths);
 }
 
 void report_block_error(int unit, int line) { read_error(unit, line, kDataPoints); }
@@ -482,7 +513,7 @@ void read_cycle_numbers(int unit, int nsteps, int keyline) {
   const std::int64_t room = rows * (cy.extent(2) - k0 + 1);
   std::vector<double>& v = cycle_values();
   int over = 0;
-  if (!read_block_t(unit, v, room, &over)) return;
+  if (!read_block(unit, v, room, over)) return;
   const std::int64_t m = std::min<std::int64_t>(static_cast<std::int64_t>(v.size()), room);
   std::copy_n(v.begin(), m, cy.data() + (k0 - 1) * rows);
   if (over != 0) report_block_error(unit, over);
@@ -514,6 +545,9 @@ void getstepdatafromfile(sv filepath, sv workspace, int nsteps) {
   while (read_card_line(unit, cl)) {
     const sv kw = cl.keyword, opt = cl.option;
     const bool inblock = blocks.open();
+    if (match(kw, "++Begin Step") || match(kw, "++End Step") || match(kw, "+Update") || match(kw, "+Cycle") ||
+        (inblock && (match(kw, "+Debug") || match(kw, "+Verbose"))))
+      check_keyword_line(unit, cl);
     if (match(kw, "++Begin Step")) {
       blocks.begin(cl, 8);
     } else if (match(kw, "+Debug") && inblock &&

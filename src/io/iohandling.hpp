@@ -157,26 +157,57 @@ int open_card(std::string_view workspace, std::string_view name, std::string_vie
 struct CardLine {
   std::string_view keyword;
   std::string_view option;
-  int line = 0;  // its line number in the file
+  int line = 0;          // its line number in the file
+  bool beyond = false;   // the line runs past column 80 (trailing blanks and tabs not counted)
 };
 // Reads the next line (80 columns) and splits it.  false at the end of the
 // file (or when the unit cannot be read).
 bool read_card_line(int unit, CardLine& out);
 
+// Line lengths.  A card is read in 80 columns for its keyword lines and 256
+// for its data lines; what stands beyond is not seen.  The filling pass of a
+// card therefore records -2 (errintv: the line and the unit) for
+//   - a keyword line it takes (one of its own keywords where the card reads
+//     it, its block headers and ends included) that is longer than 80
+//     characters: "Error: Keyword line <n> is longer than 80 characters.";
+//   - a data line it reads for such a keyword (read_block, and the section
+//     card's "+Strength" value line) that is longer than 256 characters:
+//     "Error: Line <n> is longer than 256 characters; split its values."
+// Lengths are counted without trailing blanks and tabs and without the line
+// end.  The reading itself is unchanged.  Not checked: the counting passes,
+// lines a card passes over, and the scanning routines above (getsizeofdata,
+// real_getdatapoints, ...), which the listing reader, job control and
+// Python callers use as well.
+//
+// Records the report of a keyword line the card takes (nothing when it fits).
+void check_keyword_line(int unit, const CardLine& cl);
+// True when the line last read on the unit is longer than `columns`.
+bool line_beyond(int unit, int columns);
+// Records the report of a data line longer than 256 characters at `line`.
+void report_long_data_line(int unit, int line);
+
 // The integer read in free format from character `position` (1-based) of the
 // option text; false when there is none.
 bool header_integer(std::string_view option, int position, int& value);
 
+// Whether a block read checks the length of its lines: the filling pass of a
+// card does, a pass that only sizes or collects does not.
+enum class Lengths : bool { Unchecked, Checked };
+
 // Reads the data block after the current position whole (its count sizes the
 // buffer) and leaves the file at the line that ended it.  Returns true on
 // success; on a value that is not a number it records the GetDataPoints read
-// error with that line and returns false (values are then cleared).
-bool read_block(int unit, std::vector<double>& values);
-bool read_block(int unit, std::vector<int>& values);
+// error with that line and returns false (values are then cleared).  With
+// Lengths::Checked the first line longer than 256 characters is reported
+// (see above) unless a value that is not a number stands on an earlier line.
+bool read_block(int unit, std::vector<double>& values, Lengths lengths = Lengths::Checked);
+bool read_block(int unit, std::vector<int>& values, Lengths lengths = Lengths::Checked);
 // The same, for a caller that can take `cap` values: `over_line` receives the
 // line whose values first pass it (0 when none does).
-bool read_block(int unit, std::vector<double>& values, std::int64_t cap, int& over_line);
-bool read_block(int unit, std::vector<int>& values, std::int64_t cap, int& over_line);
+bool read_block(int unit, std::vector<double>& values, std::int64_t cap, int& over_line,
+                Lengths lengths = Lengths::Checked);
+bool read_block(int unit, std::vector<int>& values, std::int64_t cap, int& over_line,
+                Lengths lengths = Lengths::Checked);
 // Consumes a data block without reading its values.
 void skip_block(int unit);
 

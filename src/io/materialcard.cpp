@@ -12,7 +12,9 @@
 // open block (its id then applies to the whole block), the end of the file
 // in an open block (none of its lists is applied), an end line with no open
 // block, and a header without a readable id.  Two blocks with one id are no
-// fault: the later one wins.
+// fault: the later one wins.  The values pass reports a keyword line longer
+// than 80 and a data line longer than 256 characters (iohandling.hpp); the
+// first two passes do not.
 //
 // Every write is bounded by the table's own extents.  A list longer than its
 // table's room (a cure list longer than the cure rows, a calibration line
@@ -24,6 +26,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <new>
 #include <string_view>
@@ -245,7 +248,7 @@ class MaterialCard {
         inside = false;
       } else if (inside && keyword_is(cl.keyword, "+Temperature")) {
         std::vector<double> v;
-        if (read_block(unit_, v)) {
+        if (read_block(unit_, v, Lengths::Unchecked)) {  // checked in the values pass
           list = std::move(v);
           have = !list.empty();
         }
@@ -320,6 +323,12 @@ class MaterialCard {
     nst_ = n_[cStrength];
     CardLine cl;
     while (read_card_line(unit_, cl)) {
+      if (inside_ || stringhandling::match(cl.keyword, "++Begin Material") ||
+          stringhandling::match(cl.keyword, "++End Material")) {
+        if (std::any_of(std::begin(kKeywords), std::end(kKeywords),
+                        [&](const KeywordRule& k) { return keyword_is(cl.keyword, k.keyword); }))
+          check_keyword_line(unit_, cl);
+      }
       const KeywordRule* r = find_rule(cl.keyword, cl.option);
       if (!r) continue;
       if (r->target == Target::Begin) {

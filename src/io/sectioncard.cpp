@@ -11,9 +11,14 @@
 //
 // Reports (code -2, the card line in errintv(1)): the block frame's (a
 // missing or stray end line, an unreadable or repeated SECID, a header the
-// count takes but the card cannot open); a section whose own "+Material" or
+// count takes but the card cannot open); a keyword line longer than 80 or a
+// data line (the "+Strength" value line included) longer than 256
+// characters (see iohandling.hpp); a section whose own "+Material" or
 // "+Thickness" count is neither 1 nor its angle count, at that keyword's
-// line; a "+Strength" with no value line before the next keyword line.
+// line; a "+Strength" with no value line before the next keyword line; a
+// ply thickness that is negative or not finite, at the "+Thickness" line
+// ("Error: SECID=<id>, ply <n>: +Thickness is negative or not finite.", n
+// the first such value's position in the block, the table as read).
 // Every write is bounded by the table's own extents: a block with more
 // values than the table holds (an "+Orientation" line with an option text is
 // not counted), a third "+Extension" value, or tables left smaller by an
@@ -21,6 +26,7 @@
 // the line concerned.
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <new>
 #include <string>
 #include <vector>
@@ -73,9 +79,11 @@ bool create_tables() {
 // Writes a block's values into column s of a (rows, sections) table, as many
 // as fit; -2 at the line whose values first do not fit, or at the keyword line
 // when the section lies beyond the table.
+// `values` (when given) receives the block's values as read.
 template <typename T>
-int fill_column(int unit, Allocatable<T, 2>& table, std::int64_t s, int keyline) {
-  std::vector<T> v;
+int fill_column(int unit, Allocatable<T, 2>& table, std::int64_t s, int keyline, std::vector<T>* values = nullptr) {
+  std::vector<T> own;
+  std::vector<T>& v = values ? *values : own;
   const bool have = table.allocated() && s >= 1 && s <= table.extent(2);
   const std::int64_t rows = have ? table.extent(1) : 0;
   int over = 0;
@@ -88,6 +96,19 @@ int fill_column(int unit, Allocatable<T, 2>& table, std::int64_t s, int keyline)
   std::copy_n(v.begin(), m, table.data() + (s - 1) * rows);
   if (over != 0) report_block_error(unit, over);
   return static_cast<int>(std::min<std::size_t>(v.size(), 2147483647u));
+}
+
+// A ply thickness is 0 or more and finite (-0 counts as 0): the first value
+// of the block that is not (negative, infinite or NaN) is reported at the
+// keyword line with its position in the block; the table keeps it.
+void check_thickness(int unit, const std::vector<double>& v, int secid, int keyline) {
+  for (std::size_t k = 0; k < v.size(); ++k) {
+    if (v[k] >= 0.0 && v[k] <= std::numeric_limits<double>::max()) continue;
+    report_card_error(unit, keyline,
+                      "Error: SECID=" + fortio::i0(secid) + ", ply " + fortio::i0(static_cast<std::int64_t>(k + 1)) +
+                          ": +Thickness is negative or not finite.");
+    return;
+  }
 }
 
 // "+Strength": the first value of the next line that is not blank.  When a
@@ -104,6 +125,7 @@ void read_strength(int unit, std::int64_t s, int secid, int keyline) {
     report_card_error(unit, keyline, "Error: No value line after +Strength in section " + fortio::i0(secid) + ".");
     return;
   }
+  if (line_beyond(unit, kDataColumns)) report_long_data_line(unit, units::line_number(unit));
   double x = 0.0;
   if (freeformat::read_values(line, 1, &x) != 0) {
     report_block_error(unit, units::line_number(unit));
@@ -175,6 +197,10 @@ void getsectiondatafromfile(sv filepath, sv workspace) {
   while (read_card_line(unit, cl)) {
     const sv kw = cl.keyword, opt = cl.option;
     const bool active = blocks.open();
+    if (match(kw, "++Begin Section") || match(kw, "++End Section") ||
+        (active && (match(kw, "+Material") || match(kw, "+Orientation") || match(kw, "+Thickness") ||
+                    match(kw, "+Extension") || match(kw, "+Strength"))))
+      check_keyword_line(unit, cl);
     if (match(kw, "++Begin Section")) {
       // A section left open closes here, as its end line would close it.
       if (blocks.begin(cl, 7)) close_section(cl.line);
@@ -191,9 +217,11 @@ void getsectiondatafromfile(sv filepath, sv workspace) {
       const int c = fill_column(unit, ori, s, cl.line);
       no = c >= 0 ? c : count;
     } else if (active && match(kw, "+Thickness")) {
-      if (const int c = fill_column(unit, thk, s, cl.line); c >= 0) {
+      std::vector<double> v;
+      if (const int c = fill_column(unit, thk, s, cl.line, &v); c >= 0) {
         nt = c;
         tline = cl.line;
+        check_thickness(unit, v, secid, cl.line);
       }
     } else if (active && match(kw, "+Extension")) {
       fill_column(unit, sectiondata::seflags, s, cl.line);

@@ -55,6 +55,16 @@ struct Entry {
 
   std::int64_t count() const { return static_cast<std::int64_t>(lines.start.size()) - 1; }
 
+  // Line k (0-based, k < count()) without its line end.
+  std::string_view line(std::int64_t k) const {
+    const auto i = static_cast<std::size_t>(k);
+    const std::size_t b = lines.start[i];
+    std::size_t len = lines.start[i + 1] - 1 - b;
+    const char* const text = lines.text.get();
+    if (len > 0 && text[b + len - 1] == '\r') --len;
+    return std::string_view(text + b, len);
+  }
+
   ~Entry() {
     if (out) std::fclose(out);
     if (mode == Mode::Read && lines.capacity >= spare().capacity) {
@@ -120,6 +130,15 @@ void split_lines(Lines& l) {
   if (unterminated) l.start.push_back(l.size + 1);
 }
 
+// A UTF-8 byte-order mark before the first line, which some editors write,
+// is no part of the text.
+void drop_byte_order_mark(Lines& l) {
+  static constexpr unsigned char kMark[3] = {0xEF, 0xBB, 0xBF};
+  if (l.size < 3 || std::memcmp(l.text.get(), kMark, 3) != 0) return;
+  std::memmove(l.text.get(), l.text.get() + 3, l.size - 3);
+  l.size -= 3;
+}
+
 // Reads the whole file: its size from the open file, one read into a buffer
 // of that size, then whatever more the file holds by then.
 bool load(Entry& e) {
@@ -141,7 +160,10 @@ bool load(Entry& e) {
       room = std::max<std::size_t>(l.size, 1 << 16);
     }
     bad = std::ferror(f) != 0;
-    if (!bad) split_lines(l);
+    if (!bad) {
+      drop_byte_order_mark(l);
+      split_lines(l);
+    }
   } catch (const std::bad_alloc&) {
     bad = true;
   }
@@ -217,13 +239,9 @@ Status read_line(int unit, int width, std::string_view& line) {
     line = {};
     return End;
   }
-  const auto k = static_cast<std::size_t>(e->pos++);
-  const std::size_t b = e->lines.start[k];
-  std::size_t len = e->lines.start[k + 1] - 1 - b;
-  const char* const text = e->lines.text.get();
-  if (len > 0 && text[b + len - 1] == '\r') --len;
-  if (width >= 0 && len > static_cast<std::size_t>(width)) len = static_cast<std::size_t>(width);
-  line = std::string_view(text + b, len);
+  line = e->line(e->pos++);
+  if (width >= 0 && line.size() > static_cast<std::size_t>(width))
+    line = line.substr(0, static_cast<std::size_t>(width));
   return Ok;
 }
 
@@ -249,6 +267,12 @@ int line_number(int unit) {
   Entry* e = reader(unit);
   if (!e) return 0;
   return static_cast<int>(e->pos);
+}
+
+std::string_view whole_line(int unit) {
+  Entry* e = reader(unit);
+  if (!e || e->pos < 1) return {};
+  return e->line(e->pos - 1);
 }
 
 std::int64_t line_count(int unit) {

@@ -8,9 +8,12 @@
 //
 // Reading.  A file opened with Mode::Read is read into memory once, at the
 // opening, and split into lines at "\n" (a "\r" before it is dropped; a last
-// line without "\n" counts).  The memory of the last file closed is kept for
-// the next one opened for reading.  The position is the number of lines already
-// read, plus an end mark once a read has met the end of the file:
+// line without "\n" counts).  A UTF-8 byte-order mark (EF BB BF) at the very
+// start of the file is dropped at loading, so every reading sees the first
+// line without it; the same bytes anywhere else are ordinary characters.
+// The memory of the last file closed is kept for the next one opened for
+// reading.  The position is the number of lines already read, plus an end
+// mark once a read has met the end of the file:
 //   - read_line returns the next line, or End at the end of the file (and
 //     sets the end mark; further reads meet the end again);
 //   - backspace steps back over one line: from the end mark to the end of
@@ -77,6 +80,10 @@ Status rewind(int unit);
 
 // The number of the line last read (1-based), 0 before the first line.
 int line_number(int unit);
+// That line whole: not cut to a width, without its line end ("\n" or
+// "\r\n"); empty before the first line or when the unit is not connected for
+// reading.  Valid until the unit is closed.  Costs the same for any line.
+std::string_view whole_line(int unit);
 // Number of lines in the file, -1 when the unit is not connected for reading.
 std::int64_t line_count(int unit);
 

@@ -514,6 +514,7 @@ TEST(card_lines_keyword_option_and_header_integer) {
   CHECK(cl.option.empty() && cl.line == 3);
   CHECK(read_card_line(f.unit, cl));
   CHECK(cl.option.empty());  // the option stands beyond column 80
+  CHECK(cl.beyond);
   CHECK(!read_card_line(f.unit, cl));
 }
 
@@ -532,6 +533,114 @@ TEST(open_card_prefers_the_card_then_the_fallback) {
   units::close(u);
   CHECK_EQ(open_card(dir + "/none", "StepCard", dir + "/none.inp"), -1);
   CHECK(!units::connected(1));
+}
+
+// ---------------------------------------------------------------------------
+// Whole lines, line lengths and the byte-order mark.
+
+TEST(unit_whole_line_is_the_line_last_read_uncut) {
+  const std::string long_line = std::string(100, 'a') + "  \t";
+  Fixture f(long_line + "\r\nb\r\n" + std::string(300, 'c'));
+  CHECK(units::whole_line(f.unit).empty());  // before the first line
+  CHECK_STR(f.next().substr(0, 3), "aaa");
+  CHECK_STR(std::string(units::whole_line(f.unit)), long_line);  // without its line end
+  std::string_view l;
+  CHECK(units::read_line(f.unit, 80, l) == units::Ok && l == "b");
+  CHECK_STR(std::string(units::whole_line(f.unit)), "b");
+  CHECK(units::read_line(f.unit, 80, l) == units::Ok && l.size() == 80);
+  CHECK_EQ(units::whole_line(f.unit).size(), 300u);
+  CHECK_STR(f.next(), "<end>");
+  CHECK_EQ(units::whole_line(f.unit).size(), 300u);  // the last line, as line_number says
+  units::rewind(f.unit);
+  f.skip(1);
+  units::backspace(f.unit);
+  CHECK(units::whole_line(f.unit).empty());
+  CHECK(units::whole_line(99).empty());  // not connected
+}
+
+TEST(unit_byte_order_mark_before_the_first_line_is_dropped) {
+  const std::string bom = "\xEF\xBB\xBF";
+  Fixture f(bom + "++Begin\n" + bom + "x\nmid" + bom + "\n");
+  CHECK_EQ(units::line_count(f.unit), 3);
+  CHECK_STR(f.next(), "++Begin");
+  CHECK_STR(std::string(units::whole_line(f.unit)), "++Begin");
+  CHECK_STR(f.next(), bom + "x");  // elsewhere the bytes are ordinary characters
+  CHECK_STR(f.next(), "mid" + bom);
+  units::rewind(f.unit);
+  CHECK_STR(f.next(), "++Begin");
+  Fixture only(bom, 12);
+  CHECK_EQ(units::line_count(only.unit), 0);
+  Fixture blank(bom + "\n", 13);
+  CHECK_EQ(units::line_count(blank.unit), 1);
+  CHECK_STR(blank.next(), "");
+  Fixture part("\xEF\xBB" "a\n", 14);  // not a whole mark: kept
+  CHECK_STR(part.next(), "\xEF\xBB" "a");
+}
+
+TEST(line_beyond_counts_without_trailing_blanks_and_tabs) {
+  Fixture f(std::string(80, 'k') + " \t \n" + std::string(81, 'k') + "\n" + std::string(256, '1') + "\t\r\n");
+  f.skip(1);
+  CHECK(!line_beyond(f.unit, kCardColumns));
+  f.skip(1);
+  CHECK(line_beyond(f.unit, kCardColumns));
+  f.skip(1);
+  CHECK(!line_beyond(f.unit, kDataColumns) && line_beyond(f.unit, 255));
+}
+
+// A data block with a line of 300 characters (values past column 256).
+const std::string kLongBlock = "+Key\n1 2\n3" + std::string(295, ' ') + "4\n5\n+Next\n";
+
+TEST(shared_block_readers_do_not_check_line_lengths) {
+  Fixture f(kLongBlock);
+  f.skip(1);
+  CHECK_EQ(getsizeofdata(f.unit, "*+", 2), 4);
+  double out[4] = {0, 0, 0, 0};
+  real_getdatapoints(f.unit, out, 4);
+  CHECK(out[0] == 1 && out[1] == 2 && out[2] == 3 && out[3] == 5);
+  CHECK_EQ(errorhandling::errstat, 0);
+  CHECK_STR(f.next(), "+Next");
+}
+
+TEST(card_block_reader_reports_a_line_longer_than_256_characters) {
+  Fixture f(kLongBlock);
+  f.skip(1);
+  std::vector<double> v;
+  CHECK(read_block(f.unit, v, Lengths::Unchecked));  // a pass that only sizes or collects
+  CHECK(v == std::vector<double>({1, 2, 3, 5}));
+  CHECK_EQ(errorhandling::errstat, 0);
+  units::rewind(f.unit);
+  f.skip(1);
+  CHECK(read_block(f.unit, v));  // the values as without the check
+  CHECK(v == std::vector<double>({1, 2, 3, 5}));
+  CHECK_EQ(errorhandling::errstat, -2);
+  CHECK_STR(message(), "Error: Line 3 is longer than 256 characters; split its values.");
+  CHECK_EQ(err_line(), 3);
+  CHECK_EQ(errorhandling::errintv(2), f.unit);
+  CHECK_STR(f.next(), "+Next");
+  // The reports in the order of their lines: a value that cannot be read
+  // before the long line wins, one after it does not.
+  Fixture bad("1 x\n" + std::string(300, '2') + "\n", 12);
+  CHECK(!read_block(bad.unit, v));
+  CHECK_STR(message(), kDataMsg);
+  CHECK_EQ(err_line(), 1);
+  Fixture late(std::string(300, '2') + "\nx\n", 13);
+  CHECK(!read_block(late.unit, v));
+  CHECK_EQ(err_line(), 1);
+  CHECK_STR(message(), "Error: Line 1 is longer than 256 characters; split its values.");
+}
+
+TEST(keyword_line_report_only_when_the_card_takes_the_line) {
+  Fixture f("+Short\n+Long," + std::string(80, ' ') + "X\n");
+  CardLine cl;
+  CHECK(read_card_line(f.unit, cl) && !cl.beyond);
+  check_keyword_line(f.unit, cl);
+  CHECK_EQ(errorhandling::errstat, 0);
+  CHECK(read_card_line(f.unit, cl) && cl.beyond);
+  CHECK_EQ(errorhandling::errstat, 0);  // reading alone records nothing
+  check_keyword_line(f.unit, cl);
+  CHECK_EQ(errorhandling::errstat, -2);
+  CHECK_STR(message(), "Error: Keyword line 2 is longer than 80 characters.");
+  CHECK_EQ(err_line(), 2);
 }
 
 int main() { return check::run_all(); }
