@@ -1,7 +1,7 @@
 """Inputs that used to be read with status 0 and a wrong result: card lines
 longer than their columns, step keys and sensor marks past column 80 of the
-deck, a byte-order mark before the first line, and ply thicknesses that are
-negative or not finite.
+deck, a byte-order mark before the first line, ply thicknesses that are
+negative or not finite, and contact-stiffness inputs that give no stiffness.
 
 One table of small cases.  Each row is (runner, input, record, holds):
 `runner(tmp_path, input)` makes the call (a card, deck or listing written to
@@ -12,6 +12,8 @@ error record is clear at the start of every row.  Expectations are written
 out by hand from the input texts; the values of a cut line come from the
 reference block parser of tests/test_iohandling.py.
 """
+import math
+
 import numpy as np
 import pytest
 
@@ -19,6 +21,8 @@ import _taviro
 from fe_model import ed, nd, reset_state
 from test_card_reports import (ELASTIC, HUGE, OPENING, block, event, fresh_state,  # noqa: F401
                                read_damage, read_material, read_section, read_step, section, settings)
+from test_impactor_explicit import PROPS as VUEL_PROPS, call as vuel_call
+from test_impactor_implicit import CS, PROPS as UEL_PROPS, call as uel_call, impact_record
 from test_iohandling import reference_block
 from test_jobcontrol import set_paths
 from test_listing import GRID6, listing
@@ -28,6 +32,7 @@ sd, md, dd, jd, ld = (_taviro.sectiondata, _taviro.materialdata, _taviro.damaged
                       _taviro.loaddata)
 eh = _taviro.errorhandling
 top = _taviro.toplevel
+ia = _taviro.interaction
 
 NOTHING = None
 BOM = "\ufeff"   # written as EF BB BF
@@ -133,6 +138,81 @@ def two_shells_read():
             and same(nd.nodalcoords[:, 2, 0], [1.0, 1.0, 0.5]))
 
 
+# Contact stiffness: the argument list (r1, r2, e1, nu1, xcurv, ycurv, e2,
+# nu2, pwr, fmax, amax, a0, fx) of a steel sphere of radius 8 on a laminate,
+# and the closed forms of the elastic laws, evaluated in the library's order.
+SPHERE = dict(r1=8.0, r2=0.0, e1=210e3, nu1=0.3, xcurv=0.0, ycurv=0.0, e2=9e3, nu2=0.32, pwr=1.5, fmax=0.0,
+              amax=0.0, a0=0.0, fx=1.0)
+POWER = dict(SPHERE, r1=0.0, r2=0.0, pwr=1.5, fmax=2e3, amax=0.4, a0=0.1)   # the power laws need no radius
+ESTAR_MSG = "Contact stiffness needs E* > 0: check the moduli and Poisson's ratios."
+REFF_MSG = "Contact stiffness needs 1/r1 + xcurv > 0 (r1 the impactor radius)."
+CYL_MSG = "Contact stiffness needs r1 > 0 and r2 > 0 (r2 the cylinder half length)."
+contact_out = {}
+
+
+def args(base=SPHERE, **kw):
+    return list(dict(base, **kw).values())
+
+
+def contact_record(text):
+    return (-3, text, None)
+
+
+def stiffness(_, given):
+    a, flag = given
+    contact_out["k"], contact_out["eeff"] = ia.contactstiffness(np.array(a), flag)
+
+
+def closed_form(a, flag):
+    r1, r2, e1, nu1, xcurv, _, e2, nu2 = a[:8]
+    second = 1.0 / e2 if flag == 1 else (1.0 - nu2 * nu2) / e2
+    estar = 1.0 / ((1.0 - nu1 * nu1) / e1 + second)
+    if flag == 6:
+        return math.pi * r2 * estar / (math.log(r2 / math.sqrt(4.0 * a[12] * r1 / (math.pi * estar))) + 1.886), estar
+    return 4.0 / 3.0 * estar * math.sqrt(1.0 / (1.0 / r1 + xcurv)), estar
+
+
+def stiffness_is(a, flag):
+    return lambda: (contact_out["k"], contact_out["eeff"]) == closed_form(a, flag)
+
+
+def no_stiffness():
+    return contact_out["eeff"] == 0.0 and contact_out["k"] == 0.0   # k not written
+
+
+def power_law_given():
+    return np.isfinite(contact_out["k"]) and contact_out["k"] > 0.0
+
+
+def explicit_impactor(_, given):
+    """vuel_impact in an impact step with the impactor ahead of the structure
+    (force law 1: the force from the contact stiffness)."""
+    props, selector = given
+    jd.stepid = np.array([0, 2, 3], np.int32)
+    record = np.zeros(20)
+    record[3] = 0.01
+    vuel_call(record, props=props, jprops=(1, selector))
+
+
+def implicit_impactor(_, given):
+    """uel_impact in an impact step, with a structural compliance."""
+    props, selector = given
+    jd.stepid = np.array([0, 2, 3], np.int32)
+    ld.nimp = 1
+    sv = np.zeros(20)
+    sv[13] = CS
+    uel_call(impact_record(1e-2), sv, delong=1e-3, props=props, jprops=(1, selector))
+
+
+def impactor_props(base, selector, **slots):
+    """The element's properties with slots p<i> (0-based) replaced, and the
+    contact selector (integer property 2)."""
+    p = list(base)
+    for i, v in slots.items():
+        p[int(i[1:])] = v
+    return p, selector
+
+
 CASES = {
     # ---- card lines longer than their columns
     "section: 60 angles on a line of 358 characters": (
@@ -230,6 +310,50 @@ CASES = {
         thickness_is(0.5, 0.5, -0.25, np.nan)),
     "thickness: valid values stay silent": (
         read_section, thick("0.125 1e-3 0.0", angles="0 45 90"), NOTHING, thickness_is(0.125, 1e-3, 0)),
+
+    # ---- contact inputs that give no stiffness
+    "contact 6: r2 = 0 (a sphere's property list)": (
+        stiffness, (args(r2=0.0), 6), contact_record(CYL_MSG), no_stiffness),
+    "contact 6: r2 < 0": (stiffness, (args(r2=-2.0), 6), contact_record(CYL_MSG), no_stiffness),
+    "contact 6: r1 = 0": (stiffness, (args(r1=0.0, r2=5.0), 6), contact_record(CYL_MSG), no_stiffness),
+    "contact 6: r2 infinite": (stiffness, (args(r2=math.inf), 6), contact_record(CYL_MSG), no_stiffness),
+    "contact 0: r1 = 0": (stiffness, (args(r1=0.0), 0), contact_record(REFF_MSG), no_stiffness),
+    "contact 1: r1 = 0": (stiffness, (args(r1=0.0), 1), contact_record(REFF_MSG), no_stiffness),
+    "contact 0: a target more concave than the impactor": (
+        stiffness, (args(xcurv=-0.2), 0), contact_record(REFF_MSG), no_stiffness),
+    "contact 1: 1/r1 + xcurv = 0": (stiffness, (args(xcurv=-0.125), 1), contact_record(REFF_MSG), no_stiffness),
+    "contact 0: r1 infinite on a flat target": (
+        stiffness, (args(r1=math.inf), 0), contact_record(REFF_MSG), no_stiffness),
+    "contact 0: moduli left at 0": (stiffness, (args(e1=0.0, e2=0.0), 0), contact_record(ESTAR_MSG), no_stiffness),
+    "contact 1: moduli left at 0": (stiffness, (args(e1=0.0, e2=0.0), 1), contact_record(ESTAR_MSG), no_stiffness),
+    "contact 6: moduli left at 0": (
+        stiffness, (args(r2=5.0, e1=0.0, e2=0.0), 6), contact_record(ESTAR_MSG), no_stiffness),
+    "contact 0: a Poisson's ratio that is not a number": (
+        stiffness, (args(nu2=math.nan), 0), contact_record(ESTAR_MSG), no_stiffness),
+    "contact 0: E* is checked before the radius": (
+        stiffness, (args(r1=0.0, e2=0.0), 0), contact_record(ESTAR_MSG), no_stiffness),
+    "contact 2: the power law with zero radii": (stiffness, (args(POWER), 2), NOTHING, power_law_given),
+    "contact 3: the power law with zero radii": (stiffness, (args(POWER), 3), NOTHING, power_law_given),
+    "contact 1: a flat impactor on a curved target": (
+        stiffness, (args(r1=math.inf, xcurv=0.05), 1), NOTHING, stiffness_is(args(r1=math.inf, xcurv=0.05), 1)),
+    "contact 0: a sphere on a flat laminate": (stiffness, (args(), 0), NOTHING, stiffness_is(args(), 0)),
+    "contact 1: a sphere on a convex target": (
+        stiffness, (args(xcurv=0.01), 1), NOTHING, stiffness_is(args(xcurv=0.01), 1)),
+    "contact 0: a sphere in a shallower hollow": (
+        stiffness, (args(xcurv=-0.1), 0), NOTHING, stiffness_is(args(xcurv=-0.1), 0)),
+    "contact 6: a cylinder": (stiffness, (args(r2=5.0, fx=250.0), 6), NOTHING, stiffness_is(args(r2=5.0, fx=250.0), 6)),
+    "contact 6: the smallest force": (
+        stiffness, (args(r2=5.0, fx=0.0), 6), NOTHING, stiffness_is(args(r2=5.0, fx=2.220446049250313e-16), 6)),
+    "vuel_impact: a cylinder with property 8 left at 0": (
+        explicit_impactor, impactor_props(VUEL_PROPS, 6, p7=0.0), contact_record(CYL_MSG), None),
+    "vuel_impact: moduli left at 0": (
+        explicit_impactor, impactor_props(VUEL_PROPS, 0, p0=0.0, p2=0.0), contact_record(ESTAR_MSG), None),
+    "vuel_impact: a sphere": (explicit_impactor, impactor_props(VUEL_PROPS, 0), NOTHING, None),
+    "uel_impact: a cylinder with property 8 left at 0": (
+        implicit_impactor, impactor_props(UEL_PROPS, 6, p7=0.0), contact_record(CYL_MSG), None),
+    "uel_impact: a sphere of radius 0": (
+        implicit_impactor, impactor_props(UEL_PROPS, 0, p6=0.0), contact_record(REFF_MSG), None),
+    "uel_impact: a sphere": (implicit_impactor, impactor_props(UEL_PROPS, 0), NOTHING, None),
 }
 
 
