@@ -88,8 +88,12 @@ void UEL_Truss(double* rhs, double* amatrx, double* svars, double* energy, int n
   for (std::int64_t k = 0; k < nrow * ncol; ++k) rhs[k] = 0.0;
   if (ndofel > 0)
     for (std::int64_t k = 0; k < std::int64_t(ndofel) * ndofel; ++k) amatrx[k] = 0.0;
-  if (ndofel < 6 || mlvarx < 6 || nrhs < 1 || mcrd < 3 || nnode < 2 || nprops < 3) {
-    report(-2, "Error: truss element needs 6 degrees of freedom, 2 nodes of 3 coordinates and 3 properties");
+  if (ndofel < 6 || mlvarx < 6 || nrhs < 1 || mcrd < 3 || nnode < 2) {
+    report(-2, "Error: truss element needs ndofel, mlvarx >= 6, nrhs >= 1, mcrd >= 3, nnode >= 2");
+    return;
+  }
+  if (nprops < 3) {
+    report(-2, "Error: truss element needs nprops >= 3 (E, rho, A)");
     return;
   }
   const int op = lflags[2];
@@ -231,9 +235,12 @@ void VUEL_Truss(int nblock, double* rhs, double* amass, double* dtimestable, dou
   if (lflags[0] != 17 || nblock <= 0) return;
   const int op = lflags[2];
   if (op != 1 && op != 2 && op != 3) return;
-  if (ndofel < 6 || nnode < 2 || ncrd < 3 || nprops < 3 || (op == 2 && nsvars < 2)) {
-    report(-2, "Error: truss element needs 6 degrees of freedom, 2 nodes of 3 coordinates, 3 properties and "
-               "2 state variables");
+  if (ndofel < 6 || nnode < 2 || ncrd < 3 || nprops < 3) {
+    report(-2, "Error: truss element needs ndofel >= 6, nnode >= 2, ncrd >= 3 and nprops >= 3");
+    return;
+  }
+  if (op == 2 && nsvars < 2) {
+    report(-2, "Error: truss element needs nsvars >= 2 in operation 2 (internal force)");
     return;
   }
   const std::int64_t nb = nblock, nd = ndofel, nn = nnode;
@@ -297,7 +304,7 @@ void VUEL_Impact(int nblock, double* rhs, double* amass, double* dtimestable, do
              dmassscalefactor, predef, npredef, jdltyp, adlmag);
   if (lflags[0] != 17 || lflags[2] != 2 || nblock <= 0) return;
   if (nsvars < 18 || nprops < 11 || njprops < 2 || ndofel < 6 || nnode < 2 || ncrd < 3) {
-    report(-2, "Error: impactor element needs 18 state variables, 11 properties and 2 integer properties");
+    report(-2, "Error: impactor element needs nsvars >= 18, nprops >= 11 and njprops >= 2");
     return;
   }
   const std::int64_t nb = nblock, nn = nnode;
@@ -419,7 +426,7 @@ void UEL_Impact(double* rhs, double* amatrx, double* svars, double* energy, int 
             jtype, time, dtime, kstep, kinc, jelem, params, ndload, jdltyp, adlmag, predef, npredf, lflags, mlvarx,
             ddlmag, mdload, pnewdt, jprops, njprop, period);
   if (nsvars < 20 || nprops < 11 || njprop < 2 || ndofel < 6 || mlvarx < 6 || nrhs < 1 || mcrd < 3 || nnode < 2) {
-    report(-2, "Error: impactor element needs 20 state variables, 11 properties and 2 integer properties");
+    report(-2, "Error: impactor element needs nsvars >= 20, nprops >= 11 and njprop >= 2");
     return;
   }
   auto S = [&](int slot) -> double& { return svars[slot - 1]; };

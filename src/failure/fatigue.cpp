@@ -27,7 +27,7 @@ void GetShokriehProperties(const double* props, double temp, double* eprops, dou
       for (int k = 0; k < 6; ++k) r[k] = 0.0;
     eta = 0.0;
     degr_fac = 0.0;
-    report(-2, "GetShokriehProperties: the property list needs 150 values, or 159 with the temperature law.");
+    report(-2, "GetShokriehProperties: needs 150 properties, or 159 with the temperature law.");
     return;
   }
   auto P = [props](int slot) { return props[slot - 1]; };  // 1-based slot

@@ -77,7 +77,7 @@ StepSettings step_settings(int step, bool dbg) {
     w.print();
   }
   if (st.fatigue && !(st.pm >= 1.0 && std::isfinite(st.pm))) {
-    report(-2, "GetShokrieh: the load-cycle period is below 0.0005; the step is taken as no fatigue step.");
+    report(-2, "GetShokrieh: load-cycle period below 0.0005; step taken as no fatigue step.");
     st.fatigue = false;
   }
   return st;
@@ -185,7 +185,7 @@ void GetShokrieh(double* stress, double* ddsdde, double* statev, const double* s
   if (idcflag == 1 && kinc == 1) {
     double nm1 = 1.0;
     if (st.fatigue && !first_table_cycle(step, nm1)) {
-      report(-2, "GetShokrieh: a direct-cyclic step needs the cycle table; cycle number 1 is taken.");
+      report(-2, "GetShokrieh: direct-cyclic step needs the cycle table; cycle number 1 is taken.");
       nm1 = 1.0;
     }
     if (dbg) {
