@@ -102,10 +102,12 @@ int fill_column(int unit, Allocatable<T, 2>& table, std::int64_t s, int keyline,
 // of the block that is not (negative, infinite or NaN) is reported at the
 // keyword line with its position in the block; the table keeps it.
 void check_thickness(int unit, const std::vector<double>& v, int secid, int keyline) {
-  for (std::size_t k = 0; k < v.size(); ++k) {
-    if (v[k] >= 0.0 && v[k] <= std::numeric_limits<double>::max()) continue;
+  const int n = static_cast<int>(std::min<std::size_t>(v.size(), std::numeric_limits<int>::max()));
+  for (int ply = 1; ply <= n; ++ply) {
+    const double t = v[static_cast<std::size_t>(ply - 1)];
+    if (t >= 0.0 && t <= std::numeric_limits<double>::max()) continue;
     report_card_error(unit, keyline,
-                      "Error: SECID=" + fortio::i0(secid) + ", ply " + fortio::i0(static_cast<std::int64_t>(k + 1)) +
+                      "Error: SECID=" + fortio::i0(secid) + ", ply " + fortio::i0(ply) +
                           ": +Thickness is negative or not finite.");
     return;
   }
