@@ -26,18 +26,22 @@ DATA_MSG = "Error: Error in GetDataPointsRead operation exited with an error."
 TIME = np.zeros(2)
 
 
+def reset_cards():
+    """The state before a job: no tables, the counts of job start, no paths,
+    a clear record."""
+    top.uexternaldb_iocontrol(3, 0, TIME, 0.0, 0, 0)
+    sd.nsec = sd.nplies = 1
+    dd.ndmg = 0
+    jd.jobfilepath = " " * 256
+    jd.joboutdir = " " * 256
+    eh.rsxerr(True)
+
+
 @pytest.fixture(autouse=True)
 def fresh_state():
-    def reset():
-        top.uexternaldb_iocontrol(3, 0, TIME, 0.0, 0, 0)
-        sd.nsec = sd.nplies = 1
-        dd.ndmg = 0
-        jd.jobfilepath = " " * 256
-        jd.joboutdir = " " * 256
-        eh.rsxerr(True)
-    reset()
+    reset_cards()
     yield
-    reset()
+    reset_cards()
 
 
 def message():

@@ -24,13 +24,12 @@ import _taviro
 import messagescan
 from conftest import fortran
 from shokrieh_driver import Point, ply_props, set_steps, step_column
+from test_card_reports import reset_cards
 
 eh = _taviro.errorhandling
 io = _taviro.iohandling
 tl = _taviro.toplevel
 jd = _taviro.jobdata
-sd = _taviro.sectiondata
-dd = _taviro.damagedata
 shok = _taviro.shokriehdata
 TIME = np.zeros(2)
 I4 = np.int32
@@ -167,16 +166,9 @@ def test_every_built_message_is_declared(scanned):
 
 @pytest.fixture
 def cards(tmp_path):
-    def reset():
-        tl.uexternaldb_iocontrol(3, 0, TIME, 0.0, 0, 0)
-        sd.nsec = sd.nplies = 1
-        dd.ndmg = 0
-        jd.jobfilepath = " " * 256
-        jd.joboutdir = " " * 256
-        eh.rsxerr(True)
-    reset()
+    reset_cards()
     yield tmp_path
-    reset()
+    reset_cards()
 
 
 def read_card(name, text, nplies=2):
