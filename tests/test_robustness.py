@@ -95,6 +95,89 @@ def test_nesting_on_a_small_thread_stack_ends_in_recursion_error(kib, limit):
     assert out.startswith("depth") and int(out.split()[1]) >= 2
 
 
+# The calls that take the most stack below the frame's check: the deepest
+# routine (its work buffers are on the stack even for an empty block), the
+# stop of the LAPACK argument check (down to the process exit) and job start
+# reading its deck and cards; and a self-containing sequence, whose
+# conversion nests until it is stopped.  Each prints its documented result.
+DEEP_CALLS = {
+    "vumat_cartesian": """
+        def call():
+            z = lambda n: np.zeros((0, n), order="F")
+            out = _taviro.toplevel.vumat_cartesian(
+                3, 0, 0.0, 1.0, 1.0, "PLY", z(3), z(3), np.zeros(39), np.zeros(0), z(6), z(3), np.zeros(0), z(6),
+                z(9), z(1), z(6), z(81), np.zeros(0), np.zeros(0), np.zeros(0), z(6), z(9), z(1))
+            return " ".join(str(a.shape) for a in out)
+    """,
+    "getnearestcorrelationmatrix": """
+        def call():
+            return _taviro.math.getnearestcorrelationmatrix(np.zeros((0, 0)))
+    """,
+    "vexternaldb_iocontrol": """
+        folder = tempfile.mkdtemp()
+        for name, text in [
+                ("job.pes", "*Heading\\n*Step, name=Init, ZQV_INITIALIZATION\\n*End Step\\n"
+                            "*Step, name=Life, ZQV_FATIGUE\\n*End Step\\n"),
+                ("StepCard.zqv", "++Begin Step\\n+Update, TYPE=INC\\n5\\n++End Step\\n"),
+                ("SectionCard.zqv", "++Begin Section, SECID=1\\n+Material\\n1 1\\n+Orientation\\n0 90\\n"
+                                    "+Thickness\\n0.5\\n++End Section\\n"),
+                ("MaterialCard.zqv", "++Begin Material, MATID=1\\n+Elastic\\n"
+                                     "140000 9000 9000 0.3 0.3 0.4 5000 5000 3000\\n++End Material\\n")]:
+            with open(os.path.join(folder, name), "w") as f:
+                f.write(text)
+        _taviro.jobdata.jobfilepath = os.path.join(folder, "job").ljust(256)
+        _taviro.jobdata.joboutdir = folder.ljust(256)
+        def call():
+            _taviro.toplevel.vexternaldb_iocontrol(0, np.array([1, 0, 0, 0], np.int32), np.zeros(3))
+            return f"{_taviro.errorhandling.errstat} {_taviro.jobdata.stepid.tolist()}"
+    """,
+    "self-containing sequence": """
+        def call():
+            loop = []
+            loop.append(loop)
+            _taviro.math.matrixdiagonal(np.eye(3), loop)
+    """,
+}
+DEEP_CALL_CHILD = """
+import os, sys, tempfile, threading
+import numpy as np, _taviro
+sys.setrecursionlimit(1000000)
+{setup}
+result = []
+def run():
+    try:
+        result.append(call())
+    except RecursionError:
+        result.append("RecursionError")
+{start}
+print(result[0])
+"""
+DEEP_CALL_RESULTS = {
+    "vumat_cartesian": (0, "(0, 6) (0, 81) (0,) (0,)\n", ""),
+    "getnearestcorrelationmatrix": (1, " ** On entry to DSYEV parameter number  5 had an illegal value\n",
+                                    "STOP 1\n"),
+    "vexternaldb_iocontrol": (0, "0 [0, 1]\n", ""),
+    "self-containing sequence": (0, "RecursionError\n", ""),
+}
+
+
+@pytest.mark.parametrize("kib", [32, 40, 48, 56, 64, None])
+@pytest.mark.parametrize("routine", sorted(DEEP_CALLS))
+def test_deepest_calls_on_small_stacks_run_or_end_in_recursion_error(routine, kib):
+    # On a thread of any size (32 kB is the smallest the interpreter allows)
+    # a call either runs to its documented result or is refused with
+    # RecursionError, never a signal; on the main stack it runs (the
+    # self-containing sequence ends in RecursionError there too, though the
+    # interpreter's limit is far away).
+    start = ("run()" if kib is None else
+             f"threading.stack_size({kib} * 1024)\nt = threading.Thread(target=run)\nt.start()\nt.join()")
+    status, out, err = run_child(DEEP_CALL_CHILD.format(setup=textwrap.dedent(DEEP_CALLS[routine]), start=start))
+    assert status >= 0, f"signal {-status}: {err[-2000:]}"
+    if kib is not None and (status, out, err) == (0, "RecursionError\n", ""):
+        return
+    assert (status, out, err) == DEEP_CALL_RESULTS[routine]
+
+
 @pytest.mark.skipif(not sys.platform.startswith("linux"), reason="ulimit -s of a shell")
 @pytest.mark.parametrize("kib", [384, 480, 512])
 def test_nesting_on_a_small_main_stack_ends_in_recursion_error(kib):

@@ -1021,13 +1021,27 @@ bool parse_general(const Routine& r, PyObject* const* args, std::size_t nargs, P
 // code), each level on the C stack.  Besides the interpreter's recursion
 // limit, a call is refused when the thread's stack is nearly used up, so
 // that deep nesting ends in RecursionError whatever the limit is set to.
-// The part of the stack kept free below the floor: kStackReserve, or half
-// the stack when it is at most twice that (small thread stacks, a small
-// `ulimit -s`), so that every stack has a floor.
+// The part of the stack kept free below the floor: kStackReserve on a big
+// stack; on a stack of at most twice that (small thread stacks, a small
+// `ulimit -s`) half of it, but never less than kStackNeed.
 constexpr std::size_t kStackReserve = 256 * 1024;
 
+// What one call may take below the floor before it returns or reaches the
+// next call's check: what the deepest routine needs, with a margin.  Measured
+// by painting a thread's stack and finding the deepest byte written below
+// the check, over every routine (plausible arguments and the extent, empty,
+// text and non-finite sweeps of the fuzz tests) and over the test suite: the
+// deepest is toplevel.vumat_cartesian, 40 kB optimised (-O3) and 47 kB in
+// the sanitizer build (-O0 with AddressSanitizer), 35 kB / 40 kB even for an
+// empty block (its buffers are on the stack); then the stop of the LAPACK
+// argument check down to the process exit (math.getnearestcorrelationmatrix
+// on a 0x0 matrix: 28 kB / 34 kB) and job start (toplevel.vexternaldb_iocontrol
+// code 0: 23 kB / 30 kB).  A thread too small to keep this much free below
+// its first call (about 60 kB and less) refuses every call.
+constexpr std::size_t kStackNeed = 56 * 1024;
+
 constexpr std::size_t stack_reserve(std::size_t size) {
-  return size > 2 * kStackReserve ? kStackReserve : size / 2;
+  return size > 2 * kStackReserve ? kStackReserve : std::max(size / 2, kStackNeed);
 }
 
 const char* thread_stack_floor() {
@@ -1063,12 +1077,16 @@ const char* stack_floor() {
   return last_floor;
 }
 
+inline bool below_floor(const void* frame) {
+  const char* floor = stack_floor();
+  return floor && static_cast<const char*>(frame) < floor;
+}
+
 struct NestingGuard {
   bool ok;
   NestingGuard() : ok(false) {
     if (Py_EnterRecursiveCall(" while calling a _taviro routine")) return;
-    const char* floor = stack_floor();
-    if (floor && static_cast<const char*>(__builtin_frame_address(0)) < floor) {
+    if (below_floor(__builtin_frame_address(0))) {
       Py_LeaveRecursiveCall();
       PyErr_SetString(PyExc_RecursionError, "maximum recursion depth exceeded while calling a _taviro routine "
                                             "(the C stack is nearly used up)");
@@ -1330,6 +1348,8 @@ bool prepare_defaults(RoutineObject* o) {
 }
 
 }  // namespace
+
+bool stack_nearly_used() { return below_floor(__builtin_frame_address(0)); }
 
 PyTypeObject RoutineType = {PyVarObject_HEAD_INIT(nullptr, 0)};
 PyTypeObject MemberRoutineType = {PyVarObject_HEAD_INIT(nullptr, 0)};

@@ -21,4 +21,9 @@ void set_routine_owner(PyObject* member, PyObject* owner);
 
 bool init_routine_type();
 
+// True when the calling thread's stack is below the floor under which the
+// frame refuses calls (see call.cpp): nested work stops there with
+// RecursionError.
+bool stack_nearly_used();
+
 }  // namespace taviro::frame

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "core/frame/call.hpp"
+
 namespace taviro::frame {
 
 PyObject* g_error = nullptr;
@@ -95,10 +97,18 @@ void set_conversion_error(const ErrMess& errmess) {
 bool is_text(PyObject* o) { return PyBytes_Check(o) || PyUnicode_Check(o); }
 
 // A nested first item of a sequence: guard against self-containing
-// sequences with the interpreter's recursion limit.
+// sequences with the interpreter's recursion limit, and with the stack floor
+// of the calls (whatever the limit is set to).
 struct RecursionGuard {
   bool ok;
-  RecursionGuard() : ok(Py_EnterRecursiveCall(" while converting an argument") == 0) {}
+  RecursionGuard() : ok(Py_EnterRecursiveCall(" while converting an argument") == 0) {
+    if (ok && stack_nearly_used()) {
+      Py_LeaveRecursiveCall();
+      PyErr_SetString(PyExc_RecursionError, "maximum recursion depth exceeded while converting an argument "
+                                            "(the C stack is nearly used up)");
+      ok = false;
+    }
+  }
   ~RecursionGuard() {
     if (ok) Py_LeaveRecursiveCall();
   }
