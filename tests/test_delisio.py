@@ -14,7 +14,7 @@ The strip model is checked against
 
 import numpy as np
 import pytest
-from hypothesis import given, settings
+from hypothesis import assume, given, settings
 from hypothesis import strategies as st
 
 from conftest import check_routines
@@ -107,9 +107,12 @@ def test_reduced_energy_with_nothing_zeroed_is_linear_energy_per_area(x, m, area
 @given(finite, finite, positive, positive, positive, st.floats(-3, 3))
 def test_momentum_balance_identities(n11, nsub, b, wl, wr, e):
     w = wl + wr + 2 * b
+    el, er = (b - e) / 2 + w / 4, (b + e) / 2 + w / 4
+    # The lever arms divide: an offset that puts the force on a strip's edge
+    # (eL or eR = 0) has no balance.
+    assume(min(abs(el), abs(er)) > 1e-6 * w)
     nl, nr = dl.momentumbalance(n11, nsub, b, wr, wl, w, e)
     ftot, fsub = n11 * w, 2 * b * nsub
-    el, er = (b - e) / 2 + w / 4, (b + e) / 2 + w / 4
     scale = abs(ftot) + abs(fsub) + 1.0
     assert nl * wl + nr * wr == pytest.approx(ftot - fsub, abs=1e-9 * scale)
     assert nr * wr * er - nl * wl * el == pytest.approx(ftot * e, abs=1e-9 * scale * w)
