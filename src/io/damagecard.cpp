@@ -155,9 +155,7 @@ void getdamagedatafromfile(sv filepath, sv workspace, int nplies, int nsec) {
   while (read_card_line(unit, cl)) {
     const sv kw = cl.keyword, opt = cl.option;
     const bool active = blocks.open();
-    if (match(kw, "++Begin Damage") || match(kw, "++End Damage") ||
-        (active && (match(kw, "+Position") || match(kw, "+Abstraction") || match(kw, "+Table"))))
-      check_keyword_line(unit, cl);
+    blocks.check_length(cl, {"+Position", "+Abstraction", "+Table"});
     if (match(kw, "++Begin Damage")) {
       blocks.begin(cl, 7);  // a block left open: the next event starts here
       event = blocks.id();

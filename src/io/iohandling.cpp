@@ -435,6 +435,19 @@ void CardBlocks::not_taken(const CardLine& cl) {
                       "Error: Header not read; write " + std::string(header_) + " in column 1, then a comma.");
 }
 
+void CardBlocks::check_length(const CardLine& cl, std::initializer_list<sv> in_block,
+                              std::initializer_list<sv> anywhere) const {
+  if (!cl.beyond) return;
+  auto any = [&](std::initializer_list<sv> words) {
+    for (sv w : words)
+      if (stringhandling::match(cl.keyword, w)) return true;
+    return false;
+  };
+  if (stringhandling::match(cl.keyword, header_) || stringhandling::match(cl.keyword, end_) ||
+      (open_ && any(in_block)) || any(anywhere))
+    check_keyword_line(unit_, cl);
+}
+
 // ---------------------------------------------------------------------------
 // Step card.
 
@@ -545,9 +558,7 @@ void getstepdatafromfile(sv filepath, sv workspace, int nsteps) {
   while (read_card_line(unit, cl)) {
     const sv kw = cl.keyword, opt = cl.option;
     const bool inblock = blocks.open();
-    if (match(kw, "++Begin Step") || match(kw, "++End Step") || match(kw, "+Update") || match(kw, "+Cycle") ||
-        (inblock && (match(kw, "+Debug") || match(kw, "+Verbose"))))
-      check_keyword_line(unit, cl);
+    blocks.check_length(cl, {"+Debug", "+Verbose"}, {"+Update", "+Cycle"});
     if (match(kw, "++Begin Step")) {
       blocks.begin(cl, 8);
     } else if (match(kw, "+Debug") && inblock &&

@@ -25,6 +25,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -252,6 +253,12 @@ class CardBlocks {
   // A line that no keyword of the card took: records -2 when the header
   // count takes it for a header.
   void not_taken(const CardLine& cl);
+  // The length check of a keyword line (check_keyword_line) when the card
+  // takes it: its header and end lines, `in_block` keywords while a block is
+  // open and `anywhere` keywords wherever they stand.  Called before the
+  // line is handled, so that its report comes first.
+  void check_length(const CardLine& cl, std::initializer_list<std::string_view> in_block,
+                    std::initializer_list<std::string_view> anywhere = {}) const;
 
   bool open() const { return open_; }
   bool id_ok() const { return id_ok_; }

@@ -199,10 +199,7 @@ void getsectiondatafromfile(sv filepath, sv workspace) {
   while (read_card_line(unit, cl)) {
     const sv kw = cl.keyword, opt = cl.option;
     const bool active = blocks.open();
-    if (match(kw, "++Begin Section") || match(kw, "++End Section") ||
-        (active && (match(kw, "+Material") || match(kw, "+Orientation") || match(kw, "+Thickness") ||
-                    match(kw, "+Extension") || match(kw, "+Strength"))))
-      check_keyword_line(unit, cl);
+    blocks.check_length(cl, {"+Material", "+Orientation", "+Thickness", "+Extension", "+Strength"});
     if (match(kw, "++Begin Section")) {
       // A section left open closes here, as its end line would close it.
       if (blocks.begin(cl, 7)) close_section(cl.line);

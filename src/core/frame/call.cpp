@@ -1077,28 +1077,6 @@ const char* stack_floor() {
   return last_floor;
 }
 
-inline bool below_floor(const void* frame) {
-  const char* floor = stack_floor();
-  return floor && static_cast<const char*>(frame) < floor;
-}
-
-struct NestingGuard {
-  bool ok;
-  NestingGuard() : ok(false) {
-    if (Py_EnterRecursiveCall(" while calling a _taviro routine")) return;
-    if (below_floor(__builtin_frame_address(0))) {
-      Py_LeaveRecursiveCall();
-      PyErr_SetString(PyExc_RecursionError, "maximum recursion depth exceeded while calling a _taviro routine "
-                                            "(the C stack is nearly used up)");
-      return;
-    }
-    ok = true;
-  }
-  ~NestingGuard() {
-    if (ok) Py_LeaveRecursiveCall();
-  }
-};
-
 // An overwrite flag the argument parser would take as it is: a plain int in
 // the C int range.
 inline bool flag_value(PyObject* v, int* flag) {
@@ -1211,8 +1189,8 @@ bool parse_keywords(const RoutineObject& ro, PyObject* const* args, std::size_t 
 }
 
 PyObject* call_routine(const RoutineObject& ro, PyObject* const* args, std::size_t nargs, const Keywords& keywords) {
-  NestingGuard nesting;
-  if (!nesting.ok) return nullptr;
+  NestingGuard nesting(" while calling a _taviro routine");
+  if (!nesting.ok()) return nullptr;
   const Routine& r = *ro.routine;
   // Per-call state sized to the routine, on the stack (no heap allocation).
   const std::size_t n = r.args.size(), npy = r.pyparams.size();
@@ -1349,7 +1327,14 @@ bool prepare_defaults(RoutineObject* o) {
 
 }  // namespace
 
-bool stack_nearly_used() { return below_floor(__builtin_frame_address(0)); }
+bool enter_nested(const char* where) {
+  if (Py_EnterRecursiveCall(where)) return false;
+  const char* floor = stack_floor();
+  if (!floor || static_cast<const char*>(__builtin_frame_address(0)) >= floor) return true;
+  Py_LeaveRecursiveCall();
+  PyErr_Format(PyExc_RecursionError, "maximum recursion depth exceeded%s (the C stack is nearly used up)", where);
+  return false;
+}
 
 PyTypeObject RoutineType = {PyVarObject_HEAD_INIT(nullptr, 0)};
 PyTypeObject MemberRoutineType = {PyVarObject_HEAD_INIT(nullptr, 0)};

@@ -21,9 +21,26 @@ void set_routine_owner(PyObject* member, PyObject* owner);
 
 bool init_routine_type();
 
-// True when the calling thread's stack is below the floor under which the
-// frame refuses calls (see call.cpp): nested work stops there with
-// RecursionError.
-bool stack_nearly_used();
+// Entry to nested work (a routine call, the conversion of a sequence nested
+// in an argument): it counts against the interpreter's recursion limit and,
+// whatever that limit is, refuses once the calling thread's stack is below
+// the floor (see call.cpp).  False, with RecursionError set, when refused;
+// `where` (" while ...") completes the message.  A true result is paired
+// with Py_LeaveRecursiveCall, which NestingGuard does.
+bool enter_nested(const char* where);
+
+class NestingGuard {
+ public:
+  explicit NestingGuard(const char* where) : ok_(enter_nested(where)) {}
+  ~NestingGuard() {
+    if (ok_) Py_LeaveRecursiveCall();
+  }
+  NestingGuard(const NestingGuard&) = delete;
+  NestingGuard& operator=(const NestingGuard&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  bool ok_;
+};
 
 }  // namespace taviro::frame

@@ -96,23 +96,9 @@ void set_conversion_error(const ErrMess& errmess) {
 
 bool is_text(PyObject* o) { return PyBytes_Check(o) || PyUnicode_Check(o); }
 
-// A nested first item of a sequence: guard against self-containing
-// sequences with the interpreter's recursion limit, and with the stack floor
-// of the calls (whatever the limit is set to).
-struct RecursionGuard {
-  bool ok;
-  RecursionGuard() : ok(Py_EnterRecursiveCall(" while converting an argument") == 0) {
-    if (ok && stack_nearly_used()) {
-      Py_LeaveRecursiveCall();
-      PyErr_SetString(PyExc_RecursionError, "maximum recursion depth exceeded while converting an argument "
-                                            "(the C stack is nearly used up)");
-      ok = false;
-    }
-  }
-  ~RecursionGuard() {
-    if (ok) Py_LeaveRecursiveCall();
-  }
-};
+// A nested first item of a sequence: self-containing sequences end in
+// RecursionError (the interpreter's limit, or the stack floor of the calls).
+constexpr const char* kConverting = " while converting an argument";
 
 bool long_to_int(int* v, PyObject* num) {
   int overflow = 0;
@@ -140,11 +126,11 @@ bool from_part_or_item(T* v, PyObject* obj, const ErrMess& errmess, bool (*conve
     item = PySequence_GetItem(obj, 0);
   }
   if (item) {
-    RecursionGuard guard;
-    bool ok = guard.ok && convert(v, item, errmess);
+    NestingGuard guard(kConverting);
+    bool ok = guard.ok() && convert(v, item, errmess);
     Py_DECREF(item);
     if (ok) return true;
-    if (!guard.ok) set_conversion_error(errmess);
+    if (!guard.ok()) set_conversion_error(errmess);
     return false;
   }
   set_conversion_error(errmess);
@@ -212,11 +198,11 @@ bool complex_from_object(std::complex<double>* v, PyObject* obj, const ErrMess& 
   if (!is_text(obj) && PySequence_Check(obj)) {
     PyObject* item = PySequence_GetItem(obj, 0);
     if (item) {
-      RecursionGuard guard;
-      bool ok = guard.ok && complex_from_object(v, item, errmess);
+      NestingGuard guard(kConverting);
+      bool ok = guard.ok() && complex_from_object(v, item, errmess);
       Py_DECREF(item);
       if (ok) return true;
-      if (!guard.ok) {
+      if (!guard.ok()) {
         set_conversion_error(errmess);
         return false;
       }
