@@ -36,7 +36,10 @@ install-editable: deps
 	$(PIP) install -q --no-build-isolation -e ".[test]"
 
 # Every test: the C++ and Python tests against the installed package, then
-# both again against the sanitizer build (with fewer random examples).
+# both again against the sanitizer build (with fewer random examples).  The
+# generated examples of the property tests are fixed (CI=1, see
+# tests/conftest.py), so a run repeats; pytest run by hand explores anew.
+test: export CI ?= 1
 test: install
 	$(MAKE) --no-print-directory test-cpp test-python
 	$(MAKE) --no-print-directory asan ASAN_PYTEST_ARGS="$(ASAN_PYTEST_ARGS)"

@@ -13,7 +13,7 @@ inverse Jacobian.  Curvatures against surfaces of known radius.
 """
 import numpy as np
 import pytest
-from hypothesis import given, settings
+from hypothesis import assume, given, settings
 from hypothesis import strategies as st
 
 import _taviro
@@ -94,8 +94,10 @@ def test_square_with_natural_coordinates_has_identity_jacobians(p):
 @given(a=st.lists(st.floats(-3, 3), min_size=4, max_size=4), t=st.floats(-5, 5), data=st.data())
 def test_affine_element_has_constant_jacobian_equal_to_the_map(nat, a, t, data):
     A = np.array(a).reshape(2, 2)
-    if abs(np.linalg.det(A)) < 0.1:
-        A = A + np.eye(2)
+    # A well-conditioned map, so that its inverse is known to 1e-12 (A + I
+    # alone can still be singular or nearly so).
+    with np.errstate(divide="ignore"):
+        assume(abs(np.linalg.det(A)) >= 0.1 and np.linalg.cond(A) < 1e3)
     xy = nat @ A.T + t                                  # x = A xi + t
     nc = ncoords_of(xy, np.linspace(0, 1, len(nat)))
     p = data.draw(natural_points(nat))
