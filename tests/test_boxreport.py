@@ -325,3 +325,109 @@ def test_pure_axial_force_nodal_loads(files):
     for w, length in enumerate(lengths):
         assert p[0, w] == pytest.approx(np.array([5, 20, 5]) * length / 30 * flow, rel=1e-8)
         assert np.abs(p[1:, w]).max() <= 1e-12
+
+
+def polar_moments(text):
+    """The two "MASSENTRAEGHEITSMOMENT UM LAENGSACHSE" values of a report:
+    (about the mass centre, about the reference origin)."""
+    centre = value(text, "( BEZ. AUF SCHWERPUNKT )\n" + " " * 45 + "IT  =")
+    origin = value(text, "( BEZUGSSYSTEM )\n" + " " * 45 + "IT  =")
+    return centre, origin
+
+
+def lumped_cell(stiffness, masses):
+    """A 200 x 100 cell of four caps and massless walls."""
+    pos = [(0.0, 0.0), (200.0, 0.0), (200.0, 100.0), (0.0, 100.0)]
+    caps = [(y, z, b, m) for (y, z), b, m in zip(pos, stiffness, masses)]
+    walls = [(k, k % 4 + 1, 1e4, 4e3, 0.0) for k in range(1, 5)]
+    return {"caps": caps, "walls": walls, "cells": [[1, 2, 3, 4]]}
+
+
+@pytest.mark.parametrize("stiffness, masses", [
+    ([1e7, 4e7, 1e7, 1e7], [1e-3, 1e-3, 1e-3, 4e-3]),   # mass centre apart from the stiffness centre
+    ([1e7, 1e7, 1e7, 1e7], [2e-3, 2e-3, 2e-3, 2e-3]),   # both centres in the middle of the cell
+])
+def test_polar_mass_moments_about_the_mass_centre_and_the_origin(stiffness, masses, files):
+    """Hand sums over the lumped masses: about the mass centre and about the
+    reference origin, whatever the stiffness centre.  Where the centres
+    coincide the values are those the report printed before (moments about
+    the stiffness centre; the golden reports hold such sections too)."""
+    report, _ = files
+    sec = lumped_cell(stiffness, masses)
+    analyse_with_report(sec)
+    assert eh.errstat == 0
+    m = np.array(masses)
+    y, z = np.array([c[0] for c in sec["caps"]]), np.array([c[1] for c in sec["caps"]])
+    yt, zt = (m @ y) / m.sum(), (m @ z) / m.sum()
+    about_centre = m @ ((y - yt) ** 2 + (z - zt) ** 2)
+    about_origin = m @ (y ** 2 + z ** 2)
+    centre, origin = polar_moments(report.read_text())
+    assert centre == pytest.approx(about_centre, rel=5e-9)
+    assert origin == pytest.approx(about_origin, rel=5e-9)
+    assert float(bm.quer.itt) == pytest.approx(about_centre, rel=1e-12)
+    b = np.array(stiffness)
+    ys, zs = (b @ y) / b.sum(), (b @ z) / b.sum()
+    about_stiffness_centre = m @ ((y - ys) ** 2 + (z - zs) ** 2)
+    if (ys, zs) == (yt, zt):
+        assert centre == pytest.approx(about_stiffness_centre, rel=5e-9)
+    else:
+        assert about_centre == pytest.approx(71.4285714, rel=1e-8) and about_origin == pytest.approx(130.0)
+        assert about_stiffness_centre == pytest.approx(135.714286, rel=1e-8)  # what the report used to print
+
+
+def heading_rows():
+    """(German, printed) of the table of report headings in docs/boxbeam.md."""
+    text = (pathlib.Path(__file__).parent.parent / "docs" / "boxbeam.md").read_text().splitlines()
+    start = text.index("<!-- report-headings -->") + 3
+    rows = []
+    for line in text[start:]:
+        if not line.startswith("|"):
+            break
+        cells = [c.strip() for c in line.strip().strip("|").split("|")]
+        rows.append((cells[0], cells[-1]))
+    return rows
+
+
+# Where the text before the first colon, comma or parenthesis of a heading
+# is not what the report prints as one piece.
+HEADING_KEYS = {"GURT, LAENGSKRAFT": "LAENGSKRAFT(K)", "WAND, L A E N G S": "LAENGSKRAFTFLUESSE",
+                "WAND, SSTYK": "SSTYK", "S C H U B F L U E S S E": "SCHUBFLUESSE",
+                "AEQUIVALENTE KNOTENKRAEFTE": "AEQUIVALENTEKNOTENKRAEFTEINX-RICHTUNG"}
+
+
+def heading_key(german):
+    for prefix, key in HEADING_KEYS.items():
+        if german.startswith(prefix):
+            return key
+    return re.split(r":| \(|,", german)[0].replace(" ", "")
+
+
+def test_the_page_says_which_headings_need_exdru(files):
+    """Every heading of the page's table is in the report of a two-cell box
+    (a closed section) or of a channel (open) as the table's last column
+    says: "always", "with `exdru`" only in the extended report, by section
+    kind; the failure messages are tested where they are provoked."""
+    report, _ = files
+    printed = {}
+    for name, make in (("closed", two_cell_box), ("open", channel)):
+        for exdru in (False, True):
+            report.unlink(missing_ok=True)
+            analyse_with_report(make(), exdru=exdru)
+            assert eh.errstat == 0
+            printed[name, exdru] = re.sub(r"\s+", "", report.read_text())
+    rows = heading_rows()
+    assert len(rows) > 30
+    for german, when in rows:
+        key = heading_key(german)
+        if when == "on that failure":
+            continue
+        kinds = {"closed sections": ["closed"], "open sections": ["open"]}.get(when, ["closed", "open"])
+        for kind in kinds:
+            if when == "with `exdru`":
+                assert key in printed[kind, True] and key not in printed[kind, False], german
+            else:
+                assert when in ("always", "closed sections", "open sections"), when
+                assert key in printed[kind, False], (german, kind)
+        if when in ("closed sections", "open sections"):
+            other = "open" if kinds == ["closed"] else "closed"
+            assert key not in printed[other, True], german

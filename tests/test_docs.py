@@ -18,7 +18,8 @@ import _taviro
 ROOT = Path(__file__).resolve().parent.parent
 DOCS = ROOT / "docs"
 EXAMPLES = sorted((ROOT / "examples").glob("*.py"))
-PAGES = sorted(p for p in DOCS.glob("*.md") if "```python run" in p.read_text())
+# The guide's pages and the reference's.
+PAGES = sorted(p for p in [*DOCS.glob("*.md"), *DOCS.glob("reference/*.md")] if "```python run" in p.read_text())
 
 
 def child_env():
@@ -49,7 +50,7 @@ def test_pages_name_every_example():
         assert f"`{example.name}`" in guide, example.name
 
 
-@pytest.mark.parametrize("page", PAGES, ids=lambda p: p.name)
+@pytest.mark.parametrize("page", PAGES, ids=lambda p: str(p.relative_to(DOCS)))
 def test_runnable_blocks_print_what_the_page_shows(page, tmp_path):
     result = tmp_path / "blocks.json"
     run = subprocess.run([sys.executable, str(ROOT / "tests" / "docblocks.py"), str(page), f"--json={result}"],

@@ -329,7 +329,7 @@ void Analysis::centres() {
 }
 
 // Bending stiffness moments and mass moments about the stiffness centre,
-// polar mass moment about the mass centre.
+// polar mass moments about the mass centre and the reference origin.
 void Analysis::moments() {
   const double ys = quer::ys, zs = quer::zs, yt = quer::yt, zt = quer::zt;
   double dyy = 0.0, dzy = 0.0, dzz = 0.0, iyyd = 0.0, izyd = 0.0, izzd = 0.0, itt = 0.0;
@@ -405,8 +405,10 @@ void Analysis::moments() {
   const double bx = quer::bx;
   rep_.report(F.kMoments, {dyy, dzy, dzz});
   rep_.report(F.kMomentsRef, {dyy + zs * zs * bx, dzy + ys * zs * bx, dzz + ys * ys * bx});
-  rep_.report(F.kPolar, {iyyd + izzd});
-  rep_.report(F.kPolarRef, {iyyd + izzd + (ys * ys + zs * zs) * quer::m});
+  // Polar mass moments about the mass centre and, by the parallel-axis
+  // rule, about the reference origin.
+  rep_.report(F.kPolar, {itt});
+  rep_.report(F.kPolarRef, {itt + (yt * yt + zt * zt) * quer::m});
 }
 
 // The stiffness of the cap numbered like wall k, for the dump (0 beyond the

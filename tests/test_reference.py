@@ -1,0 +1,174 @@
+"""The reference (docs/reference/) has an entry for every routine and every
+module variable, and the links of the documentation lead somewhere.
+
+An entry of a routine carries its call line, the first line of its
+docstring, in backticks, within the section of its module (a heading
+"## `module`"); a variable is named as `module.variable` in backticks
+(the variables of _taviro_boxmodel by their module objects, e.g.
+`gurt.yi`).  A routine or variable added without an entry fails here.
+
+    python3 tests/test_reference.py              # what is missing, by module
+"""
+import re
+import sys
+from pathlib import Path
+
+import pytest
+
+import _taviro
+import _taviro_boxmodel
+
+ROOT = Path(__file__).resolve().parent.parent
+REFERENCE = ROOT / "docs" / "reference"
+
+
+def module_objects(package):
+    return {name: getattr(package, name) for name in dir(package)
+            if type(getattr(package, name)).__name__ == "moduleobject"}
+
+
+def members(package):
+    """(routines, variables): {module: {name: call line}} and
+    {module: [name]} of an extension module."""
+    routines, variables = {}, {}
+    for mod, obj in module_objects(package).items():
+        for name in dir(obj):
+            if name.startswith("_"):
+                continue
+            value = getattr(obj, name)
+            if callable(value):
+                routines.setdefault(mod, {})[name] = value.__doc__.splitlines()[0]
+            else:
+                variables.setdefault(mod, []).append(name)
+    return routines, variables
+
+
+ROUTINES, VARIABLES = members(_taviro)
+_, BOX_VARIABLES = members(_taviro_boxmodel)
+for _mod, _names in BOX_VARIABLES.items():
+    assert _mod not in VARIABLES, _mod
+    VARIABLES[_mod] = _names
+
+
+def pages():
+    return {p.name: p.read_text() for p in sorted(REFERENCE.glob("*.md"))}
+
+
+SECTION = re.compile(r"^## `(\w+)`\s*$", re.M)
+
+
+def module_sections(texts):
+    """{module: (page, text of its section)}: a section runs from its
+    heading "## `module`" to the next heading of level 1 or 2."""
+    sections = {}
+    for page, text in texts.items():
+        heads = list(re.finditer(r"^#{1,2} .*$", text, re.M))
+        for k, h in enumerate(heads):
+            m = SECTION.match(h.group(0))
+            if not m:
+                continue
+            end = heads[k + 1].start() if k + 1 < len(heads) else len(text)
+            assert m.group(1) not in sections, f"module {m.group(1)} has two sections"
+            sections[m.group(1)] = (page, text[h.end():end])
+    return sections
+
+
+def missing():
+    """[(module, what)] of every routine without its call line in its
+    module's section and every variable not named in the reference."""
+    texts = pages()
+    sections = module_sections(texts)
+    everything = "\n".join(texts.values())
+    gaps = []
+    for mod, calls in sorted(ROUTINES.items()):
+        body = sections.get(mod, ("", ""))[1]
+        for name, call in sorted(calls.items()):
+            if f"`{call}`" not in body:
+                gaps.append((mod, f"routine {name}: `{call}`"))
+    for mod, names in sorted(VARIABLES.items()):
+        for name in sorted(names):
+            if f"`{mod}.{name}`" not in everything:
+                gaps.append((mod, f"variable `{mod}.{name}`"))
+    return gaps
+
+
+def test_every_routine_and_variable_has_an_entry():
+    assert sum(map(len, ROUTINES.values())) == 659
+    assert sum(map(len, VARIABLES.values())) == 183
+    gaps = missing()
+    assert not gaps, f"{len(gaps)} without an entry:\n" + "\n".join(f"{m}: {w}" for m, w in gaps)
+
+
+def test_every_module_with_routines_has_one_section():
+    sections = module_sections(pages())
+    assert set(ROUTINES) <= set(sections), sorted(set(ROUTINES) - set(sections))
+
+
+def test_the_index_names_every_page_and_module():
+    index = (REFERENCE / "README.md").read_text()
+    for page in pages():
+        if page != "README.md":
+            assert f"]({page})" in index or f"]({page}#" in index, page
+    for mod in module_sections(pages()):
+        assert f"`{mod}`" in index, mod
+
+
+# ---------------------------------------------------------------------------
+# Links between the pages.
+
+def slug(heading):
+    """The anchor a Markdown renderer (GitHub's rules) gives a heading."""
+    text = re.sub(r"<[^>]+>", "", heading).strip().lower()
+    text = re.sub(r"[^\w\- ]", "", text)
+    return text.replace(" ", "-")
+
+
+def anchors(text):
+    found, seen = set(), {}
+    fenced = False
+    for line in text.splitlines():
+        if line.startswith("```"):
+            fenced = not fenced
+            continue
+        if fenced:
+            continue
+        m = re.match(r"^#{1,6} (.*)$", line)
+        if m:
+            base = slug(m.group(1))
+            n = seen.get(base, 0)
+            seen[base] = n + 1
+            found.add(base if n == 0 else f"{base}-{n}")
+        found.update(re.findall(r'<a (?:id|name)="([^"]+)"', line))
+    return found
+
+
+DOCUMENTS = [ROOT / "README.md", *sorted((ROOT / "docs").rglob("*.md"))]
+LINK = re.compile(r"\]\(([^)\s]+)\)")
+
+
+def without_code(text):
+    text = re.sub(r"^```.*?^```", "", text, flags=re.S | re.M)
+    return re.sub(r"`[^`\n]*`", "", text)
+
+
+@pytest.mark.parametrize("doc", DOCUMENTS, ids=lambda p: str(p.relative_to(ROOT)))
+def test_links_lead_to_a_page_and_a_heading(doc):
+    broken = []
+    for target in LINK.findall(without_code(doc.read_text())):
+        if re.match(r"[a-z]+:", target):
+            continue
+        path, _, anchor = target.partition("#")
+        dest = (doc.parent / path).resolve() if path else doc
+        if not dest.exists():
+            broken.append(target)
+        elif anchor and dest.suffix == ".md" and anchor not in anchors(dest.read_text()):
+            broken.append(target)
+    assert not broken, broken
+
+
+if __name__ == "__main__":
+    wanted = set(sys.argv[1:])
+    gaps = [g for g in missing() if not wanted or g[0] in wanted]
+    for mod, what in gaps:
+        print(f"{mod}: {what}")
+    print(f"{len(gaps)} missing")
