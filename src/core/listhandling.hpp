@@ -5,9 +5,8 @@
 // Free slots hold a free-slot value (the largest value of the type by
 // default); appends fill the first free slot, and the used part of a list is
 // the run of slots before its first free slot.  Lists only grow; a list is
-// freed as a whole.  The finite-element kit collects element labels, their
-// reference values and (element, section point) pairs in list 1 of each kind
-// while the damage-field routine visits the integration points.
+// freed as a whole.  They are the caller's: no other routine of the library
+// reads or writes them.
 //
 // Status values: 0 success, 5014 the list already exists, 5020 memory
 // exhausted, 1 (freeing) the list does not exist.  An append returns 1 when
