@@ -51,6 +51,20 @@ def test_inverse_hyperbolic_values(name, x, expected):
     assert getattr(tm, name)(x) == pytest.approx(expected, rel=1e-15, abs=0)
 
 
+@pytest.mark.parametrize("x", [-1e4, -1e7, -1e8, -1e154, -1e300, -np.finfo(float).max])
+def test_dasinh_of_large_arguments(x):
+    """arsinh is odd: for large negative x the sum x + sqrt(x^2 + 1) would
+    cancel to 0 (-inf at -1e8); the value is minus that of -x.  Where x^2
+    overflows (about 1.3e154) the value stays finite."""
+    assert tm.dasinh(x) == pytest.approx(pymath.asinh(x), rel=1e-14)
+    assert tm.dasinh(x) == -tm.dasinh(-x)
+
+
+@pytest.mark.parametrize("x", [1e150, 1e154, 2e154, 1e300, np.finfo(float).max])
+def test_dacosh_where_the_square_overflows(x):
+    assert tm.dacosh(x) == pytest.approx(pymath.acosh(x), rel=1e-14)
+
+
 @pytest.mark.parametrize("name,x", [("dacosh", 0.5), ("datanh", 2.0), ("dacoth", 0.5)])
 def test_outside_the_domain_is_nan(name, x):
     assert np.isnan(getattr(tm, name)(x))

@@ -17,9 +17,25 @@ double dacoth(double x) { return 0.5 * std::log((x + 1.0) / (x - 1.0)); }
 
 double datanh(double x) { return 0.5 * std::log((x + 1.0) / (1.0 - x)); }
 
-double dacosh(double x) { return std::log(x + std::sqrt(x * x - 1.0)); }
+namespace {
+// Beyond this x^2 overflows; there sqrt(x^2 -+ 1) is x to the last digit and
+// the logarithm of x + x is ln x + ln 2.
+constexpr double kSquareOverflows = 1.3e154;
+constexpr double kLn2 = 0.6931471805599453;
+}  // namespace
 
-double dasinh(double x) { return std::log(x + std::sqrt(x * x + 1.0)); }
+double dacosh(double x) {
+  if (x > kSquareOverflows) return std::log(x) + kLn2;
+  return std::log(x + std::sqrt(x * x - 1.0));
+}
+
+// Odd: the logarithm is taken of x + sqrt(x^2 + 1) for x >= 0 only, where
+// the sum does not cancel (for large negative x it would vanish).
+double dasinh(double x) {
+  if (x < 0.0) return -dasinh(-x);
+  if (x > kSquareOverflows) return std::log(x) + kLn2;
+  return std::log(x + std::sqrt(x * x + 1.0));
+}
 
 double fishertransformation(double x, const int* iflag) {
   constexpr int kForward = -1;
