@@ -364,6 +364,98 @@ def test_impactor_integer_properties():
     assert forces[2] == pytest.approx(3e4 * 0.01 / (1 + 3e4 * c), abs=2e-3)
 
 
+def power_law_record(peak_force, peak_depth, rebound=0.0, u=0.01, v=2236.0):
+    """An impact-step record whose predictor is D = u + dt v: no
+    acceleration, no previous force, the structure at 0."""
+    record = np.zeros(20)
+    record[3], record[4], record[6] = u, v, PROPS["mass"]
+    record[13], record[14], record[15] = peak_force, peak_depth, rebound
+    return record
+
+
+@checks("impactor-jprops")
+@pytest.mark.usefixtures("kinds")
+@pytest.mark.parametrize("stiffness,contact_law,rebound,law_of_slot14", [
+    (2, 1, 0.0, True),     # the table: k = slot 14 (its exponent is 0)
+    (2, 1, 1.0, True),     # contact law 1 does not look at the rebound flag
+    (3, 1, 0.0, False),    # selector 3 divides by a0 = 0: no force
+    (2, 0, 0.0, False),    # contact law 0 before the rebound: the stiffness of zero peak values
+    (3, 0, 0.0, False),
+])
+def test_implicit_power_law_selectors_read_the_peak_slots(stiffness, contact_law, rebound, law_of_slot14):
+    """Force law 2 of the implicit element passes record slots 14 and 15 as
+    the peak force and indentation; only contact law 1's stiffness table
+    evaluates selector 2 after that, with exponent 0, so F solves
+    F = k (D - c F) with k = slot 14 whatever slot 15 holds."""
+    D = 0.01 + DT * 2236.0
+    c = (1 + PARAMS[0]) * PARAMS[1] * DT**2 / PROPS["mass"]
+    for peak_force in (1.0, 5.0, 0.0):
+        for peak_depth in (1e-10, 0.7, np.finfo(float).max):
+            sv = np.zeros(20)
+            sv[19] = 1.0
+            rec = uel_impact_call(power_law_record(peak_force, peak_depth, rebound), sv, kinc=1, delong=1e-3,
+                                  jp=jprops(law=2, stiffness=stiffness, **{"contact law": contact_law}))[5]
+            assert eh.errstat == 0
+            want = peak_force * D / (1 + peak_force * c) if law_of_slot14 else 0.0
+            assert rec[0] == pytest.approx(want, rel=1e-9, abs=1e-15), (peak_force, peak_depth)
+
+
+@checks("impactor-jprops")
+@pytest.mark.usefixtures("kinds")
+@pytest.mark.parametrize("contact_law", [3, -1])
+@pytest.mark.parametrize("rebound", [0.0, 1.0])
+def test_implicit_unknown_contact_law(contact_law, rebound):
+    sv = np.zeros(20)
+    sv[19] = 1.0
+    rec = uel_impact_call(power_law_record(400.0, 0.05, rebound), sv, kinc=1, delong=1e-3,
+                          jp=jprops(law=2, stiffness=0, **{"contact law": contact_law}))[5]
+    assert_reported(eh, "Unknown contact law flag", code=-3)
+    assert list(rec[:3]) == [0.0, 0.0, 0.0]
+    eh.rsxerr(True)
+
+
+@pytest.mark.parametrize("probe", [True, False])
+def test_selector_2_after_a_structural_response_step(tmp_path, probe):
+    """Job control leaves the sensor number in slot 14 until an increment
+    end of a structural-response step sets it to 0; in impact steps it keeps
+    the larger of slot 14 and the force.  With force law 2, selector 2 and
+    contact law 1 the implicit element's force is therefore 0 after a
+    structural-response step and D / (1 + c) (k = 1, sensor 1) without one."""
+    deck = DECK if probe else DECK.replace("*Step, name=Probe, ZQV_STRUCTRESPONSE\n", "")
+    (tmp_path / "job.inp").write_text(deck)
+    jd.jobfilepath = str(tmp_path / "job").ljust(256)
+    jd.joboutdir = str(tmp_path).ljust(256)
+    try:
+        top.uexternaldb_iocontrol(0, 0, ZERO_TIME, 0.0, 0, 0)
+        assert eh.errstat == 0
+        assert list(imd.cprops[13]) == [1.0, 2.0]                 # the sensor numbers
+        impact = len(jd.stepid)
+        if probe:
+            top.uexternaldb_iocontrol(2, 0, F([DT, DT]), DT, 2, 1)  # a structural-response increment ends
+            assert list(imd.cprops[13]) == [0.0, 0.0]
+        record = power_law_record(imd.cprops[13, 0], imd.cprops[14, 0])
+        sv = np.zeros(20)
+        sv[19] = 1.0
+        rec = uel_impact_call(record, sv, kstep=impact, kinc=1, delong=1e-3,
+                              jp=jprops(law=2, stiffness=2, **{"contact law": 1}))[5]
+        assert eh.errstat == 0
+        D = 0.01 + DT * 2236.0
+        c = (1 + PARAMS[0]) * PARAMS[1] * DT**2 / PROPS["mass"]
+        assert rec[0] == (0.0 if probe else pytest.approx(D / (1 + c), rel=1e-9))
+        # an impact increment end keeps the larger of slot 14 and the force
+        for force in (0.5, 3.0):
+            imd.cprops[:, 0] = rec
+            imd.cprops[0, 0] = force
+            before = imd.cprops[13, 0]
+            top.uexternaldb_iocontrol(2, 0, F([DT, DT]), DT, impact, 1)
+            assert imd.cprops[13, 0] == max(before, force)
+    finally:
+        top.uexternaldb_iocontrol(3, 0, ZERO_TIME, 0.0, 0, 0)
+        jd.jobfilepath = " " * 256
+        jd.joboutdir = " " * 256
+        eh.rsxerr(True)
+
+
 # ---------------------------------------------------------------------------
 # Impactor state.
 
