@@ -142,13 +142,36 @@ def anchors(text):
     return found
 
 
+def entry_anchors():
+    """{(module, routine): "page.md#anchor"}: the entry of each routine, its
+    own anchor (<a id="...">) where it has one, else the heading above its
+    call line."""
+    found = {}
+    for page, text in pages().items():
+        for mod, (where, body) in module_sections({page: text}).items():
+            for name, call in ROUTINES.get(mod, {}).items():
+                at = text.find(f"`{call}`", text.find(body))
+                if at < 0:
+                    continue
+                own = slug(f"{mod}{name}")
+                if f'<a id="{own}"></a>' in text:
+                    found[mod, name] = f"{page}#{own}"
+                    continue
+                heads = list(re.finditer(r"^#{1,6} (.*)$", text[:at], re.M))
+                found[mod, name] = f"{page}#{slug(heads[-1].group(1))}"
+    return found
+
+
 DOCUMENTS = [ROOT / "README.md", *sorted((ROOT / "docs").rglob("*.md"))]
 LINK = re.compile(r"\]\(([^)\s]+)\)")
 
 
+def without_code_blocks(text):
+    return re.sub(r"^```.*?^```", "", text, flags=re.S | re.M)
+
+
 def without_code(text):
-    text = re.sub(r"^```.*?^```", "", text, flags=re.S | re.M)
-    return re.sub(r"`[^`\n]*`", "", text)
+    return re.sub(r"`[^`\n]*`", "", without_code_blocks(text))
 
 
 @pytest.mark.parametrize("doc", DOCUMENTS, ids=lambda p: str(p.relative_to(ROOT)))
@@ -164,6 +187,26 @@ def test_links_lead_to_a_page_and_a_heading(doc):
         elif anchor and dest.suffix == ".md" and anchor not in anchors(dest.read_text()):
             broken.append(target)
     assert not broken, broken
+
+
+# The guide's pages (docs/*.md but the developers' frame.md) link the
+# reference entry of every routine they name.
+GUIDE_PAGES = [p for p in sorted((ROOT / "docs").glob("*.md")) if p.name != "frame.md"]
+NAMED = re.compile(r"`(?:(\w+)\.)?(\w+)(?:\([^`]*\))?`")
+
+
+@pytest.mark.parametrize("page", GUIDE_PAGES, ids=lambda p: p.name)
+def test_guide_pages_link_the_entries_of_the_routines_they_name(page):
+    owner = {r: m for m, rs in ROUTINES.items() for r in rs}
+    where = entry_anchors()
+    text = without_code_blocks(page.read_text())
+    named = {m.group(2) for m in NAMED.finditer(text)
+             if m.group(2) in owner and m.group(1) in (None, owner[m.group(2)])}
+    linked = {(page.parent / target).resolve() for target in LINK.findall(text)}
+    unlinked = sorted(name for name in named
+                      if (REFERENCE / where[owner[name], name]).resolve() not in linked
+                      and not any(str(t).endswith(where[owner[name], name]) for t in linked))
+    assert not unlinked, unlinked
 
 
 if __name__ == "__main__":

@@ -164,9 +164,12 @@ def test_mean_stress_cutoff_is_decided_per_call():
     assert mises(s2) == pytest.approx(SY + H * sv2[12], rel=1e-9)
 
 
-def test_plane_stress_cutoff_sets_the_three_components():
-    s, *_ = hail(np.zeros(3), np.zeros(7), [0.01, 0.01, 0.0], ndi=2)
-    np.testing.assert_array_equal(s, [SY, SY, SY])
+@pytest.mark.parametrize("dstran", [[0.01, 0.01, 0.0], [0.01, 0.01, 0.004]])
+def test_plane_stress_cutoff_sets_the_direct_components_and_no_shear(dstran):
+    """In plane stress (11, 22, 12) the cutoff goes into the two direct
+    components; the shear stress is 0, as in three dimensions."""
+    s, *_ = hail(np.zeros(3), np.zeros(7), dstran, ndi=2)
+    np.testing.assert_array_equal(s, [SY, SY, 0.0])
 
 
 @pytest.mark.parametrize("enu,onepnu", [(0.49995, 1.4990000128746033), (0.4998, 1.4998)])

@@ -201,9 +201,11 @@ void umat_hail(double* stress, double* statev, double* ddsdde, double& /*sse*/, 
       for (int j = 0; j < ntens; ++j)
         for (int i = 0; i < ntens; ++i) ddsdde[i + ntens * j] += effhrd * flow[i] * flow[j];
     }
-    // Tensile mean-stress cutoff, decided from this call's trial stress.
+    // Tensile mean-stress cutoff, decided from this call's trial stress: the
+    // cutoff in the direct components, no shear (in plane stress the third
+    // component is the shear stress).
     if (shydro > props[3]) {
-      for (int k = 0; k < ntens; ++k) trial[k] = k < 3 ? props[3] : 0.0;
+      for (int k = 0; k < ntens; ++k) trial[k] = k < ndi ? props[3] : 0.0;
     }
   }
 
