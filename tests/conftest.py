@@ -43,6 +43,11 @@ def errors():
     return _taviro.errorhandling
 
 
+def error_message():
+    """The message of the error record without its blank (or NUL) padding."""
+    return bytes(_taviro.errorhandling.errstring).decode().rstrip(" \0")
+
+
 def assert_reported(eh, text, code=-2):
     """The error record holds `code` with the message `text`."""
     assert int(eh.errstat) == code

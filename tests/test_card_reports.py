@@ -11,6 +11,7 @@ import numpy as np
 import pytest
 
 import _taviro
+from conftest import error_message
 
 io = _taviro.iohandling
 sd, md, dd, dbg, shok = (_taviro.sectiondata, _taviro.materialdata, _taviro.damagedata, _taviro.debugdata,
@@ -43,9 +44,6 @@ def fresh_state():
     yield
     reset_cards()
 
-
-def message():
-    return bytes(eh.errstring).decode().rstrip(" \0")
 
 
 # ---------------------------------------------------------------- readers
@@ -308,7 +306,7 @@ CASES = {
 def test_one_fault_per_card(tmp_path, read, card, text, line, holds):
     read(tmp_path, card)
     assert int(eh.errstat) == -2
-    assert message() == text
+    assert error_message() == text
     assert list(eh.errintv) == [line, 1]   # the card line and the card's unit
     assert holds()
     assert io.getfreeunitnumber(1, 120) == 1
@@ -336,7 +334,7 @@ EXTREMES = {
 @pytest.mark.parametrize("read,card,text", EXTREMES.values(), ids=list(EXTREMES))
 def test_messages_with_the_largest_ids_fit_the_record(tmp_path, read, card, text):
     read(tmp_path, card)
-    assert len(text) <= 80 and message() == text
+    assert len(text) <= 80 and error_message() == text
 
 
 # ---------------------------------------------------------------- cards that stay silent
@@ -368,7 +366,7 @@ SILENT = {
 @pytest.mark.parametrize("read,card,holds", SILENT.values(), ids=list(SILENT))
 def test_cards_without_a_fault_record_nothing(tmp_path, read, card, holds):
     read(tmp_path, card)
-    assert int(eh.errstat) == 0, message()
+    assert int(eh.errstat) == 0, error_message()
     assert holds()
 
 
@@ -411,7 +409,7 @@ ELASTIC_1 = "+Elastic\n140000 9000 9000 0.3 0.3 0.4 5000 5000 3000\n"
 ], ids=["one ply", "every ply"])
 def test_ply_without_a_material_block(tmp_path, materials, text):
     start_job(tmp_path, SectionCard=SECTIONS, MaterialCard=materials)
-    assert int(eh.errstat) == -2 and message() == text
+    assert int(eh.errstat) == -2 and error_message() == text
     sehmatrix, sefmatrix = np.array(sd.sehmatrix), np.array(sd.sefmatrix)
     h, f = section_tables_as_built()   # the tables are built as they are
     np.testing.assert_array_equal(sehmatrix, h)
@@ -434,4 +432,4 @@ def test_job_start_without_a_missing_material_does_not_report_one(tmp_path, card
     start_job(tmp_path, **cards)
     assert int(eh.errstat) == (-2 if text else 0)
     if text:
-        assert message() == text
+        assert error_message() == text

@@ -23,6 +23,7 @@ import numpy as np
 import pytest
 
 _taviro = pytest.importorskip("_taviro")
+from conftest import error_message  # noqa: E402
 gp = _taviro.gpcollection
 fb = _taviro.fbcollection
 mc = _taviro.mccollection
@@ -292,10 +293,6 @@ def evaluate(name, flag, ply, s33i=20.0, upper=None, ps=PS):
     return dm.corecrushing(ply, ps, ORIENT, LAYER, SEC, flag)
 
 
-def message():
-    return bytes(eh.errstring).decode().rstrip(" \x00")
-
-
 @pytest.mark.parametrize("name,flag", [(n, f) for n in READS for f in READS[n]])
 def test_evaluators_record_a_stress_that_is_not_finite_and_raise_no_flag(name, flag):
     eh.rsxerr(1)
@@ -311,7 +308,7 @@ def test_evaluators_record_a_stress_that_is_not_finite_and_raise_no_flag(name, f
                 assert int(eh.errstat) == -2, (k, v)
                 # Chai and Choi-Chang read s23 of the upper ply.
                 ply_named = LAYER + 1 if name == "delamination" and flag in (1, 2) and k == S23 else LAYER
-                assert message() == f"Non-finite stress in {ROUTINE[name]}: ply {ply_named} of section {SEC}"
+                assert error_message() == f"Non-finite stress in {ROUTINE[name]}: ply {ply_named} of section {SEC}"
                 assert f == 0.0
                 if math.isnan(v):
                     assert math.isnan(r), (k, v)
@@ -337,7 +334,7 @@ def test_unknown_core_flag_with_a_stress_that_is_not_finite_records_the_flag():
     eh.rsxerr(1)
     assert evaluate("corecrushing", 3, [math.nan] * 6) == (0.0, 0.0)
     assert int(eh.errstat) == -2
-    assert message() == "Warning: Default case in CoreCrushing subroutine. Please check your input parame"
+    assert error_message() == "Warning: Default case in CoreCrushing subroutine. Please check your input parame"
     eh.rsxerr(1)
 
 
@@ -354,14 +351,14 @@ def test_delamination_interface_stress_and_upper_ply(flag):
     eh.rsxerr(1)
     f, r = evaluate("delamination", flag, PLY, s33i=math.nan)
     assert int(eh.errstat) == -2 and f == 0.0 and math.isnan(r)
-    assert message() == f"Non-finite stress in Delamination: ply {LAYER} of section {SEC}"
+    assert error_message() == f"Non-finite stress in Delamination: ply {LAYER} of section {SEC}"
     # A stress of the upper ply names that ply.
     upper = list(PLY)
     upper[S13] = math.inf
     eh.rsxerr(1)
     f, r = evaluate("delamination", flag, PLY, upper=upper)
     assert int(eh.errstat) == -2 and f == 0.0
-    assert message() == f"Non-finite stress in Delamination: ply {LAYER + 1} of section {SEC}"
+    assert error_message() == f"Non-finite stress in Delamination: ply {LAYER + 1} of section {SEC}"
     # An upper ply that is not evaluated (a zero strength it would use) is
     # not read.
     ps = PS.copy(order="F")
@@ -380,5 +377,5 @@ def test_chai_and_choi_chang_read_s23_of_the_upper_ply():
         eh.rsxerr(1)
         f, r = evaluate("delamination", flag, PLY, upper=upper)
         assert int(eh.errstat) == -2 and f == 0.0 and math.isnan(r)
-        assert message() == f"Non-finite stress in Delamination: ply {LAYER + 1} of section {SEC}"
+        assert error_message() == f"Non-finite stress in Delamination: ply {LAYER + 1} of section {SEC}"
     eh.rsxerr(1)

@@ -14,7 +14,7 @@ import pytest
 from hypothesis import HealthCheck, given, settings, strategies as st
 
 import _taviro
-from conftest import check_routines
+from conftest import check_routines, error_message
 
 io = _taviro.iohandling
 dbg = _taviro.debugdata
@@ -32,10 +32,6 @@ OPENING = dict(edebug=0, ndebug=0, fdebug=0, nupdate=1, verbose=0, unitid=-3)
 
 def settings_now():
     return {k: int(getattr(dbg, k)) for k in OPENING}
-
-
-def message():
-    return bytes(err.errstring).decode().rstrip(" \0")
 
 
 @pytest.fixture(autouse=True)
@@ -96,7 +92,7 @@ def test_unit_not_connected_records_read_error(unit, name, call, result, msg):
     else:
         np.testing.assert_array_equal(got, result)
     assert err.errstat == -2
-    assert message().startswith(msg.format(u=unit))
+    assert error_message().startswith(msg.format(u=unit))
     assert list(err.errintv) == [0, unit]
 
 
@@ -249,7 +245,7 @@ ERROR_CASES = {
 def test_step_card_bad_input(tmp_path, text, nsteps, line, holds):
     read_card(tmp_path, text, nsteps)
     assert err.errstat == -2
-    assert message() == DATA_MSG
+    assert error_message() == DATA_MSG
     assert err.errintv[0] == line
     assert holds()
     # The unit was released for the next card.
@@ -359,5 +355,5 @@ def test_long_line_gives_the_values_of_its_first_256_columns(tmp_path):
     np.testing.assert_array_equal(shok.cycleprops[:, 0], 1.5)
     # The card reader says that the line was cut: its line and unit.
     assert int(err.errstat) == -2
-    assert message() == "Error: Line 2 is longer than 256 characters; split its values."
+    assert error_message() == "Error: Line 2 is longer than 256 characters; split its values."
     assert list(err.errintv) == [2, 1]

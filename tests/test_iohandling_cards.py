@@ -6,7 +6,7 @@ import pytest
 from hypothesis import HealthCheck, given, settings, strategies as st
 
 import _taviro
-from conftest import check_routines
+from conftest import check_routines, error_message
 
 io = _taviro.iohandling
 sd = _taviro.sectiondata
@@ -17,10 +17,6 @@ nye = _taviro.lamina.getnyeproperties
 BIG = np.finfo(float).max
 EMPTY = 2147483647
 DATA_MSG = "Error: Error in GetDataPointsRead operation exited with an error."
-
-
-def message():
-    return bytes(err.errstring).decode().rstrip(" \0")
 
 
 def reset():
@@ -154,7 +150,7 @@ SECTION_ERRORS = {
 @pytest.mark.parametrize("text,line,holds", SECTION_ERRORS.values(), ids=list(SECTION_ERRORS))
 def test_section_card_bad_input(tmp_path, text, line, holds):
     read_section(tmp_path, text)
-    assert err.errstat == -2 and message() == DATA_MSG
+    assert err.errstat == -2 and error_message() == DATA_MSG
     assert err.errintv[0] == line
     assert holds()
     assert io.getfreeunitnumber(1, 120) == 1
@@ -216,7 +212,7 @@ def test_elastic_lists_are_expanded_as_the_ply_routine_does(tmp_path, elastic):
         assert err.errstat == 0
     else:  # a length the ply routine refuses: rows unchanged, its message
         np.testing.assert_array_equal(md.peprops[:, 0, 0], 0.0)
-        assert err.errstat == -2 and message() == "Unsupported input in GetNyeProperties"
+        assert err.errstat == -2 and error_message() == "Unsupported input in GetNyeProperties"
 
 
 GRID_CARD = (block(1, "+Temperature\n20 80\n+Elastic\n1000 0.25\n+Strength\n" +
@@ -385,7 +381,7 @@ def test_material_card_bad_input(tmp_path, card, line, holds):
     two_ply_model(tmp_path)
     err.rsxerr(True)
     read_material(tmp_path, card)
-    assert err.errstat == -2 and message() == DATA_MSG
+    assert err.errstat == -2 and error_message() == DATA_MSG
     assert err.errintv[0] == line
     assert holds()
     assert io.getfreeunitnumber(1, 120) == 1
@@ -636,7 +632,7 @@ def test_strength_refuses_a_keyword_line_and_leaves_it_to_be_read(tmp_path):
     assert list(sd.secidlist) == [11, 12]
     np.testing.assert_array_equal(sd.plyorientation, [[0, 45], [90, -45], [0, 30]])
     np.testing.assert_array_equal(sd.xcstrength, [0.0, 650.0])
-    assert err.errstat == -2 and message() == STRENGTH_MSG
+    assert err.errstat == -2 and error_message() == STRENGTH_MSG
     assert err.errintv[0] == 4   # the "+Strength" line
     assert io.getfreeunitnumber(1, 120) == 1
 
@@ -645,5 +641,5 @@ def test_strength_refuses_a_keyword_line_and_leaves_it_to_be_read(tmp_path):
 def test_strength_without_a_value_line_before_a_deck_line_or_the_end(tmp_path, after):
     read_section(tmp_path, "++Begin Section, SECID=11\n+Orientation\n0\n+Strength\n" + after)
     np.testing.assert_array_equal(sd.xcstrength, [0.0])
-    assert err.errstat == -2 and message() == STRENGTH_MSG
+    assert err.errstat == -2 and error_message() == STRENGTH_MSG
     assert list(sd.secidlist) == [11]   # a section left open closes at the end of the file

@@ -203,9 +203,7 @@ def test_guide_pages_link_the_entries_of_the_routines_they_name(page):
     named = {m.group(2) for m in NAMED.finditer(text)
              if m.group(2) in owner and m.group(1) in (None, owner[m.group(2)])}
     linked = {(page.parent / target).resolve() for target in LINK.findall(text)}
-    unlinked = sorted(name for name in named
-                      if (REFERENCE / where[owner[name], name]).resolve() not in linked
-                      and not any(str(t).endswith(where[owner[name], name]) for t in linked))
+    unlinked = sorted(name for name in named if (REFERENCE / where[owner[name], name]).resolve() not in linked)
     assert not unlinked, unlinked
 
 

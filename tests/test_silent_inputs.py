@@ -18,6 +18,7 @@ import numpy as np
 import pytest
 
 import _taviro
+from conftest import error_message
 from fe_model import ed, nd, reset_state
 from test_card_reports import (ELASTIC, HUGE, OPENING, block, event, fresh_state,  # noqa: F401
                                read_damage, read_material, read_section, read_step, section, settings)
@@ -46,9 +47,6 @@ def no_listing_left():
     yield
     reset_state()
 
-
-def message():
-    return bytes(eh.errstring).decode().rstrip(" \0")
 
 
 def card_record(text, line, unit=1):
@@ -361,10 +359,10 @@ CASES = {
 def test_silent_input(tmp_path, run, given, record, holds):
     run(tmp_path, given)
     if record is NOTHING:
-        assert int(eh.errstat) == 0, message()
+        assert int(eh.errstat) == 0, error_message()
     else:
         code, text, intv = record
-        assert (int(eh.errstat), message()) == (code, text)
+        assert (int(eh.errstat), error_message()) == (code, text)
         assert len(text) <= 80
         if intv is not None:
             assert list(eh.errintv) == intv

@@ -1,6 +1,7 @@
 #include "math/scalar.hpp"
 
 #include <cmath>
+#include <numbers>
 
 #include "core/array.hpp"
 #include "core/utility_search.hpp"
@@ -11,21 +12,17 @@ namespace taviro::math {
 
 namespace {
 constexpr int ext(int n) { return n > 0 ? n : 0; }
+// Beyond this x^2 overflows; there sqrt(x^2 -+ 1) is x to the last digit and
+// the logarithm of x + x is ln x + ln 2.
+constexpr double kSquareOverflows = 1.3e154;
 }  // namespace
 
 double dacoth(double x) { return 0.5 * std::log((x + 1.0) / (x - 1.0)); }
 
 double datanh(double x) { return 0.5 * std::log((x + 1.0) / (1.0 - x)); }
 
-namespace {
-// Beyond this x^2 overflows; there sqrt(x^2 -+ 1) is x to the last digit and
-// the logarithm of x + x is ln x + ln 2.
-constexpr double kSquareOverflows = 1.3e154;
-constexpr double kLn2 = 0.6931471805599453;
-}  // namespace
-
 double dacosh(double x) {
-  if (x > kSquareOverflows) return std::log(x) + kLn2;
+  if (x > kSquareOverflows) return std::log(x) + std::numbers::ln2;
   return std::log(x + std::sqrt(x * x - 1.0));
 }
 
@@ -33,7 +30,7 @@ double dacosh(double x) {
 // the sum does not cancel (for large negative x it would vanish).
 double dasinh(double x) {
   if (x < 0.0) return -dasinh(-x);
-  if (x > kSquareOverflows) return std::log(x) + kLn2;
+  if (x > kSquareOverflows) return std::log(x) + std::numbers::ln2;
   return std::log(x + std::sqrt(x * x + 1.0));
 }
 
