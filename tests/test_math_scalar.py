@@ -65,7 +65,13 @@ def test_dacosh_where_the_square_overflows(x):
     assert tm.dacosh(x) == pytest.approx(pymath.acosh(x), rel=1e-14)
 
 
-@pytest.mark.parametrize("name,x", [("dacosh", 0.5), ("datanh", 2.0), ("dacoth", 0.5)])
+@pytest.mark.parametrize("name,x", [
+    ("dacosh", 0.5), ("datanh", 2.0), ("dacoth", 0.5),
+    # Large negative arguments, where x + sqrt(x^2 - 1) cancels to 0 or to a
+    # rounding residue and the logarithm alone would give -inf.
+    ("dacosh", 1.0 - 2**-52), ("dacosh", -1.0), ("dacosh", -7e7), ("dacosh", -80000000.5),
+    ("dacosh", -1e100), ("dacosh", -1e200), ("dacosh", -np.inf), ("dacosh", np.nan),
+])
 def test_outside_the_domain_is_nan(name, x):
     assert np.isnan(getattr(tm, name)(x))
 

@@ -363,6 +363,17 @@ def test_spectral_norm_of_an_infinite_matrix_is_infinite(a, expected):
     assert m.spectralnorm(a) == expected
 
 
+@pytest.mark.parametrize("a", [
+    np.array([[1.0, 2.0], [3.0, np.nan]]), np.array([[np.nan, 1.0]]), np.array([[np.nan]]),
+    np.array([[np.nan, 0.0, 1.0], [2.0, 1.0, 0.0]]),
+])
+def test_spectral_norm_of_a_matrix_with_nan_is_nan(a):
+    """Like the nuclear norm: no singular value is known, so neither is the
+    largest (numpy's 2-norm raises or gives nan as well)."""
+    assert np.isnan(m.spectralnorm(a))
+    assert np.isnan(m.nuclearnorm(a))
+
+
 def test_eigenvalues_of_non_finite_matrix_are_nan():
     assert np.isnan(m.getprojectedspd(np.array([[np.nan, 0.0], [0.0, 1.0]]))).all()
     assert not m.ispositivedefinite(np.array([[np.inf, 0.0], [0.0, 1.0]]))

@@ -262,6 +262,10 @@ bool IsPositiveDefinite(const double* x, int n, const double* tolerance) {
 double SpectralNorm(const double* x, int m, int n) {
   const index_t M = ext(m), N = ext(n);
   Work<double, kSmall> u(M * M), s(M * N), v(N * N);
+  // A NaN entry makes every singular value NaN, which the largest entry of
+  // s would pass over (an infinite entry, without NaN, still gives inf).
+  for (index_t i = 0; i < M * N; ++i)
+    if (std::isnan(x[i])) return std::numeric_limits<double>::quiet_NaN();
   SingularValueDecomposition(x, u.data(), s.data(), v.data(), m, n);
   return max_entry(s.data(), M * N);
 }

@@ -1,6 +1,7 @@
 #include "math/scalar.hpp"
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "core/array.hpp"
@@ -22,6 +23,10 @@ double dacoth(double x) { return 0.5 * std::log((x + 1.0) / (x - 1.0)); }
 double datanh(double x) { return 0.5 * std::log((x + 1.0) / (1.0 - x)); }
 
 double dacosh(double x) {
+  // Below 1 (and for NaN) there is no real value; the formula alone would
+  // give -inf or NaN by turns for large negative x, where x + sqrt(x^2 - 1)
+  // cancels.
+  if (!(x >= 1.0)) return std::numeric_limits<double>::quiet_NaN();
   if (x > kSquareOverflows) return std::log(x) + std::numbers::ln2;
   return std::log(x + std::sqrt(x * x - 1.0));
 }
