@@ -456,8 +456,20 @@ def test_hostile_callables(name, routine):
 
 # ---------------------------------------------------------------- the sweeps
 
-@pytest.mark.parametrize("sweep", sorted(SWEEPS))
-@pytest.mark.parametrize("name, routine", ROUTINES, ids=[n for n, _ in ROUTINES])
+def sweep_cases():
+    """The (routine, sweep) pairs that have something to sweep: a routine
+    without text parameters has no text sweep, one without reals no real
+    sweep, and so on."""
+    cases = []
+    for name, routine in ROUTINES:
+        params, _, args, kwargs = base_call(name, routine)
+        for sweep in sorted(SWEEPS):
+            if next(iter(SWEEPS[sweep](params, args, kwargs)), None) is not None:
+                cases.append(pytest.param(name, routine, sweep, id=f"{name}-{sweep}"))
+    return cases
+
+
+@pytest.mark.parametrize("name, routine, sweep", sweep_cases())
 def test_generic_sweeps(name, routine, sweep):
     params, callbacks, args, kwargs = base_call(name, routine)
     cases = [(a, k) for a, k in SWEEPS[sweep](params, args, kwargs)]
@@ -469,8 +481,7 @@ def test_generic_sweeps(name, routine, sweep):
                 for v in (-1, 0, 2**31 - 1, SIZE + 1):
                     a, k = with_value(params, args, kwargs, p, v)
                     cases.append(with_value(params, a, k, q, v if v != 2**31 - 1 else -2**31))
-    if not cases:
-        pytest.skip(f"no {sweep} parameters")
+    assert cases, f"{name} has no {sweep} parameters"
 
     def execute(case):
         routine(*case[0], **case[1])
