@@ -503,6 +503,18 @@ def test_implicit_impactor_state():
     assert sv3[s["elongation"] - 1] == 3e-4 and sv3[s["w stored"] - 1] == 3e-4
     assert sv3[s["peak force"] - 1] == rec[0] > 0.0
 
+    # The call ends with the two equal; seeded apart, the first increment's
+    # contact force reads the stored displacement, and the elongation is the
+    # call's own.
+    def force(stored, elong):
+        seeded = sv2.copy()
+        seeded[s["w stored"] - 1], seeded[s["elongation"] - 1] = stored, -1.0
+        *_, out, _, _, rec = uel_impact_call(record.copy(), seeded, kstep=3, kinc=1, elong=elong, dt=dt)
+        assert out[s["elongation"] - 1] == elong and eh.errstat == 0
+        return rec[0]
+
+    assert force(2e-3, 5e-3) == force(2e-3, 1e-3) > force(5e-3, 1e-3) > 0.0
+
 
 @checks("impactor-state-explicit")
 @pytest.mark.usefixtures("kinds")
