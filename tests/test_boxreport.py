@@ -242,7 +242,6 @@ def test_small_capacities_print_zero_beyond_them(tmp_path):
                "walls": [(1, 2, 1, 1, 0), (2, 3, 1, 1, 0), (3, 4, 1, 1, 0), (4, 1, 1, 1, 0), (1, 3, 1, 1, 0)],
                "cells": [[1, 2, 3], [1, 3, 4]]}}
         _taviro.boxbeamio.box_initialize(5, 4, 2)
-        load(two, capacity=None) if False else None
         g, w, z = bm.gurt, bm.wand, bm.zelle
         from boxsection import wall_ends
         g.ig, w.kw, z.az = 4, 5, 2

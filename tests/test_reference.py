@@ -163,7 +163,27 @@ def entry_anchors():
 
 
 DOCUMENTS = [ROOT / "README.md", *sorted((ROOT / "docs").rglob("*.md"))]
-LINK = re.compile(r"\]\(([^)\s]+)\)")
+# Inline links, with or without a title: [text](target "title").
+INLINE = re.compile(r"\]\(\s*<?([^)\s>]+)>?(?:\s+(?:\"[^\"]*\"|'[^']*'|\([^)]*\)))?\s*\)")
+# Reference-style links: [text][label], [label][] and the definitions
+# "[label]: target".
+REFERENCE_USE = re.compile(r"\[([^\]]+)\]\[([^\]]*)\]")
+DEFINITION = re.compile(r"^ {0,3}\[([^\]]+)\]:\s*<?([^\s>]+)>?", re.M)
+HREF = re.compile(r"""<a\s[^>]*href\s*=\s*["']([^"']+)["']""", re.I)
+
+
+def link_targets(text):
+    """Every link target of a page (code left out): inline links, the
+    definitions of reference-style links and HTML anchors' href; a
+    reference-style link whose label has no definition is returned as
+    "[label]", which names no file."""
+    text = without_code(text)
+    defined = {label.lower(): target for label, target in DEFINITION.findall(text)}
+    targets = INLINE.findall(text) + list(defined.values()) + HREF.findall(text)
+    for shown, label in REFERENCE_USE.findall(text):
+        if (label or shown).lower() not in defined:
+            targets.append(f"[{label or shown}]")
+    return targets
 
 
 def without_code_blocks(text):
@@ -177,7 +197,7 @@ def without_code(text):
 @pytest.mark.parametrize("doc", DOCUMENTS, ids=lambda p: str(p.relative_to(ROOT)))
 def test_links_lead_to_a_page_and_a_heading(doc):
     broken = []
-    for target in LINK.findall(without_code(doc.read_text())):
+    for target in link_targets(doc.read_text()):
         if re.match(r"[a-z]+:", target):
             continue
         path, _, anchor = target.partition("#")
@@ -189,10 +209,27 @@ def test_links_lead_to_a_page_and_a_heading(doc):
     assert not broken, broken
 
 
-# The guide's pages (docs/*.md but the developers' frame.md) link the
-# reference entry of every routine they name.
-GUIDE_PAGES = [p for p in sorted((ROOT / "docs").glob("*.md")) if p.name != "frame.md"]
-NAMED = re.compile(r"`(?:(\w+)\.)?(\w+)(?:\([^`]*\))?`")
+@pytest.mark.parametrize("text, targets", [
+    ('[a](x.md "the title") [b](<y.md>) [c](z.md (t))', ["x.md", "y.md", "z.md"]),
+    ("[a][one] [two][]\n\n[one]: p.md\n[two]: q.md#h", ["p.md", "q.md#h"]),
+    ("[a][gone]", ["[gone]"]),
+    ('<a href="r.md#s">r</a> and `[not](code.md)`', ["r.md#s"]),
+])
+def test_every_kind_of_link_is_found(text, targets):
+    assert sorted(link_targets(text)) == sorted(targets)
+
+
+# The guide's pages (docs/*.md but the developers' frame.md) and the README
+# link the reference entry of every routine they name.
+GUIDE_PAGES = [ROOT / "README.md", *(p for p in sorted((ROOT / "docs").glob("*.md")) if p.name != "frame.md")]
+NAMED = re.compile(r"`(?:_taviro\.)?(?:(\w+)\.)?(\w+)\s*(?:\([^`]*\))?`")
+
+
+@pytest.mark.parametrize("shown", ["`voigtnotation`", "`lamina.voigtnotation`", "`_taviro.lamina.voigtnotation`",
+                                   "`voigtnotation(a)`", "`voigtnotation (a)`", "`lamina.voigtnotation(a, b)`"])
+def test_a_routine_is_recognised_however_it_is_written(shown):
+    m = NAMED.fullmatch(shown)
+    assert m and m.group(2) == "voigtnotation" and m.group(1) in (None, "lamina")
 
 
 @pytest.mark.parametrize("page", GUIDE_PAGES, ids=lambda p: p.name)
@@ -202,7 +239,7 @@ def test_guide_pages_link_the_entries_of_the_routines_they_name(page):
     text = without_code_blocks(page.read_text())
     named = {m.group(2) for m in NAMED.finditer(text)
              if m.group(2) in owner and m.group(1) in (None, owner[m.group(2)])}
-    linked = {(page.parent / target).resolve() for target in LINK.findall(text)}
+    linked = {(page.parent / target).resolve() for target in link_targets(text)}
     unlinked = sorted(name for name in named if (REFERENCE / where[owner[name], name]).resolve() not in linked)
     assert not unlinked, unlinked
 
