@@ -22,7 +22,7 @@ import pytest
 
 import _taviro
 import _taviro_boxmodel as bm
-from boxsection import load, open_chain, results
+from boxsection import load, open_chain, results, wall_ends
 
 eh = _taviro.errorhandling
 GOLDEN = pathlib.Path(__file__).parent / "data" / "boxbeam"
@@ -364,14 +364,20 @@ def test_polar_mass_moments_about_the_mass_centre_and_the_origin(stiffness, mass
     assert centre == pytest.approx(about_centre, rel=5e-9)
     assert origin == pytest.approx(about_origin, rel=5e-9)
     assert float(bm.quer.itt) == pytest.approx(about_centre, rel=1e-12)
-    b = np.array(stiffness)
-    ys, zs = (b @ y) / b.sum(), (b @ z) / b.sum()
+    # The stiffness centre of caps and walls (E t times length at each wall's
+    # middle).
+    ends = np.array([wall_ends(sec, wall) for wall in sec["walls"]])
+    wall_b = np.array([wall[2] for wall in sec["walls"]]) * np.hypot(ends[:, 2] - ends[:, 0], ends[:, 3] - ends[:, 1])
+    b = np.r_[stiffness, wall_b]
+    ys = (b @ np.r_[y, (ends[:, 0] + ends[:, 2]) / 2]) / b.sum()
+    zs = (b @ np.r_[z, (ends[:, 1] + ends[:, 3]) / 2]) / b.sum()
     about_stiffness_centre = m @ ((y - ys) ** 2 + (z - zs) ** 2)
     if (ys, zs) == (yt, zt):
         assert centre == pytest.approx(about_stiffness_centre, rel=5e-9)
     else:
         assert about_centre == pytest.approx(71.4285714, rel=1e-8) and about_origin == pytest.approx(130.0)
-        assert about_stiffness_centre == pytest.approx(135.714286, rel=1e-8)  # what the report used to print
+        # what the report used to print as the moment about the centre
+        assert about_stiffness_centre == pytest.approx(130.739266, rel=1e-8)
 
 
 def heading_rows():
