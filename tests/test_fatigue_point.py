@@ -248,6 +248,17 @@ def test_one_increment_passing_several_periods_is_one_bottom():
     assert [h[0] for h in p.history] == [1.0, 11.0, 21.0, 21.0]
 
 
+@pytest.mark.parametrize("times,reset", [([0.0, 0.4, 1.0], False), ([0.0, 0.6, 1.2], False),
+                                         ([0.0, 0.6, 1.0], True), ([0.0, 0.7, 1.1], True)])
+def test_a_passed_bottom_resets_the_running_cycle_as_an_increment_ending_there(times, reset):
+    """The reset needs a total time above 0.5 at the start of the bottom
+    increment; a passed bottom counts the start moved back by the overshoot
+    (0.6 to 1.2 as 0.4 to 1.0, 0.7 to 1.1 as 0.6 to 1.0)."""
+    p = run_times(np.array(times), 1)
+    assert p.statev[0] == 11.0
+    assert (p.statev[20] == 0.0) == reset          # peak of the 22 ratio
+
+
 def test_the_counter_gets_the_time_of_the_period_a_bottom_passed():
     """Table by period (4 s): an increment from 7.5 to 8.5 reaches the bottom
     at 8 as an increment from 7 to 8 would (row 2, not row 3 of round(7.5))."""
