@@ -299,9 +299,8 @@ void GradualDegradation(double& speak_t, double& sbottom_t, double& speak_c, dou
       const bool to_end = x - lim - s_jump <= 0.0;
       const double log_cjump_nf =
           to_end ? min_keep(std::log10(nf), kLogHuge)
-                 : min_keep(std::pow(1.0 - std::pow((x - lim - s_jump) / (1.0 - s_jump), al), 1.0 / be) * law.lnf -
-                                kL4,
-                            kLogHuge);
+                 : min_keep(std::pow(1.0 - std::pow((x - lim - s_jump) / (1.0 - s_jump), al), 1.0 / be) * law.lnf
+                                - kL4, kLogHuge);
       if (m >= nf)
         de = min_keep(de, degr_fac);
       else if (lambda == beta_t && gamma == alpha_t)
