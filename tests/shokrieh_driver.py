@@ -9,6 +9,23 @@ fat = _taviro.fatigue
 HUGE = np.finfo(float).max
 
 
+def plateau(t, peak=0.004, component=1):
+    """A tension-tension plateau load of period 1: 0 up to phase 0.15, rising
+    to `peak` at 0.2, held to 0.8, back to 0 at 0.85 (one strain component).
+    Every increment of up to 0.3 ends once on the plateau and once at 0 in
+    each period, so the extremes of a cycle do not depend on the increments."""
+    e = np.zeros(6)
+    e[component] = np.interp(t - np.floor(t), [0.0, 0.15, 0.2, 0.8, 0.85, 1.0], [0.0, 0.0, peak, peak, 0.0, 0.0])
+    return e
+
+
+# Ten periods of the plateau load: uniform increments, increments that no
+# longer end on whole periods after one cutback, and steady 0.3 increments.
+UNIFORM = np.linspace(0.0, 10.0, 41)
+CUTBACK = np.concatenate([np.arange(0.0, 1.3, 0.25), 1.375 + 0.25 * np.arange(35), [10.0]])
+STEADY = np.concatenate([0.3 * np.arange(34), [10.0]])
+
+
 def ply_set(temp, e1=140e3, e2=9e3, g12=4.6e3, xt1=2000.0, xc1=1200.0, xt2=60.0, xc2=200.0, s12=90.0, eta=0.0):
     s = np.zeros(74)
     s[0:9] = [e1, e2, e2, g12, g12, 3.1e3, 0.3, 0.3, 0.45]

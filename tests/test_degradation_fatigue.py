@@ -266,6 +266,54 @@ def test_cycle_jump_first_cycle_and_margin():
     assert R(r["cjump_nf"] + 1.0, 0.6, 2.0, 1.5, nf) == pytest.approx(x, rel=1e-9)
 
 
+NEAR_END = dict(speak_t=0.6, sbottom_t=0.06, speak_c=1.0, sbottom_c=0.1, de=0.9, df_t=0.62, df_c=0.5,
+                law=dict(xctratio=0.6, a=1.0, b=-0.1, u=1.0, v=1.0), dmgflag=2, noel=1)
+
+
+def near_end(al, **kw):
+    return gradual(**dict(NEAR_END, alpha_t=al, alpha_c=al, gamma=al, beta_t=1.5, beta_c=1.5, lam=1.5, **kw))
+
+
+def M(x, s, al, be, nf):
+    """Cycles at which the residual law R reaches the fraction x."""
+    return 10 ** ((1 - ((x - s) / (1 - s)) ** al) ** (1 / be) * (np.log10(nf) + L4) - L4)
+
+
+@pytest.mark.parametrize("al,left", [(2.0, 68.1), (1.0, 1196.4), (1.5, None)])
+def test_cycle_jump_within_the_margin_of_the_floor_reaches_the_end_of_life(al, left):
+    """Tensile strength 0.62 over a floor of 0.6 with a margin of 0.1: the
+    law has no cycle for 0.52, so the jump ends at N_f itself."""
+    nf = nf_reference(0.6, 0.06, 0.6, 1.0, -0.1, 1.0, 1.0)
+    assert nf == pytest.approx(4284.9, abs=0.05)
+    n_eq = M(0.62, 0.6, al, 1.5, nf)
+    r = near_end(al, n=4265.0, cjimp=1.0)
+    assert r["nm"] == pytest.approx((n_eq + 1.0) / nf, rel=1e-12)
+    assert r["cjump_nf"] == pytest.approx(nf - n_eq - 1.0, rel=1e-9)
+    if left is not None:
+        assert r["cjump_nf"] == pytest.approx(left, abs=0.05)
+    assert int(eh.errstat) == 0
+
+
+@pytest.mark.parametrize("al", [1.0, 1.5, 2.0, 3.0])
+def test_a_run_of_cycle_jumps_ends_at_the_end_of_life(al):
+    """From a fresh component, each call advances by the jump the previous
+    one returned: no cycle number passes N_f, and the last jump lands on it."""
+    nf = nf_reference(0.6, 0.06, 0.6, 1.0, -0.1, 1.0, 1.0)
+    state = dict(nm=0.0, de=1.0, df_t=1.0, df_c=1.0)
+    n, cj, seen = 1.0, 1.0, []
+    for _ in range(100):
+        r = near_end(al, n=n, cjimp=cj, **state)
+        state = {k: r[k] for k in state}
+        seen.append(n)
+        if r["cjump_nf"] == HUGE:
+            break
+        cj = r["cjump_nf"]
+        n += cj
+    assert len(seen) > 2 and max(seen) <= nf * (1 + 1e-12)
+    assert seen[-1] == pytest.approx(nf, rel=1e-9)
+    assert state["df_t"] == 0.05 and state["de"] == 0.05 and state["nm"] == 1.0
+
+
 def test_unknown_mode_records_and_changes_nothing():
     r = gradual(dmgflag=3, nm=0.3, df_t=0.8)
     assert int(eh.errstat) == -2

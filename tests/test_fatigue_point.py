@@ -5,7 +5,8 @@ import pytest
 from hypothesis import given, settings, strategies as st
 
 import _taviro
-from shokrieh_driver import HUGE, Point, fresh_state, ply_props, set_steps, step_column
+from shokrieh_driver import (CUTBACK, HUGE, STEADY, UNIFORM, Point, fresh_state, plateau, ply_props, set_steps,
+                             step_column)
 
 fat = _taviro.fatigue
 eh = _taviro.errorhandling
@@ -188,14 +189,106 @@ def test_jumps_at_the_cycle_start(algo, dnf, jump):
     assert int(eh.errstat) == 0
 
 
-@pytest.mark.parametrize("algo", [0, 6, 8])
-def test_algorithms_without_bottom_jumps_keep_the_cycle(algo):
-    set_steps(step_column(algo=algo, period=1.0)[:, None], nsteps=1)
+def history(algo, periods=20, **kw):
+    set_steps(step_column(algo=algo, period=1.0, **kw)[:, None], nsteps=1)
     p = Point(ply_props())
-    p.run_periods([0.003, 0.001, 0, 0.002, 0, 0], 2)
-    assert all(h[0] == 1.0 and h[43] == 1.0 for h in p.history)
+    p.run_periods([0.003, 0.001, 0, 0.004, 0, 0], periods)
+    return np.array(p.history)
+
+
+@pytest.mark.parametrize("algo", [0, 6])
+def test_algorithms_0_and_6_count_every_completed_cycle(algo):
+    """Cycle by cycle as the constant jump of 1 (algorithm 1): the same cycle
+    numbers, jumps, retained ratios and life fractions at every increment."""
+    h = history(algo)
     assert int(eh.errstat) == 0
-    assert p.history[-1][76] < HUGE          # the allowable jump is still evaluated
+    ref = history(1, njmin=1.0)
+    # Algorithm 6 also stores its allowable jump in slot 77, and only there differs.
+    keep = [k for k in range(77) if k != 76]
+    np.testing.assert_array_equal(h[:, keep], ref[:, keep])
+    assert list(h[3::4, 0]) == list(range(2, 22)) and np.all(h[:, 43] == 1.0)
+    assert h[-1, 61] < 0.4                       # G12 keeps degrading (0.997 when frozen at cycle 1)
+    assert h[-1, 76] < HUGE                      # the allowable jump is still evaluated
+
+
+@pytest.mark.parametrize("algo", [8, 9, -1])
+def test_values_outside_the_step_card_algorithms_keep_the_cycle(algo):
+    h = history(algo, periods=2)
+    assert np.all(h[:, 0] == 1.0) and np.all(h[:, 43] == 1.0)
+    assert int(eh.errstat) == 0
+    assert h[-1, 76] < HUGE
+
+
+def run_times(times, algo, dnf=9.0, **kw):
+    set_steps(step_column(algo=algo, period=1.0, njmin=10.0, maxcycle=1e9, **kw)[:, None], nsteps=1)
+    sd.dnfshok = dnf
+    p = Point(ply_props())
+    for t0, t1 in zip(times[:-1], times[1:]):
+        p.increment(plateau(t0), plateau(t1) - plateau(t0), t0, t0, t1 - t0)
+    return p
+
+
+@pytest.mark.parametrize("algo,n_end", [(1, 1 + 10 * 10), (4, 1 + 9 * (9 + 1)), (7, 1 + 9 * 9)])
+@pytest.mark.parametrize("times", [CUTBACK, STEADY], ids=["cutback", "steady 0.3"])
+def test_bottoms_and_cycle_starts_after_a_cutback(algo, n_end, times):
+    """Ten load periods: ten bottoms (algorithm 1, jump 10) and nine cycle
+    starts after the first (algorithm 4: trunc(9) + 1, algorithm 7: ceil(9)),
+    whether the increments end on whole periods or not."""
+    ref = run_times(UNIFORM, algo)
+    p = run_times(times, algo)
+    assert ref.statev[0] == n_end and p.statev[0] == n_end
+    assert ref.statev[47] > 0.0                              # life consumed in the 22 component
+    np.testing.assert_allclose(p.statev[46:52], ref.statev[46:52], rtol=1e-12, atol=0.0)
+    np.testing.assert_allclose(p.statev[58:73], ref.statev[58:73], rtol=1e-12, atol=0.0)
+    assert int(eh.errstat) == 0
+
+
+def test_one_increment_passing_several_periods_is_one_bottom():
+    p = run_times(np.array([0.0, 0.5, 2.7, 3.0, 3.25]), 1)
+    assert [h[0] for h in p.history] == [1.0, 11.0, 21.0, 21.0]
+
+
+@pytest.mark.parametrize("times,reset", [([0.0, 0.4, 1.0], False), ([0.0, 0.6, 1.2], False),
+                                         ([0.0, 0.6, 1.0], True), ([0.0, 0.7, 1.1], True)])
+def test_a_passed_bottom_resets_the_running_cycle_as_an_increment_ending_there(times, reset):
+    """The reset needs a total time above 0.5 at the start of the bottom
+    increment; a passed bottom counts the start moved back by the overshoot
+    (0.6 to 1.2 as 0.4 to 1.0, 0.7 to 1.1 as 0.6 to 1.0)."""
+    p = run_times(np.array(times), 1)
+    assert p.statev[0] == 11.0
+    assert (p.statev[20] == 0.0) == reset          # peak of the 22 ratio
+
+
+def test_the_counter_gets_the_time_of_the_period_a_bottom_passed():
+    """Table by period (4 s): an increment from 7.5 to 8.5 reaches the bottom
+    at 8 as an increment from 7 to 8 would (row 2, not row 3 of round(7.5))."""
+    set_steps(step_column(algo=3, period=4.0, tcalc=12.0, rows=3)[:, None], cycles=[[50.0], [300.0], [900.0]],
+              nsteps=1)
+    p = Point(ply_props())
+    times = [0.0, 1, 2, 3, 4, 5, 6, 7, 7.5, 8.5, 9.5, 10.5, 11.5, 12.0]
+    amp = np.array([0.003, 0.001, 0, 0.002, 0, 0])
+    for t0, t1 in zip(times[:-1], times[1:]):
+        e0, e1 = amp * np.sin(np.pi * t0 / 4.0) ** 2, amp * np.sin(np.pi * t1 / 4.0) ** 2
+        p.increment(e0, e1 - e0, t0, t0, t1 - t0)
+    n = [h[0] for h in p.history]
+    assert (n[3], n[8], n[-1]) == (50.0, 300.0, 900.0) and n[7] == 50.0
+    assert int(eh.errstat) == 0
+
+
+def test_fracture_angle_slot_stays_zero_after_matrix_failure_from_a_fresh_state():
+    static_step()
+    stran = np.array([0.0, -0.03, 0.0, 0.004, 0.0, 0.0])
+    fresh = Point(ply_props())
+    fresh.increment(np.zeros(6), stran, 0.0, 0.0, 0.1)
+    assert fresh.statev[45] == 1.0 and fresh.statev[3] == 0.0
+    marked = Point(ply_props())
+    marked.statev[3] = -1.0
+    marked.increment(np.zeros(6), stran, 0.0, 0.0, 0.1)
+    angle = marked.statev[3]
+    assert marked.statev[45] == 1.0 and 0.0 < angle < np.pi
+    marked.increment(stran, -stran, 0.1, 0.1, 0.1)              # unloaded: the angle is kept
+    marked.increment(np.zeros(6), 0.5 * stran, 0.2, 0.2, 0.1)
+    assert marked.statev[3] == angle
 
 
 def test_direct_cyclic_backup_and_restore():

@@ -6,7 +6,7 @@ import pytest
 
 import _taviro
 from conftest import check_routines
-from shokrieh_driver import HUGE, ply_props, set_steps, step_column
+from shokrieh_driver import CUTBACK, HUGE, UNIFORM, plateau, ply_props, set_steps, step_column
 
 top = _taviro.toplevel
 fat = _taviro.fatigue
@@ -147,6 +147,29 @@ def test_cyclic_strain_path_matches_the_ply_point(angle):
             np.testing.assert_allclose(sv[78:155], ref.states[1][0], rtol=1e-12, atol=1e-15)
         assert sv[77] != 0.0 and sv[154] != 0.0
         prev = e
+    assert int(eh.errstat) == 0
+
+
+def plateau_run(times, algo):
+    set_steps(step_column(algo=algo, period=1.0, njmin=10.0)[:, None], nsteps=1)
+    props = props_at(30.0)
+    stress, sv = np.zeros(6), np.zeros(312)
+    for k, (t0, t1) in enumerate(zip(times[:-1], times[1:])):
+        e0, e1 = plateau(t0, peak=0.005), plateau(t1, peak=0.005)
+        stress, sv = umat(stress, sv, e0, e1 - e0, props, kinc=k + 1, tstep=t0, dtime=t1 - t0)[:2]
+    return sv
+
+
+@pytest.mark.parametrize("algo,n_end", [(0, 11.0), (1, 101.0)])
+def test_cycles_counted_after_a_cutback_in_both_ply_states(algo, n_end):
+    """Ten load periods: both turned states count ten bottoms (algorithm 0 one
+    cycle each, algorithm 1 ten), whether the increments end on whole
+    periods or not, and consume the same life."""
+    ref, cut = plateau_run(UNIFORM, algo), plateau_run(CUTBACK, algo)
+    assert (ref[1], ref[78], cut[1], cut[78]) == (n_end,) * 4
+    assert ref[48] > 0.0
+    np.testing.assert_allclose(cut[47:53], ref[47:53], rtol=1e-12, atol=0.0)
+    np.testing.assert_allclose(cut[124:130], ref[124:130], rtol=1e-12, atol=0.0)
     assert int(eh.errstat) == 0
 
 

@@ -309,10 +309,26 @@ void GetShokrieh(double* stress, double* ddsdde, double* statev, const double* s
   if (dbg) print("Saved temperature values");
 
   bool bottom = false;
+  double t_total = time[1];  // total time at the start, for the reset of the running cycle
   if (st.fatigue) {
-    // 14. Bottom of a cycle, compared in thousandths of the time unit.
+    // 14. Bottom of a cycle, compared in thousandths of the time unit: an
+    // increment that ends on a whole period, or one that passes a whole
+    // period (its ends no longer fall on whole periods after a cutback).
+    // One increment is one bottom however many periods it passes; a bottom
+    // reached by passing is evaluated as if the increment had ended on the
+    // last whole period it reached.
     const double te = time[0] + dtime;
+    double t_count = time[0];  // step time given to the cycle counter
     bottom = te >= st.period / 2.0 && std::fmod(std::round(1000.0 * (te - st.period)), st.pm) == 0.0;
+    if (!bottom) {
+      const double k = std::floor(std::round(1000.0 * te) / st.pm);
+      if (k >= 1.0 && k * st.pm > std::round(1000.0 * time[0])) {
+        bottom = true;
+        const double overshoot = te - k * st.period;
+        t_count = time[0] - overshoot;
+        t_total = time[1] - overshoot;
+      }
+    }
     if (dbg) print("Bottom of cycle?");
     if (bottom) {
       if (dbg) {
@@ -375,23 +391,39 @@ void GetShokrieh(double* stress, double* ddsdde, double* statev, const double* s
         S(77) = jmin;
       }
 
-      // Cycle jumps at the bottom: only the algorithms that jump there.
+      // Cycle jumps at the bottom: the algorithms of the cycle counter that
+      // jump there; 0 and 6 count the completed cycle (a jump of 1).
       if (st.algo >= 1 && st.algo <= 3) {
-        CycleCount(njimp, n, st.maxcycle, time[0], st.tcalc, st.period, st.njmin, st.njmax, S(77), st.ncyc, st.rows,
+        CycleCount(njimp, n, st.maxcycle, t_count, st.tcalc, st.period, st.njmin, st.njmax, S(77), st.ncyc, st.rows,
                    step, jobdata::nsteps, st.algo, 1);
         S(44) = njimp;
         if (dbg) {
           print(" -- Cycle No. next cycle", n);
           print(" -- Cycle jump parameter", njimp);
         }
+      } else if (st.algo == 0 || st.algo == 6) {
+        njimp = 1.0;
+        n += njimp;
+        S(44) = njimp;
       }
       // Tangent of the damaged ply with the undegraded Poisson ratios.
       secant_tangent(dpe, pp.e + 6, de, degr, eta_n, stress, stran, dstran, iszflag, ddsdde, dbg);
     }
-    // 16. Jumps at the start of a cycle.
-    if (std::fmod(std::round(1000.0 * time[0]), st.pm) == 0.0 && time[1] != 0.0) {
+    // 16. Jumps at the start of a cycle: an increment that starts on a whole
+    // period (with a non-zero total time) or contains one, [time, time +
+    // dtime) in thousandths; the counter gets the time of that whole period.
+    double t_start = time[0];
+    bool start = std::fmod(std::round(1000.0 * time[0]), st.pm) == 0.0 && time[1] != 0.0;
+    if (!start) {
+      const double k = std::ceil(std::round(1000.0 * te) / st.pm) - 1.0;
+      if (k >= 1.0 && k * st.pm > std::round(1000.0 * time[0])) {
+        start = true;
+        t_start = k * st.period;
+      }
+    }
+    if (start) {
       if (st.algo == 4) {
-        CycleCount(njimp, n, st.maxcycle, time[0], st.tcalc, st.period, st.njmin, st.njmax, shokriehdata::dnfshok,
+        CycleCount(njimp, n, st.maxcycle, t_start, st.tcalc, st.period, st.njmin, st.njmax, shokriehdata::dnfshok,
                    st.ncyc, st.rows, step, jobdata::nsteps, st.algo, 1);
         S(44) = njimp;
       } else if (st.algo == 7) {
@@ -412,7 +444,7 @@ void GetShokrieh(double* stress, double* ddsdde, double* statev, const double* s
   for (int i = 0; i < 6; ++i) S(14 + i) = dpe[i], S(47 + i) = rellife[i], S(59 + i) = de[i];
 
   // 18. End of a cycle: reset the running-cycle slots.
-  if (st.fatigue && bottom && time[1] > 0.5) {
+  if (st.fatigue && bottom && t_total > 0.5) {
     S(74) = S(75) = t1;
     for (int i = 0; i < 6; ++i) {
       S(20 + i) = 0.0;

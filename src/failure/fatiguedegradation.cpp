@@ -293,15 +293,21 @@ void GradualDegradation(double& speak_t, double& sbottom_t, double& speak_c, dou
         x = min_keep(x, law.R(m, s, al, be));
         y = min_keep(y, law.R(m, s_other, al_o, be_o));
       }
-      const double log_cjump_nf = min_keep(
-          std::pow(1.0 - std::pow((x - lim - s_jump) / (1.0 - s_jump), al), 1.0 / be) * law.lnf - kL4, kLogHuge);
+      // Once the strength lies within lim of its floor the law has no cycle
+      // number for the margin: the jump reaches the end of life N_f itself
+      // (the limit of the law there), never beyond it.
+      const bool to_end = x - lim - s_jump <= 0.0;
+      const double log_cjump_nf =
+          to_end ? min_keep(std::log10(nf), kLogHuge)
+                 : min_keep(std::pow(1.0 - std::pow((x - lim - s_jump) / (1.0 - s_jump), al), 1.0 / be) * law.lnf
+                                - kL4, kLogHuge);
       if (m >= nf)
         de = min_keep(de, degr_fac);
       else if (lambda == beta_t && gamma == alpha_t)
         de = min_keep(0.5 * (df_t + df_c), de);
       else
         de = min_keep(law.R(m, s, gamma, lambda), de);
-      const double reach = std::pow(10.0, log_cjump_nf);
+      const double reach = to_end ? nf : std::pow(10.0, log_cjump_nf);
       cjump_nf = min_keep(max_num(reach - n_eq - cjimp, 0.0), kHuge);
       if (cjump_nf == 0.0) cjump_nf = kHuge;
       if (dbg) {
