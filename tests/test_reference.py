@@ -57,12 +57,18 @@ def pages():
 SECTION = re.compile(r"^## `(\w+)`\s*$", re.M)
 
 
+def masked(text):
+    """The text with the lines of fenced code blocks blanked (same offsets),
+    so that a comment line of a code block is not taken for a heading."""
+    return re.sub(r"^```.*?^```", lambda m: re.sub(r"[^\n]", " ", m.group(0)), text, flags=re.S | re.M)
+
+
 def module_sections(texts):
     """{module: (page, text of its section)}: a section runs from its
     heading "## `module`" to the next heading of level 1 or 2."""
     sections = {}
     for page, text in texts.items():
-        heads = list(re.finditer(r"^#{1,2} .*$", text, re.M))
+        heads = list(re.finditer(r"^#{1,2} .*$", masked(text), re.M))
         for k, h in enumerate(heads):
             m = SECTION.match(h.group(0))
             if not m:
@@ -157,7 +163,7 @@ def entry_anchors():
                 if f'<a id="{own}"></a>' in text:
                     found[mod, name] = f"{page}#{own}"
                     continue
-                heads = list(re.finditer(r"^#{1,6} (.*)$", text[:at], re.M))
+                heads = list(re.finditer(r"^#{1,6} (.*)$", masked(text)[:at], re.M))
                 found[mod, name] = f"{page}#{slug(heads[-1].group(1))}"
     return found
 
