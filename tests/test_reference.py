@@ -110,6 +110,13 @@ def test_every_module_with_routines_has_one_section():
     assert set(ROUTINES) <= set(sections), sorted(set(ROUTINES) - set(sections))
 
 
+def test_every_routine_has_a_task_row():
+    index = (REFERENCE / "README.md").read_text()
+    tasks = index[index.index("## Task index"):index.index("## Modules")]
+    named = set(re.findall(r"`(\w+)\.(\w+)`", tasks))
+    assert not sorted((m, r) for m, rs in ROUTINES.items() for r in rs if (m, r) not in named)
+
+
 def test_the_index_names_every_page_and_module():
     index = (REFERENCE / "README.md").read_text()
     for page in pages():
