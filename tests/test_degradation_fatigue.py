@@ -360,9 +360,13 @@ def test_fractions_never_rise(pt, bt, pc, bc, cj, mode, de, dft, dfc, shear):
 
 def test_debug_block(capfd):
     old = int(dd.edebug)
-    dd.edebug = 33
     try:
+        dd.edebug = 0                     # watches no element, element 0 included
         capfd.readouterr()
+        for mode in (1, 2):
+            gradual(dmgflag=mode, n=11.0, cjimp=10.0, noel=0)
+        assert capfd.readouterr().out == ""
+        dd.edebug = 33
         gradual(dmgflag=1, cjimp=10.0, noel=32)
         assert capfd.readouterr().out == ""
         r = gradual(dmgflag=2, n=11.0, cjimp=10.0, noel=33, df_t=0.9, df_c=0.95, de=0.97)

@@ -231,9 +231,12 @@ def test_life_without_critical_ratio():
 
 def test_life_debug_print(rcrit, capfd):
     old = int(dd.edebug)
-    dd.edebug = 12
     try:
+        dd.edebug = 0                     # watches no element, element 0 included
         capfd.readouterr()
+        call_life(0.0, 0.5, 1.0, -0.5, 1.0, 0.0, noel=0)
+        assert capfd.readouterr().out == ""
+        dd.edebug = 12
         call_life(0.0, 0.5, 1.0, -0.5, 1.0, 0.0, noel=11)
         assert capfd.readouterr().out == ""
         call_life(0.0, 0.5, 1.0, -0.5, 1.0, 0.0, noel=12)

@@ -394,6 +394,10 @@ def test_trace_labels(capfd):
     p.run_periods([0.003, 0.001, 0, 0.002, 0, 0], 1, period=1.0, per_period=2)
     out = capfd.readouterr().out
     assert out == ""                       # another element
+    _taviro.debugdata.edebug = 0
+    Point(ply_props()).increment(np.zeros(6), np.full(6, 1e-4), 0.5, 0.5, 0.5, noel=0)
+    assert capfd.readouterr().out == ""    # edebug 0 watches no element, element 0 included
+    _taviro.debugdata.edebug = 77
     p2 = Point(ply_props())
     p2.increment(np.zeros(6), np.full(6, 1e-4), 0.5, 0.5, 0.5, noel=77)
     out = capfd.readouterr().out.splitlines()

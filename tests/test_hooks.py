@@ -158,6 +158,21 @@ def test_motion_rows(model, mdof, rot):
     np.testing.assert_array_equal(_taviro.nodaldata.nodesmotion[:, 1, 0], [1.0, 2.0, 3.0] + rot)
 
 
+def test_motion_back_at_exactly_zero_counts_as_not_given(model):
+    """0 is the "not given" value: translations (or rotations) that all
+    return to exactly 0 leave the earlier motion stored."""
+    one_shell([0, 1], 0)
+    stored = lambda: _taviro.nodaldata.nodesmotion[:, 1, 0].tolist()
+    vdisp(2, 3, np.arange(1.0, 7.0).reshape(6, 1))
+    assert stored() == [1.0, 2.0, 3.0, 4.0, 5.0, 6.0]
+    vdisp(2, 4, np.zeros((6, 1)))
+    assert stored() == [1.0, 2.0, 3.0, 4.0, 5.0, 6.0]
+    vdisp(2, 5, np.array([[0.0, 0.0, 0.0, 0.5, 0.0, 0.0]]).T)     # rotations given, translations not
+    assert stored() == [1.0, 2.0, 3.0, 0.5, 0.0, 0.0]
+    vdisp(2, 6, np.array([[1e-300, 0.0, 0.0, 0.0, 0.0, 0.0]]).T)  # one translation off 0: all three stored
+    assert stored() == [1e-300, 0.0, 0.0, 0.5, 0.0, 0.0]
+
+
 @pytest.mark.parametrize("kinds,kstep,kinc,stored", [
     ([0, 1], 1, 1, True),
     ([0, 1], 1, 2, False),

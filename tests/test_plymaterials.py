@@ -253,6 +253,33 @@ def test_umat_lamina_softening_reads_only_exact_flags_and_existing_variables(ima
     np.testing.assert_allclose(dd, np.linalg.inv(compliance(PLY)), rtol=1e-12, atol=1e-9)
 
 
+@pytest.mark.parametrize("nstatv,applied", [(40, True), (50, False)])
+def test_umat_lamina_reads_the_damage_flags_at_absolute_positions(image_correlation_steps, nstatv, applied):
+    """The damage field routine keeps its record in the last 40 state
+    variables; umat_lamina reads flags 8-12 and the knock-down 18 at those
+    absolute positions, so it shares the record only with 40 variables."""
+    sv = np.zeros(nstatv)
+    record = sv[nstatv - 40:]                 # a view: the field routine's record
+    record[SLOT["matrix"]] = 1.0              # record slot 9
+    record[17] = 1.0                          # knock-down (record slot 18)
+    _, _, dd, *_ = tl.umat_lamina(*umat_args(np.zeros(6), sv, np.zeros(6), np.ones(6), 3, 3, PLY,
+                                             jstep=(2, 1, 1, 0)))
+    intact = np.linalg.inv(compliance(PLY))
+    want = softened_stiffness(("matrix",), 1.0, 6) if applied else intact
+    np.testing.assert_allclose(dd, want, rtol=1e-12, atol=1e-30)
+    assert (dd[1, 1] < 1e-10) == applied
+    # the ply ids of the record (slots 21, 22: layer 2, section 1) with one property
+    md.peprops = F(np.stack([PLY[:, None], (PLY * 1.5)[:, None]], axis=1))    # (9, layer, section)
+    record[SLOT["matrix"]] = 0.0
+    record[20], record[21] = 2.0, 1.0
+    _, _, dd, *_ = tl.umat_lamina(*umat_args(np.zeros(6), sv, np.zeros(6), np.zeros(6), 3, 3, [1.0],
+                                             jstep=(1, 1, 1, 0)))
+    if applied:
+        np.testing.assert_allclose(dd, np.linalg.inv(compliance(PLY * 1.5)), rtol=1e-12)
+    else:                                     # state variables 21 and 22 are 0 there: no ply
+        assert eh.errstat == -2 and np.all(dd == 0.0)
+
+
 @pytest.mark.parametrize("ndi,nshr,nprops", [(3, 2, 9), (2, 3, 9), (3, 3, 7), (3, 3, 0), (4, 2, 9)])
 def test_umat_lamina_refuses_bad_sizes(ndi, nshr, nprops):
     n = ndi + nshr
@@ -620,6 +647,27 @@ def test_umat_fiber_failure_index_and_residual_factor(props, factor):
     np.testing.assert_allclose(dd, cf, rtol=1e-12)
     np.testing.assert_allclose(s, cf @ stran, rtol=1e-12)
     assert sv[2] == 1.0
+
+
+def test_umat_fiber_residual_factor_is_not_a_stiffness_factor_and_zero_gives_nan():
+    """The factor scales the nine constants, the Poisson ratios included:
+    with 0.1 the failed C11 and C22 are 0.098 and 0.081 of the intact ones,
+    the couplings C12 and C23 0.006 and 0.008. A factor 0 zeroes every
+    constant: NaN direct stresses and direct tangent block (the shear
+    entries 0) with nothing recorded."""
+    c = np.linalg.inv(compliance(PLY))
+    stran = np.array([2e-2, 1e-3, 0, 0, 1e-3, 0])
+    props = np.append(FIB, 0.1)
+    _, _, dd, *_ = fiber(props, stran, statev=fiber(props, stran)[1])
+    ratio = [dd[i, j] / c[i, j] for i, j in ((0, 0), (1, 1), (0, 1), (1, 2), (3, 3))]
+    np.testing.assert_allclose(ratio, [0.098, 0.0807, 0.006, 0.0079, 0.1], atol=5e-4)
+    assert ratio[4] == pytest.approx(0.1, rel=1e-12)
+    props = np.append(FIB, 0.0)
+    s, sv, dd, *_ = fiber(props, stran, statev=fiber(props, stran)[1])
+    assert sv[2] == 1.0 and np.all(np.isnan(s[:3])) and np.all(np.isnan(dd[:3, :3]))
+    np.testing.assert_array_equal(s[3:], 0.0)
+    np.testing.assert_array_equal(np.delete(dd.ravel(), [0, 1, 2, 6, 7, 8, 12, 13, 14]), 0.0)
+    assert eh.errstat == 0
 
 
 @pytest.mark.parametrize("sign,strength", [(1, 1500.0), (-1, 1000.0)])

@@ -167,6 +167,8 @@ def test_property_lists_of_unsupported_lengths_are_refused(tables, n):
 def test_debug_lines_only_for_the_debug_element(tables, capfd):
     rs.getresinproperties(iso_props(), 323.0, 7)
     assert capfd.readouterr().out == ""
+    rs.getresinproperties(iso_props(), 323.0, 0)     # edebug 0 watches no element, 0 included
+    assert capfd.readouterr().out == ""
     _taviro.debugdata.edebug = 7
     e = rs.getresinproperties(iso_props(), 323.0, 7)[0]
     lines = capfd.readouterr().out.splitlines()
@@ -294,6 +296,8 @@ def test_orthotropic_softening_against_the_tables(tables, temp):
 
 def test_orthotropic_debug_lines(tables, capfd):
     soft_tables(tables)
+    ortho(iso_props(), 323.0, np.array([0.01, 0.0, 0.0, 0.02, 0.0, 0.0]), noel=0)     # edebug 0
+    assert capfd.readouterr().out == ""
     _taviro.debugdata.edebug = 3
     ortho(iso_props(), 323.0, np.array([0.01, 0.0, 0.0, 0.02, 0.0, 0.0]), noel=3)
     labels = [l.split()[0] for l in capfd.readouterr().out.splitlines()]

@@ -8,7 +8,7 @@ import numpy as np
 import pytest
 
 import _taviro
-from conftest import check_routines
+from conftest import assert_reported, check_routines
 
 tl = _taviro.toplevel
 rs = _taviro.resin
@@ -20,12 +20,13 @@ def test_signatures_and_order():
     check_routines("toplevel", ["umat_krause"])
 
 
-def call(routine, stress, statev, dstran, props, ndi=3, stran=None, dtime=1.0, **kw):
+def call(routine, stress, statev, dstran, props, ndi=3, stran=None, dtime=1.0, nshr=None, **kw):
     n = len(stress)
     stran = np.zeros(n) if stran is None else stran
+    nshr = n - ndi if nshr is None else nshr
     args = [F(np.array(stress, float)), F(np.array(statev, float)), 0.0, 0.0, 0.0, 0.0, F(np.zeros(n)),
             F(np.zeros(n)), 0.0, F(np.array(stran, float)), F(np.array(dstran, float)), F([0.0, 0.0]), dtime,
-            293.0, 0.0, F([0.0]), F([0.0]), "MAT", ndi, n - ndi, F(np.array(props, float)), F(np.zeros(3)),
+            293.0, 0.0, F([0.0]), F([0.0]), "MAT", ndi, nshr, F(np.array(props, float)), F(np.zeros(3)),
             F(np.eye(3)), 1.0, 1.0, F(np.eye(3)), F(np.eye(3)), 1, 1, 1, 1]
     if routine is not tl.umat_porosity:
         args.append(F([1, 0, 0, 0]).astype(np.int32))
@@ -260,6 +261,44 @@ r = _taviro.toplevel.umat_hail(F(np.zeros(6)), F(np.zeros(13)), 0.0, 0.0, 0.0, 0
     out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, check=True).stdout
     expected = "\n\n" + " " * 30 + "***WARNING - PLASTICITY ALGORITHM DID NOT CONVERGE AFTER  10 ITERATIONS\n"
     assert out == expected
+
+
+# ---------------------------------------------------------------------------
+# Component layouts
+
+# Layouts other than (2, 1, 3), (3, 1, 4) and (3, 3, 6): a host's beam (1
+# direct, 2 shear components), counts that do not add up, a shell passed
+# without its shear component.
+OTHER_LAYOUTS = [(1, 2, 3), (3, 0, 3), (1, 1, 3), (2, 2, 4), (3, 2, 4), (1, 3, 4), (2, 4, 6), (3, 2, 6), (3, 3, 4)]
+REFUSALS = [(tl.umat_hail, HAIL, "umat_hail: unsupported component counts"),
+            (tl.umat_porosity, [E, NU], "umat_porosity: unsupported number of stress components")]
+
+
+@pytest.mark.parametrize("routine,props,message", REFUSALS, ids=["hail", "porosity"])
+@pytest.mark.parametrize("ndi,nshr,ntens", OTHER_LAYOUTS)
+def test_other_component_layouts_are_refused_with_stress_and_state_as_passed(routine, props, message, ndi, nshr,
+                                                                            ntens):
+    stress, statev = F(np.arange(1.0, ntens + 1.0)), F(np.arange(2.0 * ntens + 1.0))
+    call(routine, stress, statev, np.full(ntens, 0.001), props, ndi=ndi, nshr=nshr, overwrite_stress=1,
+         overwrite_statev=1)
+    assert_reported(_taviro.errorhandling, message)
+    np.testing.assert_array_equal(stress, np.arange(1.0, ntens + 1.0))
+    np.testing.assert_array_equal(statev, np.arange(2.0 * ntens + 1.0))
+
+
+def test_a_shear_strain_of_a_beam_layout_is_not_read_as_a_direct_strain():
+    """A host's beam (11, 12, 13) is refused; the plane-stress vector
+    (11, 22, 12) with the same numbers is the plane-stress law: a direct
+    strain of 0.01 in direction 2 trips the cutoff, 0.001 gives the plane-
+    stress Hooke stresses."""
+    for d in (0.01, 0.001):
+        s, *_ = hail(np.zeros(3), np.zeros(7), [0.0, d, 0.0], ndi=1)
+        assert int(_taviro.errorhandling.errstat) == -2 and np.all(s == 0.0)
+        _taviro.errorhandling.rsxerr(True)
+    s, *_ = hail(np.zeros(3), np.zeros(7), [0.0, 0.001, 0.0], ndi=2)
+    np.testing.assert_allclose(s, E / (1 - NU ** 2) * np.array([NU, 1.0, 0.0]) * 0.001, rtol=1e-13)
+    s, *_ = hail(np.zeros(3), np.zeros(7), [0.0, 0.01, 0.0], ndi=2)
+    np.testing.assert_array_equal(s, [SY, SY, 0.0])
 
 
 # ---------------------------------------------------------------------------

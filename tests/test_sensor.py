@@ -120,9 +120,23 @@ def test_vumat_block(ndir, nshr, kind):
         np.testing.assert_array_equal(statenew[j], expected_state(kind, nstatev))
     want = de.copy()
     if (ndir, nshr) == (3, 1):
-        want[:, 2] = -(NU / E) * (dsig[:, 0] + dsig[:, 1])
-        assert want[0, 2] == pytest.approx(-4.9e19 * (dsig[0, 0] + dsig[0, 1]))
+        # plane stress: the returned thickness strain makes sigma33 of the
+        # in-plane increments vanish, whatever de33 was passed
+        want[:, 2] = -(NU / (1 - NU)) * (de[:, 0] + de[:, 1])
+        plane = straininc.copy()
+        plane[:, 3] = 0.0
+        assert np.all(np.abs(plane @ c[2]) <= 1e-15 * np.abs(de[:, :2] @ c[2, :2]))
     np.testing.assert_allclose(straininc, want, rtol=1e-14)
+
+
+@pytest.mark.parametrize("de,de33", [((1e-3, 0.0, 0.0, 0.0), -0.000961), ((0.05, 0.05, 0.0, 0.0), -0.0961),
+                                     ((0.05, 0.05, 0.7, 0.2), -0.0961), ((1e-3, -1e-3, 0.0, 0.0), 0.0)])
+def test_vumat_plane_stress_thickness_strain(de, de33):
+    args = vumat_args(1, 3, 1, 6)
+    args[10] = fortran(np.array([de]))
+    straininc = tl.vumat_sensor(*args)[0]
+    assert straininc[0, 2] == pytest.approx(de33, rel=3e-4, abs=1e-300)
+    np.testing.assert_array_equal(straininc[0, [0, 1, 3]], np.asarray(de)[[0, 1, 3]])
 
 
 @pytest.mark.parametrize("nstatev", [0, 1, 2])

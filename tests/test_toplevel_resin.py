@@ -552,11 +552,11 @@ def test_four_component_path():
     np.testing.assert_array_equal(sv4, sv6)
 
 
-def usermat(stress, ustatev, strain, dstrain, ldstep=1, time=0.5):
+def usermat(stress, ustatev, strain, dstrain, ldstep=1, time=0.5, elemid=5):
     n = len(stress)
     stress = F(stress)
     ustatev = F(ustatev)
-    out = top.usermat_resin(1, 5, 1, 1, 1, ldstep, 1, 3, n - 3, time, 0.1, TEMP, 0.0, stress, ustatev,
+    out = top.usermat_resin(1, elemid, 1, 1, 1, ldstep, 1, 3, n - 3, time, 0.1, TEMP, 0.0, stress, ustatev,
                             np.array(0.0), np.array(0.0), np.array(0.0), F(strain), F(dstrain), F(np.zeros(n)), ISO,
                             F(np.zeros(3)), 0.0, F(np.eye(3)), F(np.eye(3)), F(np.zeros(2)), 0, 0, 0, 0, 0, 0, 0,
                             0)
@@ -678,6 +678,24 @@ def test_debug_block_of_model_1(capfd):
     for g, x in zip(got, exp):
         assert g == x
     assert sv[16] == 0.25
+
+
+@pytest.mark.parametrize("name", ["123456789_GPHA", "RESIN"])
+def test_edebug_0_watches_no_element(capfd, name):
+    """Element 0 (a script's default) prints nothing while edebug is 0, in
+    the native entry and in the USERMAT entry (its elemid is the element);
+    the same element prints once edebug names it."""
+    capfd.readouterr()
+    umat(STRAIN, DSTRAIN, name=name, noel=0)
+    usermat(np.zeros(6), np.zeros(22), STRAIN, DSTRAIN, elemid=0)
+    assert capfd.readouterr().out == ""
+    for k in (1, 2):
+        _taviro.debugdata.edebug = k
+        umat(STRAIN, DSTRAIN, name=name, noel=k)
+        first = capfd.readouterr().out
+        usermat(np.zeros(6), np.zeros(22), STRAIN, DSTRAIN, elemid=k)
+        assert first.splitlines()[1] == line("NOEL", k).rstrip("\n")
+        assert capfd.readouterr().out.splitlines()[1] == line("NOEL", k).rstrip("\n")
 
 
 def test_debug_lines_of_the_cycle_path(capfd):

@@ -5,7 +5,7 @@ import numpy as np
 import pytest
 
 import _taviro
-from conftest import check_routines
+from conftest import assert_reported, check_routines
 from shokrieh_driver import CUTBACK, HUGE, UNIFORM, plateau, ply_props, set_steps, step_column
 
 top = _taviro.toplevel
@@ -38,12 +38,18 @@ def props_at(angle):
     return p
 
 
-def umat(stress, statev, stran, dstran, props, kinc=1, jstep2=1, tstep=0.0, dtime=0.1, temp=293.0, sse=0.0):
+# (ndi, nshr) of the Nye vectors of 3 (shells), 4 and 6 components.
+LAYOUT = {3: (2, 1), 4: (3, 1), 6: (3, 3)}
+
+
+def umat(stress, statev, stran, dstran, props, kinc=1, jstep2=1, tstep=0.0, dtime=0.1, temp=293.0, sse=0.0,
+         noel=7, layout=None):
     n = len(stress)
+    ndi, nshr = LAYOUT.get(n, (3, n - 3)) if layout is None else layout
     return top.umat_shokrieh(np.array(stress, float), np.array(statev, float), sse, 0.0, 0.0, 0.0, np.zeros(n),
                              np.zeros(n), 0.0, np.array(stran, float), np.array(dstran, float),
-                             np.array([tstep, tstep]), dtime, temp, 0.0, np.zeros(1), np.zeros(1), "PLY", 3, n - 3,
-                             props, np.zeros(3), np.eye(3), 1.0, 1.0, np.eye(3), np.eye(3), 7, 1, 1, 1,
+                             np.array([tstep, tstep]), dtime, temp, 0.0, np.zeros(1), np.zeros(1), "PLY", ndi, nshr,
+                             props, np.zeros(3), np.eye(3), 1.0, 1.0, np.eye(3), np.eye(3), noel, 1, 1, 1,
                              np.array([1, jstep2, 0, 0], dtype=I32), kinc)
 
 
@@ -189,6 +195,18 @@ def test_shell_elements_use_the_plane_stress_flag():
     assert int(eh.errstat) == 0
 
 
+@pytest.mark.parametrize("ndi, nshr, n", [(3, 0, 3), (1, 2, 3), (2, 2, 4), (1, 3, 4), (2, 4, 6), (3, 2, 6),
+                                          (3, 3, 4)])
+def test_other_component_layouts_are_refused(ndi, nshr, n):
+    stress0, sv0 = np.arange(1.0, n + 1.0), np.full(312, 0.25)
+    stress, sv, ddsdde, sse = umat(stress0, sv0, np.zeros(n), np.full(n, 1e-3), props_at(0.0), sse=2.0,
+                                   layout=(ndi, nshr))[:4]
+    assert_reported(eh, "umat_shokrieh: unsupported number of stress components.")
+    np.testing.assert_array_equal(stress, stress0)
+    np.testing.assert_array_equal(sv, sv0)
+    assert sse == 2.0
+
+
 @pytest.mark.parametrize("nstatv, nprops", [(311, 150), (313, 150), (156, 150), (312, 148), (312, 100)])
 def test_bad_record_or_property_list_records_minus_two(nstatv, nprops):
     props = props_at(0.0)[:nprops]
@@ -224,3 +242,6 @@ def test_debug_lines_for_the_watched_element(capfd, n, word, jstep2):
     capfd.readouterr()
     umat(np.zeros(n), np.zeros(312), np.zeros(n), np.full(n, 1e-4), props_at(30.0))
     assert "TopLevel" not in capfd.readouterr().out
+    # edebug 0 watches no element, element 0 included
+    umat(np.zeros(n), np.zeros(312), np.zeros(n), np.full(n, 1e-4), props_at(30.0), jstep2=jstep2, noel=0)
+    assert capfd.readouterr().out == ""

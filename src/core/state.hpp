@@ -42,6 +42,10 @@ extern int fdebug;
 extern int verbose;
 extern int unitid;
 
+// True when the points of element noel print labelled debug lines: edebug
+// names that element; 0 (the default) names none, whatever noel is.
+inline bool prints_debug(int noel) { return edebug != 0 && noel == edebug; }
+
 }  // namespace taviro::debugdata
 
 namespace taviro::materialdata {

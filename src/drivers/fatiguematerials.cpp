@@ -41,7 +41,7 @@ void umat_shokrieh(double* stress, double* statev, double* ddsdde, double& sse, 
                    double& /*scd*/, double /*rpl*/, V1 /*ddsddt*/, V1 /*drplde*/,
                    double /*drpldt*/, const double* stran, const double* dstran, const double* time, double dtime,
                    double temp, double dtemp, V1 /*predef*/, V1 /*dpred*/,
-                   std::string_view /*materl*/, int /*ndi*/, int /*nshr*/, int ntens, int nallstatv,
+                   std::string_view /*materl*/, int ndi, int nshr, int ntens, int nallstatv,
                    const double* props, int nprops, V1 /*coords*/, V2 /*drot*/,
                    double& /*pnewdt*/, double /*celent*/, V2 /*dfgrd0*/, V2 /*dfgrd1*/,
                    int noel, int /*npt*/, int kslay, int kspt, const int* jstep, int kinc) {
@@ -53,7 +53,7 @@ void umat_shokrieh(double* stress, double* statev, double* ddsdde, double& sse, 
     report(-2, "umat_shokrieh: the property list needs at least 150 values (149 the ply angle).");
     return;
   }
-  if (ntens != 3 && ntens != 4 && ntens != 6) {
+  if (!lamina::IsNyeLayout(ndi, nshr, ntens)) {
     report(-2, "umat_shokrieh: unsupported number of stress components.");
     return;
   }
@@ -64,7 +64,7 @@ void umat_shokrieh(double* stress, double* statev, double* ddsdde, double& sse, 
   const int iszflag = ntens == 3 ? 0 : 1;
   const int idcflag = (jstep[1] == 6 || jstep[1] == 7) ? 1 : 0;
 
-  const bool dbg = noel == debugdata::edebug;
+  const bool dbg = debugdata::prints_debug(noel);
   if (dbg) {
     fortio::print(kStars);
     fortio::print(kStars);

@@ -81,13 +81,13 @@ void umat_hail(double* stress, double* statev, double* ddsdde, double& /*sse*/, 
                double /*rpl*/, const double* /*ddsddt*/, const double* /*drplde*/, double /*drpldt*/,
                const double* /*stran*/, const double* dstran, const double* /*time*/, double /*dtime*/,
                double /*temp*/, double /*dtemp*/, const double* /*predef*/, const double* /*dpred*/,
-               std::string_view /*materl*/, int ndi, int /*nshr*/, int ntens, int nstatv, const double* props,
+               std::string_view /*materl*/, int ndi, int nshr, int ntens, int nstatv, const double* props,
                int nprops, const double* /*coords*/, const double* /*drot*/, double& /*pnewdt*/, double /*celent*/,
                const double* /*dfgrd0*/, const double* /*dfgrd1*/, int /*noel*/, int /*npt*/, int /*kslay*/,
                int /*kspt*/, const int* /*jstep*/, int /*kinc*/) {
   constexpr int newton = 10;
   constexpr double toler = 1e-6;
-  if (!(ntens == 3 || ntens == 4 || ntens == 6) || ndi < 1 || ndi > 3 || ndi > ntens) {
+  if (!lamina::IsNyeLayout(ndi, nshr, ntens)) {
     report(-2, "umat_hail: unsupported component counts");
     return;
   }
@@ -224,12 +224,12 @@ void umat_porosity(double* stress, double* statev, double* ddsdde, double& sse, 
                    double /*rpl*/, const double* /*ddsddt*/, const double* /*drplde*/, double /*drpldt*/,
                    const double* /*stran*/, const double* dstran, const double* /*time*/, double /*dtime*/,
                    double /*temp*/, double /*dtemp*/, const double* /*predef*/, const double* /*dpred*/,
-                   std::string_view /*materl*/, int /*ndi*/, int /*nshr*/, int ntens, int nstatv,
+                   std::string_view /*materl*/, int ndi, int nshr, int ntens, int nstatv,
                    const double* props, int nprops, const double* /*coords*/, const double* /*drot*/,
                    double& /*pnewdt*/, double /*celent*/, const double* /*dfgrd0*/, const double* /*dfgrd1*/,
                    int /*noel*/, int /*npt*/, int /*kslay*/, int /*kspt*/, int /*kinc*/) {
   constexpr double degr = 0.0010000000474974513;
-  if (!(ntens == 3 || ntens == 4 || ntens == 6)) {
+  if (!lamina::IsNyeLayout(ndi, nshr, ntens)) {
     report(-2, "umat_porosity: unsupported number of stress components");
     return;
   }

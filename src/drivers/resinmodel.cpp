@@ -180,7 +180,7 @@ void umat_resin(double* spannung, double* statev, double* tangente, double& /*ss
     report(-2, "Unknown resin model id in umat_resin");
     return;
   }
-  const bool dbg = noel == debugdata::edebug;
+  const bool dbg = debugdata::prints_debug(noel);
   double* sv = statev - 1;  // 1-based record
   const int n = nstresscomp;
 

@@ -123,7 +123,8 @@ void vumat_sensor(int nblock, int ndir, int nshr, int nstatev, int /*nfieldv*/, 
     double w = 0.0;
     for (int i = 1; i <= ntens; ++i) w += 0.5 * (Snew(j, i) + Sold(j, i)) * E(j, i);
     enerinternnew[j - 1] = enerinternold[j - 1] + w / density[j - 1];
-    if (ndir == 3 && nshr == 1) E(j, 3) = -(kNu / kE) * (dsig[0] + dsig[1]);
+    // Plane stress: the thickness strain of the in-plane increments.
+    if (ndir == 3 && nshr == 1) E(j, 3) = -(kNu / (1.0 - kNu)) * (E(j, 1) + E(j, 2));
     set_patch(props, nprops, dprops);
     if (nstatev > 0) copy_state(&Q(j, 1), nblock, nstatev, stepid, cprops);
   }

@@ -118,7 +118,7 @@ void GetFatigueLife(double eq_min, double eq_max, double a_woehler, double exp_w
   const double m_crit = (1.0 - rc) / (1.0 + rc);
   const double eq_m = (eq_min + eq_max) / 2.0;
   const double eq_a = (eq_max - eq_min) / 2.0;
-  const bool dbg = noel == debugdata::edebug;
+  const bool dbg = debugdata::prints_debug(noel);
   if (dbg) {
     fortio::ListWriter w;
     w << "R_crit";

@@ -56,7 +56,7 @@ inline constexpr int kShokriehStateSize = 77;
 // Stress law of a fatigue ply for one increment: stress (6) in/out, ddsdde
 // (6 x 6) out, statev and statev_backup (77) in/out, time (2), kstep (4).
 // Reads shokriehdata cycleprops/cycles/dnfshok, jobdata nsteps and debugdata
-// edebug.  Heap-free unless the element prints its trace.
+// edebug (debugdata::prints_debug).  Heap-free unless the element prints its trace.
 void GetShokrieh(double* stress, double* ddsdde, double* statev, const double* stran, const double* dstran,
                  const double* props, const double* time, double dtime, double temp, double dtemp, int noel,
                  const int* kstep, int kinc, int iszflag, int idcflag, double* statev_backup, int nprops);

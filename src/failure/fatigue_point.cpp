@@ -122,7 +122,7 @@ void GetShokrieh(double* stress, double* ddsdde, double* statev, const double* s
                  const double* props, const double* time, double dtime, double temp, double dtemp, int noel,
                  const int* kstep, int kinc, int iszflag, int idcflag, double* statev_backup, int nprops) {
   using fortio::print;
-  const bool dbg = noel == debugdata::edebug;
+  const bool dbg = debugdata::prints_debug(noel);
   auto S = [statev](int slot) -> double& { return statev[slot - 1]; };
   const int step = kstep[0];
 

@@ -167,7 +167,7 @@ void GradualDegradation(double& speak_t, double& sbottom_t, double& speak_c, dou
                         double lambda, double& de, double& df_t, double& df_c, double degr_fac, int dmgflag,
                         bool isshear, int noel, double& cjump_nf, double lim) {
   using fortio::print;
-  const bool dbg = noel == debugdata::edebug;
+  const bool dbg = debugdata::prints_debug(noel);
   for (double* s : {&sbottom_t, &speak_t, &sbottom_c, &speak_c})
     if (*s == 0.0) *s = 1e-8;
 

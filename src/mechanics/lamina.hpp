@@ -55,6 +55,14 @@ void GetTensorComponents(const double* tvoigt, int nvoigt, double& t11, double& 
 // ---------------------------------------------------------------------------
 // Ply stiffness and compliance (Nye order).
 
+// True for the component layouts (ndi direct, nshr shear components) that
+// stress vectors of ntens 3, 4 and 6 stand for in Nye order: (2, 1) plane
+// stress, (3, 1) plane strain or axisymmetric, (3, 3) three-dimensional.
+constexpr bool IsNyeLayout(int ndi, int nshr, int ntens) {
+  return (ntens == 3 && ndi == 2 && nshr == 1) || (ntens == 4 && ndi == 3 && nshr == 1) ||
+         (ntens == 6 && ndi == 3 && nshr == 3);
+}
+
 // Expands 2, 5 or 9 elastic values to the 9-value property vector.
 void GetNyeProperties(const double* elastic, double* nyeprops, int nelastic);
 

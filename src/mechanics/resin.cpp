@@ -94,7 +94,7 @@ bool modulus_law(const double* p, double temp, const double* eref, const double*
   return true;
 }
 
-bool debug(int noel) { return noel == debugdata::edebug; }
+bool debug(int noel) { return debugdata::prints_debug(noel); }
 
 // Copies rows 1..n of column `col` of block `blk` (1-based) of a table laid
 // out (block, row, column).

@@ -14,8 +14,8 @@ namespace taviro::resin {
 
 // Isotropic set at temp (kelvin) from props(1..21), with the modulus law of
 // props(22..32) above 293.15 K.  Lists shorter than 21 or of 29 to 31
-// entries are refused (-2, zero results).  Prints debug lines when noel
-// equals debugdata::edebug.
+// entries are refused (-2, zero results).  Prints debug lines when
+// debugdata::prints_debug(noel).
 void GetResinProperties(const double* props, int nprops, double temp, double& e, double& nu, double& num,
                         double& gamma, double& degr, double& xt, double& xc, double& np, double& a_woehler,
                         double& exp_woehler, int noel);
