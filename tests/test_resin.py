@@ -2,8 +2,8 @@
 `_taviro.resin`.
 
 Oracles: the two-temperature interpolation and the modulus-temperature law
-written out in Python; scipy's PchipInterpolator (extrapolating) and linear
-interpolation with linear extrapolation in numpy for the calibration
+written out in Python; scipy's PchipInterpolator and linear interpolation
+in numpy, with the end rows held beyond the table, for the calibration
 tables; closed forms of the strain-softened orthotropic constants.
 """
 
@@ -85,9 +85,9 @@ def iso_reference(props, temp):
         th_c = temp - 273.15
         if temp <= ta:
             e = lo[0] if tl < 293 else e
-        elif temp < tb:
+        elif temp <= tb:  # Tb closes the linear range
             e = ref[0] * (l1 * th_c + l0)
-        elif tb < temp < tc:
+        elif temp < tc:
             e = ref[0] * (q2 * th_c ** 2 + q1 * th_c + q0)
         elif temp >= tc:
             tcc = tc - 273.15
@@ -123,8 +123,47 @@ def test_modulus_law_in_each_range(tables, temp):
     got = rs.getresinproperties(props, temp, 1)
     want = iso_reference(props, temp)
     assert got[0] == pytest.approx(want[0], rel=1e-13)
-    if temp == 293.15 or temp == 330.0:
-        assert got[0] == iso_reference(props[:21], temp)[0]  # not strictly above 293.15, or at Tb
+    if temp == 293.15:
+        assert got[0] == iso_reference(props[:21], temp)[0]  # not strictly above 293.15
+    if temp == 330.0:  # Tb: the linear branch
+        assert got[0] == pytest.approx(ref[0] * (LAW[3] * (330.0 - 273.15) + LAW[4]), rel=1e-14)
+
+
+# A law continuous at Tb = 353.15 K (80 degC): linear 0.78 - 0.001 (theta - 80)
+# below, quadratic 0.78 - 0.0002 (theta - 80) - 1e-5 (theta - 80)^2 above,
+# with the reference set at 293.15 K and the low set at 233.15 K.
+def continuous_law():
+    q2, q1 = -1e-5, -0.0002 + 2 * 1e-5 * 80
+    q0 = 0.78 - q2 * 6400 - q1 * 80
+    return [q2, q1, q0, -0.001, 0.78 + 0.08, 300.0, 353.15, 400.0, 450.0, 2.0, 100.0]
+
+
+@pytest.mark.parametrize("continuous", [True, False])
+def test_modulus_law_at_tb_belongs_to_the_linear_range(tables, continuous):
+    law = continuous_law()
+    if not continuous:
+        law[2] += 0.1  # the quadratic jumps at Tb
+    low, ref = list(SET_293), list(SET_353)
+    low[9], ref[0], ref[9] = 233.15, 3500.0, 293.15
+    tb = 80.0 + 273.15
+    assert tb == 353.15  # an isothermal run at 80 degC lands on Tb
+    props = iso_props(low, ref, law)
+    below, at, above = (rs.getresinproperties(props, t, 1)[0] for t in (np.nextafter(tb, 0), tb, np.nextafter(tb, 1e9)))
+    linear_limit = 3500.0 * (law[3] * (tb - 273.15) + law[4])
+    quadratic_limit = 3500.0 * (law[0] * 80.0 ** 2 + law[1] * 80.0 + law[2])
+    assert at == pytest.approx(linear_limit, rel=1e-14) and below == pytest.approx(linear_limit, rel=1e-12)
+    assert above == pytest.approx(quadratic_limit, rel=1e-12)
+    if continuous:
+        assert at == pytest.approx(2730.0, rel=1e-13) and above == pytest.approx(at, rel=1e-12)
+    else:
+        assert above - at == pytest.approx(350.0, rel=1e-9)  # a discontinuous law stays so
+    # The plastic set: Et follows the same branch (the low set's 4200 is no longer taken at Tb).
+    plow, pref = list(PSET_LOW), list(PSET_REF)
+    plow[0], plow[11], pref[0], pref[11] = 4200.0, 233.15, 3500.0, 293.15
+    pprops = F(plow + pref + [0.1] + law)
+    flow_tables(tables)
+    ets = [rs.getresinplasticproperties(pprops, t, 0.0)[0] for t in (np.nextafter(tb, 0), tb, np.nextafter(tb, 1e9))]
+    assert ets[1] == at and ets[0] == below and ets[2] == above
 
 
 def test_law_needs_29_entries_and_temperatures_strictly_above_room(tables):
@@ -193,8 +232,13 @@ def flow_tables(tables):
     return blk1, blk2
 
 
+def held(x, y, x0, inside):
+    """The end rows' values beyond the table, `inside` within it."""
+    return y[0] if x0 < x[0] else (y[-1] if x0 > x[-1] else inside(x0))
+
+
 def pchip_then_linear(blocks, col, x0, temp, grid=(293.0, 353.0)):
-    y = [PchipInterpolator(b[:, 0], b[:, col], extrapolate=True)(x0) for b in blocks]
+    y = [held(b[:, 0], b[:, col], x0, PchipInterpolator(b[:, 0], b[:, col])) for b in blocks]
     return y[0] + (y[1] - y[0]) / (grid[1] - grid[0]) * (temp - grid[0])
 
 
@@ -328,6 +372,8 @@ def test_external_data_cubic_and_linear(tables, x0, temp):
 
     def lin(b):
         x, y = b[:, 0], b[:, 1]
+        if x0 < x[0] or x0 > x[-1]:
+            return held(x, y, x0, None)
         if x0 < x[1]:
             i = 0
         elif x0 >= x[-2]:
@@ -346,6 +392,36 @@ def test_external_data_uses_only_ndata_rows(tables):
     blocks = data_blocks()
     want = pchip_then_linear(blocks[:, :3], 1, 1.5, 300.0)
     assert rs.getexternaldata(F(blocks), 3, 1.5, 300.0, "C") == pytest.approx(want, rel=1e-12)
+
+
+def sy_flow_table():
+    """a0 = sy(p)^2 sampled from sy = 60 + 30 (1 - exp(-p / 0.02)), a1 = 0."""
+    p = np.array([0.0, 0.01, 0.02, 0.04, 0.08])
+    a0 = (60 + 30 * (1 - np.exp(-p / 0.02))) ** 2
+    blk = np.column_stack([p, a0, np.zeros(5)])
+    return p, a0, F(np.stack([blk, blk]))
+
+
+def test_tables_hold_their_end_rows_beyond_their_strain_range(tables):
+    tables.temperatures = F([293.0, 353.0])
+    p, a0, tables.flowprops = sy_flow_table()
+    tables.nflowdata = 5
+    got = [rs.getflowparameters(x, 300.0)[0] for x in (0.08, 0.15, 0.20, -0.01)]
+    assert got == [a0[-1], a0[-1], a0[-1], a0[0]]  # the law tends to 8100; the table ends at 8001
+    assert a0[-1] == pytest.approx(8001.0, abs=1.0)
+    secant = np.array([[0.0, 3000.0], [0.01, 2900.0], [0.02, 2500.0], [0.04, 1500.0]])
+    tables.secantprops, tables.nsecantdata = F(np.stack([secant, secant])), 4
+    assert [rs.getmodulusfromtable(x, 300.0) for x in (0.08, -0.03, -0.05)] == [1500.0, 3000.0, 3000.0]
+    # The linear lookups (and inside the range nothing changes).
+    eta = np.array([[0.0, 50.0], [0.02, 40.0], [0.05, 10.0]])  # decreasing: extrapolated it turns negative at 0.1
+    field = F(np.stack([eta, eta]))
+    assert [rs.getexternaldata(field, 3, x, 300.0, "L") for x in (0.1, -0.2)] == [10.0, 50.0]
+    assert rs.getexternaldata(field, 3, 0.035, 300.0, "L") == pytest.approx(25.0, rel=1e-14)
+    alpha = np.array([[-0.06, 900.0], [-0.02, 950.0], [0.0, 1000.0], [0.03, 1100.0], [0.06, 1200.0]])
+    field = F(np.stack([alpha, alpha]))
+    assert rs.getexternaldata(field, 5, 0.15, 300.0, "C") == 1200.0
+    assert rs.getexternaldata(field, 5, -0.15, 300.0, "C") == 900.0
+    assert int(eh.errstat) == 0
 
 
 def test_external_data_refusals(tables):

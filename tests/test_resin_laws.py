@@ -5,7 +5,9 @@ deviatoric-volumetric law and the endochronic viscoplastic law
 Oracles: numpy central differences of the yield function and the plastic
 potential; linear isotropic elasticity; the list-directed record layout
 (G25.17 with scale 1P) written out in Python for the trace; the closed-form
-decay of a Maxwell branch; a transcription of the endochronic update.
+decay of a Maxwell branch and the exact relaxation of a held strain; the
+endochronic plastic part integrated by scipy's solve_ivp; the exact
+exponential update written out in numpy.
 """
 
 import math
@@ -285,6 +287,14 @@ def test_devvol_refusals():
 TAU = 0.1 * 10.0 ** np.arange(6)
 
 
+def relax(old, rate, h):
+    """Exact solution of s' = rate - s / T after a step of h = dt / T, with the
+    rate (times dt) constant in the step: the held part decays by e^-h and
+    the driven part saturates as (1 - e^-h) / h (1 at h = 0)."""
+    phi = 1.0 if h == 0 else (1.0 - math.exp(-h)) / h
+    return old * math.exp(-h) + rate * phi
+
+
 def endo_reference(stran, dstrain, props, statev, dtime, matstate=True):
     e, b = (props[0], props[1]) if matstate else (15.0, 0.0)
     nu, dpm, cp = props[2], props[3], props[4]
@@ -300,21 +310,14 @@ def endo_reference(stran, dstrain, props, statev, dtime, matstate=True):
         return se, statev
     dtr = dstrain[:3].sum()
     de = dstrain - np.r_[np.full(3, dtr / 3), np.zeros(3)]
-    z = mag(dstrain)
-    c1 = cp / math.sqrt(2 * nu * nu + 1)
-    p = statev[:6]
-    ptr = p[:3].sum()
-    pd = p - np.r_[np.full(3, ptr / 3), np.zeros(3)]
-    dpv = (dpm / (1 - 2 * nu) * dtr - c1 * z * ptr) / (3 * (1 + 0.5 * c1 * z))
-    pn = p + (dpm / (1 + nu) * de - c1 * z * pd) / (1 + 0.5 * c1 * z) + np.r_[np.full(3, dpv), np.zeros(3)]
-    new = [pn]
-    for j in range(6):
-        q = statev[6 + 6 * j:12 + 6 * j]
-        h = dtime / TAU[j]
-        r = q[:3].sum()
-        qd = q - np.r_[np.full(3, r / 3), np.zeros(3)]
-        dqv = (props[5 + j] / (1 - 2 * nu) * dtr - h * r) / (1 + h / 2)
-        new.append(q + (props[5 + j] / (1 + nu) * de - h * qd) / (1 + h / 2) + np.r_[np.full(3, dqv / 3), np.zeros(3)])
+    vol = np.r_[np.ones(3), np.zeros(3)]
+    # Plastic part: relaxes in the intrinsic time c1 z; branches in dtime / tau.
+    parts = [(statev[:6], dpm, cp / math.sqrt(2 * nu * nu + 1) * mag(dstrain))]
+    parts += [(statev[6 + 6 * j:12 + 6 * j], props[5 + j], dtime / TAU[j]) for j in range(6)]
+    new = []
+    for q, modulus, h in parts:
+        drive = modulus / (1 + nu) * de + modulus / (3 * (1 - 2 * nu)) * dtr * vol  # 2G de + K dtr
+        new.append(np.array([relax(q[m], drive[m], h) for m in range(6)]))
     return se + sum(new), np.concatenate(new)
 
 
@@ -364,21 +367,83 @@ def test_zero_time_step_takes_the_branches_elastically_and_b_zero_is_linear():
     np.testing.assert_array_equal(sv[:6], 0.0)
 
 
-def test_one_maxwell_branch_decays_exponentially_as_the_step_shrinks():
+@pytest.mark.parametrize("n", [1, 3, 30, 300])
+def test_one_maxwell_branch_relaxes_exactly_at_every_step_size(n):
     props = np.zeros(11)
     props[0], props[2], props[5 + 2] = 1e-30, 0.3, 500.0  # branch 3 only, tau = 10
     step = np.array([0.001, 0, 0, 0.002, 0, 0])
     _, sv0 = endo(np.zeros(6), step, np.zeros(42), 0.0, props=props)
     q0 = sv0[18:24].copy()
     t_end = 15.0
-    errors = []
-    for n in (5, 50, 500):
-        sv = sv0.copy()
-        for _ in range(n):
-            _, sv = endo(step, np.zeros(6), sv, t_end / n, props=props)
-        errors.append(np.abs(sv[18:24] - q0 * math.exp(-t_end / 10.0)).max())
-    assert errors[2] < errors[1] < errors[0]
-    assert errors[2] < 1e-5 * np.abs(q0).max()
+    sv = sv0.copy()
+    for _ in range(n):
+        _, sv = endo(step, np.zeros(6), sv, t_end / n, props=props)
+    np.testing.assert_allclose(sv[18:24], q0 * math.exp(-t_end / 10.0), rtol=1e-13 * n, atol=1e-16)
+
+
+def test_held_strain_relaxes_without_changing_sign_under_long_steps():
+    # Branch 1 (tau 0.1) alone, the strain held with steps of 10 tau.
+    e = np.array([0.01, 0, 0, 0, 0, 0])
+    props = np.array([3000.0, 0, 0.35, 0, 0, 1000.0, 0, 0, 0, 0, 0])
+    _, sv = endo(np.zeros(6), e, np.zeros(42), 0.0, props=props)
+    q0 = sv[6]
+    assert q0 == pytest.approx(1000.0 / 1.35 * (0.01 - 0.01 / 3) + 1000.0 / (3 * 0.3) * 0.01, rel=1e-14)
+    for k in range(1, 4):
+        _, sv = endo(e, np.zeros(6), sv, 1.0, props=props)
+        assert sv[6] == pytest.approx(q0 * math.exp(-10.0 * k), rel=1e-12)
+    # Six branches held with steps of 20: each decays by its own exponential.
+    props = np.array([3000.0, 0, 0.35, 0, 0, 800.0, 600.0, 400.0, 300.0, 200.0, 100.0])
+    s, sv = endo(np.zeros(6), e, np.zeros(42), 0.0, props=props)
+    q0 = sv[6::6].copy()
+    elastic = s[0] - q0.sum()
+    for k in range(1, 5):
+        s, sv = endo(e, np.zeros(6), sv, 20.0, props=props)
+        assert s[0] == pytest.approx(elastic + (q0 * np.exp(-20.0 * k / TAU)).sum(), rel=1e-13)
+    assert s[0] == pytest.approx(54.869, abs=1e-3)
+
+
+def endochronic_ode(dstrain, props, p0):
+    """The plastic stress integrated by scipy along the intrinsic time of one
+    increment: dp/dzeta = (2Gp de + Kp dtr) / z - c1 p."""
+    from scipy.integrate import solve_ivp
+    nu, dpm, cp = props[2], props[3], props[4]
+    dtr = dstrain[:3].sum()
+    de = dstrain - np.r_[np.full(3, dtr / 3), np.zeros(3)]
+    drive = dpm / (1 + nu) * de + dpm / (3 * (1 - 2 * nu)) * dtr * np.r_[np.ones(3), np.zeros(3)]
+    z = math.sqrt((dstrain[:3] ** 2).sum() + 2 * (dstrain[3:] ** 2).sum())
+    c1 = cp / math.sqrt(2 * nu * nu + 1)
+    sol = solve_ivp(lambda t, p: drive / z - c1 * p, (0.0, z), p0, rtol=1e-12, atol=1e-12, method="DOP853")
+    return sol.y[:, -1]
+
+
+@pytest.mark.parametrize("dstrain,p0", [
+    ([0.1, -0.035, -0.035, 0, 0, 0], np.zeros(6)),          # c1 z = 10: saturated
+    ([0.004, -0.001, 0.002, 0.003, -0.001, 0.0005], np.array([5.0, -2.0, 1.0, 3.0, 0.5, -1.0])),
+])
+def test_plastic_part_follows_its_intrinsic_time_and_saturates(dstrain, p0):
+    props = np.array([3000.0, 0, 0.35, 1000.0, 100.0, 0, 0, 0, 0, 0, 0])
+    sv = np.r_[p0, np.zeros(36)]
+    _, new = endo(np.zeros(6), np.array(dstrain), sv, 0.3, props=props)
+    np.testing.assert_allclose(new[:6], endochronic_ode(np.array(dstrain), props, p0), rtol=1e-9, atol=1e-9)
+    if not p0.any():
+        # saturation: (2Gp de + Kp dtr) / (c1 z) (1 - e^-10), 10.00 for s11; never beyond it
+        assert new[0] == pytest.approx(10.0, abs=1e-3) and new[0] < 10.0
+
+
+def test_zero_time_step_takes_the_branches_elastically_to_the_bit():
+    r = np.random.default_rng(11)
+    props = ENDO_PROPS.copy()
+    props[4] = 0.0  # no intrinsic-time decay of the plastic part either
+    stran, dstrain, statev = r.normal(size=6) * 0.01, r.normal(size=6) * 0.002, r.normal(size=42)
+    _, sv = endo(stran, dstrain, statev, 0.0, props=props)
+    nu, third = props[2], 1.0 / 3.0
+    tr = dstrain[0] + dstrain[1] + dstrain[2]
+    de = [dstrain[m] - tr * third if m < 3 else dstrain[m] for m in range(6)]
+    for j, modulus in enumerate([props[3], *props[5:]]):  # the plastic part, then the six branches
+        g2, k3 = modulus * (1.0 / (1.0 + nu)), modulus * (1.0 / (1.0 - 2.0 * nu))
+        q = statev[6 * j:6 * j + 6]
+        want = [q[m] + g2 * de[m] + (k3 * tr * third if m < 3 else 0.0) for m in range(6)]
+        np.testing.assert_array_equal(sv[6 * j:6 * j + 6], want)
 
 
 def test_calls_without_writing_the_state_repeat():

@@ -4,7 +4,8 @@ Oracles: the resin property routines and stress laws of `resin`,
 `elasticity` and `lamina` called directly with the same properties, the
 criteria of `gpcollection`, `fatigue.getfatiguelife`, central differences
 written in numpy, the cycle-completion test written out in Python integers,
-and list-directed lines written independently (listdirected.py)."""
+list-directed lines written independently (listdirected.py), and the
+linear isotropic stress of the degraded modulus in closed form."""
 import numpy as np
 import pytest
 
@@ -742,3 +743,180 @@ def test_model7_after_failure_degrades_viscously_on_the_isotropic_basis(capfd):
                      - el.getstressfromorthotropicelasticity(F(dn), deg, 3)) / 2e-6
     np.testing.assert_allclose(tangent, ref, rtol=1e-12, atol=1e-9)
     assert int(eh.errstat) == 0
+
+
+# ---------------------------------------------------------------------------
+# After failure: the point keeps its degraded stiffness.
+
+# E, nu, num, xt, np, gamma, xc/xt, a_woehler, exp_woehler, T; degr 0.1.
+FAIL_ISO = F([3000.0, 0.35, 0.0, 30.0, 1.0, 10.0, 1.5, 1.0, -0.1, 293.15,
+              2400.0, 0.38, 0.0, 25.0, 1.0, 10.0, 1.5, 1.0, -0.1, 353.15, 0.1])
+LOAD_UNLOAD = [0.003, 0.006, 0.009, 0.012, 0.015, 0.018, 0.015, 0.012, 0.009, 0.006, 0.003, 0.0, -0.003]
+
+
+def uniaxial_path(model, name, props, path, temp=293.15, nu_lat=0.35):
+    """Strain (e, -nu e, -nu e) along the path, one increment per step;
+    the stress and record after each step."""
+    md.modelid = model
+    sv, s, e, out = None, np.zeros(6), 0.0, []
+    for k, en in enumerate(path):
+        lat = np.array([1.0, -nu_lat, -nu_lat, 0.0, 0.0, 0.0])
+        s, sv, _ = umat(e * lat, (en - e) * lat, statev=sv, stress=s, name=name, props=props, temp=temp,
+                        kinc=k + 1)
+        s, sv = s.copy(), sv.copy()
+        out.append((en, s, sv))
+        e = en
+    return out
+
+
+def linear_iso(e_mod, nu, strain):
+    lam, g = e_mod * nu / ((1 + nu) * (1 - 2 * nu)), e_mod / (2 * (1 + nu))
+    return lam * strain[:3].sum() * np.r_[np.ones(3), np.zeros(3)] + 2 * g * np.r_[strain[:3], strain[3:] / 2]
+
+
+@pytest.mark.parametrize("model", [1, 2, 3])
+def test_failed_point_keeps_the_degraded_stiffness_on_loading_and_unloading(model):
+    out = uniaxial_path(model, "123456789_GPHA", FAIL_ISO, LOAD_UNLOAD)
+    failed = [k for k, (_, _, sv) in enumerate(out) if sv[17] >= 1.0]
+    assert failed and failed[0] == 3 and failed == list(range(3, len(out)))  # fails at 0.012, stays failed
+    assert any(sv[2] < 1.0 for _, _, sv in out[4:])  # the effort on the degraded stress drops below 1
+    for en, s, sv in out[3:]:
+        # degraded: E degr and no softening (gamma 0), the linear law
+        want = linear_iso(0.1 * 3000.0, 0.35, en * np.array([1.0, -0.35, -0.35, 0.0, 0.0, 0.0]))
+        np.testing.assert_allclose(s, want, rtol=1e-12, atol=1e-12)
+        assert sv[3] == pytest.approx(300.0, rel=1e-14)
+    assert out[4][1][0] == pytest.approx(4.5, abs=1e-9)  # e11 0.015: 39.13 undegraded
+
+
+@pytest.mark.parametrize("model", [0, 6])
+def test_failed_tabulated_models_keep_the_degraded_factor(model):
+    props = FAIL_ISO
+    if model == 0:
+        props = PLAST.copy()
+        props[[6, 7, 8, 18, 19, 20]] = [30.0, 45.0, 1.0, 30.0, 45.0, 1.0]
+        props[24] = 0.1
+    else:
+        for k in (1, 2, 3):  # alpha tables that are not constant
+            setattr(md, f"alpha{k}props", two_blocks([-0.1, 0.0, 0.1], [[2500.0, 3000.0, 2000.0]]))
+    path = [0.003 * k for k in range(1, 11)] + [0.024, 0.018, 0.012, 0.006]
+    out = uniaxial_path(model, "123456789_GPHA", props, path, temp=TEMP if model == 0 else 293.15)
+    intact = uniaxial_path(model, "RESIN", props, path, temp=TEMP if model == 0 else 293.15)
+    first = next(k for k, (_, _, sv) in enumerate(out) if sv[17] >= 1.0)
+    assert first < len(path) - 5
+    for (en, s, sv), (_, s0, _) in zip(out[first:], intact[first:]):
+        assert sv[17] == 1.0
+        np.testing.assert_allclose(s, 0.1 * s0, rtol=1e-12, atol=1e-12)
+    assert int(eh.errstat) == 0
+
+
+def test_strain_criterion_keeps_the_failure_indicator():
+    props = FAIL_ISO.copy()
+    props[3] = props[13] = 0.010  # strain strength
+    path = [0.003, 0.006, 0.009, 0.012, 0.008, 0.004, 0.0]
+    for model in (1, 7):
+        out = uniaxial_path(model, "123456789_GPHASTRAIN", props, path)
+        flags = [sv[17] for _, _, sv in out]
+        assert flags[0] == 0.0 and flags[3:] == [1.0] * 4 and sorted(flags) == flags  # never decreases
+        for en, s, sv in out[3:]:
+            # degraded: the isotropic law with E degr (model 7: its isotropic basis degraded at once, eta 0)
+            want = linear_iso(300.0, 0.35, en * np.array([1.0, -0.35, -0.35, 0.0, 0.0, 0.0]))
+            np.testing.assert_allclose(s, want, rtol=1e-12, atol=1e-12)
+        assert out[5][1][0] == pytest.approx(1.2, abs=1e-12)  # e11 0.004 on unloading (11.54 undegraded)
+
+
+def test_model4_after_failure_follows_its_current_effort(capfd):
+    # Model 4 is degraded only on calls whose effort reaches 1 (its second
+    # constant, Ec, would be 0 for a point held failed).
+    big = np.array([0.001, -0.0003, -0.0003, 0.0, 0.0, 0.0])
+    sv = np.zeros(22)
+    sv[0], sv[19], sv[17], sv[2] = 1.0, 1.0, 1.0, 0.5
+    stress, out, _ = model4(np.zeros(6), big, sv, kinc=3, name="123456789_GPHA")
+    s_ref, _, _ = reference_stress(4, np.zeros(6), big, eq=0.0)
+    np.testing.assert_allclose(stress, s_ref, rtol=1e-12)
+    assert out[17] == 1.0 and out[2] < 1.0
+    capfd.readouterr()
+
+
+# ---------------------------------------------------------------------------
+# Tables read beyond their strain range hold their end rows.
+
+def test_model4_simple_shear_beyond_the_flow_table_holds_its_last_row(capfd):
+    p = np.array([0.0, 0.01, 0.02, 0.04, 0.08])
+    a0 = (60 + 30 * (1 - np.exp(-p / 0.02))) ** 2
+    md.flowprops = two_blocks(p, [a0, np.zeros(5)])
+    md.nflowdata = 5
+    md.modelid = 4
+    sv, s, g, s12 = None, np.zeros(6), 0.0, {}
+    for k in range(1, 61):
+        s, sv, _ = umat(np.array([0, 0, 0, g, 0, 0]), np.array([0, 0, 0, 0.01, 0, 0]), statev=sv, stress=s,
+                        props=PLAST, kinc=k)
+        s, sv = s.copy(), sv.copy()
+        g = 0.01 * k
+        s12[round(g, 2)] = s[3]
+        capfd.readouterr()
+    # the plastic strain has run past the table: perfectly plastic at its last row
+    assert sv[10] > 0.08
+    assert all(np.isfinite(v) for v in s12.values())
+    assert s12[0.6] == pytest.approx(np.sqrt(a0[-1] / 3), rel=1e-3)  # about 51.6
+    assert max(s12.values()) < np.sqrt(a0[-1] / 3) * 1.001
+    assert int(eh.errstat) == 0
+
+
+def test_model0_beyond_the_secant_table_holds_its_end_modulus():
+    md.secantprops = two_blocks([0.0, 0.01, 0.02, 0.04], [[3000.0, 2900.0, 2500.0, 1500.0]])
+    md.nsecantdata = 4
+    md.modelid = 0
+    for e, modulus in ((0.07, 1500.0), (-0.05, 3000.0)):
+        strain = e * np.array([1.0, -0.4, -0.4, 0.0, 0.0, 0.0])
+        s, _, _ = umat(strain, np.zeros(6), props=PLAST)
+        nu = PLAST[3] + (PLAST[15] - PLAST[3]) / 60.0 * (TEMP - 293.0) if e > 0 else \
+            PLAST[4] + (PLAST[16] - PLAST[4]) / 60.0 * (TEMP - 293.0)
+        np.testing.assert_allclose(s, linear_iso(modulus, nu, strain), rtol=1e-12, atol=1e-12)
+    assert s[0] < 0.0 < umat(0.07 * np.array([1.0, -0.4, -0.4, 0, 0, 0]), np.zeros(6), props=PLAST)[0][0]
+
+
+# ---------------------------------------------------------------------------
+# Remarks of the entry on models 4, 5 and 6.
+
+@pytest.mark.parametrize("ec,residual", [(None, True), (3000.0, False)])
+def test_model4_elastic_cycle_with_et_and_ec_leaves_a_residual_stress(capfd, ec, residual):
+    props = PLAST.copy()
+    if ec is not None:  # Et = Ec and nut = nuc: no residual stress
+        props[1], props[13], props[4], props[16] = props[0], props[12], props[3], props[15]
+    md.modelid = 4
+    sv, s, e = None, np.zeros(6), 0.0
+    for k, en in enumerate([-0.002, -0.004, -0.002, 0.0, 0.002, 0.004, 0.002, 0.0]):
+        s, sv, _ = umat(np.array([e, 0, 0, 0, 0, 0]), np.array([en - e, 0, 0, 0, 0, 0]), statev=sv, stress=s,
+                        props=props, kinc=k + 1)
+        s, sv, e = s.copy(), sv.copy(), en
+    capfd.readouterr()
+    assert sv[10] == 0.0  # elastic throughout
+    if residual:
+        assert abs(s[0]) > 1.0
+    else:
+        np.testing.assert_allclose(s, 0.0, atol=1e-10)
+
+
+def test_model5_reads_neither_the_moduli_nor_the_temperature_nor_degradation():
+    md.modelid = 5
+    strain = np.array([0.004, -0.001, -0.0015, 0.002, 0.001, -0.0005])
+    s0, _, _ = umat(strain, np.zeros(6))
+    soft = ISO.copy()
+    soft[[0, 10]] *= 0.1
+    sv = np.zeros(22)
+    sv[0], sv[19], sv[17], sv[2] = 1.0, 1.0, 1.0, 1.0  # failed
+    for props, temp, state in ((soft, TEMP, None), (ISO, 350.0, None), (ISO, TEMP, sv)):
+        np.testing.assert_array_equal(umat(strain, np.zeros(6), props=props, temp=temp, statev=state, kinc=3)[0], s0)
+
+
+def test_model6_switches_its_lookup_with_the_sign_of_a_round_off_trace():
+    md.modelid = 6
+    for k in (1, 2, 3):
+        setattr(md, f"alpha{k}props", two_blocks([-0.01, 0.0, 0.01], [[1000.0, 3000.0, 2000.0]]))
+    # Two deviatoric strains one unit in the last place apart: traces 0 and -4.3e-19.
+    plus = np.array([0.001, 0.002, -0.003, 0.0, 0.0, 0.0])
+    minus = np.array([0.001, 0.002, -np.nextafter(0.003, 1.0), 0.0, 0.0, 0.0])
+    assert (plus[0] + plus[1]) + plus[2] == 0.0 and (minus[0] + minus[1]) + minus[2] < 0.0
+    sp = umat(plus, np.zeros(6), temp=293.0)[0]
+    sm = umat(minus, np.zeros(6), temp=293.0)[0]
+    assert abs(sp[0] - sm[0]) > 0.05 * abs(sp[0])  # the deviatoric lookup at +|N| and at -|N|

@@ -109,9 +109,18 @@ struct Point {
   double eqplastic = 0.0, neweqplastic = 0.0;  // model 4
   double cubic[2] = {};                         // model 6: temperature, stiffness factor
   double d = 0.0, life = 0.0;
+  double indicator = 0.0;                       // failure indicator (slot 18)
   double temp = 0.0;
   int noel = 0;
 };
+
+// The failure value the isotropic degradation and model 6 read: the effort,
+// or the failure indicator once the point has failed (which never
+// decreases), so that a failed point does not heal when its effort on the
+// degraded stress falls below 1.  Model 4 keeps its effort: entry 2 of its
+// set is the compressive modulus, which the degradation sets to 0, and a
+// point held failed would have no compressive stiffness.
+double failure_value(const Point& p) { return p.model == 4 ? p.d : fmax2(p.d, p.indicator); }
 
 // Stress (and for models 4, 5 and 7 the tangent) by the model's law.
 void stress_by_law(Point& p, const double* eprops) {
@@ -134,7 +143,7 @@ void stress_by_law(Point& p, const double* eprops) {
       elasticity::GetStressFromDevVolDecomposition(p.stress, p.endstran, p.degpeprops, 6, 3, 5, p.ddsdde);
       break;
     case 6: {
-      const double k = std::floor(fmax2(p.life, p.d));
+      const double k = std::floor(fmax2(p.life, failure_value(p)));
       p.cubic[0] = p.temp;
       p.cubic[1] = 1.0 - (1.0 - p.degr) * k;
       elasticity::GetStressFromCubicElasticity(p.stress, p.endstran, p.cubic, 6, 3, 2, p.ddsdde, p.noel);
@@ -265,6 +274,7 @@ void umat_resin(double* spannung, double* statev, double* tangente, double& /*ss
   }
   p.life = sv[6];
   p.d = sv[3];
+  p.indicator = sv[18];
   if (dbg) {
     fortio::print("isFatigue", isfatigue);
     fortio::print("d-old", sv[3]);
@@ -359,7 +369,7 @@ void umat_resin(double* spannung, double* statev, double* tangente, double& /*ss
   for (int k = 0; k < 12; ++k) p.degpeprops[k] = p.peprops[k];
   const double lifes[6] = {p.life, p.life, p.life, p.life, p.life, p.life};
   if (modelid < 7) {
-    degradation::IsotropicDegradation(p.peprops, p.d, p.life, p.degr, p.degpeprops);
+    degradation::IsotropicDegradation(p.peprops, failure_value(p), p.life, p.degr, p.degpeprops);
   } else {
     for (int k = 0; k < 9; ++k) p.degpsprops[k] = p.psprops[k];
     const double ttol[2] = {1.0, 1.0};
@@ -385,7 +395,7 @@ void umat_resin(double* spannung, double* statev, double* tangente, double& /*ss
       double lv = p.life;
       gpcollection::GPHa(tens, p.xt, p.xc, p.np, d, di1, dmises, i1cr, misescr, lv);
       p.life = lv;
-      sv[18] = lv;
+      sv[18] = fmax2(sv[18], lv);  // the indicator never decreases
       break;
     }
     case Criterion::HaStress:
@@ -409,6 +419,7 @@ void umat_resin(double* spannung, double* statev, double* tangente, double& /*ss
   sv[2] = di1;
   sv[3] = d;
   p.d = d;
+  p.indicator = sv[18];
   if (dbg) {
     fortio::print("d = ", d);
     fortio::print("failure indicator = ", sv[18]);
@@ -419,7 +430,7 @@ void umat_resin(double* spannung, double* statev, double* tangente, double& /*ss
   // Past failure: degrade again and recompute the stress.
   if (sv[18] >= 1.0) {
     if (modelid < 7) {
-      degradation::IsotropicDegradation(p.peprops, p.d, p.life, p.degr, p.degpeprops);
+      degradation::IsotropicDegradation(p.peprops, failure_value(p), p.life, p.degr, p.degpeprops);
     } else {
       if (dbg) dline("Degradation auf Basis", p.basis, 12);
       degrade_model7_viscous(p, sv, lifes, reg2, dtime);
@@ -524,7 +535,7 @@ void umat_resin(double* spannung, double* statev, double* tangente, double& /*ss
           fortio::print("dn", njimp);
         }
         if (modelid < 7) {
-          degradation::IsotropicDegradation(p.peprops, p.d, p.life, p.degr, p.degpeprops);
+          degradation::IsotropicDegradation(p.peprops, failure_value(p), p.life, p.degr, p.degpeprops);
         } else if (p.life == 1.0) {
           const double ones[6] = {1, 1, 1, 1, 1, 1};
           if (dbg) dline("Degradation based on ", p.basis, 12);

@@ -64,25 +64,21 @@ const double* reference_set(const Sets& s) {
 }
 
 // The modulus-temperature law with parameters q2, q1, q0, l1, l0, Ta, Tb,
-// Tc, Td, exponent, Einf.  Returns false where the range's formula needs a
-// reference (eref) or low-temperature modulus (elow) that does not exist, or
-// at temp = Tb exactly; `at_tb` tells the caller which.
-bool modulus_law(const double* p, double temp, const double* eref, const double* elow, double& e, bool& at_tb) {
+// Tc, Td, exponent, Einf.  Tb belongs to the linear range below it, so that
+// a law continuous at Tb gives a continuous modulus.  Returns false where
+// the range's formula needs a reference (eref) or low-temperature modulus
+// (elow) that does not exist.
+bool modulus_law(const double* p, double temp, const double* eref, const double* elow, double& e) {
   const double q2 = p[0], q1 = p[1], q0 = p[2], l1 = p[3], l0 = p[4];
   const double ta = p[5], tb = p[6], tc = p[7], td = p[8], ex = p[9], einf = p[10];
   const double theta = temp - kZeroCelsius;
-  at_tb = false;
   if (temp <= ta) {
     if (!elow) return false;
     e = *elow;
     return true;
   }
-  if (temp == tb) {
-    at_tb = true;
-    return false;
-  }
   if (!eref) return false;
-  if (temp < tb) {
+  if (temp <= tb) {
     e = *eref * (l1 * theta + l0);
   } else if (temp < tc) {
     e = *eref * (q2 * theta * theta + q1 * theta + q0);
@@ -112,8 +108,25 @@ double interpolate(const double* x, const double* y, int n, double at, bool cubi
   return v;
 }
 
-// The shared lookup: column `col` over column 1 of blocks 1 and 2 at x0,
-// then over the first two temperatures at temp.
+// Interpolation in the strain direction of a table: outside the rows'
+// range the nearest end row's value holds (the strains that index the
+// tables are computed by the material and may run past the calibration).
+// The table is still handed to the kernel, which checks it.
+double interpolate_held(const double* x, const double* y, int n, double at, bool cubic) {
+  if (n >= 1 && at < x[0]) {
+    interpolate(x, y, n, x[0], cubic);
+    return y[0];
+  }
+  if (n >= 1 && at > x[n - 1]) {
+    interpolate(x, y, n, x[n - 1], cubic);
+    return y[n - 1];
+  }
+  return interpolate(x, y, n, at, cubic);
+}
+
+// The shared lookup: column `col` over column 1 of blocks 1 and 2 at x0
+// (end rows held beyond the table), then over the first two temperatures
+// at temp.
 bool lookup(View<const double, 3> t, int nrows, int col, double x0, double temp, bool cubic, double& value) {
   const auto& grid = materialdata::temperatures;
   if (nrows < 0) nrows = 0;
@@ -126,7 +139,7 @@ bool lookup(View<const double, 3> t, int nrows, int col, double x0, double temp,
   for (int blk = 1; blk <= 2; ++blk) {
     column(t, blk, 1, nrows, x.data());
     column(t, blk, col, nrows, y.data());
-    yk[blk - 1] = interpolate(x.data(), y.data(), nrows, x0, cubic);
+    yk[blk - 1] = interpolate_held(x.data(), y.data(), nrows, x0, cubic);
   }
   value = interpolate(grid.data(), yk, 2, temp, cubic);
   return true;
@@ -170,8 +183,7 @@ void GetResinProperties(const double* props, int nprops, double temp, double& e,
     const double* ref = reference_set(s);
     const double elow = s.low[0];
     double law = 0.0;
-    bool at_tb = false;
-    if (modulus_law(props + 21, temp, ref ? &ref[0] : nullptr, s.tl < kRoomA ? &elow : nullptr, law, at_tb)) e = law;
+    if (modulus_law(props + 21, temp, ref ? &ref[0] : nullptr, s.tl < kRoomA ? &elow : nullptr, law)) e = law;
   }
   if (debug(noel)) fortio::print("E =", e);
 }
@@ -195,12 +207,7 @@ void GetResinPlasticProperties(const double* props, int nprops, double temp, dou
     const bool has_low = s.tl < kRoomA;
     const double elow = s.low[0];
     double m = 0.0;
-    bool at_tb = false;
-    bool ok = modulus_law(props + 25, temp, ref ? &ref[0] : nullptr, has_low ? &elow : nullptr, m, at_tb);
-    if (at_tb && has_low) {
-      m = elow;  // at Tb the law keeps its starting value
-      ok = true;
-    }
+    const bool ok = modulus_law(props + 25, temp, ref ? &ref[0] : nullptr, has_low ? &elow : nullptr, m);
     if (ok && ref) {
       et = m;
       ec = ref[1] * m / ref[0];

@@ -28,6 +28,15 @@ double magnitude(const double* x) {
   return std::sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2] + 2.0 * (x[3] * x[3] + x[4] * x[4] + x[5] * x[5]));
 }
 
+// Exact update of a relaxing stress s' = r - s/T over a step of h = dt/T
+// with r constant in the step: s_new = s + phi r dt - decay s, with
+// decay = 1 - e^-h and phi = decay / h (exactly 1 at h = 0, so that a step
+// without relaxation takes the increment elastically to the bit).
+struct Relaxation {
+  double decay, phi;
+  explicit Relaxation(double h) : decay(-std::expm1(-h)), phi(h == 0.0 ? 1.0 : decay / h) {}
+};
+
 }  // namespace
 
 void EndochroneViscoPlasticity(const double* stran, const double* dstrain, const double* props, double* stress,
@@ -61,30 +70,26 @@ void EndochroneViscoPlasticity(const double* stran, const double* dstrain, const
 
   // Endochronic plastic part.
   const double g2p = dp * r_shear, k3p = dp * r_bulk, c1z = cp / std::sqrt(2.0 * nu * nu + 1.0) * z;
-  const double rp = 1.0 / (1.0 + 0.5 * c1z);
+  const Relaxation rp(c1z);  // in the intrinsic time
   double pd[6], pnew[6];
   const double ptr = deviator(statev, pd);
-  const double dpv = (k3p * dtr - c1z * ptr) * rp * kThird;
+  const double dpv = (k3p * dtr * rp.phi - rp.decay * ptr) * kThird;
   for (int m = 0; m < 6; ++m) {
-    pnew[m] = statev[m] + (g2p * de[m] - c1z * pd[m]) * rp + (m < 3 ? dpv : 0.0);
+    pnew[m] = statev[m] + (g2p * de[m] * rp.phi - rp.decay * pd[m]) + (m < 3 ? dpv : 0.0);
     out[m] += pnew[m];
   }
 
   // Maxwell branches.
-  double qnew[36], hs[6], rqs[6];
-  for (int j = 0; j < 6; ++j) {
-    hs[j] = dtime * kInvTau[j];
-    rqs[j] = 1.0 / (1.0 + 0.5 * hs[j]);
-  }
+  double qnew[36];
   for (int j = 0; j < 6; ++j) {
     const double* q = statev + 6 + 6 * j;
     const double g2j = props[5 + j] * r_shear, k3j = props[5 + j] * r_bulk;
-    const double h = hs[j], rq = rqs[j];
+    const Relaxation rq(dtime * kInvTau[j]);
     double qd[6];
     const double r = deviator(q, qd);
-    const double dqv3 = (k3j * dtr - h * r) * rq * kThird;
+    const double dqv3 = (k3j * dtr * rq.phi - rq.decay * r) * kThird;
     for (int m = 0; m < 6; ++m) {
-      qnew[6 * j + m] = q[m] + (g2j * de[m] - h * qd[m]) * rq + (m < 3 ? dqv3 : 0.0);
+      qnew[6 * j + m] = q[m] + (g2j * de[m] * rq.phi - rq.decay * qd[m]) + (m < 3 ? dqv3 : 0.0);
       out[m] += qnew[6 * j + m];
     }
   }
