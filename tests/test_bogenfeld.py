@@ -264,6 +264,36 @@ def test_transverse_tension_crack_record_and_softening():
     assert np.all(st[nxt, 46] == 1.0) and np.all(st[:, 18] == 1.0)  # open, never deleted
 
 
+@pytest.mark.parametrize("component, final, gc", [
+    (1, 0.025, G_NT),    # transverse tension
+    (3, 0.02, G_SH),     # in-plane shear (tensor strain increments)
+])
+def test_crack_band_dissipates_its_fracture_energy_per_band_volume(component, final, gc):
+    """Loading a crack to saturation does the work Gc / lc per volume (the
+    bilinear triangle), in shear as in tension: the band softens on the strain
+    conjugate to the stress, the engineering shear."""
+    lc, n = 0.5, 4000
+    h = run_path(UNCOUPLED, uniaxial(component, final / n, n), length=np.full((1, 3), lc))
+    done = np.argmax(h["state"][:, 2] >= 0.99)
+    assert done > 0
+    assert h["ener"][done] == pytest.approx(gc / lc, rel=0.01)
+
+
+def test_mixed_mode_crack_dissipates_no_more_than_its_fracture_energy():
+    """Transverse tension with in-plane shear: the law softens on the norms of
+    the crack-face strain and traction, so a mixed mode dissipates somewhat
+    less than Gc / lc of its onset traction, never more."""
+    lc, n = 0.5, 4000
+    for ratio in (1.0, 2.0):
+        inc = np.zeros(6)
+        inc[1], inc[3] = 0.025 / n, ratio * 0.025 / n / 2
+        h = run_path(UNCOUPLED, [inc] * n, length=np.full((1, 3), lc))
+        done = np.argmax(h["state"][:, 2] >= 0.99)
+        assert done > 0
+        gc = h["state"][done, 8]                     # Gc of the onset traction
+        assert 0.85 * gc / lc < h["ener"][done] <= gc / lc
+
+
 def test_transverse_crack_degrades_the_terms_of_the_crack_normal():
     p = props()
     state = fresh_state()[0]

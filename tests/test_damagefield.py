@@ -573,6 +573,23 @@ def test_crack_band_from_the_explicit_table():
     assert d > 0.0 and f[6] == min(d, 0.995)
 
 
+def test_vusdfld_dmg_hands_the_crack_band_engineering_shear_strains():
+    """The explicit solver's strains carry tensor shears; the crack band
+    starts from the engineering ones, as from an implicit job's strains."""
+    crack_band_setup()
+    stress = np.array([[0, 3 * YT, 0, 0, 0, 0]])                # cyclic (11, 22, 33, 12, 23, 13)
+    tensor = np.array([[0, 0.004, 0, 0.001, 0.0005, 0.0002]])
+    lengths = np.array([[1.0, 1.0, 0.5]])
+    statenew, _ = vusdfld(2, stress, tensor, record()[None, :], np.zeros((1, 7)), charlength=lengths)
+    assert error()[0] == 0
+    voigt_stress = stress[0, [0, 1, 2, 4, 5, 3]]
+    engineering = tensor[0, [0, 1, 2, 4, 5, 3]] * [1, 1, 1, 2, 2, 2]
+    props = np.array([slot(statenew[0], 25), 0.2, 0.8, 0.5, 0.6])
+    _, state = _taviro.degradation.bogenfelddegradation(np.full(4, -1.0), voigt_stress, engineering, lengths[0],
+                                                        props, 3)
+    np.testing.assert_array_equal(statenew[0, 26:30], state)
+
+
 def crack_band_energy(length_mm, unit, samples=200):
     """Energy per unit crack area of the crack band of a point whose explicit
     table carries the element lengths: the crack-face traction norm, linear
@@ -698,7 +715,9 @@ def test_vusdfld_dmg_passes_each_point_with_its_table():
     nye = cyc[:, [0, 1, 2, 3, 5, 4]]       # cyclic (11, 22, 33, 12, 23, 13) to (11, 22, 33, 12, 13, 23)
     np.testing.assert_array_equal(statenew[:, :4], stateold[:, :4])
     for k in range(3):
-        table = np.concatenate([[20.0], cyc[k, [0, 1, 2, 4, 5, 3]], strain[k, [0, 1, 2, 4, 5, 3]], [1.5, 2.5, 3.5]])
+        # the solver's tensor shear strains enter the table as engineering ones
+        engineering = strain[k, [0, 1, 2, 4, 5, 3]] * [1, 1, 1, 2, 2, 2]
+        table = np.concatenate([[20.0], cyc[k, [0, 1, 2, 4, 5, 3]], engineering, [1.5, 2.5, 3.5]])
         f, s = top.gen_damage(np.full(7, 9.0), stateold[k].copy(), EYE, EYE, 1.5, np.array([0.2, 0.2]), 0.1, NAME,
                               5 + k, 2, 1, 2, 2, 2, np.zeros(3), table=table)
         np.testing.assert_array_equal(statenew[k], s)

@@ -370,8 +370,12 @@ void vumat_bogenfeld(int ndir, int /*lanneal*/, double /*steptime*/, double tota
         // Inter-fibre cracking on the Wiegand fracture plane.
         double rec[4] = {so(k, kIffOnsetStrain), so(k, kIffOnsetStress), so(k, kIffEnergy), so(k, kIffFinalStrain)};
         const double chl[3] = {charlength[k], charlength[k + nb], charlength[k + 2 * nb]};
+        // The crack band works on engineering shear strains, the strains
+        // conjugate to the stress: with the tensor shears of the explicit
+        // increments a shear crack would dissipate twice its energy.
         double ela_v[6];
         cyclic_to_voigt(ela, ela_v);
+        for (int i = 3; i < 6; ++i) ela_v[i] *= 2.0;
         if (!(so(k, kIffEffort) >= 1.0)) {
           double st[6];
           lamina::GetStressVector(st, cdeg, ela, zero6, 3, true, true, 6);

@@ -650,6 +650,10 @@ void vusdfld_dmg(int nblock, int nstatev, int nfieldv, int /*nprops*/, int ndir,
     }
     lamina::FlipVoigtCyclicNotation(cs, tab + 1, 1, 1);
     lamina::FlipVoigtCyclicNotation(ce, tab + 7, 1, 1);
+    // The explicit solver's strains carry tensor shears; the table, like the
+    // implicit strains, engineering ones (the crack band's energy depends on
+    // it).
+    for (int i = 10; i < 13; ++i) tab[i] *= 2.0;
     double dir[9], tt[9], xyz[3];
     for (int i = 0; i < 3; ++i) {
       tab[13 + i] = charlength[k + nb * i];
