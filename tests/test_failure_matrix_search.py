@@ -263,7 +263,11 @@ def test_larc04_transverse_tension_closed_form(gc, g):
     effort, theta = mc.mcrcklarc04(-500.0, s22, 0.0, s12, 0.0, s23, lam.xt, lam.xc, lam.yt, lam.yc, lam.s,
                                    lam.e1, lam.e2, lam.g12, lam.nu12, gc=gc)
     r = s22 / lam.yt
-    expected = (1 - g) * r + g * r * r + (s12 / lam.s) ** 2 + (1 / lam.e2 - lam.nu12 ** 2 / lam.e1) * (s23 / lam.s) ** 2
+    # Pinho et al. (NASA/TM-2005-213530): the shear terms (Lambda23 s23^2 +
+    # chi(g12)) / chi(g12u), chi = tau^2/G12 for linear shear.
+    lam23 = 2 * (1 / lam.e2 - lam.nu12 ** 2 / lam.e1)
+    shear = (lam23 * s23 ** 2 + s12 ** 2 / lam.g12) / (lam.s ** 2 / lam.g12)
+    expected = (1 - g) * r + g * r * r + shear
     assert effort == pytest.approx(expected, rel=1e-14)
     assert theta == -1.0
     big, theta = mc.mcrcklarc04(0.0, 3 * lam.yt, 0.0, 0.0, 0.0, 0.0, lam.xt, lam.xc, lam.yt, lam.yc, lam.s,
@@ -272,6 +276,22 @@ def test_larc04_transverse_tension_closed_form(gc, g):
     cut = mc.mcrcklarc04(0.0, 3 * lam.yt, 0.0, 0.0, 0.0, 0.0, lam.xt, lam.xc, lam.yt, lam.yc, lam.s,
                          lam.e1, lam.e2, lam.g12, lam.nu12, gc=gc, fcl=1)
     assert cut == (0.0, -1.0)
+
+
+@pytest.mark.parametrize("lam", LAMINAE, ids=lambda l: l.name)
+def test_larc04_transverse_tension_does_not_depend_on_the_units(lam):
+    # The same state in MPa and in Pa (strengths and moduli scaled alike).
+    s = (-500.0, 0.3 * lam.yt, 0.0, 0.4 * lam.s, 0.0, 0.83 * lam.x23)
+
+    def effort(k):
+        return mc.mcrcklarc04(*(k * v for v in s), k * lam.xt, k * lam.xc, k * lam.yt, k * lam.yc, k * lam.s,
+                              k * lam.e1, k * lam.e2, k * lam.g12, lam.nu12)[0]
+
+    assert effort(1e6) == pytest.approx(effort(1.0), rel=1e-13)
+    # The transverse shear counts about as much as the in-plane shear.
+    alone = mc.mcrcklarc04(0.0, 0.0, 0.0, 0.0, 0.0, lam.s, lam.xt, lam.xc, lam.yt, lam.yc, lam.s, lam.e1,
+                           lam.e2, lam.g12, lam.nu12)[0]
+    assert 0.5 < alone < 2.0
 
 
 @pytest.mark.parametrize("lam", LAMINAE, ids=lambda l: l.name)
