@@ -238,10 +238,25 @@ def test_update_with_no_flag_changes_nothing(state):
         np.testing.assert_array_equal(getattr(dd, k), v)
 
 
+REACH = np.sqrt(2.0) * (1.0 + 1e-12)   # half-axis over the point's coordinate after a growth
+
+
+def found(point, ilay=1, refcos=EYE):
+    """The lookup's flags (general, fibre, matrix, delamination, core) of a point."""
+    sdv = F(np.r_[np.zeros(11), 1.0])
+    dm.getdamagefromdds(sdv, F(point), F(refcos), ilay, 1)
+    return sdv[:5]
+
+
 def test_update_matrix_flag_textbook_point(state):
     section([0.0, 90.0])
     assert dm.updatedds([0, 0, 1, 0, 0], [3.0, -4.0, 2.0], np.zeros(3), EYE, 1, 1, 1) == 0
-    np.testing.assert_array_equal(dd.matrixdds[:2, 0, 0], [3.0, 4.0])
+    a, b = dd.matrixdds[:2, 0, 0]
+    # At least (3, 4), raised so that the ellipse holds the point: each term
+    # (x/a)^2, (y/b)^2 just below 1/2.
+    np.testing.assert_allclose([a, b], [3.0 * np.sqrt(2.0), 4.0 * np.sqrt(2.0)], rtol=2e-12)
+    assert a > 3.0 and b > 4.0 and (3.0 / a) ** 2 + (4.0 / b) ** 2 < 1.0
+    assert found([3.0, -4.0, 2.0])[2] == 1.0
     assert not dd.generaldds.any() and not dd.delamdds.any()
 
 
@@ -260,9 +275,9 @@ def test_update_top_ply_never_writes_delamination(state):
     section([0.0, 90.0, 0.0])
     dm.updatedds([1, 1, 1, 1, 1], [1.0, 2.0, 0.0], np.zeros(3), EYE, 3, 1, 1)
     assert not dd.delamdds.any()
-    assert dd.coredds[:2, 2, 0].tolist() == [1.0, 2.0]
+    np.testing.assert_allclose(dd.coredds[:2, 2, 0], REACH * np.array([1.0, 2.0]), rtol=1e-15)
     dm.updatedds([0, 0, 0, 1, 0], [5.0, 6.0, 0.0], np.zeros(3), EYE, 2, 1, 1)
-    np.testing.assert_array_equal(dd.delamdds[:, 1, 0], [5.0, 6.0, 0.0])   # interface above ply 2
+    np.testing.assert_allclose(dd.delamdds[:, 1, 0], [REACH * 5.0, REACH * 6.0, 0.0], rtol=1e-15)  # above ply 2
 
 
 @pytest.mark.parametrize("ilay,isec,idmg,name", [(0, 1, 1, "ilay"), (4, 1, 1, "ilay"), (1, 0, 1, "isec"),
@@ -324,31 +339,101 @@ def test_update_skips_sets_that_do_not_cover_the_ply(state):
     assert dd.generaldds[:2, 2, 0].min() > 0
 
 
+def grown(ab, x, y):
+    """The growth rule written out: an ellipse that holds (x, y) stays, else
+    each half-axis is raised to at least sqrt(2)(1 + 1e-12) |coordinate| and
+    a zero half-axis takes the other's value."""
+    a, b = ab
+    if a > 0 and b > 0 and (x / a) ** 2 + (y / b) ** 2 <= 1.0:
+        return np.array([a, b])
+    a, b = max(a, REACH * abs(x)), max(b, REACH * abs(y))
+    return np.array([a or b, b or a])
+
+
 @settings(max_examples=30, deadline=None)
 @given(st.sampled_from([0.0, 30.0, -45.0, 90.0]),
        st.lists(st.tuples(st.lists(st.sampled_from([0.0, 0.5, 1.0, 2.0]), min_size=5, max_size=5),
                           st.tuples(st.floats(-10, 10), st.floats(-10, 10), st.floats(-10, 10))),
                 min_size=1, max_size=6))
-def test_updates_only_grow_to_the_farthest_point(angle, steps):
+def test_updates_grow_until_every_failed_point_is_found(angle, steps):
     with fresh_state():
         section([angle, 0.0])
         frame = rot([0.3, 1.0, 0.4], 25.0)
-        ref = np.array([0.5, -0.5, 1.0])
-        # Reference axes turned by the ply angle, coordinates turned back once more.
-        u, v = rot(frame[:, 2], angle) @ frame[:, 0], rot(frame[:, 2], angle) @ frame[:, 1]
+        ref = np.array([0.5, -0.5, 1.0])      # not used: event 1 has a plane (origin 0, angle 0)
+        # The lookup's coordinates: reference axes turned by the ply angle
+        # about the reference normal, turned back by event plus ply angle.
+        n = frame[:, 2]
+        u, v = rot(n, angle) @ frame[:, 0], rot(n, angle) @ frame[:, 1]
         want = np.zeros((5, 2))
         prev = np.zeros((5, 2))
         sets = ("generaldds", "fiberdds", "matrixdds", "delamdds", "coredds")
+        failed = [[] for _ in range(5)]
         for flags, p in steps:
             dm.updatedds(flags, p, ref, F(frame), 1, 1, 1)
-            x, y = plane_xy(p, ref, np.column_stack([u, v, np.cross(u, v)]), angle)
+            x, y = plane_xy(p, np.zeros(3), np.column_stack([u, v, n]), angle)
             for k in range(5):
                 if flags[k] >= 1:
-                    want[k] = np.maximum(want[k], np.abs([x, y]))
+                    want[k] = grown(want[k], x, y)
+                    failed[k].append(p)
             now = np.array([getattr(dd, s)[:2, 0, 0] for s in sets])
             assert (now >= prev).all()
             prev = now
         np.testing.assert_allclose(prev, want, rtol=1e-12, atol=1e-12)
+        # Every failed point is found in the set of its mode.
+        for k in range(5):
+            for p in failed[k]:
+                if np.any(np.abs(p) > 1e-6):
+                    assert found(p, refcos=frame)[k] == 1.0, (k, p)
+
+
+@pytest.mark.parametrize("origin", [(0.0, 0.0, 0.0), (50.0, 0.0, 0.0), (-20.0, 35.0, 0.0)])
+@pytest.mark.parametrize("event_angle", [0.0, 90.0, 30.0])
+@pytest.mark.parametrize("ply,refcos", [(0.0, np.eye(3)), (30.0, np.eye(3)), (-45.0, rot([0.2, -0.3, 1.0], 40.0))])
+def test_grown_ellipses_hold_their_failed_points_and_no_far_one(state, origin, event_angle, ply, refcos):
+    # Points on and off the axes of the event, about the event's origin (in
+    # the reference plane), as the damage field routine passes them.
+    section([ply, 0.0])
+    event(1, origin=origin, angle=event_angle)
+    o = np.asarray(origin)
+    e1, e2 = refcos[:, 0], refcos[:, 1]
+    offsets = [(3.0, -4.0), (-3.0, 4.0), (3.0, 4.0), (-3.0, -4.0), (5.0, 0.0), (-5.0, 0.0), (0.0, 2.0)]
+    points = [o + a * e1 + b * e2 for a, b in offsets]
+    for p in points:
+        dm.updatedds([0, 0, 1, 0, 0], p, np.zeros(3), F(refcos), 1, 1, 1)
+        assert found(p, refcos=refcos)[2] == 1.0          # found right after its own growth
+    for p in points:
+        assert found(p, refcos=refcos)[2] == 1.0
+    # Far from every failure (no failed point within 50 of them).
+    for a, b in [(60.0, 0.0), (0.0, -60.0), (45.0, 45.0)]:
+        assert found(o + a * e1 + b * e2, refcos=refcos)[2] == 0.0
+
+
+def test_an_event_away_from_the_origin_grows_about_its_own_origin(state):
+    # A damage card's event at (50, 0, 0): the failed point (53, -4) is found,
+    # the global origin and (-1, 0, 0), over 50 away from it, are not.
+    section([0.0, 90.0])
+    event(1, origin=(50.0, 0.0, 0.0))
+    dm.updatedds([0, 0, 1, 0, 0], [53.0, -4.0, 0.0], np.zeros(3), EYE, 1, 1, 1)
+    np.testing.assert_allclose(dd.matrixdds[:2, 0, 0], REACH * np.array([3.0, 4.0]), rtol=1e-15)
+    assert found([53.0, -4.0, 0.0])[2] == 1.0
+    assert found([0.0, 0.0, 0.0])[2] == 0.0 and found([-1.0, 0.0, 0.0])[2] == 0.0
+    # A point on an axis: the other half-axis takes its value (a circle).
+    dm.updatedds([1, 0, 0, 0, 0], [55.0, 0.0, 0.0], np.zeros(3), EYE, 1, 1, 1)
+    np.testing.assert_allclose(dd.generaldds[:2, 0, 0], [REACH * 5.0, REACH * 5.0], rtol=1e-15)
+    assert found([55.0, 0.0, 0.0])[0] == 1.0
+    # An ellipse that already holds the point stays as it is.
+    before = dd.matrixdds[:2, 0, 0].copy()
+    dm.updatedds([0, 0, 1, 0, 0], [51.0, 1.0, 0.0], np.zeros(3), EYE, 1, 1, 1)
+    np.testing.assert_array_equal(dd.matrixdds[:2, 0, 0], before)
+
+
+def test_an_event_without_a_plane_grows_from_refcoords(state):
+    # A dmgplane column without a complete origin: the growth measures from
+    # refcoords along the ply axes (the lookup skips such an event).
+    section([0.0, 90.0])
+    dd.dmgplane[0, 0] = -BIG
+    dm.updatedds([0, 0, 1, 0, 0], [3.0, -4.0, 0.0], [1.0, 1.0, 0.0], EYE, 1, 1, 1)
+    np.testing.assert_allclose(dd.matrixdds[:2, 0, 0], REACH * np.array([2.0, 5.0]), rtol=1e-15)
 
 
 # ------------------------------------------------------------------ lookup

@@ -332,7 +332,13 @@ def test_relaxation_grows_the_damage_sets_from_the_second_step_on():
     assert dd.matrixdds is None
     for xyz in [(3.0, 1.0, 0.0), (-1.0, -2.0, 0.0)]:
         call(statev.copy(), kstep=3, coord=xyz)
-    np.testing.assert_array_equal(dd.matrixdds[:2, 0, 0], [3.0, 2.0])
+    # Grown so that the ellipse holds each failed point: (3, 1) raises the
+    # half-axes to sqrt(2) (1 + 1e-12) times (3, 1), (-1, -2) then b to that
+    # times 2.
+    reach = np.sqrt(2.0) * (1.0 + 1e-12)
+    np.testing.assert_allclose(dd.matrixdds[:2, 0, 0], [reach * 3.0, reach * 2.0], rtol=1e-15)
+    a, b = dd.matrixdds[:2, 0, 0]
+    assert (3.0 / a) ** 2 + (1.0 / b) ** 2 <= 1.0 and (1.0 / a) ** 2 + (2.0 / b) ** 2 <= 1.0
     np.testing.assert_array_equal(dd.fiberdds[:2, 0, 0], [0.0, 0.0])
 
 

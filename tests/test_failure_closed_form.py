@@ -90,7 +90,7 @@ def test_cuntze_modes_reach_one_at_the_strengths(lam):
 
 def cuntze2004_reference(s22, s33, s12, s13, s23, yt, yc, x12, x13, bs=0.13, btau=1.5, bt=0.4, m=2.5):
     """Cuntze & Freund 2004 with the principal transverse stress from numpy."""
-    if s22 == s12 == s13 == s23 == 0.0:
+    if s22 == s33 == s12 == s13 == s23 == 0.0:
         return 0.0
     p = np.linalg.eigvalsh(np.array([[s22, s23], [s23, s33]]))
     et = p[1] / yt
@@ -140,8 +140,18 @@ def test_cuntze2004_pure_transverse_tension_is_not_floored():
 def test_cuntze_no_load_tests():
     lam = LAMINAE[0]
     args = (lam.yt, lam.yc, lam.s)
-    assert mc.mcrckcuntze2004(0, 5.0, 0, 0, 0, *args, lam.s) == 0.0
+    assert mc.mcrckcuntze2004(0, 0, 0, 0, 0, *args, lam.s) == 0.0
     assert mc.mcrckcuntze2012(0, 0, 0, 0, 0, *args) == 0.0
+    # Through-thickness stress alone is a load: the criterion's value, the
+    # limit of s22 -> 0 (1.67 Xt33 in tension fails, as Cuntze 2012 finds).
+    for s33 in (5.0, 100.0, 1.67 * lam.yt, -50.0):
+        alone = mc.mcrckcuntze2004(0, s33, 0, 0, 0, *args, lam.s)
+        assert alone > 0.0
+        assert alone == pytest.approx(mc.mcrckcuntze2004(1e-9, s33, 0, 0, 0, *args, lam.s), rel=1e-9)
+        assert alone == pytest.approx(cuntze2004_reference(0.0, s33, 0, 0, 0, *args, lam.s), rel=1e-12)
+    xt, xc = 60.0, 200.0
+    assert mc.mcrckcuntze2004(0, 1.67 * xt, 0, 0, 0, xt, xc, 80.0, 80.0) > 1.0
+    assert mc.mcrckcuntze2012(0, 1.67 * xt, 0, 0, 0, xt, xc, 80.0) > 1.0
     # Loaded states whose components sum to 0 are evaluated.
     assert mc.mcrckcuntze2012(1.0, -1.0, 0, 0, 0, *args) > 0.0
     assert mc.mcrckcuntze2004(-30.0, 0, 30.0, 0, 0, *args, lam.s) > 0.0

@@ -166,8 +166,11 @@ def test_larc04_transverse_tension_in_the_misaligned_frame():
     assert m[1, 1] >= 0.0
     for gc, g in [([0.0, 0.0], 0.3499999940395355), ([0.3, 0.6], 0.5)]:
         r = m[1, 1] / lam.yt
-        expected = ((1 - g) * r + g * r * r + (m[0, 1] / lam.s) ** 2
-                    + (1 / lam.e2 - lam.nu12 ** 2 / lam.e1) * (m[0, 2] / lam.s) ** 2)
+        # Pinho et al. (NASA/TM-2005-213530): (Lambda23 tau^2 + chi(g12)) /
+        # chi(g12u), chi = tau^2/G12 for linear shear.
+        lam23 = 2 * (1 / lam.e2 - lam.nu12 ** 2 / lam.e1)
+        shear = (lam23 * m[0, 2] ** 2 + m[0, 1] ** 2 / lam.g12) / (lam.s ** 2 / lam.g12)
+        expected = (1 - g) * r + g * r * r + shear
         assert larc04(lam, s, gc=gc) == pytest.approx(expected, rel=1e-11)
     # m22 < 0: the kink shear term.
     s = (-0.7 * lam.xc, -60.0, -10.0, 40.0, 15.0, 5.0)
@@ -175,6 +178,11 @@ def test_larc04_transverse_tension_in_the_misaligned_frame():
     m, _ = ref.misaligned(s, psi, pc - lam.xc * pc / lam.g12, lam.g12)
     assert m[1, 1] < 0.0
     assert larc04(lam, s) == pytest.approx((m[0, 1] / (lam.s - eta_l * m[1, 1])) ** 2, rel=1e-11)
+    # The same states in Pa: the same index.
+    for s in ((-0.7 * lam.xc, 60.0, 10.0, 40.0, 15.0, 5.0), (-0.7 * lam.xc, 20.0, -10.0, 10.0, 45.0, 30.0)):
+        pa = fb.fblarc04(*(1e6 * v for v in s), 1e6 * lam.xt, 1e6 * lam.xc, 1e6 * lam.yt, 1e6 * lam.yc,
+                         1e6 * lam.s, 1e6 * lam.e1, 1e6 * lam.e2, 1e6 * lam.g12, lam.nu12)
+        assert pa == pytest.approx(larc04(lam, s), rel=1e-12)
 
 
 # ----------------------------------------------------------- Christensen
@@ -190,6 +198,27 @@ def test_christensen_notes():
     assert int(eh.errstat) == -1
     assert eh.errstring.tobytes().decode() == \
         "Note: Negative root during Christensen failureevaluation. Please check your inpu"
+
+
+@pytest.mark.parametrize("s", [(100.0, 48.5, 48.5), (100.0, 97.0, 0.0), (100.0, 60.0, 35.0)])
+def test_christensen_without_a_positive_root_gives_zero_and_the_note(s):
+    xt, xc = 2000.0, 1200.0
+    lin = (1 / xt - 1 / xc) * s[0]
+    quad = s[0] ** 2 / (xt * xc) - 0.25 * (1 / xt + 1 / xc) ** 2 * s[0] * (s[1] + s[2])
+    roots = np.roots([1.0, -lin, -quad])
+    assert lin * lin + 4 * quad >= 0 and (roots.real < 0).all()      # two real roots, both negative
+    eh.rsxerr(True)
+    assert fb.fbchristensen(*s, xt, xc) == 0.0
+    assert int(eh.errstat) == -1
+    assert eh.errstring.tobytes().decode() == \
+        "Note: Negative root during Christensen failureevaluation. Please check your inpu"
+    # Less transverse stress leaves a positive root, the effort.
+    eh.rsxerr(True)
+    s = (s[0], 0.3 * s[1], 0.3 * s[2])
+    lin = (1 / xt - 1 / xc) * s[0]
+    quad = s[0] ** 2 / (xt * xc) - 0.25 * (1 / xt + 1 / xc) ** 2 * s[0] * (s[1] + s[2])
+    assert fb.fbchristensen(*s, xt, xc) == pytest.approx(max(np.roots([1.0, -lin, -quad]).real), rel=1e-12)
+    assert int(eh.errstat) == 0
 
 
 def test_hashin_shear_weight():

@@ -206,6 +206,78 @@ def test_negative_discriminant_gives_zero_and_a_note():
     assert eh.errstring.tobytes().decode() == NOTE.ljust(80)[:80]
 
 
+def camanho_lk(s, xt11, xc11, xt22, xc22, x12, x13, x23):
+    """L and K of Camanho's form (ptype 0, no s11 s22 products) written out."""
+    s11, s22, s33, s12, s13, s23 = s
+    f1, f2 = 1 / xt11 - 1 / xc11, 1 / xt22 - 1 / xc22
+    f11, f22 = 1 / (xt11 * xc11), 1 / (xt22 * xc22)
+    f23 = f22 - 1 / (2 * x23 ** 2)
+    lin = f1 * s11 + f2 * (s22 + s33)
+    quad = (f11 * s11 ** 2 + f22 * (s22 ** 2 + s33 ** 2) + 2 * f23 * s22 * s33 + (s12 / x12) ** 2
+            + (s13 / x13) ** 2 + 2 * (f22 - f23) * s23 ** 2)
+    return lin, quad
+
+
+def positive_roots(lin, quad):
+    """The positive real roots of r^2 - L r - K = 0 (numpy)."""
+    r = np.roots([1.0, -lin, -quad])
+    return sorted(x.real for x in r if abs(x.imag) < 1e-12 and x.real > 0)
+
+
+# Xt11 2000, Xc11 1200, Xt22 60, Xc22 200, X12 = X13 = 90 and a realistic
+# X23 of 50 (below sqrt(Xt22 Xc22)/2 = 54.8, so K is indefinite).
+CAMANHO7 = (2000.0, 1200.0, 60.0, 200.0, 90.0, 90.0, 50.0)
+
+
+@pytest.mark.parametrize("s", [(0.0, -100.0, -100.0, 0.0, 0.0, 0.0), (0.0, -100.0, -100.0, 40.0, 0.0, 0.0),
+                               (0.0, -60.0, -80.0, 10.0, 5.0, 0.0), (-100.0, -150.0, -150.0, 0.0, 0.0, 0.0)])
+def test_polycamanho_without_a_positive_root_gives_zero_and_the_note(s):
+    lin, quad = camanho_lk(s, *CAMANHO7)
+    assert quad < 0 and lin < 0 and not positive_roots(lin, quad)
+    eh.rsxerr(True)
+    assert gp.gppolycamanho(*s, *CAMANHO7, xint=1.5) == 0.0
+    assert int(eh.errstat) == -1
+    assert eh.errstring.tobytes().decode() == NOTE.ljust(80)[:80]
+
+
+@settings(max_examples=200, deadline=None)
+@given(st.tuples(*[st.floats(-300.0, 300.0, allow_nan=False)] * 6))
+def test_polycamanho_effort_is_the_largest_positive_root_or_zero(s):
+    lin, quad = camanho_lk(s, *CAMANHO7)
+    if abs(quad) < 1e-9 or abs(lin ** 2 + 4 * quad) < 1e-9:
+        return  # the root finder's own accuracy limit
+    roots = positive_roots(lin, quad)
+    eh.rsxerr(True)
+    r = gp.gppolycamanho(*s, *CAMANHO7, xint=1.5)
+    if roots:
+        assert r == pytest.approx(roots[-1], rel=1e-9)
+        assert int(eh.errstat) == 0
+    else:
+        assert r == 0.0 and int(eh.errstat) == -1
+
+
+def test_polynomial_without_a_positive_root_gives_zero_and_the_note():
+    # A strongly negative interaction coefficient under equal-biaxial
+    # transverse compression: K < 0 and L < 0.
+    x = (2000.0, 1200.0, 60.0, 200.0, 60.0, 200.0, 90.0, 90.0, 50.0)
+    s = (0.0, -100.0, -100.0, 0.0, 0.0, 0.0)
+    f2, f22 = 1 / 60.0 - 1 / 200.0, 1 / (60.0 * 200.0)
+    lin = f2 * (s[1] + s[2])
+    quad = f22 * (s[1] ** 2 + s[2] ** 2) + 2 * -1.5 * f22 * s[1] * s[2]
+    assert lin < 0 and quad < 0 and not positive_roots(lin, quad)
+    eh.rsxerr(True)
+    assert gp.gppolynomial(*s, *x, xint=-1.5) == 0.0
+    assert int(eh.errstat) == -1
+    assert eh.errstring.tobytes().decode() == NOTE.ljust(80)[:80]
+    # The same coefficient with a positive root keeps the root.
+    eh.rsxerr(True)
+    s = (0.0, 100.0, 100.0, 0.0, 0.0, 0.0)
+    lin = f2 * 200.0
+    quad = f22 * 2e4 - 3 * f22 * 1e4
+    assert gp.gppolynomial(*s, *x, xint=-1.5) == pytest.approx(positive_roots(lin, quad)[-1], rel=1e-13)
+    assert int(eh.errstat) == 0
+
+
 def test_quadratic_part_zero_gives_the_limit():
     # xint -1 makes K a perfect square that vanishes on one ray: the effort
     # is then max(L, 0) instead of 0/0.

@@ -23,6 +23,7 @@ from failure_reference import DEG, LAMINAE
 
 _taviro = pytest.importorskip("_taviro")
 mc = _taviro.mccollection
+dm = _taviro.damage
 eh = _taviro.errorhandling
 TaviroError = getattr(_taviro, "__taviro_error")
 
@@ -203,6 +204,96 @@ def test_golden_search_with_a_coarse_tolerance_stays_within_it():
     assert effort >= fd.max() * 0.95
 
 
+# Golden section checked by the scan: a ply and strengths whose matrix
+# efforts are two-peaked under a three-dimensional stress state (Xt22 50,
+# Xc22 200, X12 80, X23 60; Xt11 2000, Xc11 1500).
+TWO_PEAKS = type("Lamina", (), dict(name="two peaks", xt=2000.0, xc=1500.0, yt=50.0, yc=200.0, s=80.0, x23=60.0,
+                                    e1=140e3, e2=10e3, g12=5e3, nu12=0.3))()
+S_TWO_PEAKS = (-128.0, -18.7, 54.7, 55.9, -37.3)
+FINE = 0.05 * DEG
+MATRIX_FLAGS = {9: "mcrckpuck", 10: "mcrckwiegand", 11: "mcrckcamanho", 12: "mcrckspc3d", 13: "mcrckvdi2014"}
+
+
+def fine_scan(name, lam, s):
+    """The maximum over a scan every 0.05 degrees (numpy) and the drop of f
+    within one 5 degree step either side of it."""
+    xlow, xup = interval(name)
+    theta = np.arange(xlow, xup + 1e-12, FINE)
+    f = reference_f(name, lam, s, theta)
+    k = int(np.nanargmax(f))
+    near = np.abs(theta - theta[k]) <= 5.0 * DEG
+    return f[k], f[k] - np.nanmin(f[near]), theta[k]
+
+
+def evaluator_tables():
+    pe = np.asfortranarray(np.array([140e3, 10e3, 10e3, 0.3, 0.3, 0.45, 5e3, 5e3, 3.5e3]).reshape(9, 1, 1))
+    ps = np.asfortranarray(np.array([2000.0, 50.0, 50.0, 1500.0, 200.0, 200.0, 80.0, 80.0, 60.0, 80.0])
+                           .reshape(10, 1, 1))
+    return pe, ps, np.zeros((0, 1, 1), order="F"), np.zeros((1, 1), order="F")
+
+
+@pytest.mark.parametrize("flag", [9, 10, 11, 12, 13])
+def test_evaluators_default_search_finds_the_higher_peak(flag):
+    # The ply evaluator's default (golden section to 5 degrees) against a
+    # fine scan of the criterion's own function: the golden section alone
+    # stopped on the lower peak (Puck 0.690 where the maximum is 1.059).
+    name = MATRIX_FLAGS[flag]
+    pe, ps, pd, orient = evaluator_tables()
+    fmc, rmc, theta = dm.matrixcracking([0.0, *S_TWO_PEAKS], pe, ps, pd, orient, 1, 1, flag)
+    top, drop, at = fine_scan(name, TWO_PEAKS, S_TWO_PEAKS)
+    assert top > 1.0
+    assert rmc <= top * (1 + 1e-6)
+    assert rmc >= top - drop
+    if flag != 12:
+        # The smooth criteria: within 0.1 % of the maximum, on its plane.
+        assert rmc >= 0.999 * top
+        assert fmc == 1.0
+        assert min(abs(theta - at), math.pi - abs(theta - at)) <= 5.0 * DEG
+
+
+@pytest.mark.parametrize("name", ["mcrckpuck", "mcrcklarc05", "mcrckcamanho", "mcrckwiegand", "mcrckspc3d",
+                                  "mcrckvdi2014"])
+def test_golden_search_on_random_3d_states_stays_within_a_step_of_the_maximum(name):
+    # Normal stresses (standard deviations 60, 60, 40, 40, 40): the result
+    # is the value at a point within one step of the highest peak, so no
+    # lower than the maximum less what f drops within one step of it.
+    rng = np.random.default_rng(11)
+    states = rng.normal(size=(150, 5)) * [60.0, 60.0, 40.0, 40.0, 40.0]
+    for s in states:
+        s = tuple(s)
+        effort, _ = call(name, TWO_PEAKS, s, sainc=5.0, gsflag=1)
+        top, drop, _ = fine_scan(name, TWO_PEAKS, s)
+        assert top - drop - 1e-12 * top <= effort <= top * (1 + 1e-6), s  # the fine scan misses a little
+        if name != "mcrckspc3d":
+            # Smooth criteria: near the top of the highest peak (the golden
+            # section alone fell up to 40 % short on such states).
+            assert effort >= 0.99 * top, s
+
+
+def test_golden_results_that_are_the_maximum_stay():
+    # Where the golden section already finds the peak the check leaves its
+    # result as it is: the same value and angle as a coarser scan's check
+    # (a step that cannot change which peak the golden section ends on).
+    lam = T300
+    for s in [(40.0, 0.0, 30.0, 0.0, 0.0), (-120.0, 0.0, 60.0, 0.0, 0.0), (-60.0, 25.0, 40.0, -15.0, 30.0)]:
+        for name in ["mcrckpuck", "mcrckwiegand", "mcrckcamanho", "mcrckvdi2014"]:
+            g = call(name, lam, s, sainc=5.0, gsflag=1, outtheta=-1.0)
+            top, drop, _ = fine_scan(name, lam, s)
+            assert g[0] >= top - drop
+
+
+def test_kinked_spc3d_may_keep_a_local_value_above_the_scans_best():
+    # Transverse tension: SPC3D's maximum at 90 degrees is a kink that
+    # neither the 5 degree scan (from 2 degrees) nor the golden section hits.
+    s = tuple(294.0 * np.array([0.1362, 0.0, 0.0, 0.0, 0.0]))
+    args = (1500.0, 1500.0, 40.0, 246.0, 40.0, 246.0, 68.0, 68.0, 50.0)
+    golden = mc.mcrckspc3d(*s, *args, sainc=5.0, gsflag=1)[0]
+    scan = mc.mcrckspc3d(*s, *args, sainc=5.0, gsflag=0)[0]
+    fine = mc.mcrckspc3d(*s, *args, sainc=0.01, gsflag=0)[0]
+    assert scan < golden < fine
+    assert (round(scan, 3), round(golden, 3), round(fine, 3)) == (0.920, 0.989, 1.001)
+
+
 def test_plane_function_has_period_pi():
     # A search over a single angle (SPC3D limits) evaluates f there.
     lam = T300
@@ -263,7 +354,11 @@ def test_larc04_transverse_tension_closed_form(gc, g):
     effort, theta = mc.mcrcklarc04(-500.0, s22, 0.0, s12, 0.0, s23, lam.xt, lam.xc, lam.yt, lam.yc, lam.s,
                                    lam.e1, lam.e2, lam.g12, lam.nu12, gc=gc)
     r = s22 / lam.yt
-    expected = (1 - g) * r + g * r * r + (s12 / lam.s) ** 2 + (1 / lam.e2 - lam.nu12 ** 2 / lam.e1) * (s23 / lam.s) ** 2
+    # Pinho et al. (NASA/TM-2005-213530): the shear terms (Lambda23 s23^2 +
+    # chi(g12)) / chi(g12u), chi = tau^2/G12 for linear shear.
+    lam23 = 2 * (1 / lam.e2 - lam.nu12 ** 2 / lam.e1)
+    shear = (lam23 * s23 ** 2 + s12 ** 2 / lam.g12) / (lam.s ** 2 / lam.g12)
+    expected = (1 - g) * r + g * r * r + shear
     assert effort == pytest.approx(expected, rel=1e-14)
     assert theta == -1.0
     big, theta = mc.mcrcklarc04(0.0, 3 * lam.yt, 0.0, 0.0, 0.0, 0.0, lam.xt, lam.xc, lam.yt, lam.yc, lam.s,
@@ -272,6 +367,22 @@ def test_larc04_transverse_tension_closed_form(gc, g):
     cut = mc.mcrcklarc04(0.0, 3 * lam.yt, 0.0, 0.0, 0.0, 0.0, lam.xt, lam.xc, lam.yt, lam.yc, lam.s,
                          lam.e1, lam.e2, lam.g12, lam.nu12, gc=gc, fcl=1)
     assert cut == (0.0, -1.0)
+
+
+@pytest.mark.parametrize("lam", LAMINAE, ids=lambda l: l.name)
+def test_larc04_transverse_tension_does_not_depend_on_the_units(lam):
+    # The same state in MPa and in Pa (strengths and moduli scaled alike).
+    s = (-500.0, 0.3 * lam.yt, 0.0, 0.4 * lam.s, 0.0, 0.83 * lam.x23)
+
+    def effort(k):
+        return mc.mcrcklarc04(*(k * v for v in s), k * lam.xt, k * lam.xc, k * lam.yt, k * lam.yc, k * lam.s,
+                              k * lam.e1, k * lam.e2, k * lam.g12, lam.nu12)[0]
+
+    assert effort(1e6) == pytest.approx(effort(1.0), rel=1e-13)
+    # The transverse shear counts about as much as the in-plane shear.
+    alone = mc.mcrcklarc04(0.0, 0.0, 0.0, 0.0, 0.0, lam.s, lam.xt, lam.xc, lam.yt, lam.yc, lam.s, lam.e1,
+                           lam.e2, lam.g12, lam.nu12)[0]
+    assert 0.5 < alone < 2.0
 
 
 @pytest.mark.parametrize("lam", LAMINAE, ids=lambda l: l.name)

@@ -156,9 +156,6 @@ UNREAD = {
     ("mcrcklarc04", 1): {0: ("+", 0.0)},
     ("mcrcklarc04", 2): {0: ("+", 0.0)},
     ("mcrcklarc04 golden", 0): {0: ("+", 0.0)},
-    # Cuntze 2004: s33 is not part of the zero test (the state is 0 but for
-    # s33).
-    ("mcrckcuntze2004", 2): {1: ("+-", 0.0)},
     # VDI 2014: an infinite fibre exposure is no weakening, as s11 = 0.
     ("mcrckvdi2014", 0): {0: ("+-", 0.0)},
     ("mcrckvdi2014", 1): {0: ("+-", 0.0)},

@@ -214,6 +214,28 @@ void getextentofprojecteddamage(double* halfaxis, const double* gpcoords, const 
   halfaxis[1] = std::max(halfaxis[1], std::fabs(xy[1]));
 }
 
+namespace {
+
+// Half-axes (a, b) grown so that the ellipse holds the plane point (x, y):
+// an ellipse that holds it already stays; otherwise each half-axis is
+// raised to at least sqrt(2) (1 + 1e-12) times the point's coordinate on
+// its axis (each term of the ellipse is then at most 1/2, and the margin
+// keeps rounding from dropping the point), and a half-axis still 0 takes
+// the other's value.
+void grow_to_hold(double& a, double& b, double x, double y) {
+  if (a != 0.0 && b != 0.0) {
+    const double value = imageprocessing::Ellipse(x, y, a, b);
+    if (value >= 0.0 && value <= 1.0) return;
+  }
+  constexpr double kReach = 1.4142135623730951 * (1.0 + 1e-12);
+  a = std::max(a, kReach * std::fabs(x));
+  b = std::max(b, kReach * std::fabs(y));
+  if (a == 0.0) a = b;
+  if (b == 0.0) b = a;
+}
+
+}  // namespace
+
 int UpdateDDS(const double* sdv, const double* gpcoords, const double* refcoords, const double* refcos, int ilay,
               int isec, int idmg) {
   using namespace damagedata;
@@ -226,9 +248,20 @@ int UpdateDDS(const double* sdv, const double* gpcoords, const double* refcoords
     return -2;
   }
   int ierror = 0;
-  double frame[9];
-  ply_frame(refcos, angle, true, frame);
   if (!damagedds.allocated()) datahandling::AllocateDamageData(ierror, sectiondata::nplies, sectiondata::nsec, ndmg);
+  // The plane coordinates of the point as the lookup takes them: from the
+  // event's origin in the ply frame (reference normal), turned back by the
+  // event angle plus the ply orientation.  An event without a plane (which
+  // the lookup skips) measures from refcoords in the ply frame with the
+  // normal of the turned axes, turned back by the ply orientation.
+  const double* origin = nullptr;
+  double event_angle = 0.0;
+  const bool planar = event_plane(idmg, origin, event_angle);
+  double frame[9];
+  ply_frame(refcos, angle, !planar, frame);
+  double xy[2];
+  imageprocessing::GetPointOnXYPlane(xy, gpcoords, planar ? origin : refcoords, frame,
+                                     planar ? event_angle + angle : angle);
 
   Allocatable<double, 3>* sets[5] = {&generaldds, &fiberdds, &matrixdds, &delamdds, &coredds};
   for (int k = 0; k < 5; ++k) {
@@ -237,10 +270,7 @@ int UpdateDDS(const double* sdv, const double* gpcoords, const double* refcoords
     // The delamination set holds the interface above the ply.
     if (k == 3 && ilay >= sectiondata::nplies) continue;
     if (!covers(set, 2, ilay, idmg)) continue;
-    double pair[2] = {set(1, ilay, idmg), set(2, ilay, idmg)};
-    getextentofprojecteddamage(pair, gpcoords, refcoords, frame, angle, sdv[k]);
-    set(1, ilay, idmg) = pair[0];
-    set(2, ilay, idmg) = pair[1];
+    grow_to_hold(set(1, ilay, idmg), set(2, ilay, idmg), xy[0], xy[1]);
   }
   return ierror;
 }

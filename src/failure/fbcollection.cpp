@@ -45,7 +45,9 @@ double FBChristensen(double s11, double s22, double s33, double xt11, double xc1
   const double lin = (1.0 / xt11 - 1.0 / xc11) * s11;
   const double quad = s11 * s11 / (xt11 * xc11) - 0.25 * sq(1.0 / xt11 + 1.0 / xc11) * s11 * (s22 + s33);
   const double disc = lin * lin + 4.0 * quad;
-  if (disc < 0.0) {
+  // No positive root: a negative discriminant, or K < 0 and L < 0 (both
+  // roots negative).
+  if (disc < 0.0 || (quad < 0.0 && lin < 0.0)) {
     if (!all_finite(s11, s22, s33)) return kNaN;
     report(-1, "Note: Negative root during Christensen failure", "evaluation. Please check your input");
     return 0.0;
@@ -78,7 +80,10 @@ double FBLaRC04(double s11, double s22, double s33, double s12, double s13, doub
   if (m22 < 0.0) return sq(m12 / (sl - eta_l * m22));
   const double g = (gc && gc[0] != 0.0 && gc[1] != 0.0) ? gc[0] / gc[1] : 0.3499999940395355;
   const double r = m22 / xt22;
-  return (1.0 - g) * r + g * r * r + sq(m12 / sl) + (1.0 / e22 - nu12 * nu12 / e11) * sq(m13 / sl);
+  // The transverse shear term of LaRC04 (Pinho et al., NASA/TM-2005-213530):
+  // Lambda23 tau^2 / chi(gamma12u) with Lambda23 = 2 (1/E22 - nu12^2/E11) and,
+  // for linear shear, chi(gamma12u) = SL^2/G12.
+  return (1.0 - g) * r + g * r * r + sq(m12 / sl) + 2.0 * g12 * (1.0 / e22 - nu12 * nu12 / e11) * sq(m13 / sl);
 }
 
 namespace {

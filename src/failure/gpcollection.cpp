@@ -17,12 +17,14 @@ double sq(double x) { return x * x; }
 
 // The load factor of L + K = 1: the positive root of r^2 - L r - K = 0,
 // written so that neither form cancels (L >= 0: (L + sqrt)/2; L < 0:
-// 2K/(sqrt - L)); K = 0 gives max(L, 0), the zero state 0.  A negative
-// discriminant is noted and gives 0, unless the stress (`finite` false) has
-// an infinite component: then there is no effort (not a number).
+// 2K/(sqrt - L)); K = 0 gives max(L, 0), the zero state 0.  Where no
+// positive root exists (a negative discriminant, or K < 0 and L < 0, whose
+// roots are both negative) the state is noted and gives 0, unless the stress
+// (`finite` false) has an infinite component: then there is no effort (not
+// a number).
 double load_factor(double lin, double quad, bool finite) {
   const double disc = lin * lin + 4.0 * quad;
-  if (disc < 0.0) {
+  if (disc < 0.0 || (quad < 0.0 && lin < 0.0)) {
     if (!finite) return failure::kNaN;
     report(-1, "Note: Negative root during polynomial failure", "evaluation. Please check your input");
     return 0.0;

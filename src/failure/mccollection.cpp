@@ -162,7 +162,10 @@ double MCrckLaRC04(double s11, double s22, double s33, double s12, double s13, d
     if (cut) return 0.0;
     const double g = (gc && gc[0] != 0.0 && gc[1] != 0.0) ? gc[0] / gc[1] : 0.3499999940395355;
     const double r = s22 / xt22;
-    return (1.0 - g) * r + g * r * r + sq(s12 / sl) + (1.0 / e22 - nu12 * nu12 / e11) * sq(s23 / sl);
+    // The transverse shear term of LaRC04 (Pinho et al., NASA/TM-2005-213530):
+    // Lambda23 tau^2 / chi(gamma12u) with Lambda23 = 2 (1/E22 - nu12^2/E11) and,
+    // for linear shear, chi(gamma12u) = SL^2/G12.
+    return (1.0 - g) * r + g * r * r + sq(s12 / sl) + 2.0 * g12 * (1.0 / e22 - nu12 * nu12 / e11) * sq(s23 / sl);
   }
   const LarcMatrix larc = larc_matrix(a0, xc22, x12);
   const double dx = step_rad(sainc, 5.0);

@@ -113,8 +113,8 @@ double MCrckChangChang(double s22, double s12, double xt22, double xc22, double 
 double MCrckCuntze2004(double s22, double s33, double s12, double s13, double s23, double xt22, double xc22,
                        double x12, double x13, const double* gp, const double* mint) {
   if (any_nan(s22, s33, s12, s13, s23)) return kNaN;
-  // No load: the components tested are all 0 (s33 is left out of the test).
-  if (s22 == 0.0 && s12 == 0.0 && s13 == 0.0 && s23 == 0.0) return 0.0;
+  // No load: every component the criterion reads is 0.
+  if (s22 == 0.0 && s33 == 0.0 && s12 == 0.0 && s13 == 0.0 && s23 == 0.0) return 0.0;
   const double bs = gp ? gp[0] : 0.13, btau = gp ? gp[1] : 1.5, bt = gp ? gp[2] : 0.4;
   const double m = mint ? *mint : 2.5;
   constexpr double kFloor = 0.01;

@@ -6,6 +6,7 @@
 // rotations, the fracture-plane search against the search of `math` driven
 // with the library's cosine and sine, stresses that are not finite, and the
 // promise that no criterion touches the heap.
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -271,9 +272,15 @@ TEST(scan_on_other_grids_stays_within_1e_14_of_the_library_trig) {
 TEST(golden_section_is_the_search_with_library_trig_to_the_last_bit) {
   // The start points come from a table where one serves, the other points
   // from std::cos and std::sin; the parabola vertex is not evaluated (the
-  // search ends with the value of the last golden-section point).
+  // search ends with the value of the last golden-section point).  Where
+  // that result is at least the scan's best, or its angle lies in the
+  // interval within one step of the scan's best angle (0 and pi the same
+  // plane), it stands bit for bit;
+  // elsewhere the search moves to the scan's peak and returns at least the
+  // scan's best.
   States states;
   const double intervals[3][2] = {{0.0, 3.141592653589793}, {-3.141592653589793, 3.141592653589793}, {0.2, 2.9}};
+  int kept = 0, moved = 0;
   for (const auto& iv : intervals) {
     for (double tol : {5.0 * kDeg, 0.01 * kDeg}) {
       for (int k = 0; k < 100; ++k) {
@@ -281,11 +288,40 @@ TEST(golden_section_is_the_search_with_library_trig_to_the_last_bit) {
         const failure::SearchResult r = failure::plane_search(
             [&](double, double c, double s) { return f(c, s); }, iv[0], iv[1], tol, 1, 100, true);
         const failure::SearchResult ref = reference_search(f, iv[0], iv[1], tol, 1, 100);
-        CHECK_EQ(r.value, ref.value);
-        CHECK_EQ(r.angle, ref.angle);
+        const failure::SearchResult scan = reference_search(f, iv[0], iv[1], tol, 0, 100);
+        double d = std::fmod(std::abs(ref.angle - scan.angle), 3.141592653589793);
+        d = std::min(d, 3.141592653589793 - d);
+        const bool inside = ref.angle >= iv[0] && ref.angle <= iv[1];
+        if (ref.value >= scan.value || (inside && d <= tol)) {
+          CHECK_EQ(r.value, ref.value);
+          CHECK_EQ(r.angle, ref.angle);
+          ++kept;
+        } else {
+          CHECK(r.value >= scan.value * (1.0 - 1e-14));
+          CHECK(r.value > ref.value);
+          ++moved;
+        }
       }
     }
   }
+  std::printf("  golden results kept %d, moved to the scan's peak %d\n", kept, moved);
+  CHECK(moved > 0);
+}
+
+TEST(golden_section_keeps_its_result_where_the_scan_cannot_judge_it) {
+  // Two peaks, the golden section stopping on the lower one: a scan that
+  // would exceed the largest number of trial angles is not run (the
+  // golden result stands), a coarser one moves the result to the higher
+  // peak.
+  auto f = [](double x, double, double) {
+    return 1.0 + 0.2 * std::exp(-std::pow((x - 2.0) / 0.2, 2)) + 0.5 * std::exp(-std::pow((x - 0.3) / 0.05, 2));
+  };
+  const failure::SearchResult coarse = failure::plane_search(f, 0.0, 3.141592653589793, 1.0 * kDeg, 1, 100, true);
+  CHECK(coarse.value > 1.45);
+  CHECK(std::abs(coarse.angle - 0.3) <= 1.0 * kDeg);
+  const double fine = 3.141592653589793 / (failure::kMaxScanAngles * 1.5);
+  const failure::SearchResult kept = failure::plane_search(f, 0.0, 3.141592653589793, fine, 1, 100, true);
+  CHECK(kept.value < 1.3);
 }
 
 TEST(scan_keeps_the_first_of_ties_and_a_value_above_zero) {
