@@ -413,3 +413,16 @@ def test_paris_rate_of_a_negative_energy_release_rate(errors, nf, ref):
     got = dl.growthrateparis(-0.5, 10.0, nf)
     np.testing.assert_equal(got, ref)  # the power function of C: NaN or signed, no report
     assert int(errors.errstat) == 0
+
+
+@pytest.mark.parametrize("d", [[0, 0.004, 0], [0, 0, 0], [0, 0, 0.004], [-0.004, "F0", 0]])
+def test_energy_release_rates_without_axial_strain_or_force_are_nan(d):
+    abd = stack_abd(QI)
+    if d[1] == "F0":
+        d[1] = -abd[0, 0] / abd[0, 1] * d[0]
+    dof, _, abdsub, fc = specimen(QI, 2, 0.0)
+    dof = F(d + [0, 0, 0])
+    s1, s2 = abdsub[0], abdsub[1]
+    fc = F(np.stack([abd @ dof, s1 @ dof, s2 @ dof]))
+    fc[0, 0] = 0.0 if d[0] else fc[0, 0]  # exactly no axial force
+    assert np.isnan(dl.energyreleaserate(dof, abd, abdsub, 15.0, 10.0, 60.0, 150.0, 0.0, fc)).all()
