@@ -388,3 +388,41 @@ def test_cracked_ply_delamination_energy():
         # unused arguments and the crack length
         for args in ((9.0, 8.0, 3.0, -40.0), (1.0, 2.0, 250.0, 4.0), (0.0, 0.0, 1e-6, 0.0)):
             assert dl.serr_delatension(dof, ar, *args, d) == pytest.approx(base, rel=1e-12)
+
+
+def test_cracked_ply_energy_can_be_negative_and_removes_the_row_only():
+    # a 0 degree ply 0.125 thick, strained across the fibres in compression:
+    # removing row 2 of its stiffness (not column 2) raises the energy
+    ar = lt.getamatrix(F(PLY[:, None]), F([0.0]), F([0.125]))
+    dof = F([0.004, -0.001, 0.002])
+    m = np.array(ar)
+    m[1, :] = 0.0
+    ref = (0.5 * dof @ ar @ dof - 0.5 * dof @ m @ dof) / 2
+    got = dl.serr_delatension(dof, ar, 0.0, 0.0, 0.0, 0.0, 2)
+    assert got == pytest.approx(ref, rel=1e-12) and got == pytest.approx(-5.66e-5, rel=1e-3)
+    m[:, 1] = 0.0  # row and column removed would be another value
+    assert (0.5 * dof @ ar @ dof - 0.5 * dof @ m @ dof) / 2 != pytest.approx(got, rel=0.1)
+    # a negative projected crack length cancels as well, except where the
+    # released area 2 (0.01) (l + 0.01) is zero
+    assert dl.serr_delatension(dof, ar, 0.0, 0.0, -1.0, 0.0, 2) == pytest.approx(ref, rel=1e-12)
+    assert np.isnan(dl.serr_delatension(dof, ar, 0.0, 0.0, -0.01, 0.0, 2))
+
+
+@pytest.mark.parametrize("nf, ref", [(2.5, np.nan), (2.0, 2.5), (3.0, -1.25), (0.0, 10.0)])
+def test_paris_rate_of_a_negative_energy_release_rate(errors, nf, ref):
+    got = dl.growthrateparis(-0.5, 10.0, nf)
+    np.testing.assert_equal(got, ref)  # the power function of C: NaN or signed, no report
+    assert int(errors.errstat) == 0
+
+
+@pytest.mark.parametrize("d", [[0, 0.004, 0], [0, 0, 0], [0, 0, 0.004], [-0.004, "F0", 0]])
+def test_energy_release_rates_without_axial_strain_or_force_are_nan(d):
+    abd = stack_abd(QI)
+    if d[1] == "F0":
+        d[1] = -abd[0, 0] / abd[0, 1] * d[0]
+    dof, _, abdsub, fc = specimen(QI, 2, 0.0)
+    dof = F(d + [0, 0, 0])
+    s1, s2 = abdsub[0], abdsub[1]
+    fc = F(np.stack([abd @ dof, s1 @ dof, s2 @ dof]))
+    fc[0, 0] = 0.0 if d[0] else fc[0, 0]  # exactly no axial force
+    assert np.isnan(dl.energyreleaserate(dof, abd, abdsub, 15.0, 10.0, 60.0, 150.0, 0.0, fc)).all()

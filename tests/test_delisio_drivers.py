@@ -72,13 +72,14 @@ def test_compression_initial_column_and_first_rates():
 
 @pytest.mark.parametrize("cj, total", [(1, 6), (2, 7), (5, 5)])
 def test_compression_table_follows_the_paris_law(cj, total):
-    p = props(nf=2.0, cf=10.0)
+    # (a growth constant that keeps the delamination well inside the specimen)
+    p = props(nf=2.0, cf=2.0)
     r = comp(total, p, dof=-0.005, incyclejump=cj)
     ncol = -(-total // cj)
     cols = r[:, 1:ncol + 1]
     np.testing.assert_array_equal(cols[0], cj * np.arange(1, ncol + 1))
-    np.testing.assert_allclose(cols[6], 10.0 * cols[8] ** 2.0, rtol=1e-13)
-    np.testing.assert_allclose(cols[7], 10.0 * cols[9] ** 2.0, rtol=1e-13)
+    np.testing.assert_allclose(cols[6], 2.0 * cols[8] ** 2.0, rtol=1e-13)
+    np.testing.assert_allclose(cols[7], 2.0 * cols[9] ** 2.0, rtol=1e-13)
     a = np.r_[r[3, 0], cols[3]] / 2
     b = np.r_[r[4, 0], cols[4]] / 2
     np.testing.assert_allclose(np.diff(a), cj * cols[6], rtol=1e-6, atol=1e-14 * a.max())
@@ -113,8 +114,9 @@ def test_compression_growth_ignores_the_stress_ratio():
 # --------------------------------------------------------------------------
 # Tension growth.
 
-def tension(dof, ncrack, total, layup=QI, p=None, **kw):
-    return dl.delatensiongrowth(F(layup), T, strain(dof), ncrack, props() if p is None else p, 150.0, 60.0,
+def tension(dof, ncrack, total, layup=QI, p=None, dof_rest=(0.0, 0.0), **kw):
+    d = F([dof, *dof_rest, 0, 0, 0])
+    return dl.delatensiongrowth(F(layup), T, d, ncrack, props() if p is None else p, 150.0, 60.0,
                                 0.0, 4.0, 6.0, 3.0, total, **kw)
 
 
@@ -264,13 +266,14 @@ def test_compression_allowable_of_a_threshold_exceeded_at_once():
     assert not rec[0, :, 1:].any()
 
 
-def test_compression_search_without_growth_keeps_the_last_step():
+def test_compression_search_without_growth_keeps_the_last_step(errors):
     p = props(gc=1e30)
     sa, fa, rec, aa = comp_allowable(p, sizes=F([[20.0, 30.0], [40.0, 30.0]]))
     np.testing.assert_allclose(aa, -0.1, rtol=1e-12)
     np.testing.assert_allclose(fa, rec[:, 3, 99], rtol=1e-14)
     assert sa == pytest.approx(-0.1, rel=1e-12)
     assert rec[:, 0, 99].all()
+    assert int(errors.errstat) == -1
 
 
 def test_compression_with_every_interface_skipped():
@@ -352,12 +355,196 @@ def test_tension_zero_degree_ply_allowable_closed_form():
     assert e0 < sa < e1 and sa < e
 
 
-def test_tension_without_cracks_and_without_growth():
+def test_tension_without_cracks_and_without_growth(errors):
     ap, sa, fp = dl.find_allowable_nogrowth_tension(F(QI), T, 0.0, 1.0, 1.0, props(), F([0] * 8), F([[1.0, 1.0]]))
     assert sa == BIG and not ap.any() and not fp.any()
+    assert int(errors.errstat) == 0  # no ply searched: nothing to note
     ap, sa, fp = dl.find_allowable_nogrowth_tension(F(QI), T, 0.0, 1.0, 1.0, props(gc=1e30), F(CRACKS),
                                                     F([[1.0, 1.0]]))
     np.testing.assert_allclose(ap[[1, 3, 6]], 0.1, rtol=1e-12)
     assert sa == pytest.approx(0.1, rel=1e-12)
     abd = stack_abd(QI, 1, 8)
     assert fp[1] == pytest.approx((abd @ strain(0.1))[0], rel=1e-12)
+    assert int(errors.errstat) == -1
+
+
+# --------------------------------------------------------------------------
+# Growth without a driving force: G <= 0 or G undefined gives no growth.
+
+def message(eh):
+    return bytes(eh.errstring).decode().rstrip(" \0")
+
+
+def paris(g, nf, cf=10.0):
+    """The growth law of the drivers: C G^n for G > 0, no growth otherwise."""
+    g = np.asarray(g, dtype=float)
+    return np.where(g > 0, cf * np.abs(g) ** nf, 0.0)
+
+
+@pytest.mark.parametrize("nf", [2.0, 2.5, 3.0])
+def test_compression_negative_gx_keeps_the_length(errors, nf):
+    d = F([-0.004, 0.003, 0, 0, 0, 0])
+    r = dl.delacompgrowth(F(QI), T, d, 2, props(nf=nf), 150.0, 60.0, 0.0, 20.0, 30.0, 3)
+    assert np.all(r[8, 1:] < -0.5) and np.all(r[9, 1:] > 0)  # gx < 0 kept in the table, gy > 0
+    np.testing.assert_array_equal(r[3], 30.0)
+    np.testing.assert_array_equal(r[6, 1:], 0.0)
+    # the width grows by the Paris law of the positive gy
+    np.testing.assert_allclose(r[7, 1:], paris(r[9, 1:], nf), rtol=1e-13)
+    np.testing.assert_allclose(np.diff(r[4]), 2 * r[7, 1:], rtol=1e-9)
+    np.testing.assert_allclose(r[5], r[3] * r[4], rtol=1e-13)
+    # the rates are those of the strip model at the sizes of the table
+    dof = F(d)
+    abd, s1, s2 = stack_abd(QI, 1, 8), stack_abd(QI, 1, 2), stack_abd(QI, 3, 8)
+    fc = F(np.stack([abd @ dof, s1 @ dof, s2 @ dof]))
+    for c in (1, 3):
+        g = dl.energyreleaserate(dof, abd, F(np.stack([s1, s2])), r[3, c - 1] / 2, r[4, c - 1] / 2, 60.0, 150.0,
+                                 0.0, fc, da_in=0.1, db_in=0.1)
+        np.testing.assert_allclose(r[8:12, c], g, rtol=1e-9)
+    assert int(errors.errstat) == 0
+
+
+@pytest.mark.parametrize("nf", [2.0, 2.5])
+def test_tension_negative_g2_keeps_the_width(errors, nf):
+    r = dl.delatensiongrowth(F(QI), T, F([0.004, -0.001, 0.002, 0, 0, 0]), 3, props(nf=nf), 150.0, 60.0, 0.0,
+                             4.0, 6.0, 3.0, 3)
+    g1, g2 = r[6, 0], r[8, 0]
+    assert g1 > 0 and g2 == pytest.approx(-5.35e-5, rel=1e-2)
+    np.testing.assert_array_equal(r[4, :4], 4.0)
+    dadn = 10.0 * g1**nf
+    np.testing.assert_allclose(r[3, :4], 6.0 + dadn * np.arange(4), rtol=1e-13)
+    # only the length grows: the area by 2 |l1| da/dN per cycle (row 8)
+    np.testing.assert_allclose(np.diff(r[5, :4]), r[7, 0], rtol=1e-9)
+    assert np.isfinite(r).all() and int(errors.errstat) == 0
+
+
+@pytest.mark.parametrize("c2, ref", [(0.5, BIG), (1.5, BIG), (2.0, None), (3.0, None), (0.0, 1.0)])
+def test_cycles_to_initiation_without_a_driving_force(c2, ref):
+    r = tension(0.002, 2, 2, p=props(), paris_ng=F([1.0, c2]), dof_rest=(-0.004, 0.003))
+    g1 = r[6, 0]
+    assert g1 < 0
+    # non-integer exponent: no initiation (the largest double); integer: the law
+    expected = (1.0 / g1) ** c2 if ref is None else ref
+    assert r[9, 0] == expected
+
+
+def test_mirror_loadings_open_the_same_area():
+    # a 90 degree ply under axial tension with shear of either sign: the
+    # projected crack length across the fibres changes sign, the area not
+    a = tension(0.004, 4, 3, dof_rest=(0.0, 0.001))
+    b = tension(0.004, 4, 3, dof_rest=(0.0, -0.001))
+    assert a[6, 0] == pytest.approx(b[6, 0], rel=1e-13)
+    np.testing.assert_allclose(a[3:5, :4], b[3:5, :4], rtol=1e-13)
+    assert a[7, 0] == pytest.approx(2.28e-4, rel=1e-2) and b[7, 0] == pytest.approx(a[7, 0], rel=1e-13)
+    np.testing.assert_allclose(np.diff(a[5, :4]), np.diff(b[5, :4]), rtol=1e-9)
+    assert np.diff(a[5, :2])[0] > 0
+
+
+@pytest.mark.parametrize("d, layup", [
+    ([0, 0.004, 0, 0, 0, 0], QI),                     # no axial strain, nothing buckled
+    ([0, 0, 0, 0, 0, 0], QI),                         # no load
+    ([0, 0, 0.004, 0, 0, 0], QI),                     # balanced layup in pure shear: F = 0
+    ([-0.004, "F0", 0, 0, 0, 0], QI),                 # axial strain without axial force
+])
+def test_undefined_energy_release_rate_without_buckling_is_zero(errors, d, layup):
+    if d[1] == "F0":
+        abd = stack_abd(layup, 1, 8)
+        d[1] = -abd[0, 0] / abd[0, 1] * d[0]
+    r = dl.delacompgrowth(F(layup), T, F(d), 2, props(), 150.0, 60.0, 0.0, 20.0, 30.0, 3)
+    np.testing.assert_array_equal(r[3:6], np.tile([[30.0], [20.0], [600.0]], (1, 4)))
+    np.testing.assert_array_equal(r[6:12, 1:], 0.0)
+    assert int(errors.errstat) == 0
+
+
+def test_undefined_energy_release_rate_is_the_limit_without_buckling():
+    # at eps0 = 0 the values from either side cancel where nothing buckles
+    # (G = 0), and differ where sublaminate 1 buckles
+    abd, s1, s2 = stack_abd(QI, 1, 8), stack_abd(QI, 1, 2), stack_abd(QI, 3, 8)
+    sub = F(np.stack([s1, s2]))
+
+    def one_sided(ey):
+        out = []
+        for e0 in (-1e-9, 1e-9):
+            dof = F([e0, ey, 0, 0, 0, 0])
+            fc = F(np.stack([abd @ dof, s1 @ dof, s2 @ dof]))
+            out.append(dl.energyreleaserate(dof, abd, sub, 15.0, 10.0, 60.0, 150.0, 0.0, fc, da_in=0.1)[0])
+        return out
+
+    lo, hi = one_sided(0.004)
+    assert abs(lo + hi) < 1e-5 * abs(lo)
+    lo, hi = one_sided(-0.004)
+    assert lo == pytest.approx(0.107, abs=1e-3) and hi == pytest.approx(-0.525, abs=1e-3)
+
+
+def test_undefined_energy_release_rate_with_buckling_is_reported(errors):
+    r = dl.delacompgrowth(F(QI), T, F([0, -0.004, 0, 0, 0, 0]), 2, props(), 150.0, 60.0, 0.0, 20.0, 30.0, 3)
+    assert int(errors.errstat) == -2
+    assert message(errors) == "delacompgrowth: G undefined (zero axial strain or force, buckled sublaminate)"
+    np.testing.assert_array_equal(r[3:6], np.tile([[30.0], [20.0], [600.0]], (1, 4)))
+    np.testing.assert_array_equal(r[6:8, 1:], 0.0)
+    assert np.isnan(r[8:12, 1:]).all()
+
+
+# --------------------------------------------------------------------------
+# Compression growth stops where a strip of the model would vanish.
+
+WIDE = [0, 45, -45, 90, 90, -45, 45, 0] * 2
+
+
+def edge_run(total, e=0.0, width=40.0, size=20.0):
+    return dl.delacompgrowth(F(WIDE), T, strain(-0.006), 2, props(gc=0.25, nf=2.0, cf=0.1), 150.0, width, e,
+                             size, size, total)
+
+
+def strips_positive(length_, width_, e, a, b, inc=0.1):
+    wl, wr = width_ / 2 - b - e, width_ / 2 - b + e
+    return (np.isfinite(a) and np.isfinite(b) and wl - 2 * inc > 0 and wr - 2 * inc > 0
+            and width_ - 2 * (b + inc) > 0 and length_ - 2 * (a + inc) > 0)
+
+
+@pytest.mark.parametrize("e, stop", [(0.0, 301), (5.0, 68)])
+def test_compression_growth_stops_at_the_specimen_edge(errors, e, stop):
+    r = edge_run(400, e)
+    last = int(np.nonzero(r[0])[0][-1])
+    assert last == stop and r[0, last] == stop
+    assert not r[:, last + 1:].any() and np.isfinite(r).all()
+    for c in range(1, last + 1):  # every column was computed with all strips positive
+        assert strips_positive(150.0, 40.0, e, r[3, c - 1] / 2, r[4, c - 1] / 2)
+    assert not strips_positive(150.0, 40.0, e, r[3, last] / 2, r[4, last] / 2)
+    assert r[4, last] < 40.0 - 2 * abs(e)
+    assert int(errors.errstat) == -1
+    assert message(errors) == f"delacompgrowth: delamination at the specimen edge, stopped at cycle {stop}"
+    # the columns before the stop are those of a run that ends there, without a note
+    errors.rsxerr(True)
+    np.testing.assert_array_equal(edge_run(stop, e), r[:, :stop + 1])
+    assert int(errors.errstat) == 0
+
+
+def test_compression_growth_of_a_delamination_wider_than_the_specimen(errors):
+    r = edge_run(5, size=39.9)
+    assert r[3, 0] == 39.9 and not r[:, 1:].any()
+    assert message(errors).endswith("stopped at cycle 0") and int(errors.errstat) == -1
+
+
+# --------------------------------------------------------------------------
+# Allowable searches that never exceed the threshold.
+
+@pytest.mark.parametrize("which", ["comp", "tension"])
+def test_search_without_threshold_notes_it(errors, capfd, which):
+    # Paris constants (5, 1e-2) in slots 11 and 12: Gth = 5 N^100 is infinite
+    p = props(gc=0.3, nf=5.0, cf=1e-2)
+    if which == "comp":
+        sa, fa, rec, aa = comp_allowable(p, sizes=F([[20.0, 30.0]]), inloadcycles=1e6)
+        assert capfd.readouterr().out.split()[-1] == "Infinity"
+        ref = -0.1
+    else:
+        ap, sa, fp = dl.find_allowable_nogrowth_tension(F(QI), T, 0.0, 150.0, 60.0, p, F([0, 0, 3.0, 0, 0, 0, 0, 0]),
+                                                        F([[6.0, 4.0]]), inloadcycles=1e6)
+        ref = 0.1
+    assert sa == pytest.approx(ref, rel=1e-12)
+    assert int(errors.errstat) == -1
+    assert message(errors) == f"find_allowable_nogrowth_{which}: no step up to the largest strain exceeded Gth"
+    # the static threshold of the same list is found: no note
+    errors.rsxerr(True)
+    comp_allowable(p, sizes=F([[20.0, 30.0]])) if which == "comp" else dl.find_allowable_nogrowth_tension(
+        F(QI), T, 0.0, 150.0, 60.0, p, F([0, 0, 3.0, 0, 0, 0, 0, 0]), F([[6.0, 4.0]]))
+    assert int(errors.errstat) == 0

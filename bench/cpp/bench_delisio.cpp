@@ -27,7 +27,9 @@ int main() {
   const double qi[8] = {0.0, 45.0, -45.0, 90.0, 0.0, 45.0, -45.0, 90.0};
   double layup[n];
   for (int i = 0; i < n; ++i) layup[i] = i < 8 ? qi[i] : qi[15 - i];
-  double props[12] = {140000.0, 9000.0, 9000.0, 0.3, 0.3, 0.45, 4600.0, 4600.0, 3100.0, 0.3, 2.0, 10.0};
+  // A growth constant that keeps the delamination inside the specimen for
+  // all 2000 cycles (the driver stops where it reaches the edge).
+  double props[12] = {140000.0, 9000.0, 9000.0, 0.3, 0.3, 0.45, 4600.0, 4600.0, 3100.0, 0.3, 2.0, 0.01};
   const double dof[6] = {-0.004, 0.0, 0.0, 0.0, 0.0, 0.0};
 
   // Compression growth: 2000 cycles of one jump each.

@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <vector>
 
 #include "core/array.hpp"
+#include "core/errorhandling.hpp"
 #include "core/fortio.hpp"
 #include "math/linalg.hpp"
 #include "mechanics/lamina_stress.hpp"
@@ -173,9 +175,10 @@ TensionState tension_state(const PlySet& plies, const double* abd, const double*
 
 // Linear search of the strain at which G first exceeds gth.  `step(k)` runs
 // load step k (strain k s) and returns (G_k, F_k).  A search that never
-// exceeds gth in 100 steps keeps the strain and force of step 100.
+// exceeds gth in 100 steps keeps the strain and force of step 100 and notes
+// it (-1) under the name of the routine.
 template <typename Step>
-void search(double s, double gth, Step&& step, double& strain_allow, double& force_allow) {
+void search(const char* routine, double s, double gth, Step&& step, double& strain_allow, double& force_allow) {
   double gprev = 0.0, fprev = 0.0;
   for (int k = 1; k <= kSearchSteps; ++k) {
     const double strain = k * s;
@@ -191,6 +194,29 @@ void search(double s, double gth, Step&& step, double& strain_allow, double& for
   }
   strain_allow = kSearchSteps * s;
   force_allow = fprev;
+  report(-1, routine, ": no step up to the largest strain exceeded Gth");
+}
+
+// Growth rate of a driver: the Paris law for a positive energy release rate,
+// no growth without a driving force (G <= 0, or G undefined).
+double driven_rate(double g, double cf, double nf) { return g > 0.0 ? GrowthRateParis(g, cf, nf) : 0.0; }
+
+// Whether a sublaminate of the compression model buckles at half sizes
+// (a, b), (a + inc, b) or (a, b + inc): it then sheds force onto the strips.
+bool any_buckled(const CompModel& m, double a, double b, double inc) {
+  double s[36], f[6];
+  const double sizes[3][2] = {{a, b}, {a + inc, b}, {a, b + inc}};
+  for (int i = 1; i <= 2; ++i) {
+    sublaminate(m.abdsub, i, s);
+    force_row(m.forcecases, i + 1, f);
+    for (const auto& ab : sizes) {
+      double energy = 0.0, nsub = 0.0;
+      bool buckled = false;
+      EnergySublaminat(s, m.dof, ab[0], ab[1], f, energy, nsub, buckled);
+      if (nsub > f[0]) return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -450,13 +476,34 @@ void DelaCompGrowth(const double* layup, double tply, const double* indof, int d
   R(4, 1) = dmglength;
   R(5, 1) = dmgwidth;
   R(6, 1) = dmglength * dmgwidth;
+  // The strip model divides by the axial strain and the axial force: at
+  // either zero its energy release rates are undefined.  Without a buckled
+  // sublaminate every strip carries the same strain and nothing is released
+  // (G = 0); with one the limits from either side differ: no growth.
+  const bool undefined = model.dof[0] == 0.0 || model.force == 0.0;
   std::int64_t cycle = 0;
   index_t col = 1;
   while (cycle < totalcycles) {
     const double a = R(4, col) / 2.0, b = R(5, col) / 2.0;
+    // Every strip of the five cases must keep a positive size (a NaN fails too).
+    const double wl = width / 2.0 - b - extensdmg, wr = width / 2.0 - b + extensdmg;
+    if (!(std::isfinite(a) && std::isfinite(b) && wl - 2.0 * inc > 0.0 && wr - 2.0 * inc > 0.0 &&
+          width - 2.0 * (b + inc) > 0.0 && length - 2.0 * (a + inc) > 0.0)) {
+      char msg[errorhandling::kMessageLength + 1];
+      std::snprintf(msg, sizeof msg, "delacompgrowth: delamination at the specimen edge, stopped at cycle %lld",
+                    static_cast<long long>(cycle));
+      report(-1, msg);
+      break;
+    }
     double g[4];
     model.rates(a, b, width, length, extensdmg, inc, g);
-    const double dadn = GrowthRateParis(g[0], cf, nf), dbdn = GrowthRateParis(g[1], cf, nf);
+    if (undefined) {
+      if (!any_buckled(model, a, b, inc))
+        g[0] = g[1] = g[2] = g[3] = 0.0;
+      else
+        report(-2, "delacompgrowth: G undefined (zero axial strain or force, buckled sublaminate)");
+    }
+    const double dadn = driven_rate(g[0], cf, nf), dbdn = driven_rate(g[1], cf, nf);
     cycle += cj;
     const double an = a + cj * dadn, bn = b + cj * dbdn;
     ++col;
@@ -489,13 +536,17 @@ void delaTension(const double* layup, double tply, const double* indof, int ncra
   plies.abd(1, nplies, abd);
   const TensionState st = tension_state(plies, abd, indof, ncrack, tply, l_crack);
   const double cf = props[11], nf = props[10];
-  const double dadn = GrowthRateParis(st.g1, cf, nf), dbdn = GrowthRateParis(st.g2, cf, nf);
-  const double dAdn = 2.0 * st.l1 * dadn + 2.0 * st.l2 * dbdn;
+  const double dadn = driven_rate(st.g1, cf, nf), dbdn = driven_rate(st.g2, cf, nf);
+  // The crack opens the same area whichever side of the ply axes it lies on.
+  const double l1 = std::fabs(st.l1), l2 = std::fabs(st.l2);
+  const double dAdn = 2.0 * l1 * dadn + 2.0 * l2 * dbdn;
   double g = st.g1, ni = -1.0;
   GrowthInitiationParis(g, ni, c1, c2);
+  // A negative G1 with a non-integer exponent: no initiation.
+  if (st.g1 < 0.0 && c2 != std::trunc(c2)) ni = std::numeric_limits<double>::max();
 
   double len = indmglength, wid = indmgwidth, area = kPi / 4.0 * indmglength * indmgwidth;
-  const double first[13] = {0.0, st.force, indof[0], len, wid, area, st.g1, 2.0 * st.l1 * dadn, st.g2, ni,
+  const double first[13] = {0.0, st.force, indof[0], len, wid, area, st.g1, 2.0 * l1 * dadn, st.g2, ni,
                             0.0, 0.0, 0.0};
   for (int i = 1; i <= 13; ++i) R(i, 1) = first[i - 1];
   for (std::int64_t j = 1; j <= steps; ++j) {
@@ -503,7 +554,7 @@ void delaTension(const double* layup, double tply, const double* indof, int ncra
     wid += cj * dbdn;
     area += cj * dAdn;
     const double column[13] = {static_cast<double>(j * cj), st.force, indof[0], len, wid, area, st.g1,
-                               2.0 * st.l1 * dadn, st.g2, 0.0, 0.0, 0.0, 0.0};
+                               2.0 * l1 * dadn, st.g2, 0.0, 0.0, 0.0, 0.0};
     for (int i = 1; i <= 13; ++i) R(i, static_cast<index_t>(j) + 1) = column[i - 1];
   }
 }
@@ -543,7 +594,7 @@ void Find_Allowable_nogrowth_comp(const double* layup, double tply, double exten
       for (int j = 1; j <= 6; ++j) rec(i, j, k) = row[j - 1];
       g = std::max(rates[0], rates[1]);
     };
-    search(s, gth, step, strain_out(i), force_out(i));
+    search("find_allowable_nogrowth_comp", s, gth, step, strain_out(i), force_out(i));
     strainallowable = any ? std::max(strainallowable, strain_out(i)) : strain_out(i);
     any = true;
   }
@@ -591,7 +642,7 @@ void Find_Allowable_nogrowth_tension(const double* layup, double tply, double ex
       g = std::max(st.g1, st.g2);
       f = st.force;
     };
-    search(s, gth, step, strain_out(i), force_out(i));
+    search("find_allowable_nogrowth_tension", s, gth, step, strain_out(i), force_out(i));
     strainallowable = any ? std::min(strainallowable, strain_out(i)) : strain_out(i);
     any = true;
   }

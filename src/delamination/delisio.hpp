@@ -83,7 +83,10 @@ double sERR_delaTension(const double* dof_r, const double* a_r, double a_dmg, do
 // Compression fatigue growth: results(13, 0:totalcycles), column 0 the
 // initial state, one column per cycle step of `incyclejump` (default 1)
 // cycles.  `instressratio` is not used; dmgincrement_in (default 0.1) is the
-// finite enlargement of the energy release rates.  Callers keep
+// finite enlargement of the energy release rates.  A rate G <= 0 gives no
+// growth; at zero axial strain or force G is 0 without a buckled sublaminate
+// and undefined with one (NaN, no growth, -2).  Stops (-1) before a step
+// whose strips would not all keep a positive width and length.  Callers keep
 // 1 <= dela_interface <= nplies - 1, ndof >= 6, nprops >= 12, cycle jump >= 1.
 void DelaCompGrowth(const double* layup, double tply, const double* indof, int dela_interface, const double* props,
                     double length, double width, double extensdmg, double dmgwidth, double dmglength,
@@ -92,7 +95,8 @@ void DelaCompGrowth(const double* layup, double tply, const double* indof, int d
                     const double* dmgincrement_in = nullptr);
 
 // Tension fatigue growth of a delamination at the fibre crack of ply ncrack:
-// results(13, 1000).  Library default cycle jump max(1, totalcycles / 10),
+// results(13, 1000).  A rate G <= 0 gives no growth; the area grows with the
+// absolute projected crack lengths.  Library default cycle jump max(1, totalcycles / 10),
 // paris_ng (1, 0).  `length`, `width`, `extensdmg` and `instressratio` are
 // not used.  Callers keep 1 <= ncrack <= nplies, ndof >= 6, nprops >= 12,
 // cycle jump >= 1 and totalcycles / jump <= 999.
@@ -105,7 +109,8 @@ void delaTension(const double* layup, double tply, const double* indof, int ncra
 // Largest compressive strain without growth at each interface 1..ninter
 // (dmgsizes(ninter,2): length, width; a zero size skips the interface).
 // eps_th_results(ninter,6,100) records every search step.  Prints the
-// threshold line.  Callers keep ninter <= nplies - 1, nprops >= 12.
+// threshold line.  A search that never exceeds the threshold keeps step 100
+// and notes it (-1); so does the tension search.  Callers keep ninter <= nplies - 1, nprops >= 12.
 void Find_Allowable_nogrowth_comp(const double* layup, double tply, double extensdmg, double length, double width,
                                   const double* props, const double* dmgsizes, double& strainallowable,
                                   double* forceallowables_perinterface, double* eps_th_results,
