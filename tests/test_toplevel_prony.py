@@ -109,6 +109,27 @@ def test_first_order_kinetics_follows_the_implicit_recurrence_and_the_exponentia
     assert errs[2] < 2e-4
 
 
+def test_minute_increments_end_where_half_second_increments_do():
+    # A Kamal-Sourour fit at 420 K: one-minute increments take the implicit
+    # Euler root of each step, not an overshoot past the reachable degree.
+    set_cure(rate=(2e5, 6e4, 5e5, 5.5e4, 1.5, 0.6, 1.4, 600.0), b=(0.0, -50.0))
+    degmax = 1.0 / (1.0 + np.exp(-50.0))
+    end = {}
+    for dt in (60.0, 0.5):
+        sv = np.zeros(510)
+        hist = []
+        for _ in range(int(round(3600.0 / dt))):
+            sv, _ = hetval(sv, 420.0, dtime=dt)
+            hist.append(sv[0])
+        hist = np.array(hist)
+        assert np.all(np.diff(hist) >= 0) and hist[0] > 0
+        assert np.all(hist <= sv[3]) and sv[3] == degmax
+        end[dt] = hist[-1]
+    assert end[60.0] == pytest.approx(end[0.5], abs=1e-4)
+    assert end[60.0] > 0.999
+    assert int(eh.errstat) == 0
+
+
 def test_cooling_never_lowers_the_reachable_degree():
     set_cure(b=(0.05, 5.0))
     degmax = lambda t: 1 / (1 + np.exp(5.0 - 0.05 * (t - K0)))
