@@ -1,7 +1,8 @@
 """Cure kinetics and Prony relaxation of `_taviro.prony`.
 
 Oracles: the rate law written out in numpy; scipy's solve_ivp on the same
-rate for many small implicit steps; the exact exponential update of a Prony
+rate for many small implicit steps; scipy's brentq for the root of the
+implicit step; the exact exponential update of a Prony
 term under constant strain.
 
 The rate fit has the Kamal-Sourour form (Kamal & Sourour, Polym. Eng. Sci.
@@ -13,8 +14,9 @@ constants are of the magnitude reported for epoxy-amine systems.
 import numpy as np
 import pytest
 from scipy.integrate import solve_ivp
+from scipy.optimize import brentq
 
-from conftest import check_routines
+from conftest import check_routines, error_message
 
 _taviro = pytest.importorskip("_taviro")
 pr = _taviro.prony
@@ -79,8 +81,12 @@ def test_degree_solves_the_implicit_step(t, a0, dt):
     assert abs(a - (a0 + dt * rate(FIT, t, a, 0.95))) <= dt * 1e-6
 
 
-def test_degree_with_a_zero_rate_is_the_start():
-    assert pr.funcdegree(F(FIT), 380.0, 0.95, 10.0, 0.95) == 0.95
+@pytest.mark.parametrize("fit,a0,dt", [(FIT, 0.95, 10.0), (FIT, 0.95, 1e5),
+                                       # no uncatalysed term: no rate at degree 0
+                                       (np.array([0.0, 0.0, 1.0, 0.0, 1.5, 0.5, 1.5, 1000.0]), 0.0, 1e3)])
+def test_degree_with_a_zero_rate_is_the_start(fit, a0, dt):
+    assert pr.funcdegree(F(fit), 380.0, a0, dt, 0.95) == a0
+    assert int(eh.errstat) == 0
 
 
 def test_many_small_steps_follow_the_ode():
@@ -93,16 +99,59 @@ def test_many_small_steps_follow_the_ode():
     assert 0.1 < a < amax
 
 
-def test_pass_limit_gives_a_note_and_the_last_iterate():
-    # Temperature-free constants (E = 0) and a step long enough for the
-    # fixed-point map to oscillate instead of converging.
-    fit = F([0.01, 0.0, 1.0, 0.0, 1.5, 0.5, 1.5, 1000.0])
-    a = pr.funcdegree(fit, 300.0, 0.0, 2.0, 1.0)
+# Rate fit of the long-step cases: one block, positive exponents.
+LONG = np.array([2.0e5, 6.0e4, 5.0e5, 5.5e4, 1.5, 0.6, 1.4, 600.0])
+
+
+def implicit_root(fit, t, a0, dt, amax):
+    """The implicit Euler degree by brentq on [a0, U]; above amax the rate is
+    held, so a root beyond amax is a0 + dt rate(amax) in closed form."""
+    over = a0 + dt * rate(fit, t, amax, amax)
+    if over > amax:
+        return over
+    return brentq(lambda a: a - a0 - dt * rate(fit, t, a, amax), a0, amax, xtol=1e-15, rtol=1e-15)
+
+
+@pytest.mark.parametrize("fit,t,a0,dt", [
+    (LONG, 420.0, 0.0, 50.0), (LONG, 420.0, 0.0, 100.0), (LONG, 420.0, 0.0, 200.0), (LONG, 420.0, 0.0, 1000.0),
+    (LONG, 260.0, 0.0, 1e6), (LONG, 420.0, 0.6, 300.0),
+    # Fixed-point map that cycles instead of converging (temperature-free
+    # constants, E = 0).
+    (np.array([0.01, 0.0, 1.0, 0.0, 1.5, 0.5, 1.5, 1000.0]), 300.0, 0.0, 2.0),
+    # The two-block fit, far beyond a step the iteration can take.
+    (FIT, 450.0, 0.05, 1e3),
+    # Exponent l = 0: the rate stays positive at amax, the root lies above it.
+    (np.array([2.0e5, 6.0e4, 5.0e5, 5.5e4, 0.0, 0.6, 1.4, 600.0]), 420.0, 0.0, 1000.0),
+])
+def test_long_steps_give_the_implicit_euler_root(fit, t, a0, dt):
+    want = implicit_root(fit, t, a0, dt, 1.0)
+    got = pr.funcdegree(F(fit), t, a0, dt, 1.0)
+    assert int(eh.errstat) == 0
+    assert got == pytest.approx(want, abs=1e-9)
+    assert got >= a0
+
+
+@pytest.mark.parametrize("dt,today", [(1.0, 0.011713157483597355), (20.0, 0.4462026328964655)])
+def test_short_steps_keep_the_fixed_point_iterate(dt, today):
+    got = pr.funcdegree(F(LONG), 420.0, 0.0, dt, 1.0)
+    assert got == today
+    assert int(eh.errstat) == 0
+    assert abs(got - implicit_root(LONG, 420.0, 0.0, dt, 1.0)) < dt * 1e-6
+
+
+def test_an_infinite_rate_or_a_negative_step_gives_a_note():
+    # A negative exponent l makes the rate infinite at the maximum degree.
+    fit = LONG.copy()
+    fit[4] = -0.5
+    assert np.isfinite(pr.funcdegree(F(fit), 420.0, 0.0, 1.0, 1.0)) and int(eh.errstat) == 0
+    assert pr.funcdegree(F(fit), 420.0, 0.0, 50.0, 1.0) == np.inf
     assert int(eh.errstat) == -1
-    # The last iterate is a value of the map: degree0 + step times a rate.
-    grid = np.linspace(0.0, 1.0, 20001)
-    top = max(rate(np.asarray(fit), 300.0, g, 1.0) for g in grid)
-    assert 0.0 < a <= 2.0 * top * (1 + 1e-9)
+    assert error_message() == "No convergence of the cure degree in FuncDegree"
+    eh.rsxerr(True)
+    # A negative step brackets no root once the iteration does not settle.
+    pr.funcdegree(F(LONG), 420.0, 0.5, -50.0, 1.0)
+    assert int(eh.errstat) == -1
+    assert error_message() == "No convergence of the cure degree in FuncDegree"
 
 
 def test_relaxation():

@@ -109,6 +109,27 @@ def test_first_order_kinetics_follows_the_implicit_recurrence_and_the_exponentia
     assert errs[2] < 2e-4
 
 
+def test_minute_increments_end_where_half_second_increments_do():
+    # A Kamal-Sourour fit at 420 K: one-minute increments take the implicit
+    # Euler root of each step, not an overshoot past the reachable degree.
+    set_cure(rate=(2e5, 6e4, 5e5, 5.5e4, 1.5, 0.6, 1.4, 600.0), b=(0.0, -50.0))
+    degmax = 1.0 / (1.0 + np.exp(-50.0))
+    end = {}
+    for dt in (60.0, 0.5):
+        sv = np.zeros(510)
+        hist = []
+        for _ in range(int(round(3600.0 / dt))):
+            sv, _ = hetval(sv, 420.0, dtime=dt)
+            hist.append(sv[0])
+        hist = np.array(hist)
+        assert np.all(np.diff(hist) >= 0) and hist[0] > 0
+        assert np.all(hist <= sv[3]) and sv[3] == degmax
+        end[dt] = hist[-1]
+    assert end[60.0] == pytest.approx(end[0.5], abs=1e-4)
+    assert end[60.0] > 0.999
+    assert int(eh.errstat) == 0
+
+
 def test_cooling_never_lowers_the_reachable_degree():
     set_cure(b=(0.05, 5.0))
     degmax = lambda t: 1 / (1 + np.exp(5.0 - 0.05 * (t - K0)))
@@ -253,6 +274,33 @@ def test_step_strain_follows_the_branch_recurrence_and_the_exponential_relaxatio
     assert int(eh.errstat) == 0
 
 
+def test_branches_are_prony_relaxation_terms_summed_per_stress_row():
+    # What the prony.relaxation entry says of umat_prony: each branch is one
+    # term updated by prony.relaxation with its shift factor, and a stress row
+    # gains C de minus the changes of its terms.
+    set_cure(master=SPLIT_MASTER)
+    props = prony_props(SERIES)
+    c = props[5:10]
+    cs = dict(c11=c[0], c12=c[1], c22=c[2], c23=c[3], c44=c[4], c66a=c[2] / 2, c66b=-c[3] / 2)
+    sv0 = np.zeros(510)
+    sv0[2] = 360.0
+    sv0[8:35] = np.linspace(-2e-3, 3e-3, 27)
+    s0 = np.array([1.0, -2.0, 0.5, 0.3, -0.1, 0.2])
+    stran = np.array([1e-3, -2e-4, 3e-4, 5e-4, -1e-4, 2e-4])
+    de = np.array([2e-4, 1e-4, -3e-4, 1e-4, 2e-4, -1e-4])
+    e, dt = stran + de, 2.0
+    stress, sv = umat(s0, sv0, stran, de, props, 362.0, dtime=dt)[:2]
+    a = {1: 10.0 ** sv[508], 2: 10.0 ** sv[509]}
+    terms = [(name, k, row, g, p, tau) for name, k, row, si, g in SETS for p, tau in SERIES[si]]
+    n = len(terms)
+    want = np.array([_taviro.prony.relaxation(sv0[8 + i], tau, a[g], dt, cs[name], p, e[k])
+                     for i, (name, k, _, g, p, tau) in enumerate(terms)])
+    np.testing.assert_array_equal(sv[8:8 + n], want)
+    drop = np.bincount([t[2] for t in terms], weights=want - sv0[8:8 + n], minlength=6)
+    dun = relaxed_matrix(c, [[]] * 5)
+    np.testing.assert_allclose(stress, s0 + dun @ de - drop, rtol=1e-12, atol=1e-15)
+
+
 def relaxed_matrix(c, series):
     rel = [ci * (1 - sum(p for p, _ in s)) for ci, s in zip(c, series)]
     d11, d12, d22, d23, d44 = rel
@@ -280,6 +328,48 @@ def test_fully_relaxed_above_the_cure_limit_and_the_long_time_limit():
         stress, sv = umat(stress, sv, stran, e - stran, props, 350.0, dtime=1e3)[:2]
         stran = e.copy()
     np.testing.assert_allclose(stress, drel @ e, rtol=1e-5, atol=1e-12)
+
+
+@pytest.mark.parametrize("de_cross", [np.zeros(6), np.array([1e-3, 2e-4, -1e-4, 0.0, 3e-4, -2e-4])])
+def test_crossing_the_cure_limit_takes_the_pending_relaxation(de_cross):
+    # A strain applied at 350 K relaxes only partly in 2 s; the increment at
+    # 575 K (fully relaxed) must leave the relaxed stress of the total strain,
+    # and a long hold back below the limit must keep it.
+    set_cure()
+    props = prony_props(SERIES)
+    drel = relaxed_matrix(props[5:10], SERIES)
+    e1 = np.array([1e-3, -2e-4, 3e-4, 5e-4, -1e-4, 2e-4])
+    sv = np.zeros(510)
+    sv[2] = 400.0
+    stress, stran = np.zeros(6), np.zeros(6)
+    for de in (e1, np.zeros(6), np.zeros(6)):
+        stress, sv = umat(stress, sv, stran, de, props, 350.0, dtime=1.0)[:2]
+        stran = stran + de
+    assert np.all(np.abs(stress - drel @ stran) > 1e-3 * np.abs(drel @ stran))   # relaxation pending
+    stress, sv, ddsdde = umat(stress, sv, stran, de_cross, props, 575.0, dtime=1.0)[:3]
+    stran = stran + de_cross
+    np.testing.assert_allclose(ddsdde, drel, rtol=1e-14)
+    np.testing.assert_allclose(stress, drel @ stran, rtol=1e-12, atol=1e-14)
+    for _ in range(10):
+        stress, sv = umat(stress, sv, stran, np.zeros(6), props, 570.0, dtime=1e4)[:2]
+    np.testing.assert_allclose(stress, drel @ stran, rtol=1e-12, atol=1e-14)
+    assert int(eh.errstat) == 0
+
+
+def test_one_term_crossing_gives_the_relaxed_modulus():
+    # c11 1000 with one term of weight 0.5: the relaxed modulus is 500.
+    set_cure()
+    props = prony_props([[(0.5, 10.0)], [], [], [], []], c=(1000.0, 0.0, 800.0, 0.0, 300.0))
+    e = np.array([0.01, 0, 0, 0, 0, 0])
+    for de_cross, want in ((0.0, 5.0), (0.01, 10.0)):
+        sv = np.zeros(510)
+        sv[2] = 400.0
+        stress, sv = umat(np.zeros(6), sv, np.zeros(6), e, props, 400.0, dtime=1e-6)[:2]
+        assert stress[0] == pytest.approx(10.0, rel=1e-4)     # nearly unrelaxed
+        dc = np.array([de_cross, 0, 0, 0, 0, 0])
+        stress, sv = umat(stress, sv, e, dc, props, 575.0)[:2]
+        stress, sv = umat(stress, sv, e + dc, np.zeros(6), props, 570.0, dtime=1e5)[:2]
+        assert stress[0] == pytest.approx(want, rel=1e-12)
 
 
 def test_frozen_below_zero_celsius_keeps_the_branches():

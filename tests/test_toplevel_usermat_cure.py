@@ -64,3 +64,27 @@ def test_native_entry_equals_the_adapter_road(kind):
     np.testing.assert_allclose(out[0][1], out[1][1], rtol=1e-14)
     np.testing.assert_array_equal(out[0][2], out[1][2])
     assert np.any(out[0][0] != 0)
+
+
+def test_usermat_prony_takes_the_pending_relaxation_at_the_cure_limit():
+    # umat_prony's fully relaxed increment through the USERMAT entry: after
+    # a partly relaxed axial strain at 350 K, one increment at 575 K leaves
+    # the relaxed stress of the strain.
+    set_cure()
+    props = prony_props(SERIES)
+    c11, c12 = props[5], props[6]
+    rel11 = c11 * (1 - sum(p for p, _ in SERIES[0]))
+    rel12 = c12 * (1 - sum(p for p, _ in SERIES[1]))
+    e = np.array([1e-3, 0, 0, 0, 0, 0])
+    sv = np.zeros(510)
+    sv[2] = 400.0
+    stress = np.zeros(6)
+    for temp, strain, dstrain in ((350.0, np.zeros(6), e), (575.0, e, np.zeros(6))):
+        args, st = usermat_args(stress, strain, dstrain, 3, 3, props, ustatev=sv, ldstep=1)
+        args[11] = temp
+        keycut = tl.usermat_prony(*args)[0]
+        assert keycut == 0 and int(eh.errstat) == 0
+        stress, sv = st["stress"].copy(), st["ustatev"].copy()
+        if temp == 350.0:
+            assert stress[0] > 1.05 * rel11 * e[0]   # relaxation pending
+    np.testing.assert_allclose(stress, [rel11 * e[0], rel12 * e[0], rel12 * e[0], 0, 0, 0], rtol=1e-12, atol=1e-15)

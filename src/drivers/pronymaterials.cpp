@@ -260,9 +260,15 @@ void umat_prony(double* stress, double* svar, double* ddsdde, double& /*sse*/, d
   if (t < kAbsKelvin) {
     // Frozen: unrelaxed stiffness, branch variables keep their values.
   } else if (t >= kCureRelaxed + kAbsKelvin) {
+    // Fully relaxed: every branch at its equilibrium; the stress loses the
+    // branch changes as below, so relaxation still pending is taken too.
     int slot = 9;
     for (const auto& st : sets)
-      for (int j = 0; j < st.s->n; ++j, ++slot) sv[slot] = st.s->p(j) * st.c * e[st.k];
+      for (int j = 0; j < st.s->n; ++j, ++slot) {
+        const double qn = st.s->p(j) * st.c * e[st.k];
+        drop[st.row] += qn - sv[slot];
+        sv[slot] = qn;
+      }
     d11 = c11 * (1.0 - s11.sump());
     d12 = c12 * (1.0 - s12.sump());
     d22 = c22 * (1.0 - s22.sump());
@@ -318,8 +324,9 @@ void umat_prony(double* stress, double* svar, double* ddsdde, double& /*sse*/, d
   D(2, 3) = D(3, 2) = d23;
   D(4, 4) = D(5, 5) = d44;
   D(6, 6) = d66;
-  const bool visco = t >= kAbsKelvin && t < kCureRelaxed + kAbsKelvin;
-  if (visco) {
+  // Unrelaxed increment minus the branch changes from 273.15 K on (relaxed
+  // and viscoelastic); the frozen range takes the tangent times the increment.
+  if (t >= kAbsKelvin) {
     stress[0] += c11 * de[0] + c12 * de[1] + c12 * de[2] - drop[0];
     stress[1] += c12 * de[0] + c22 * de[1] + c23 * de[2] - drop[1];
     stress[2] += c12 * de[0] + c23 * de[1] + c22 * de[2] - drop[2];

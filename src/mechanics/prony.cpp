@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/errorhandling.hpp"
+#include "math/rootfinding.hpp"
 
 namespace taviro::prony {
 
@@ -28,13 +29,44 @@ double CureRate(const double* curvefit, double t, double degree, double degmax, 
 }
 
 double FuncDegree(const double* curvefit, double t1, double degree0, double timestep, double degmax, int nc) {
+  // Residual g(alpha) = alpha - degree0 - timestep rate(t1, min(alpha, degmax))
+  // of the implicit Euler step.
+  auto residual = [&](double alpha) {
+    return alpha - degree0 - timestep * CureRate(curvefit, t1, std::fmin(degmax, alpha), degmax, nc);
+  };
+  // Fixed-point iteration: short steps end here.
   double r0 = CureRate(curvefit, t1, degree0, degmax, nc);
   double alpha = degree0 + timestep * r0;
   for (int pass = 1; pass <= kMaxPasses; ++pass) {
     const double r1 = CureRate(curvefit, t1, std::fmin(degmax, alpha), degmax, nc);
     alpha = degree0 + timestep * r1;
-    if (r0 == 0.0 || std::fabs(r1 - r0) < 1e-6 || std::fabs((r1 - r0) / r0) <= 1e-10) return alpha;
+    if (r0 == 0.0 || std::fabs(r1 - r0) < 1e-6 || std::fabs((r1 - r0) / r0) <= 1e-10) break;
     r0 = r1;
+  }
+  if (std::fabs(residual(alpha)) <= std::fmin(std::fabs(timestep) * 1e-6, 1e-3)) return alpha;
+
+  // Long steps: the iterate stopped short of the root (an overshoot past
+  // degmax, a cycle, or a small rate change far from the root).  The root
+  // lies in [degree0, upper]: g(degree0) = -timestep rate <= 0, and above
+  // degmax the rate is held, so g grows with slope 1 and vanishes at
+  // degree0 + timestep rate(degmax) when that lies above degmax.
+  const double over = degree0 + timestep * CureRate(curvefit, t1, degmax, degmax, nc);
+  const double upper = std::fmax(degmax, over);
+  const double glo = residual(degree0);
+  const double gup = residual(upper);
+  if (std::isfinite(glo) && std::isfinite(gup)) {
+    if (glo == 0.0) return degree0;
+    if (glo < 0.0 && gup >= 0.0) {
+      auto g = [&](double& fa, double& /*d0*/, double a, double* /*args*/, int /*na*/, int /*nfun*/) {
+        fa = residual(a);
+      };
+      double root = upper;
+      int istat = 0;
+      math::bdsafe(g, degree0, upper, root, nullptr, 1e-12, 200, 0, 0, istat);
+      if (istat == 0 && std::isfinite(residual(root))) return root;
+    } else if (glo < 0.0 && upper > degmax) {
+      return upper;  // g(upper) is 0 up to rounding
+    }
   }
   report(-1, "No convergence of the cure degree in FuncDegree");
   return alpha;
