@@ -147,9 +147,8 @@ def test_rigid_target_keeps_the_force_marked_not_updated(tmp_path):
     assert tr.left == []
 
 
-# The explicit scheme advances the impactor with the acceleration of the
-# previous increment, a lag of one increment in the contact force: a finer
-# step keeps it within the tolerance.
+# The explicit element evaluates the force where the impactor starts the
+# increment; the central difference that moves it is second order.
 DT_EXPLICIT, NINC_EXPLICIT = 2.0 ** -22, 520
 
 
