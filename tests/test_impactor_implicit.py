@@ -460,3 +460,28 @@ def test_calls_in_a_job_record_nothing(kstep, kinc):
     sv[19] = 1.0  # the sensor, as the structural-response step leaves it
     call(impact_record(0.01), sv, elong=1e-3, delong=1e-3, kstep=kstep, kinc=kinc)
     assert eh.errstat == 0
+
+
+@pytest.mark.parametrize("curvature", [1 / 100, 1 / 30])
+def test_unloading_law_passes_through_the_peak_on_a_curved_target(curvature):
+    """A steel sphere on a curved plate (E33 9000, nu 0.3, critical
+    indentation 0.08) loaded to about 5000 by the Hertz law with the
+    effective radius 1 / (1/R1 + curvature): the recorded indentation is the
+    indentation d = D - c F of that law, and the unloading law from the
+    recorded peak gives the peak force there again."""
+    props = [E1, NU1, 9000.0, 0.3, 5.0, MASS, R1, 0.0, curvature, 0.0, 0.0, 0.08, 1.2]
+    estar = 1.0 / ((1 - NU1**2) / E1 + 1.0 / 9000.0)  # selector 1, which the unloading law needs (not 0)
+    k = 4.0 / 3.0 * estar * math.sqrt(1.0 / (1.0 / R1 + curvature))
+    d = (5000.0 / k) ** (2 / 3)
+    D = d + C * 5000.0  # the approach whose contact force is 5000
+    sv = np.zeros(20)
+    sv[13] = CS
+    loaded = call(impact_record(D), sv, delong=1e-3, jprops=(1, 1), props=props)[-1]
+    fm = loaded[0]
+    assert eh.errstat == 0 and fm == pytest.approx(5000.0, rel=1e-9)
+    assert loaded[2] == pytest.approx(D - C * fm, rel=1e-9)
+    rec = impact_record(D)
+    rec[13], rec[14], rec[15] = fm, loaded[2], 1.0
+    sv[16] = fm  # this element holds the peak: exponent 2.5
+    unloaded = call(rec, sv, delong=1e-3, jprops=(2, 1, 0), props=props)[-1]
+    assert unloaded[0] == pytest.approx(fm, abs=2e-3)

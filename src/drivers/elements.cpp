@@ -292,6 +292,23 @@ void VUEL_Truss(int nblock, double* rhs, double* amass, double* dtimestable, dou
 
 namespace taviro::toplevel {
 
+namespace {
+
+// The indentation the record receives for the force F: the Hertz depth
+// (9 F^2 / (16 R E*^2))^(1/3), that is (F / k)^(2/3) of the loading law
+// F = k d^1.5.  The spherical stiffness selectors 0 and 1 load with the
+// effective radius R = 1 / (1/R1 + curvature), so on a curved target
+// (property 9 not 0) the depth takes it too; a flat target and the other
+// selectors keep the impactor radius R1.
+double recorded_depth(double F, double eeff, const double* props, int selector) {
+  const bool curved = props[8] != 0.0 && (selector == 0 || selector == 1);
+  const double radius = curved ? 1.0 / (1.0 / props[6] + props[8]) : props[6];
+  const double d_args[3] = {F, radius, eeff};
+  return interaction::ContactDepth(d_args, 0, 3);
+}
+
+}  // namespace
+
 void VUEL_Impact(int nblock, double* rhs, double* amass, double* dtimestable, double* svars, int nsvars,
                  double* energy, int nnode, int ndofel, const double* props, int nprops, const int* jprops,
                  int njprops, const double* coords, int ncrd, const double* u, const double* du, const double* v,
@@ -388,8 +405,7 @@ void VUEL_Impact(int nblock, double* rhs, double* amass, double* dtimestable, do
     if (recompute) {
       const double ra_args[4] = {F, eeff, props[6], 2.0 * props[7]};
       ra = interaction::ContactRadius(ra_args, jprops[1], 4);
-      const double d_args[3] = {F, props[6], eeff};
-      depth = interaction::ContactDepth(d_args, 0, 3);
+      depth = recorded_depth(F, eeff, props, jprops[1]);
     }
     R(1) = F;
     R(2) = ra;
@@ -722,8 +738,7 @@ void UEL_Impact(double* rhs, double* amatrx, double* svars, double* energy, int 
       }
       const double ra_args[4] = {F, eeff, props[6], 2.0 * props[7]};
       ra = interaction::ContactRadius(ra_args, jprops[1], 4);
-      const double d_args[3] = {F, props[6], eeff};
-      depth = interaction::ContactDepth(d_args, 0, 3);
+      depth = recorded_depth(F, eeff, props, jprops[1]);
     } else if (upred < w && kinc != 0) {
       F = ra = depth = 0.0;
     }
