@@ -46,7 +46,7 @@ def test_signature():
 
 
 def call(record, svars, elong=0.0, delong=0.0, kstep=3, kinc=1, jprops=(1, 0), props=PROPS, lflags=(11, 1, 1, 0, 0),
-         time=1.0, dt=DT, pnewdt=1.0):
+         time=1.0, dt=DT, pnewdt=1.0, params=PARAMS):
     coords = np.zeros((3, 2), order="F")
     coords[2, 1] = 1.0  # axis along z
     u = np.zeros(6)
@@ -55,7 +55,7 @@ def call(record, svars, elong=0.0, delong=0.0, kstep=3, kinc=1, jprops=(1, 0), p
     du[5, 0] = delong
     z = np.zeros(6)
     return tl.uel_impact(fortran(svars), np.zeros(8), 1, fortran(props), coords, u, du, z, z, 0,
-                         fortran([time, time]), dt, kstep, kinc, 1, fortran(PARAMS), 0, np.zeros(1, np.int32),
+                         fortran([time, time]), dt, kstep, kinc, 1, fortran(params), 0, np.zeros(1, np.int32),
                          np.zeros(1), np.zeros((2, 1, 2), order="F"), fortran(lflags, np.int32), np.zeros(1),
                          pnewdt, fortran(jprops, np.int32), 0.0, fortran(record))
 
@@ -380,6 +380,73 @@ def test_compliance_interpolated_from_the_history():
     c = cs + PARAMS[1] * dt**2 / MASS
     F = brentq(lambda f: KHERTZ * max(0.01 - c * f, 0.0) ** 1.5 - f, 0.0, 0.01 / c, xtol=1e-13)
     assert out[0] == pytest.approx(F, rel=1e-9)
+
+
+# A structure of one mass M on a spring K answers the unit test force over
+# one HHT increment from rest with the compliance
+# c(dt) = (1 + alpha) / (M / (beta dt^2) + (1 + alpha) K).
+HHT = (-0.05, 0.275625, 0.55)
+
+
+def one_mass(dt, M=1e-4, K=1e4):
+    return (1 + HHT[0]) / (M / (HHT[1] * dt * dt) + (1 + HHT[0]) * K)
+
+
+def history(dts, cs):
+    """State slots of a measured history: the falling time increments, then
+    the structure's displacements."""
+    sv = np.zeros(20 + 2 * len(dts))
+    sv[13], sv[19] = cs[0], 1.0
+    sv[20:] = [*dts, *cs]
+    return sv
+
+
+ONE_MASS = np.linspace(1e-5, 1e-10, 4)
+
+
+@pytest.mark.parametrize("dt", [4e-5, 1.5e-5, 1e-5])
+def test_compliance_above_the_measured_range(dt):
+    """Read at a time increment above the measured ones (the host has grown
+    it), the one-mass history gives that structure's compliance, exact for
+    one mode; the contact force is then the one of the exact compliance
+    (35.43 at 4e-5, where the end cubic would give a negative compliance and
+    a force of 2.5e8)."""
+    sv = history(ONE_MASS, [one_mass(t) for t in ONE_MASS])
+    _, _, sv2, _, _, out = call(impact_record(0.01), sv, delong=1e-3, dt=dt, params=HHT)
+    assert eh.errstat == 0
+    assert sv2[18] == pytest.approx(one_mass(dt), rel=1e-9)
+    c = one_mass(dt) + (1 + HHT[0]) * HHT[1] * dt**2 / MASS
+    F = brentq(lambda f: KHERTZ * max(0.01 - c * f, 0.0) ** 1.5 - f, 0.0, 0.01 / c, xtol=1e-12)
+    assert out[0] == pytest.approx(F, rel=1e-6)
+    if dt == 4e-5:
+        assert out[0] == pytest.approx(35.43, rel=1e-3)
+
+
+@pytest.mark.parametrize("times, cs, expect", [
+    # a mass alone, c proportional to dt^2: both rules give c2 (dt/x2)^2
+    ([1e-6, 5e-7, 1e-10], [4e-4, 1e-4, 4e-12], 4e-4 * 4),
+    # compliances that grow too fast for a positive 1/c: the mass bound
+    ([1e-6, 5e-7, 1e-10], [1e-3, 1e-4, 1e-5], 1e-3 * 4),
+])
+def test_compliance_above_the_range_is_bounded_by_a_mass(times, cs, expect):
+    sv = history(times, cs)
+    _, _, sv2, _, _, _ = call(impact_record(0.01), sv, delong=1e-3, dt=2e-6)
+    assert eh.errstat == 0
+    assert sv2[18] == pytest.approx(expect, rel=1e-12)
+
+
+@pytest.mark.parametrize("sv", [history([1e-6, 5e-7, 1e-10], [-3e-4, -2e-4, -1e-4]),  # interpolated
+                                history([1e-6, 5e-7, 1e-10], [-3e-4, -2e-4, -1e-4])[:20]])  # no history
+def test_negative_compliance_is_taken_as_zero(sv):
+    """A negative structural compliance leaves the impactor's own: the
+    force of c = c_p, and -2 naming the element."""
+    _, _, sv2, _, _, out = call(impact_record(0.01), sv, delong=1e-3, dt=7e-7)
+    assert_reported(eh, "Error: impactor element 1: negative structural compliance, taken as 0", code=-2)
+    c = PARAMS[1] * 7e-7**2 / MASS
+    F = brentq(lambda f: KHERTZ * max(0.01 - c * f, 0.0) ** 1.5 - f, 0.0, 0.01 / c, xtol=1e-12)
+    assert out[0] == pytest.approx(F, rel=1e-3)  # the cubic in sqrt(d) is ill-conditioned at so small a c
+    if len(sv) > 20:
+        assert sv2[18] == 0.0
 
 
 @pytest.mark.parametrize("times", [[0, 0, 0], [1e-6, 1e-6, 1e-10], [1e-6, 5e-7, 6e-7], [1e-6, np.nan, 1e-10]])
