@@ -95,6 +95,27 @@ def test_contact_force_is_the_root_of_the_contact_law(D, jprops, k, p):
     assert sv2[16] == rec[0]  # the largest force of the element
 
 
+@pytest.mark.parametrize("alpha", [-0.05, -1 / 3])
+def test_hht_predictor_carries_the_previous_force(alpha):
+    """The impactor without contact force reaches
+    u_pred = u + dt v + (1/2 - beta) dt^2 a + beta dt^2 g + alpha beta dt^2 F_old / m,
+    the HHT update of job control with a = g - ((1 + alpha) F - alpha F_old) / m
+    at F = 0 (alpha < 0 pulls it back)."""
+    params = (alpha, (1 - alpha) ** 2 / 4, 0.5 - alpha)
+    dt, D, fold = 1e-4, 0.01, 1e4
+    rec = impact_record(D)
+    rec[10] = fold
+    sv = np.zeros(20)
+    sv[13] = CS
+    out = call(rec, sv, delong=1e-3, dt=dt, params=params)[-1]
+    assert eh.errstat == 0
+    beta = params[1]
+    upred = D + alpha * beta * dt**2 * fold / MASS
+    c = CS + (1 + alpha) * beta * dt**2 / MASS
+    F = brentq(lambda f: KHERTZ * max(upred - c * f, 0.0) ** 1.5 - f, 0.0, upred / c, xtol=1e-12)
+    assert out[0] == pytest.approx(F, rel=1e-9)
+
+
 def test_gap_gives_no_force_and_invalid_procedure():
     sv = np.zeros(20)
     sv[14] = 0.5  # the structure is ahead of the impactor
