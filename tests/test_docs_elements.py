@@ -281,7 +281,9 @@ def test_impactor_properties():
         force, radius, depth = contact(d, props=impactor_props(**values))
         assert force == pytest.approx(hertz_k(p) * d**1.5, rel=1e-12)
         assert radius == pytest.approx((3 * force * p["R1"] / (4 * estar(p))) ** (1 / 3), rel=1e-12)
-        assert depth == pytest.approx((9 * force**2 / (16 * p["R1"] * estar(p) ** 2)) ** (1 / 3), rel=1e-12)
+        reff = 1.0 / (1.0 / p["R1"] + p["curvature"])    # the loading law's radius: the depth is d
+        assert depth == pytest.approx((9 * force**2 / (16 * reff * estar(p) ** 2)) ** (1 / 3), rel=1e-12)
+        assert depth == pytest.approx(d, rel=1e-12)
     assert list(contact(d, props=impactor_props(curvature2=0.3))) == list(contact(d))   # read, not used
     # cylinder (selector 6): the contact radius over the length 2 R2
     force, radius, _ = contact(d, jp=jprops(law=1, stiffness=6), props=impactor_props(R2=2.5))

@@ -1,7 +1,8 @@
-"""A short impact driven from the test: a rigid ball dropped onto a stiff
-linear spring through the implicit impactor element, with job control around
-the element calls (`_taviro.toplevel.uexternaldb_iocontrol`: job start from a
-deck, increment preparation and end, end of job).
+"""Short impacts driven from the test: a rigid ball dropped onto a stiff
+linear spring through the implicit impactor element, and onto a fixed
+target through the explicit one, with job control around the element calls
+(`_taviro.toplevel.uexternaldb_iocontrol`: job start from a deck, increment
+preparation and end, end of job).
 
 The test plays the host solver: per increment, job control prepares the
 increment, the element is called twice (first iteration with the structure
@@ -15,7 +16,10 @@ Oracles: the Hertz law F = k d^1.5, k = 4/3 E* sqrt(R), with the indentation
 d = u - w between the impactor displacement u after the integration and the
 spring's displacement w = F/K, at every stored increment; the Hertzian impact
 of a ball on a rigid half-space (energy balance: peak indentation
-(5 m v0^2 / (4 k))^(2/5), contact time 2.94 d_max / v0, rebound at v0).
+(5 m v0^2 / (4 k))^(2/5), contact time 2.94 d_max / v0, rebound at v0); with
+the Tan-Sun unloading law F = F_m ((d - a0)/(d_m - a0))^2.5 from the peak,
+a0 = d_m (1 - (d_cr/d_m)^0.4), the energy balance gives the rebound speed
+v0 sqrt(5/7 (d_cr/d_m)^0.4).
 """
 import math
 
@@ -163,3 +167,79 @@ def test_ball_on_a_stiff_spring_follows_hertz(job):
     # job control kept the peak force and the peak indentation
     assert imd.cprops[13, 0] == forces.max() and imd.cprops[14, 0] == pytest.approx(max(indents), rel=1e-9)
     assert imd.cprops[15, 0] == 1.0  # rebound seen
+
+
+# ---------------------------------------------------------------------------
+# The explicit element against a fixed target (w = 0): per increment job
+# control's operation 7, the element's internal-force call at the impactor's
+# position where the increment starts, operation 2 (the integration).
+
+V0 = math.sqrt(2 * ENERGY / MASS)
+DMAX = (5 * MASS * V0**2 / (4 * KHERTZ)) ** 0.4
+DCRIT = 0.05
+
+
+def explicit_impact(dt, jprops):
+    """The whole impact; returns the contact forces and the velocity once
+    the ball has left the target."""
+    props = PROPS[:10] + [0.0, DCRIT]  # no gap
+    coords = np.zeros((1, 2, 3), order="F")
+    coords[0, 0, 2] = 1.0
+    z = np.zeros((1, 6), order="F")
+    state = {}
+
+    def internal_force(kstep, kinc, t):
+        out = top.vuel_impact(18, np.array(props), np.array(jprops, np.int32), coords, z, z, z, z, 1,
+                              np.array([1], np.int32), np.array([t, t]), 0.0, dt, dt, kstep, kinc,
+                              np.array([17, 1, 2, 0, 0], np.int32), 1.0, np.zeros((1, 2, 1, 2)), 0, np.zeros(1),
+                              np.array(imd.cprops[:, 0]), **state)
+        state.update(svars=out[3], energy=out[4])
+        imd.cprops[:, 0] = out[5]
+
+    def increment(kstep, kinc, t):
+        top.uexternaldb_iocontrol(7, 0, np.array([t, t]), dt, kstep, kinc)
+        internal_force(kstep, kinc, t)
+        top.uexternaldb_iocontrol(2, 0, np.array([t + dt, t + dt]), dt, kstep, kinc)
+        return imd.cprops[0, 0]
+
+    increment(1, 1, 0.0)  # initialisation: the ball at v0 on the target
+    forces = []
+    while not forces or forces[-1] > 0.0 or max(forces) == 0.0:
+        forces.append(increment(3, len(forces) + 1, len(forces) * dt))
+    assert eh.errstat == 0
+    return np.array(forces), imd.cprops[4, 0]
+
+
+@pytest.mark.parametrize("dt, tol", [(1e-6, 1e-4), (1e-5, 1e-3), (1e-4, 1e-2)])
+def test_central_difference_rebounds_at_the_impact_speed(job, dt, tol):
+    """The central difference (the default scheme) carries the half-step
+    velocity with the acceleration of the force of the same increment: an
+    elastic impact gives back the impact speed, within 1 % even with about
+    9 increments over the contact."""
+    forces, v = explicit_impact(dt, (1, 0))
+    assert imd.cprops[7:10, 0].tolist() == [-1, -1, -1]
+    assert -v == pytest.approx(V0, rel=tol)
+    assert imd.cprops[15, 0] == 1.0  # the rebound was seen
+
+
+def test_central_difference_peak_force_is_hertz(job):
+    forces, _ = explicit_impact(1e-6, (1, 0))
+    assert forces.max() == pytest.approx(KHERTZ * DMAX**1.5, rel=5e-4)
+    assert 1e-6 * np.count_nonzero(forces) == pytest.approx(2.94 * DMAX / V0, rel=5e-3)
+
+
+def test_central_difference_with_the_unloading_law(job):
+    """Tan-Sun unloading after the peak: the ball leaves with the energy
+    stored under the unloading curve."""
+    _, v = explicit_impact(1e-5, (2, 0))
+    assert -v == pytest.approx(V0 * math.sqrt(5 / 7 * (DCRIT / DMAX) ** 0.4), rel=2e-3)
+
+
+@pytest.mark.parametrize("dt, rebound, digits", [(1e-6, 1.0065, 4), (1e-5, 1.067, 3), (1e-4, 1.82, 2)])
+def test_weighted_scheme_gains_energy_at_the_default_weight(job, dt, rebound, digits):
+    """Scheme (-2, -2, -2) (4 integer properties, the last not 1) with the
+    velocity weight 0.5 rebounds faster than it struck, at every step size
+    (the numbers the element's documentation gives)."""
+    _, v = explicit_impact(dt, (1, 0, 0, 0))
+    assert imd.cprops[7:10, 0].tolist() == [-2, -2, -2] and imd.cprops[19, 0] == 0.5
+    assert round(-v / V0, digits) == rebound

@@ -253,3 +253,44 @@ def test_calls_in_a_job_record_nothing(kstep, kinc):
     record[3] = 0.01
     call(record, kstep=kstep, kinc=kinc)
     assert eh.errstat == 0
+
+
+# A steel sphere on a curved plate (E33 9000, nu 0.3, critical indentation
+# 0.08) loaded to about 5000: the loading law's stiffness takes the
+# effective radius 1 / (1/R1 + curvature), and so does the recorded
+# indentation, the peak indentation of the unloading law.
+
+CURVED = [E1, NU1, 9000.0, 0.3, 5.0, 2e-3, R1, 0.0, 0.0, 0.0, 0.0, 0.08]
+
+
+@pytest.mark.parametrize("selector", [0, 1])
+@pytest.mark.parametrize("curvature", [1 / 100, 1 / 30])
+def test_unloading_law_passes_through_the_peak_on_a_curved_target(curvature, selector):
+    props = list(CURVED)
+    props[8] = curvature
+    reff = 1.0 / (1.0 / R1 + curvature)
+    estar = 1.0 / ((1 - NU1**2) / E1 + (1 - (0.3**2 if selector == 0 else 0.0)) / 9000.0)
+    k = 4.0 / 3.0 * estar * math.sqrt(reff)
+    d = (5000.0 / k) ** (2 / 3)  # the indentation of the peak force
+    record = np.zeros(20)
+    record[3] = d
+    loaded = call(record, jprops=(2, selector), props=props)[-1]
+    fm = loaded[0]
+    assert eh.errstat == 0 and fm == pytest.approx(5000.0, rel=1e-12)
+    assert loaded[2] == pytest.approx(d, rel=1e-12)  # the recorded indentation is the loading law's
+    # after the rebound, with the recorded peak values, at the same indentation
+    # and with this element holding the peak force (exponent 2.5)
+    record[13], record[14], record[15] = fm, loaded[2], 1.0
+    sv = np.zeros((1, 18), order="F")
+    sv[0, 16] = fm
+    unloaded = call(record, jprops=(2, selector), props=props, svars=sv)[-1]
+    assert unloaded[0] == pytest.approx(fm, rel=1e-12)
+
+
+def test_flat_target_indentation_unchanged():
+    """Curvature 0: the Hertz depth with the impactor radius, to the bit."""
+    record = np.zeros(20)
+    record[3] = 0.3
+    rec = call(record, props=CURVED)[-1]
+    estar = 1.0 / ((1 - NU1**2) / E1 + (1 - 0.3**2) / 9000.0)
+    assert rec[2] == (9.0 * rec[0] * rec[0] / (16.0 * R1 * estar * estar)) ** 0.3333333333333333

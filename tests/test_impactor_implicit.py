@@ -46,7 +46,7 @@ def test_signature():
 
 
 def call(record, svars, elong=0.0, delong=0.0, kstep=3, kinc=1, jprops=(1, 0), props=PROPS, lflags=(11, 1, 1, 0, 0),
-         time=1.0, dt=DT, pnewdt=1.0):
+         time=1.0, dt=DT, pnewdt=1.0, params=PARAMS):
     coords = np.zeros((3, 2), order="F")
     coords[2, 1] = 1.0  # axis along z
     u = np.zeros(6)
@@ -55,7 +55,7 @@ def call(record, svars, elong=0.0, delong=0.0, kstep=3, kinc=1, jprops=(1, 0), p
     du[5, 0] = delong
     z = np.zeros(6)
     return tl.uel_impact(fortran(svars), np.zeros(8), 1, fortran(props), coords, u, du, z, z, 0,
-                         fortran([time, time]), dt, kstep, kinc, 1, fortran(PARAMS), 0, np.zeros(1, np.int32),
+                         fortran([time, time]), dt, kstep, kinc, 1, fortran(params), 0, np.zeros(1, np.int32),
                          np.zeros(1), np.zeros((2, 1, 2), order="F"), fortran(lflags, np.int32), np.zeros(1),
                          pnewdt, fortran(jprops, np.int32), 0.0, fortran(record))
 
@@ -93,6 +93,27 @@ def test_contact_force_is_the_root_of_the_contact_law(D, jprops, k, p):
     d = (9 * rec[0] ** 2 / (16 * R1 * ESTAR**2)) ** (1 / 3)
     assert rec[2] == pytest.approx(d, rel=1e-9)
     assert sv2[16] == rec[0]  # the largest force of the element
+
+
+@pytest.mark.parametrize("alpha", [-0.05, -1 / 3])
+def test_hht_predictor_carries_the_previous_force(alpha):
+    """The impactor without contact force reaches
+    u_pred = u + dt v + (1/2 - beta) dt^2 a + beta dt^2 g + alpha beta dt^2 F_old / m,
+    the HHT update of job control with a = g - ((1 + alpha) F - alpha F_old) / m
+    at F = 0 (alpha < 0 pulls it back)."""
+    params = (alpha, (1 - alpha) ** 2 / 4, 0.5 - alpha)
+    dt, D, fold = 1e-4, 0.01, 1e4
+    rec = impact_record(D)
+    rec[10] = fold
+    sv = np.zeros(20)
+    sv[13] = CS
+    out = call(rec, sv, delong=1e-3, dt=dt, params=params)[-1]
+    assert eh.errstat == 0
+    beta = params[1]
+    upred = D + alpha * beta * dt**2 * fold / MASS
+    c = CS + (1 + alpha) * beta * dt**2 / MASS
+    F = brentq(lambda f: KHERTZ * max(upred - c * f, 0.0) ** 1.5 - f, 0.0, upred / c, xtol=1e-12)
+    assert out[0] == pytest.approx(F, rel=1e-9)
 
 
 def test_gap_gives_no_force_and_invalid_procedure():
@@ -382,6 +403,73 @@ def test_compliance_interpolated_from_the_history():
     assert out[0] == pytest.approx(F, rel=1e-9)
 
 
+# A structure of one mass M on a spring K answers the unit test force over
+# one HHT increment from rest with the compliance
+# c(dt) = (1 + alpha) / (M / (beta dt^2) + (1 + alpha) K).
+HHT = (-0.05, 0.275625, 0.55)
+
+
+def one_mass(dt, M=1e-4, K=1e4):
+    return (1 + HHT[0]) / (M / (HHT[1] * dt * dt) + (1 + HHT[0]) * K)
+
+
+def history(dts, cs):
+    """State slots of a measured history: the falling time increments, then
+    the structure's displacements."""
+    sv = np.zeros(20 + 2 * len(dts))
+    sv[13], sv[19] = cs[0], 1.0
+    sv[20:] = [*dts, *cs]
+    return sv
+
+
+ONE_MASS = np.linspace(1e-5, 1e-10, 4)
+
+
+@pytest.mark.parametrize("dt", [4e-5, 1.5e-5, 1e-5])
+def test_compliance_above_the_measured_range(dt):
+    """Read at a time increment above the measured ones (the host has grown
+    it), the one-mass history gives that structure's compliance, exact for
+    one mode; the contact force is then the one of the exact compliance
+    (35.43 at 4e-5, where the end cubic would give a negative compliance and
+    a force of 2.5e8)."""
+    sv = history(ONE_MASS, [one_mass(t) for t in ONE_MASS])
+    _, _, sv2, _, _, out = call(impact_record(0.01), sv, delong=1e-3, dt=dt, params=HHT)
+    assert eh.errstat == 0
+    assert sv2[18] == pytest.approx(one_mass(dt), rel=1e-9)
+    c = one_mass(dt) + (1 + HHT[0]) * HHT[1] * dt**2 / MASS
+    F = brentq(lambda f: KHERTZ * max(0.01 - c * f, 0.0) ** 1.5 - f, 0.0, 0.01 / c, xtol=1e-12)
+    assert out[0] == pytest.approx(F, rel=1e-6)
+    if dt == 4e-5:
+        assert out[0] == pytest.approx(35.43, rel=1e-3)
+
+
+@pytest.mark.parametrize("times, cs, expect", [
+    # a mass alone, c proportional to dt^2: both rules give c2 (dt/x2)^2
+    ([1e-6, 5e-7, 1e-10], [4e-4, 1e-4, 4e-12], 4e-4 * 4),
+    # compliances that grow too fast for a positive 1/c: the mass bound
+    ([1e-6, 5e-7, 1e-10], [1e-3, 1e-4, 1e-5], 1e-3 * 4),
+])
+def test_compliance_above_the_range_is_bounded_by_a_mass(times, cs, expect):
+    sv = history(times, cs)
+    _, _, sv2, _, _, _ = call(impact_record(0.01), sv, delong=1e-3, dt=2e-6)
+    assert eh.errstat == 0
+    assert sv2[18] == pytest.approx(expect, rel=1e-12)
+
+
+@pytest.mark.parametrize("sv", [history([1e-6, 5e-7, 1e-10], [-3e-4, -2e-4, -1e-4]),  # interpolated
+                                history([1e-6, 5e-7, 1e-10], [-3e-4, -2e-4, -1e-4])[:20]])  # no history
+def test_negative_compliance_is_taken_as_zero(sv):
+    """A negative structural compliance leaves the impactor's own: the
+    force of c = c_p, and -2 naming the element."""
+    _, _, sv2, _, _, out = call(impact_record(0.01), sv, delong=1e-3, dt=7e-7)
+    assert_reported(eh, "Error: impactor element 1: negative structural compliance, taken as 0", code=-2)
+    c = PARAMS[1] * 7e-7**2 / MASS
+    F = brentq(lambda f: KHERTZ * max(0.01 - c * f, 0.0) ** 1.5 - f, 0.0, 0.01 / c, xtol=1e-12)
+    assert out[0] == pytest.approx(F, rel=1e-3)  # the cubic in sqrt(d) is ill-conditioned at so small a c
+    if len(sv) > 20:
+        assert sv2[18] == 0.0
+
+
 @pytest.mark.parametrize("times", [[0, 0, 0], [1e-6, 1e-6, 1e-10], [1e-6, 5e-7, 6e-7], [1e-6, np.nan, 1e-10]])
 def test_history_not_rising_falls_back(times):
     sv = np.zeros(26)
@@ -460,3 +548,28 @@ def test_calls_in_a_job_record_nothing(kstep, kinc):
     sv[19] = 1.0  # the sensor, as the structural-response step leaves it
     call(impact_record(0.01), sv, elong=1e-3, delong=1e-3, kstep=kstep, kinc=kinc)
     assert eh.errstat == 0
+
+
+@pytest.mark.parametrize("curvature", [1 / 100, 1 / 30])
+def test_unloading_law_passes_through_the_peak_on_a_curved_target(curvature):
+    """A steel sphere on a curved plate (E33 9000, nu 0.3, critical
+    indentation 0.08) loaded to about 5000 by the Hertz law with the
+    effective radius 1 / (1/R1 + curvature): the recorded indentation is the
+    indentation d = D - c F of that law, and the unloading law from the
+    recorded peak gives the peak force there again."""
+    props = [E1, NU1, 9000.0, 0.3, 5.0, MASS, R1, 0.0, curvature, 0.0, 0.0, 0.08, 1.2]
+    estar = 1.0 / ((1 - NU1**2) / E1 + 1.0 / 9000.0)  # selector 1, which the unloading law needs (not 0)
+    k = 4.0 / 3.0 * estar * math.sqrt(1.0 / (1.0 / R1 + curvature))
+    d = (5000.0 / k) ** (2 / 3)
+    D = d + C * 5000.0  # the approach whose contact force is 5000
+    sv = np.zeros(20)
+    sv[13] = CS
+    loaded = call(impact_record(D), sv, delong=1e-3, jprops=(1, 1), props=props)[-1]
+    fm = loaded[0]
+    assert eh.errstat == 0 and fm == pytest.approx(5000.0, rel=1e-9)
+    assert loaded[2] == pytest.approx(D - C * fm, rel=1e-9)
+    rec = impact_record(D)
+    rec[13], rec[14], rec[15] = fm, loaded[2], 1.0
+    sv[16] = fm  # this element holds the peak: exponent 2.5
+    unloaded = call(rec, sv, delong=1e-3, jprops=(2, 1, 0), props=props)[-1]
+    assert unloaded[0] == pytest.approx(fm, abs=2e-3)

@@ -292,6 +292,23 @@ void VUEL_Truss(int nblock, double* rhs, double* amass, double* dtimestable, dou
 
 namespace taviro::toplevel {
 
+namespace {
+
+// The indentation the record receives for the force F: the Hertz depth
+// (9 F^2 / (16 R E*^2))^(1/3), that is (F / k)^(2/3) of the loading law
+// F = k d^1.5.  The spherical stiffness selectors 0 and 1 load with the
+// effective radius R = 1 / (1/R1 + curvature), so on a curved target
+// (property 9 not 0) the depth takes it too; a flat target and the other
+// selectors keep the impactor radius R1.
+double recorded_depth(double F, double eeff, const double* props, int selector) {
+  const bool curved = props[8] != 0.0 && (selector == 0 || selector == 1);
+  const double radius = curved ? 1.0 / (1.0 / props[6] + props[8]) : props[6];
+  const double d_args[3] = {F, radius, eeff};
+  return interaction::ContactDepth(d_args, 0, 3);
+}
+
+}  // namespace
+
 void VUEL_Impact(int nblock, double* rhs, double* amass, double* dtimestable, double* svars, int nsvars,
                  double* energy, int nnode, int ndofel, const double* props, int nprops, const int* jprops,
                  int njprops, const double* coords, int ncrd, const double* u, const double* du, const double* v,
@@ -388,8 +405,7 @@ void VUEL_Impact(int nblock, double* rhs, double* amass, double* dtimestable, do
     if (recompute) {
       const double ra_args[4] = {F, eeff, props[6], 2.0 * props[7]};
       ra = interaction::ContactRadius(ra_args, jprops[1], 4);
-      const double d_args[3] = {F, props[6], eeff};
-      depth = interaction::ContactDepth(d_args, 0, 3);
+      depth = recorded_depth(F, eeff, props, jprops[1]);
     }
     R(1) = F;
     R(2) = ra;
@@ -401,6 +417,7 @@ void VUEL_Impact(int nblock, double* rhs, double* amass, double* dtimestable, do
 
 }  // namespace taviro::toplevel
 
+#include <cstdio>
 #include <limits>
 
 #include "math/polynomial.hpp"
@@ -412,6 +429,32 @@ namespace {
 // Force samples of the stiffness table of the contact law (the 107
 // contact-law arguments hold 7 scalars and 50 force-stiffness pairs).
 constexpr int kTableSamples = 50;
+
+// Structural compliance at a time increment dt above the measured ones,
+// from the last two points (x1, c1), (x2, c2) of the history (x1 < x2 < dt).
+// One mode answers a unit force over one increment from rest with
+// 1/c = A + B/dt^2, which the two points fix; a mass alone with
+// c = c2 (dt/x2)^2, the upper bound of every response that also has
+// stiffness.  The former, capped by the latter (which also stands in when
+// the two points give no positive 1/c).
+double compliance_above_history(double x1, double c1, double x2, double c2, double dt) {
+  const double bound = c2 * (dt / x2) * (dt / x2);
+  if (!(c1 > 0.0 && c2 > 0.0)) return bound;
+  const double slope = (1.0 / c2 - 1.0 / c1) / (1.0 / (x2 * x2) - 1.0 / (x1 * x1));
+  const double inv = 1.0 / c2 + slope * (1.0 / (dt * dt) - 1.0 / (x2 * x2));
+  return inv > 0.0 ? std::min(1.0 / inv, bound) : bound;
+}
+
+// A negative structural compliance would make the contact equation's
+// largest root unbounded: the element takes 0 (the impactor's own
+// compliance alone) and records -2 with its number.
+double usable_compliance(double c, int jelem) {
+  if (!(c < 0.0)) return c;
+  char msg[errorhandling::kMessageLength + 1];
+  std::snprintf(msg, sizeof msg, "Error: impactor element %d: negative structural compliance, taken as 0", jelem);
+  report(-2, msg);
+  return 0.0;
+}
 }  // namespace
 
 void UEL_Impact(double* rhs, double* amatrx, double* svars, double* energy, int ndofel, int nrhs, int nsvars,
@@ -578,13 +621,21 @@ void UEL_Impact(double* rhs, double* amatrx, double* svars, double* energy, int 
     if (ok) {
       const double p[1] = {dt};
       double val = 0.0;
-      math::cubichermitianslopes(ds, View<const double, 1>(xs, n), ys);
-      math::cubichermitianevaluate(&val, View<const double, 1>(xs, n), ys, ds, View<const double, 1>(p, 1));
-      S(19) = val;
-      csc = val;
+      if (dt > xs[n - 1]) {
+        // above the measured range the end cubic is no extrapolation
+        val = compliance_above_history(xs[n - 2], ys[n - 2], xs[n - 1], ys[n - 1], dt);
+      } else {
+        math::cubichermitianslopes(ds, View<const double, 1>(xs, n), ys);
+        math::cubichermitianevaluate(&val, View<const double, 1>(xs, n), ys, ds, View<const double, 1>(p, 1));
+      }
+      csc = usable_compliance(val, jelem);
+      S(19) = csc;
     } else {
       report(-2, "Error: impactor element has no usable compliance history");
+      csc = usable_compliance(csc, jelem);
     }
+  } else {
+    csc = usable_compliance(csc, jelem);
   }
   double w;
   if (kinc <= 1) {
@@ -722,8 +773,7 @@ void UEL_Impact(double* rhs, double* amatrx, double* svars, double* energy, int 
       }
       const double ra_args[4] = {F, eeff, props[6], 2.0 * props[7]};
       ra = interaction::ContactRadius(ra_args, jprops[1], 4);
-      const double d_args[3] = {F, props[6], eeff};
-      depth = interaction::ContactDepth(d_args, 0, 3);
+      depth = recorded_depth(F, eeff, props, jprops[1]);
     } else if (upred < w && kinc != 0) {
       F = ra = depth = 0.0;
     }

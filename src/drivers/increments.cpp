@@ -219,8 +219,11 @@ void AdvanceImpactor(double* r, double dtime, double* window, int* denom) {
   if (is(0.0)) {
     // no integration
   } else if (is(-1.0)) {  // central difference
+    // The force of this increment acts at the impactor's position u (the
+    // element evaluated it there), so its acceleration a carries the
+    // half-step velocity over u: v(n+1/2) = v(n-1/2) + (dt(n-1) + dt(n))/2 a(n).
     const double a = kGravity - F / m;
-    const double vh = S(kImpHalfVelocity) + 0.5 * (S(kImpSchemeValue) + dt) * a0;
+    const double vh = S(kImpHalfVelocity) + 0.5 * (S(kImpSchemeValue) + dt) * a;
     S(kImpAcceleration) = a;
     S(kImpDisplacement) = u + dt * vh;
     S(kImpVelocity) = vh + 0.5 * dt * a;

@@ -14,8 +14,8 @@ import numpy as np
 import pytest
 
 import _taviro
-from host.drivers import PARAMS, Impactor, explicit_impact_job, impact_job
-from host.harness import INCREMENTS, NO_INCREMENTS, Job
+from host.drivers import PARAMS, Impactor, explicit_impact_job, impact_job, jobctl, uel
+from host.harness import INCREMENTS, NO_INCREMENTS, Job, record
 
 pytestmark = pytest.mark.skipif(not INCREMENTS, reason=NO_INCREMENTS)
 
@@ -147,9 +147,8 @@ def test_rigid_target_keeps_the_force_marked_not_updated(tmp_path):
     assert tr.left == []
 
 
-# The explicit scheme advances the impactor with the acceleration of the
-# previous increment, a lag of one increment in the contact force: a finer
-# step keeps it within the tolerance.
+# The explicit element evaluates the force where the impactor starts the
+# increment; the central difference that moves it is second order.
 DT_EXPLICIT, NINC_EXPLICIT = 2.0 ** -22, 520
 
 
@@ -241,3 +240,110 @@ def test_hht_impact_follows_the_hht_recursion_and_gains_no_energy(tmp_path, omeg
     # change the energy; the numerical damping of alpha < 0 adds nothing.
     assert gain[0.0] > 0.0
     assert gain[-0.05] <= gain[0.0] and gain[-1.0 / 3.0] <= gain[0.0]
+
+
+# ---------------------------------------------------------------------------
+# HHT impact on a structure with mass: the struck point is a mass M on a
+# spring K, which the host integrates with its HHT parameters under the
+# record's contact force.  The element measures that structure's compliance
+# over a history of 4 time increments from 1e-6 down, and the impact step
+# runs with increments 4 times the largest measured one.
+
+HHT = hht_params(-0.05)
+
+
+class MassOnSpring:
+    """The host's structure: m y'' + K y = P by HHT-alpha, one increment at
+    a time, with the load P of the increment's end."""
+
+    def __init__(self, mass, stiffness):
+        self.m, self.k = mass, stiffness
+        self.y = self.v = self.a = self.load = 0.0
+
+    def solve(self, load, dt):
+        """Displacement at the end of the increment under `load`, and the
+        new velocity and acceleration (not kept)."""
+        alpha, beta, gamma = HHT
+        h = beta * dt * dt
+        base = self.y + dt * self.v + (0.5 - beta) * dt * dt * self.a
+        y1 = ((1 + alpha) * load - alpha * self.load + alpha * self.k * self.y + self.m * base / h) / (
+            self.m / h + (1 + alpha) * self.k)
+        a1 = (y1 - base) / h
+        return y1, self.v + dt * ((1 - gamma) * self.a + gamma * a1), a1
+
+    def commit(self, load, dt):
+        self.y, self.v, self.a = self.solve(load, dt)
+        self.load = load
+
+
+def structure_impact_job(job, imp, structure, dt, dt_measure, nsvars):
+    """Initialisation, structural response (the measurement, the first
+    increment repeated from rest while the element asks for a smaller one)
+    and impact; per impact increment the element is called three times, as
+    in equilibrium iterations: with the structure where the increment
+    started, then twice with the structure under the force the call before
+    left in the record.  Returns the record at every increment end."""
+    job.activate()
+    jobctl(0)
+    sv = np.zeros(nsvars)
+    jobctl(1, 1, 1, 1.0, (0.0, 0.0))
+    sv, _ = uel(sv, 0.0, 0.0, 1, 1, (1.0, 1.0), 1.0, imp, (1, 0), lflags=(1, 1, 1, 0, 0))
+    jobctl(2, 1, 1, 1.0, (1.0, 1.0))
+    dt2 = dt_measure
+    while True:
+        jobctl(1, 2, 1, dt2, (0.0, 1.0))
+        _, p1 = uel(sv, 0.0, 0.0, 2, 1, (dt2, 1.0 + dt2), dt2, imp, (1, 0), params=HHT)
+        w = structure.solve(record(1)[0], dt2)[0]  # from rest under the test force
+        s2, p2 = uel(sv, w, w, 2, 1, (dt2, 1.0 + dt2), dt2, imp, (1, 0), params=HHT)
+        if min(p1, p2) < 1.0:
+            dt2 *= min(p1, p2)
+            continue
+        sv = s2
+        jobctl(2, 2, 1, dt2, (dt2, 1.0 + dt2))
+        break
+    records = []
+    for kinc in range(1, 1000):  # the contact lasts about 350 increments
+        time = (kinc * dt, 2.0 + kinc * dt)
+        jobctl(1, 3, kinc, dt, ((kinc - 1) * dt, 2.0 + (kinc - 1) * dt))
+        y = structure.y
+        for _ in range(3):
+            sv, _ = uel(sv, y, y - structure.y, 3, kinc, time, dt, imp, (1, 0), params=HHT)
+            y = structure.solve(max(record(1)[0], 0.0), dt)[0]  # "not updated" (negative) loads nothing
+        structure.commit(max(record(1)[0], 0.0), dt)
+        jobctl(2, 3, kinc, dt, time)
+        records.append(record(1))
+        if records[-1][0] == 0.0 and max(r[0] for r in records) > 0.0:
+            break
+    jobctl(3)
+    return np.array(records)
+
+
+def two_mass_peak(imp, mass, stiffness):
+    """Peak contact force of the impactor (Hertz contact, body acceleration
+    9.80665) on the mass-spring structure, by solve_ivp."""
+    from scipy.integrate import solve_ivp
+    k = 4.0 / 3.0 * imp.estar() * math.sqrt(imp.radius)
+
+    def rhs(_t, s):
+        force = k * max(s[0] - s[2], 0.0) ** 1.5
+        return [s[1], GRAVITY - force / imp.mass, s[3], (force - stiffness * s[2]) / mass]
+
+    t = np.linspace(0.0, 2e-3, 200001)
+    sol = solve_ivp(rhs, (0.0, t[-1]), [0.0, imp.v0, 0.0, 0.0], t_eval=t, rtol=1e-11, atol=1e-14, max_step=1e-6)
+    return (k * np.maximum(sol.y[0] - sol.y[2], 0.0) ** 1.5).max()
+
+
+def test_hht_impact_on_a_structure_with_mass_beyond_the_measured_increments(tmp_path):
+    """A 2 kg sphere with 5 J (N, mm, t, s) on a mass of 0.2 kg held by a
+    spring of 2e4 N/mm: the compliance history measured from 1e-6 down is
+    read at 4e-6, above its range.  The peak force follows the converged
+    two-mass solution (12,081)."""
+    imp = Impactor(e1=210e3, nu1=0.3, e2=9e3, nu2=0.32, radius=8.0, mass=2e-3, v0=math.sqrt(2 * 5000.0 / 2e-3),
+                   ks=0.0)
+    structure = MassOnSpring(2e-4, 2e4)
+    job = Job(tmp_path / "mass").write([0, 2, 3], sensors=[(0.0, 0.0, 0.0)])
+    recs = structure_impact_job(job, imp, structure, 4e-6, 1e-6, 28)
+    peak = two_mass_peak(imp, 2e-4, 2e4)
+    assert peak == pytest.approx(12081, rel=1e-4)
+    assert recs[:, 0].max() == pytest.approx(peak, rel=0.02)
+    assert recs[-1, 4] < 0.0 and abs(recs[-1, 4]) < imp.v0  # the sphere rebounds, slower than it struck
