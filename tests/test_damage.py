@@ -595,6 +595,24 @@ def test_lookup_delamination_and_buckling_flags(state, ilay, point, delam, buck)
         assert sdv[11] == 1.0          # with the delamination set: min(entry, 1)
 
 
+def test_lookup_closing_stack_without_buckling_load(state):
+    """[90/0/45/-45]s over a 40 x 10 ellipse at interface 2: plies 3 to 8
+    have no positive buckling eigenvalue, so their closing row holds no
+    buckling load (infinite entries 1 to 3) and leaves the knock-down at 1;
+    the buckled [90/0] below is knocked down."""
+    section([90.0, 0.0, 45.0, -45.0, -45.0, 45.0, 0.0, 90.0], thick=0.125)
+    event(1)
+    dd.delamdds[:2, 1, 0] = [40.0, 10.0]
+    for ilay, knocked in ((1, True), (5, False)):
+        sdv = F(np.r_[np.zeros(11), 5.0])
+        dm.getdamagefromdds(sdv, [1.0, 1.0, 0.0], EYE, ilay, 1)
+        assert sdv[3] == 0 and sdv[5] == 1
+        assert (0 < sdv[11] < 1) if knocked else (sdv[11] == 1.0)
+    np.testing.assert_array_equal(bd.bukintdatalist[:, :2, 0, 0].T, [[2, 1, 2, 0], [2, 3, 8, 0]])
+    assert (bd.bukrealdatalist[:3, 1, 0, 0] == np.inf).all() and not bd.bukrealdatalist[6:, 1, 0, 0].any()
+    assert int(eh.errstat) == 0
+
+
 def test_buckling_analysis_runs_once_per_allocation(state):
     buckled_setup()
     sdv = F(np.zeros(12))

@@ -444,3 +444,39 @@ def test_driver_growth_past_the_limits_ends_the_analysis(radius, width):
     assert success == 1.0 and strains[1] != 0.0 and strains[2] == 0.0
     success, strains = driver(radius=40.0, width=200.0, gamma=0.01)
     assert strains[2] != 0.0
+
+
+IM7 = np.array([161e3, 11.38e3, 11.38e3, 0.32, 0.32, 0.45, 5.17e3, 5.17e3, 3.98e3])
+QI16 = (0, 90, 90, 0, 45, -45, -45, 45, 45, -45, -45, 45, 0, 90, 90, 0)
+
+
+def im7_driver(angles, sub, delam, lim, gamma):
+    n = len(angles)
+    out = d8.delaminationgrowthanalysis(F(lim), F([-1.0, 0.0, 0.0]), F(np.tile(IM7[:, None], (1, n))), F(angles),
+                                        F(np.full(n, 0.125)), F(delam), F(sub, np.int32), 1e6, gamma, 200.0, 40.0,
+                                        40, 6)
+    assert int(eh.errstat) == 0
+    return out
+
+
+@pytest.mark.parametrize("a,b,theta", [(5.0, 10.0, 0.0), (5.0, 10.0, 30.0), (6.0, 9.0, 45.0)])
+def test_driver_same_ellipse_described_two_ways(a, b, theta):
+    """(a, b, theta) and (b, a, theta +- 90) are one ellipse: the energy model
+    sees the plies in the ellipse's own frame, so all three strains agree.
+    Growth starts within the load range in every case."""
+    want = im7_driver(QI16, (13, 16), (a, b, theta), (5e-3, 40e-3), 0.3)
+    assert want[0] == 1.0 and want[1][2] < 0
+    for turn in (90.0, -90.0):
+        got = im7_driver(QI16, (13, 16), (b, a, theta + turn), (5e-3, 40e-3), 0.3)
+        assert got[0] == 1.0
+        np.testing.assert_allclose(got[1], want[1], rtol=1e-12, atol=0)
+
+
+def test_driver_circle_at_right_angles():
+    """A circle over [90/0/0/90] at 90 and 180 degrees grows as at 0 (the
+    model is invariant under quarter turns only)."""
+    want = im7_driver((90, 0, 0, 90), (1, 4), (10.0, 10.0, 0.0), (0.5e-3, 12e-3), 0.35)
+    assert want[0] == 1.0 and 0 < -want[1][0] < -want[1][1] < -want[1][2]
+    for theta in (90.0, 180.0, -90.0):
+        got = im7_driver((90, 0, 0, 90), (1, 4), (10.0, 10.0, theta), (0.5e-3, 12e-3), 0.35)
+        np.testing.assert_allclose(got[1], want[1], rtol=1e-12, atol=0)

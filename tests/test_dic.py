@@ -183,6 +183,23 @@ def test_damage_influence_factor_quarter_example():
     assert dic.getdmginfluencefactor(F([0.2] * 4), rr, ri) == pytest.approx(0.5 ** 0.25, rel=1e-15)
 
 
+@pytest.mark.parametrize("thick,entries,want", [
+    # plies 1-3 buckled as one block, thicker than the undisturbed ply 4
+    ([0.125] * 4, [(1, 1, 3, 0.3)], 0.5 ** 0.25),
+    # only ply 4 undisturbed: every block one ply thick, alpha 0.75
+    ([0.125] * 4, [(1, 1, 1, 0.3), (2, 2, 2, 0.4), (3, 3, 3, 0.5)], 1.5 ** 0.75),
+    # three delaminations leave four two-ply blocks of distinct values
+    ([0.125] * 8, [(1, 1, 2, 0.2), (2, 3, 4, 0.3), (3, 5, 6, 0.4)], 1.5 ** 0.75),
+])
+def test_damage_influence_factor_any_block_and_above_one(thick, entries, want):
+    """The thickest block may be a buckled one, and below half the thickness
+    the factor exceeds 1."""
+    rr, ri = records(len(thick), entries)
+    got = dic.getdmginfluencefactor(F(thick), rr, ri)
+    assert got == pytest.approx(want, rel=1e-15)
+    assert (got > 1.0) == (want > 1.0)
+
+
 def test_damage_influence_factor_huge_ply_numbers_stay_inside():
     rr, ri = records(3, [(1, 1, 2 ** 31 - 1, 0.5), (2, -2 ** 31, 2, 0.5)])
     assert dic.getdmginfluencefactor(F([1.0, 1.0, 1.0]), rr, ri) == 1.0

@@ -226,18 +226,33 @@ BUCKLING_CASES = [
 ]
 
 
-def reference_problem(angles, thick, dsize, dshape, nglob):
+def reference_problem(angles, thick, dsize, dshape, nglob, ply=CFRP):
     """KK and KG built from the laminate and assembly routines."""
     a_, b_, th = dsize
-    pe = plies(len(angles))
+    pe = plies(len(angles), ply)
     rot = F(np.asarray(angles, float) - th)
     ar, br, dr = (lt.getamatrix(pe, rot, F(thick)), lt.getbmatrix(pe, rot, F(thick)),
                   lt.getdmatrix(pe, rot, F(thick)))
     abdr = lt.getabdmatrix(ar, br, dr)
     kk = sl.getsubkk(lt.getreducedbendingstiffness(ar, br, dr), a_, b_, dshape)
     kg = sl.getsubkg(-np.asarray(nglob, float), abdr, F(np.linalg.inv(abdr)), a_, b_, th, dshape)
-    _, _, _, abd = stack_abd(angles, thick)
+    _, _, _, abd = stack_abd(angles, thick, ply)
     return kk, kg, np.linalg.inv(abd)[0, 0]
+
+
+def largest_positive_buckling(angles, thick, dsize, dshape, ply=CFRP):
+    """(eps, nx, mode) of the largest positive eigenvalue of KG v = lambda KK v
+    under a unit compression Nx, by a full decomposition (scipy.linalg.eig);
+    (inf, inf, zeros) when no eigenvalue is positive."""
+    kk, kg, s11 = reference_problem(angles, thick, dsize, dshape, (-1.0, 0, 0), ply)
+    mu, v = scipy.linalg.eig(kg, kk)
+    ok = np.isfinite(mu) & (np.abs(mu.imag) <= 1e-12 * np.abs(mu)) & (mu.real > 0)
+    if not ok.any():
+        return np.inf, np.inf, np.zeros(6)
+    k = np.flatnonzero(ok)[np.argmax(mu.real[ok])]
+    lam, mode = mu[k].real, v[:, k].real
+    mode = mode / np.linalg.norm(mode)
+    return s11 / lam, 1 / lam / sum(thick), mode * np.sign(mode[np.argmax(np.abs(mode))])
 
 
 @pytest.mark.parametrize("angles,thick,dsize,dshape,nglob", BUCKLING_CASES)
@@ -290,16 +305,26 @@ def test_singular_problem_has_no_buckling_load():
 
 # ---------------------------------------------------- progressive analysis
 
-def model_progressive(cs, angles, thick, delam, shapes, rows):
-    """The progressive rules in Python, each sublaminate from the library."""
+def model_progressive(cs, angles, thick, delam, shapes, rows, ply=CFRP, exact=None):
+    """The progressive rules in Python, each sublaminate from the library:
+    its power iteration where that gives a positive eigenvalue, otherwise
+    the largest positive one of a full decomposition (no buckling load when
+    there is none).  Rows of the second kind are marked in `exact` (a list
+    that receives the row numbers, counted from 0) as they match only to
+    round-off."""
     n = len(angles)
     delam = np.asarray(delam, float).reshape(3, max(n - 1, 0), order="F")
     R, I = np.zeros((12, rows)), np.zeros((4, rows), dtype=np.int32)
+    marked = set()
 
     def ev(i, lo, hi):
-        eps, nx, mode = sl.getsublambucklingstrain(F(delam[:, i - 1]), F([-1.0, 0, 0]), plies(hi - lo + 1),
+        eps, nx, mode = sl.getsublambucklingstrain(F(delam[:, i - 1]), F([-1.0, 0, 0]), plies(hi - lo + 1, ply),
                                                    F(angles[lo - 1:hi]), F(thick[lo - 1:hi]), int(shapes[i - 1]))
-        return np.r_[eps, nx / cs, nx, delam[:, i - 1], mode]
+        full = mode.any() and not (0 < eps < np.inf)
+        if full:
+            eps, nx, mode = largest_positive_buckling(angles[lo - 1:hi], thick[lo - 1:hi], delam[:, i - 1],
+                                                      int(shapes[i - 1]), ply)
+        return np.r_[eps, nx / cs, nx, delam[:, i - 1], mode], full
 
     first, last, row, epsbuck = 1, n, 1, 0.0
     while last - 1 >= first:
@@ -308,19 +333,22 @@ def model_progressive(cs, angles, thick, delam, shapes, rows):
             if not (delam[0, i - 1] >= 1e-10 and delam[1, i - 1] >= 1e-10):
                 continue
             for up, lo, hi in ((0, first, i), (1, i + 1, last)):
-                real = ev(i, lo, hi)
+                real, full = ev(i, lo, hi)
                 if real[0] < best:
-                    best, cand = real[0], (real, [i, lo, hi, up])
+                    best, cand = real[0], (real, [i, lo, hi, up], full)
                     if row == 1:
                         epsbuck = real[0]
         if best >= 1e19:
             break
-        real, ints = cand
+        real, ints, full = cand
         if ints[3]:
             last = ints[0]
         else:
             first = ints[0] + 1
-        R[:, row - 1], I[:, row - 1] = real, ints
+        if row <= rows:
+            R[:, row - 1], I[:, row - 1] = real, ints
+            if full:
+                marked.add(row - 1)
         row += 1
         if first == last:
             break
@@ -334,11 +362,29 @@ def model_progressive(cs, angles, thick, delam, shapes, rows):
         t = last
     if row <= rows:
         if t:
-            R[:, row - 1], I[:, row - 1] = ev(t, first, last), [t, first, last, 0]
+            (R[:, row - 1], full), I[:, row - 1] = ev(t, first, last), [t, first, last, 0]
+            if full:
+                marked.add(row - 1)
         else:
             R[:, row - 1], I[:, row - 1] = np.r_[0, 1, cs, np.zeros(9)], [first, first, last, 0]
             epsbuck = 0.0
+    if exact is not None:
+        exact.extend(sorted(marked))
     return epsbuck, R, I
+
+
+def assert_matches_model(got, model, marked):
+    """Rows from the power iteration bit for bit, rows of a full
+    decomposition to round-off (the mode up to its sign)."""
+    eps, R, I = got
+    e2, R2, I2 = model
+    np.testing.assert_array_equal(I, I2)
+    plain = [r for r in range(R.shape[1]) if r not in marked]
+    np.testing.assert_array_equal(R[:, plain], R2[:, plain])
+    for r in marked:
+        np.testing.assert_allclose(R[:6, r], R2[:6, r], rtol=1e-9)
+        np.testing.assert_allclose(R[6:, r] * np.sign(R[6:, r] @ R2[6:, r] or 1.0), R2[6:, r], atol=1e-7)
+    assert eps == pytest.approx(e2, rel=1e-9)
 
 
 def analyse(cs, angles, thick, delam, shapes):
@@ -432,10 +478,85 @@ def test_single_ply():
 def test_progressive_against_model(case):
     n, angles, thick, delam, shapes = case
     delam = np.array(delam, float).T
-    eps, R, I = analyse(450.0, angles, thick, delam, shapes)
-    e2, R2, I2 = model_progressive(450.0, angles, thick, delam, shapes, n - 1)
-    np.testing.assert_array_equal(I, I2)
+    marked = []
+    model = model_progressive(450.0, angles, thick, delam, shapes, n - 1, exact=marked)
+    assert_matches_model(analyse(450.0, angles, thick, delam, shapes), model, marked)
+
+
+IM7 = np.array([161e3, 11.38e3, 11.38e3, 0.32, 0.32, 0.44, 5.17e3, 5.17e3, 3.98e3])
+QUASI = [0.0, 90.0, 45.0, -45.0, -45.0, 45.0, 90.0, 0.0]
+
+
+@pytest.mark.parametrize("a,first_event", [(40.0, 1.1195e-3), (100.0, 6.303e-3)])
+def test_unsymmetric_sublaminate_buckles_in_compression_only(a, first_event):
+    """[0/90/45/-45]s over a long ellipse at interface 2: the upper
+    sublaminate [45/-45/-45/45/90/0] turns the unit compression into
+    transverse and shear forces, and its dominant eigenvalue is negative.
+    The progressive analysis takes the largest positive eigenvalue of a full
+    decomposition: [0/90] buckles first, and the upper sublaminate closes
+    with its own compressive buckling strain (none at all for 100 x 10)."""
+    n, thick = 8, [0.125] * 8
+    delam = np.zeros((3, n - 1))
+    delam[:, 1] = [a, 10.0, 0.0]
+    args = (1200.0, plies(n, IM7), F(QUASI), F(thick), F(delam), F([1] * (n - 1), np.int32))
+    eps, R, I = sl.delaminatedbucklinganalysis(*args)
+    assert_clean()
+    # The single-sublaminate routine keeps the dominant eigenvalue.
+    e_up, _, _ = sl.getsublambucklingstrain(F(delam[:, 1]), F([-1.0, 0, 0]), plies(6, IM7), F(QUASI[2:]),
+                                            F(thick[2:]), 1)
+    assert e_up < 0
+
+    low = largest_positive_buckling(QUASI[:2], thick[:2], delam[:, 1], 1, IM7)
+    np.testing.assert_array_equal(I[:, 0], [2, 1, 2, 0])
+    assert eps == R[0, 0] == pytest.approx(low[0], rel=1e-6)
+    assert eps == pytest.approx(first_event, rel=1e-4)
+
+    up = largest_positive_buckling(QUASI[2:], thick[2:], delam[:, 1], 1, IM7)
+    np.testing.assert_array_equal(I[:, 1], [2, 3, 8, 0])
+    np.testing.assert_allclose(R[:3, 1], [up[0], up[1] / 1200.0, up[1]], rtol=1e-6)
+    if a == 100.0:
+        assert R[0, 1] == R[2, 1] == np.inf and not R[6:, 1].any()
+    else:
+        assert 0 < R[0, 1] < np.inf
+        np.testing.assert_allclose(R[6:, 1] * np.sign(R[6:, 1] @ up[2]), up[2], atol=1e-7)
+    assert not R[:, 2:].any() and not I[:, 2:].any()
+
+    # The record tables of the damage lookup hold the same rows.
+    Rd, Id = sl.getbukdatafromdds(F(delam[:, :, None]), F(np.ones((n - 1, 1)), np.int32), F([1200.0]),
+                                  F(plies(n, IM7)[:, :, None]), F(np.array(QUASI)[:, None]),
+                                  F(np.full((n, 1), 0.125)), F(np.ones((n, 1)), np.int32))
+    np.testing.assert_array_equal(Rd[:, :, 0, 0], R)
+    np.testing.assert_array_equal(Id[:, :, 0, 0], I)
+
+
+def test_negative_strain_of_the_single_sublaminate_is_the_reversed_load():
+    """getsublambucklingstrain keeps the dominant eigenvalue: a negative eps
+    under compression is the tensile load of that size."""
+    dsize, pe, o, t = F([40.0, 10.0, 0.0]), plies(6, IM7), F(QUASI[2:]), F([0.125] * 6)
+    e_c, nx_c, _ = sl.getsublambucklingstrain(dsize, F([-1.0, 0, 0]), pe, o, t, 1)
+    e_t, nx_t, _ = sl.getsublambucklingstrain(dsize, F([1.0, 0, 0]), pe, o, t, 1)
+    assert e_c < 0 and e_t == pytest.approx(-e_c, rel=1e-12) and nx_t == pytest.approx(-nx_c, rel=1e-12)
+    kk, kg, s11 = reference_problem(QUASI[2:], [0.125] * 6, (40.0, 10.0, 0.0), 1, (-1.0, 0, 0), IM7)
+    mu = scipy.linalg.eig(kg, kk, right=False)
+    assert s11 / e_c == pytest.approx(min(mu.real), rel=1e-8)
+
+
+@pytest.mark.parametrize("half", [[0.0, 90.0], [45.0, -45.0], [0.0, 45.0, -45.0, 90.0], [30.0, -60.0, 0.0]])
+@pytest.mark.parametrize("aspect", [1.0, 4.0, 10.0])
+def test_symmetric_sublaminates_keep_the_power_iteration(half, aspect):
+    """Two symmetric sublaminates over one delamination: every row is the
+    single-sublaminate routine's own result, bit for bit."""
+    sub = half + half[::-1]
+    angles, n = sub + sub, 2 * len(sub)
+    thick = [0.125] * len(sub) + [0.2] * len(sub)
+    delam = np.zeros((3, n - 1))
+    delam[:, len(sub) - 1] = [10.0 * aspect, 10.0, 15.0]
+    marked = []
+    e2, R2, I2 = model_progressive(900.0, angles, thick, delam, [1] * (n - 1), n - 1, exact=marked)
+    assert marked == [] and R2[0, 0] > 0 and R2[0, 1] > 0
+    eps, R, I = analyse(900.0, angles, thick, delam, [1] * (n - 1))
     np.testing.assert_array_equal(R, R2)
+    np.testing.assert_array_equal(I, I2)
     assert eps == e2
 
 

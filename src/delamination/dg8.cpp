@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "core/array.hpp"
 #include "core/errorhandling.hpp"
@@ -230,8 +231,16 @@ void DelaminationGrowthAnalysis(const double* limstrain, const double* relstrain
   const double* pe = plyelastic + 9 * static_cast<index_t>(first - 1);
   const double* po = plyorientation + (first - 1);
   const double* pt = plythickness + (first - 1);
+  // The energy model works in the frame of the ellipse: the plies turned by
+  // its angle, as the linear buckling below turns them.
+  const double theta = delamination[2];
+  std::vector<double> turned;
+  if (theta != 0.0) {
+    turned.assign(po, po + ns);
+    for (double& o : turned) o -= theta;
+  }
   double am[9], bm[9], dm[9], abd[36];
-  laminate::GetABDMatrices(pe, po, pt, am, bm, dm, ns);
+  laminate::GetABDMatrices(pe, theta != 0.0 ? turned.data() : po, pt, am, bm, dm, ns);
   laminate::GetABDMatrix(am, bm, dm, abd);
 
   // Linear buckling of the sublaminate over the ellipse.

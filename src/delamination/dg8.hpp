@@ -70,7 +70,8 @@ void GetEnergyReleaseRate8(const double* vec, double a, double b, double kmd, do
 // Buckling, postbuckling and growth of one elliptic delamination
 // delamination(3) = (a, b, angle of a from x in degrees) over the plies
 // sublamstack(1)..sublamstack(2) of the laminate, under the nominal strain
-// limstrain(1) .. limstrain(2) times relstrain(3).  success: 1, or -1, -2,
+// limstrain(1) .. limstrain(2) times relstrain(3); the energy model sees
+// the plies turned into the frame of the ellipse.  success: 1, or -1, -2,
 // -3 on failure; strains(3) = relstrain(1) times (linear buckling strain,
 // strain at postbuckling detection, strain at first growth).
 void DelaminationGrowthAnalysis(const double* limstrain, const double* relstrain, const double* plyelastic,

@@ -187,11 +187,54 @@ void stack_abd(const double* q, const double* thick, int n, double* a, double* b
   }
 }
 
+// Largest positive eigenvalue lambda of kg v = lambda kk v and its mode
+// (unit norm, largest entry positive), from the symmetric problem
+// R^-T kg R^-1 y = lambda y with kk = R^T R and v = R^-1 y.  False when kk
+// is not positive definite or no eigenvalue is positive.
+bool largest_positive_eigenpair(const double* kk, const double* kg, double& lambda, double* mode) {
+  double r[36], rinv[36] = {}, t[36], c[36], z[36], w[6];
+  math::CholeskyFactorization(kk, r, 6);
+  if (r[0] == math::kCholeskyFailed) return false;
+  auto R = cmat(r, 6, 6);
+  auto Ri = mat(rinv, 6, 6);
+  // Inverse of the upper factor, column by column by back substitution.
+  for (int j = 1; j <= 6; ++j) {
+    for (int i = j; i >= 1; --i) {
+      double s = i == j ? 1.0 : 0.0;
+      for (int k = i + 1; k <= j; ++k) s -= R(i, k) * Ri(k, j);
+      Ri(i, j) = s / R(i, i);
+    }
+  }
+  math::MatrixProduct(kg, rinv, t, 6, 6, 6);  // kg R^-1
+  auto T = cmat(t, 6, 6);
+  auto C = mat(c, 6, 6);
+  for (int j = 1; j <= 6; ++j)
+    for (int i = 1; i <= 6; ++i) {
+      double s = 0.0;
+      for (int k = 1; k <= i; ++k) s += Ri(k, i) * T(k, j);  // (R^-T kg R^-1)(i, j)
+      C(i, j) = s;
+    }
+  for (double& x : w) x = -1.0;
+  math::MatrixEigenVectors(c, z, 6, w);
+  lambda = w[5];
+  if (!(lambda > 0.0) || !std::isfinite(lambda)) return false;
+  math::MatrixVectorProduct(rinv, z + 30, mode, 6, 6);
+  int big = 0;
+  for (int i = 1; i < 6; ++i)
+    if (std::fabs(mode[i]) > std::fabs(mode[big])) big = i;
+  math::VectorAmplify(mode, (mode[big] < 0.0 ? -1.0 : 1.0) / math::VectorNorm(mode, 6), 6);
+  return true;
+}
+
 // Buckling of a stack of n plies over one delamination, from the ply
 // stiffnesses at their own orientations (q0) and turned into the
-// delamination frame (qr).
+// delamination frame (qr).  With positive_only, a dominant eigenvalue that
+// is not positive gives way to the largest positive one (a load that
+// buckles the sublaminate in compression), and a sublaminate without one
+// has no buckling load.
 void buckling_strain(const double* dsize, const double* nglob, const double* q0, const double* qr,
-                     const double* thick, int dshape, int n, double& eps, double& nx, double* mode) {
+                     const double* thick, int dshape, int n, double& eps, double& nx, double* mode,
+                     bool positive_only = false) {
   const double a = dsize[0], b = dsize[1], theta = dsize[2];
   double h = 0.0;
   for (int k = 0; k < n; ++k) h += thick[k];
@@ -223,6 +266,7 @@ void buckling_strain(const double* dsize, const double* nglob, const double* q0,
 
   bool finite = std::isfinite(lambda);
   for (int i = 0; i < 6; ++i) finite = finite && std::isfinite(mode[i]);
+  if (finite && positive_only && !(lambda > 0.0)) finite = largest_positive_eigenpair(kk, kg, lambda, mode);
   if (!finite) {
     // A singular problem (no delamination shape, zero stiffness) has no
     // buckling load: infinite strain, no mode.
@@ -327,7 +371,7 @@ void progressive(double cs, const Stack& s, double& epsbuck, View<double, 2> R, 
     const double* q0 = qcache.at(0.0) + 9 * static_cast<index_t>(lo - 1);
     const double* qr = qcache.at(dsize[2]) + 9 * static_cast<index_t>(lo - 1);
     double eps = 0.0, nx = 0.0, mode[6];
-    buckling_strain(dsize, nglob, q0, qr, s.thick + (lo - 1), s.dshape(i), hi - lo + 1, eps, nx, mode);
+    buckling_strain(dsize, nglob, q0, qr, s.thick + (lo - 1), s.dshape(i), hi - lo + 1, eps, nx, mode, true);
     real[0] = eps;
     real[1] = nx / cs;
     real[2] = nx;

@@ -54,8 +54,9 @@ void GetSubKG(const double* nglob, const double* abd, const double* abdinv, doub
 // Buckling strain `eps`, critical stress `nx` (force per width over the
 // sublaminate thickness) and mode eigvec(6) of the plies plyelastic(9,n),
 // plyorientation(n), plythickness(n) over the delamination dsize = (a, b,
-// orientation in degrees) under the membrane forces nglob(3).  A singular
-// problem gives infinite eps and nx and a zero mode.
+// orientation in degrees) under the membrane forces nglob(3), from the
+// dominant eigenvalue: a negative eps means that the reversed load buckles
+// first.  A singular problem gives infinite eps and nx and a zero mode.
 void GetSubLamBucklingStrain(const double* dsize, const double* nglob, const double* plyelastic,
                              const double* plyorientation, const double* plythickness, int dshape, double& eps,
                              double& nx, double* eigvec, int nplies);
@@ -63,8 +64,11 @@ void GetSubLamBucklingStrain(const double* dsize, const double* nglob, const dou
 // Progressive buckling of a stack with delaminations plydelamination(3,
 // nplies - 1) of shapes plydshape(nplies - 1): records (12, nplies - 1) and
 // (4, nplies - 1), one row per buckling event and a closing row for the
-// remaining stack (dropped when it has no row left).  epsbuck is the strain
-// of the first event, 0 when there is none.
+// remaining stack (dropped when it has no row left).  A sublaminate buckles
+// only in compression: where the dominant eigenvalue is not positive, the
+// largest positive one gives its row, and without one it has no buckling
+// load (infinite eps and nx, zero mode).  epsbuck is the strain of the
+// first event, 0 when there is none.
 void DelaminatedBucklingAnalysis(double comprstrength, const double* plyelastic, const double* plyorientation,
                                  const double* plythickness, const double* plydelamination, const int* plydshape,
                                  double& epsbuck, double* bukrealdatalist, int* bukintdatalist, int nplies);
