@@ -320,6 +320,11 @@ CASES = {
         read_material, block(2, "+Temperature\n353.15 293.15\n" + SECANT_353 + SECANT_293),
         "Error: MATID=2: T= lines fill the job's grid, not its +Temperature.", 1,
         lambda: same(md.temperatures, [293.15, 353.15]) and md.secantprops[0, 1, 1] == 1800),
+    "material: a list that names a temperature twice": (
+        read_material, block(2, "+Temperature\n293.15 293.15 353.15\n" + SECANT_293 + SECANT_293 + SECANT_353),
+        "Error: MATID=2: T= lines fill the job's grid, not its +Temperature.", 1,
+        # the third line comes round to the first row again
+        lambda: same(md.temperatures, [293.15, 353.15]) and same(md.secantprops[:, 1, 1], [1800, 2800])),
 
     # -- a calibration line shorter than its table (the type's longest line):
     # the rest of its row reads 0
