@@ -7,6 +7,9 @@ One table of small cards, each with one fault; the error record is clear at
 the start of every case (first report wins).  Expectations are written out by
 hand from the card texts.
 """
+import subprocess
+import sys
+
 import numpy as np
 import pytest
 
@@ -540,3 +543,30 @@ def test_job_start_without_a_missing_material_does_not_report_one(tmp_path, card
     assert int(eh.errstat) == (-2 if text else 0)
     if text:
         assert error_message() == text
+
+
+# ---------------------------------------------------------------- job start: a short calibration line
+
+def test_short_calibration_line_is_reported_at_job_start_and_its_lookup_still_ends_the_process(tmp_path):
+    """Four secant points at 293.15 K, three at 353.15 K: job start names the
+    short line; the zeros after its points are not increasing strains, so the
+    lookup ends the process as before."""
+    out = tmp_path / "out"
+    out.mkdir()
+    (tmp_path / "job.inp").write_text(DECK)
+    (out / "SectionCard.zqv").write_text(section(1, "2", "0", "+Thickness\n1\n"))
+    (out / "MaterialCard.zqv").write_text(block(2, "+Elastic\n3500 0.35\n+Temperature\n293.15 353.15\n"
+                                                   "+Calibration, TYPE=Secant, T=293.15\n"
+                                                   "0 3000 0.01 2800 0.02 2500 0.03 2300\n" + SECANT_353))
+    code = (f"import numpy as np, _taviro\n"
+            f"_taviro.jobdata.jobfilepath = {str(tmp_path / 'job')!r}.ljust(256)\n"
+            f"_taviro.jobdata.joboutdir = {str(out)!r}.ljust(256)\n"
+            "_taviro.toplevel.uexternaldb_iocontrol(0, 0, np.zeros(2), 0.0, 0, 0)\n"
+            "eh = _taviro.errorhandling\n"
+            "print(int(eh.errstat), int(eh.errintv[0]), bytes(eh.errstring).decode().rstrip(), flush=True)\n"
+            "_taviro.resin.getmodulusfromtable(0.01, 300.0)\n"
+            "print('carried on')\n")
+    res = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=120)
+    assert res.stdout.splitlines()[0] == "-2 8 Error: +Calibration line shorter than its type's longest (8 values)."
+    assert res.returncode == 1 and "carried on" not in res.stdout
+    assert "X-ARRAY NOT STRICTLY INCREASING" in res.stdout + res.stderr
