@@ -7,6 +7,9 @@ One table of small cards, each with one fault; the error record is clear at
 the start of every case (first report wins).  Expectations are written out by
 hand from the card texts.
 """
+import subprocess
+import sys
+
 import numpy as np
 import pytest
 
@@ -99,6 +102,13 @@ def block(matid, body):
 
 
 ELASTIC = nye(np.array([1000.0, 0.25]), 2)
+
+
+# Fibre block over three temperatures, resin block over two with the secant
+# curves of each (pairs of strain and modulus).
+FIBRE = block(1, "+Temperature\n293.15 323.15 353.15\n+Elastic\n140000 9000 9000 0.3 0.3 0.4 5000 5000 3000\n")
+SECANT_293 = "+Calibration, TYPE=Secant, T=293.15\n0 3000 0.01 2800 0.02 2500\n"
+SECANT_353 = "+Calibration, TYPE=Secant, T=353.15\n0 2000 0.01 1800 0.02 1500\n"
 
 
 def table_fault(option, text):
@@ -291,6 +301,74 @@ CASES = {
     "damage: table mode without one of the six words": table_fault(
         "LayID=1, TYPE=Fibre", "Error: +Table has no TYPE=General, Fiber, Matrix, Delamination, Core or User."),
 
+    # -- calibration rows at other temperatures than the card names: the
+    # rows follow the job's grid (the union of every block's list) in line
+    # order, and "T=" is not read
+    "material: resin secant lines on a grid that is not its list": (
+        read_material, FIBRE + block(2, "+Temperature\n293.15 353.15\n" + SECANT_293 + SECANT_353),
+        "Error: MATID=2: T= lines fill the job's grid, not its +Temperature.", 7,
+        # the 353.15 curve stands at 323.15, and the lookup at 353.15 extrapolates it
+        lambda: same(md.temperatures, [293.15, 323.15, 353.15])
+        and same(md.secantprops[1], [[0, 2000], [0.01, 1800], [0.02, 1500]]) and np.all(md.secantprops[2] == 0)
+        and abs(_taviro.resin.getmodulusfromtable(0.01, 353.15) - 800.0) < 1e-9),
+    "material: normal and shear lines on a grid that is not its list": (
+        read_material, FIBRE + block(2, "+Temperature\n293.15 353.15\n" + "".join(
+            f"+Calibration, TYPE={kind}, T={t}\n0 0 0.01 {eta}\n"
+            for kind, t, eta in [("Normal", 293.15, 5), ("Normal", 353.15, 7),
+                                 ("Shear", 293.15, 11), ("Shear", 353.15, 13)])),
+        "Error: MATID=2: T= lines fill the job's grid, not its +Temperature.", 7,
+        # one row counter for all types: the shear lines start at the third row
+        lambda: same(md.normalprops[:, 1, 1], [5, 7, 0]) and same(md.shearprops[:, 1, 1], [13, 0, 11])),
+    "material: a list in descending order": (
+        read_material, block(2, "+Temperature\n353.15 293.15\n" + SECANT_353 + SECANT_293),
+        "Error: MATID=2: T= lines fill the job's grid, not its +Temperature.", 1,
+        lambda: same(md.temperatures, [293.15, 353.15]) and md.secantprops[0, 1, 1] == 1800),
+    "material: a list that names a temperature twice": (
+        read_material, block(2, "+Temperature\n293.15 293.15 353.15\n" + SECANT_293 + SECANT_293 + SECANT_353),
+        "Error: MATID=2: T= lines fill the job's grid, not its +Temperature.", 1,
+        # the third line comes round to the first row again
+        lambda: same(md.temperatures, [293.15, 353.15]) and same(md.secantprops[:, 1, 1], [1800, 2800])),
+
+    # -- a calibration line shorter than its table (the type's longest line):
+    # the rest of its row reads 0
+    "material: three secant points at one temperature, four at the other": (
+        read_material, block(2, "+Temperature\n293.15 353.15\n+Calibration, TYPE=Secant, T=293.15\n"
+                                "0 3000 0.01 2800 0.02 2500 0.03 2300\n" + SECANT_353),
+        "Error: +Calibration line shorter than its type's longest (8 values).", 6,
+        lambda: same(md.secantprops[1], [[0, 2000], [0.01, 1800], [0.02, 1500], [0, 0]])),
+    "material: a short plasticity line": (
+        read_material, block(1, "+Temperature\n20 80\n+Calibration, TYPE=Plasticity, T=20\n0 1 2 0.1 3 4\n"
+                                "+Calibration, TYPE=Plasticity, T=80\n0 5 6\n"),
+        "Error: +Calibration line shorter than its type's longest (6 values).", 6,
+        lambda: same(md.flowprops[1], [[0, 5, 6], [0, 0, 0]])),
+    "material: the longest line in another block": (
+        read_material, block(1, "+Temperature\n20\n+Calibration, TYPE=Alpha2, T=20\n0 1 1 2 2 3\n")
+        + block(2, "+Calibration, TYPE=Alpha2, T=20\n0 1 1 2\n"),
+        "Error: +Calibration line shorter than its type's longest (6 values).", 8,
+        lambda: same(md.alpha2props[0], [[0, 1], [1, 2], [0, 0]])),
+
+    # -- values after a comment that ended a section keyword's data: passed
+    # over, the first line of them named
+    "section: the mirrored half after a comment in +Orientation": (
+        read_section,
+        "++Begin Section, SECID=1\n+Material\n1\n+Orientation\n0 45 -45 90\n** mirrored half\n90 -45 45 0\n"
+        "+Thickness\n0.125\n++End Section\n",
+        "Error: A comment ended the +Orientation data; the values after it are not read.", 7,
+        lambda: int(sd.nplies) == 4 and same(sd.plyorientation[:, 0], [0, 45, -45, 90])
+        and same(md.matidlist, [[1]] * 4)),
+    "section: a comment right after +Material": (
+        read_section, section(1, "** one id for every ply\n1", "0 90"),
+        "Error: A comment ended the +Material data; the values after it are not read.", 4,
+        lambda: same(md.matidlist, [[EMPTY], [EMPTY]])),
+    "section: one star, a blank line and a second comment before the values": (
+        read_section, section(1, "1", "0 90 90 0", "+Thickness\n0.1 0.2\n* second half\n\n** again\n0.2 0.1\n"),
+        "Error: A comment ended the +Thickness data; the values after it are not read.", 11,
+        lambda: same(sd.plythickness[:, 0], [0.1, 0.2, 0, 0])),
+    "section: extension flags split by a comment": (
+        read_section, section(1, "1", "0", "+Extension\n1\n** shear recovery\n1\n"),
+        "Error: A comment ended the +Extension data; the values after it are not read.", 9,
+        lambda: same(sd.seflags, [[1], [0]])),
+
     # -- an unreadable angle does not shrink the section
     "section: unreadable angle keeps the angle count": (
         read_section,
@@ -328,6 +406,8 @@ EXTREMES = {
                             "Error: DMGID=-2147483648 is not in 1 to 1 (the number of events)."),
     "table layer": (read_damage, event(1, "+Table, LayID=-2147483648, TYPE=Core", "1 2 3"),
                     "Error: +Table layer -2147483648 is not in 1 to 2 (the ply count)."),
+    "calibration grid": (read_material, FIBRE + block(-2147483648, "+Temperature\n293.15\n" + SECANT_293),
+                         "Error: MATID=-2147483648: T= lines fill the job's grid, not its +Temperature."),
 }
 
 
@@ -360,6 +440,36 @@ SILENT = {
         lambda: same(md.matidlist, [[1, 1], [1, 2], [EMPTY, 1]])),
     "section: lower-case header": (
         read_section, "++begin section, SECID=4\n+Orientation\n0\n++end section\n", lambda: list(sd.secidlist) == [4]),
+    # comments and numbers that hide no value of a section keyword
+    "section: comments before keyword lines, numbers after the end line": (
+        read_section, "** angles\n" + section(1, "1", "0 90", "** thickness next\n+Thickness\n0.5\n")
+        + "** notes\n1 2 3\n", lambda: same(sd.plythickness, [[0.5], [0.5]])),
+    "section: a deck keyword line and its data end the angles": (
+        read_section, section(1, "1", "0 90\n*Node\n1, 0., 0., 0.\n** more nodes\n2, 1., 0., 0."),
+        lambda: same(sd.plyorientation, [[0], [90]])),
+    "section: another card's data in a section": (
+        read_section, section(1, "1", "0 90", "+Elastic\n1000 0.3\n** second set\n2000 0.2\n"),
+        lambda: same(sd.plyorientation, [[0], [90]])),
+    "section: a keyword outside a section": (
+        read_section, "+Orientation\n0 90\n** half\n45\n" + section(1, "1", "0 90"),
+        lambda: same(sd.plyorientation, [[0], [90]])),
+    "section: the deck read for a missing card": (
+        lambda d, text: (d / "job.inp").write_text(text) and io.getsectiondatafromfile(str(d / "job.inp"), str(d)),
+        "*Heading\n** nodes\n*Node\n1, 0., 0., 0.\n** second half\n2, 1., 0., 0.\n*Step, name=Load\n",
+        lambda: list(sd.secidlist) == [0] and same(md.matidlist, [[1]])),
+    # calibration lines whose rows mean what the card says
+    "material: a list that is the grid, T= labels not read": (
+        read_material, block(1, "+Temperature\n20 80\n") + block(2, "+Temperature\n20 80\n"
+                                                                  "+Calibration, TYPE=Secant, T=first\n0 1 1 2\n"
+                                                                  "+Calibration, TYPE=Secant, T=second\n0 3 1 4\n"),
+        lambda: same(md.secantprops[:, :, 1], [[1, 2], [3, 4]])),
+    "material: a list that is not the grid, no calibration line": (
+        read_material, block(1, "+Temperature\n20 80\n") + block(2, "+Temperature\n20 50\n+Elastic\n1000 0.25\n"),
+        lambda: same(md.temperatures, [20, 50, 80]) and md.peprops[0, 1, 0] == 1000),
+    "material: calibration lines in a block without a list": (
+        read_material, block(1, "+Temperature\n20 50 80\n")
+        + block(2, "".join(f"+Calibration, TYPE=Secant, T={t}\n0 {t} 1 {t + 1}\n" for t in (20, 50, 80))),
+        lambda: same(md.secantprops[:, 0, 1], [20, 50, 80])),
 }
 
 
@@ -433,3 +543,30 @@ def test_job_start_without_a_missing_material_does_not_report_one(tmp_path, card
     assert int(eh.errstat) == (-2 if text else 0)
     if text:
         assert error_message() == text
+
+
+# ---------------------------------------------------------------- job start: a short calibration line
+
+def test_short_calibration_line_is_reported_at_job_start_and_its_lookup_still_ends_the_process(tmp_path):
+    """Four secant points at 293.15 K, three at 353.15 K: job start names the
+    short line; the zeros after its points are not increasing strains, so the
+    lookup ends the process as before."""
+    out = tmp_path / "out"
+    out.mkdir()
+    (tmp_path / "job.inp").write_text(DECK)
+    (out / "SectionCard.zqv").write_text(section(1, "2", "0", "+Thickness\n1\n"))
+    (out / "MaterialCard.zqv").write_text(block(2, "+Elastic\n3500 0.35\n+Temperature\n293.15 353.15\n"
+                                                   "+Calibration, TYPE=Secant, T=293.15\n"
+                                                   "0 3000 0.01 2800 0.02 2500 0.03 2300\n" + SECANT_353))
+    code = (f"import numpy as np, _taviro\n"
+            f"_taviro.jobdata.jobfilepath = {str(tmp_path / 'job')!r}.ljust(256)\n"
+            f"_taviro.jobdata.joboutdir = {str(out)!r}.ljust(256)\n"
+            "_taviro.toplevel.uexternaldb_iocontrol(0, 0, np.zeros(2), 0.0, 0, 0)\n"
+            "eh = _taviro.errorhandling\n"
+            "print(int(eh.errstat), int(eh.errintv[0]), bytes(eh.errstring).decode().rstrip(), flush=True)\n"
+            "_taviro.resin.getmodulusfromtable(0.01, 300.0)\n"
+            "print('carried on')\n")
+    res = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=120)
+    assert res.stdout.splitlines()[0] == "-2 8 Error: +Calibration line shorter than its type's longest (8 values)."
+    assert res.returncode == 1 and "carried on" not in res.stdout
+    assert "X-ARRAY NOT STRICTLY INCREASING" in res.stdout + res.stderr

@@ -22,6 +22,13 @@
 // earlier reading) and a pair list of one value store only what fits and
 // record the block reader's -2 at the line concerned.  A keyword repeated in
 // one block keeps its later list.
+//
+// The calibration lines with a temperature index fill the rows of the job's
+// grid in line order ("T=" is a label, not read).  Two reports say when the
+// tables would not hold what the card says (the reading is unchanged): a
+// block whose own "+Temperature" list is not the grid, at its header line,
+// and a line with fewer values than its type's longest line (the rest of its
+// row stays 0), at its keyword line.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -32,6 +39,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/fortio.hpp"
 #include "core/state.hpp"
 #include "core/stringhandling.hpp"
 #include "io/iohandling.hpp"
@@ -345,6 +353,7 @@ class MaterialCard {
     int id = 0;
     id_ok_ = header_integer(cl.option, 7, id);  // an unreadable id was reported by pass 1
     matid_ = id;
+    header_line_ = cl.line;
     inside_ = true;
     itemp_ = 1;
   }
@@ -372,7 +381,10 @@ class MaterialCard {
       case Target::ModelId: read_list(modelid_); break;
       case Target::Temperature: {
         List t;
-        if (read_list(t)) temperature_seen_ = true;
+        if (read_list(t)) {
+          temperature_seen_ = true;
+          if (!t.v.empty()) temps_ = std::move(t);  // the block's own list, for the grid check
+        }
         break;
       }
       case Target::Elastic:
@@ -395,7 +407,7 @@ class MaterialCard {
       case Target::FactorTable: read_list(factors_); break;
       case Target::Cure: read_list(cure_[r.slot - 1], rows(materialdata::cuprops)); break;
       case Target::CalPairs:
-      case Target::CalFlow: read_calibration_line(r.slot); break;
+      case Target::CalFlow: read_calibration_line(r.slot, cl.line); break;
       case Target::CalStress: read_list(stress_); break;
       case Target::I10:
       case Target::Ratio: {
@@ -419,7 +431,11 @@ class MaterialCard {
     if (static_cast<std::int64_t>(l.v.size()) > room) report_block_error(unit_, l.over ? l.over : l.line);
   }
 
-  void read_calibration_line(int c) {
+  // A line of a temperature-indexed type fills row mod_limit(itemp, ntemp)
+  // of the block's table, whatever its "T=" says.  A line with fewer values
+  // than the table's columns (the type's longest line in the card) leaves
+  // zeros in the rest of its row: reported at its keyword line.
+  void read_calibration_line(int c, int keyline) {
     const int per_point = c == kFlow ? 3 : 2;
     const int cols = std::max(c == kFlow ? n_[cPlFlow] : n_[cSecant + (c - kSecant)], 0);
     auto& t = cal_[c];
@@ -438,6 +454,24 @@ class MaterialCard {
     for (std::size_t k = 0; k < m; ++k) t.v[(row - 1) + k * static_cast<std::size_t>(ntemp_)] = v[k];
     if (over != 0) report_block_error(unit_, over);
     if (v.size() < static_cast<std::size_t>(per_point)) report_block_error(unit_, units::line_number(unit_));
+    if (v.size() < static_cast<std::size_t>(t.cols))
+      report_card_error(unit_, keyline,
+                        "Error: +Calibration line shorter than its type's longest (" + fortio::i0(t.cols) +
+                            " values).");
+  }
+
+  // The calibration rows of a block follow the job's grid; when the block
+  // gives its own "+Temperature" list and the grid is not that list, its
+  // lines land at other temperatures than the card names: reported at the
+  // block's header line.
+  void check_grid() {
+    if (!temps_.present) return;
+    if (std::none_of(cal_.begin(), cal_.end(), [](const CalTable& c) { return c.present; })) return;
+    const auto& t = materialdata::temperatures;
+    const std::size_t n = t.allocated() ? static_cast<std::size_t>(t.size()) : 0;
+    if (n == temps_.v.size() && std::equal(temps_.v.begin(), temps_.v.end(), t.data())) return;
+    report_card_error(unit_, header_line_,
+                      "Error: MATID=" + fortio::i0(matid_) + ": T= lines fill the job's grid, not its +Temperature.");
   }
 
   // The plies and sections of the block's id (one pass over matidlist).
@@ -474,6 +508,7 @@ class MaterialCard {
   }
 
   void end_block(int line) {
+    check_grid();
     matching_columns(cols_);
     if (modelid_.present && !modelid_.v.empty()) materialdata::modelid = modelid_.v.front();
 
@@ -501,7 +536,7 @@ class MaterialCard {
 
     // Release the block's lists; the factor list and the temperature flag stay.
     modelid_ = {};
-    elastic_ = strength_ = hygro_ = fracture_ = deg_ = prop_ = stress_ = List{};
+    elastic_ = strength_ = hygro_ = fracture_ = deg_ = prop_ = stress_ = temps_ = List{};
     init_ = evo_ = IntList{};
     for (auto& c : cure_) c = List{};
     for (auto& c : cal_) c = CalTable{};
@@ -641,12 +676,13 @@ class MaterialCard {
   bool inside_ = false;
   bool id_ok_ = false;
   int matid_ = 0;
+  int header_line_ = 0;
   int itemp_ = 1;
   int nel_ = 9, nst_ = 10;
   bool temperature_seen_ = false;
   List factors_;
   IntList modelid_, init_, evo_;
-  List elastic_, strength_, hygro_, fracture_, deg_, prop_, stress_;
+  List elastic_, strength_, hygro_, fracture_, deg_, prop_, stress_, temps_;
   std::array<List, 8> cure_;
   std::array<CalTable, kCals> cal_;
   std::vector<std::pair<std::int64_t, std::int64_t>> cols_;

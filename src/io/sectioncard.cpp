@@ -18,7 +18,10 @@
 // line; a "+Strength" with no value line before the next keyword line; a
 // ply thickness that is negative or not finite, at the "+Thickness" line
 // ("Error: SECID=<id>, ply <n>: +Thickness is negative or not finite.", n
-// the first such value's position in the block, the table as read).
+// the first such value's position in the block, the table as read); values
+// that follow a comment line which ended the data of "+Material",
+// "+Orientation", "+Thickness" or "+Extension", up to the next line of a
+// keyword, at their first line (they are passed over, as before).
 // Every write is bounded by the table's own extents: a block with more
 // values than the table holds (an "+Orientation" line with an option text is
 // not counted), a third "+Extension" value, or tables left smaller by an
@@ -141,6 +144,46 @@ void read_strength(int unit, std::int64_t s, int secid, int keyline) {
   xc(s) = x;
 }
 
+// A comment line: "*" in column 1 followed by "*", a blank or nothing, or by
+// any character but a letter.  "*" and a letter begin a line of the input
+// deck ("*Node", "*Step"), whose data is the deck's.
+bool comment_line(sv line) {
+  if (line.empty() || line[0] != '*') return false;
+  if (line.size() == 1) return true;
+  const char c = line[1];
+  return !((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'));
+}
+
+// True for a line that holds values, all of them numbers.
+bool numeric_line(sv line) {
+  const int n = freeformat::count_values(line);
+  if (n < 1) return false;
+  std::vector<double> v(static_cast<std::size_t>(n));
+  return freeformat::read_values(line, n, v.data()) == 0;
+}
+
+// Called after the data block of `keyword` was read, the file at the line
+// that ended it.  When that line is a comment line, the values that follow
+// (up to the next line of a card keyword or of the deck) belong to no
+// keyword and are passed over: the first line of them is reported.  The
+// position is kept.
+void check_after_comment(int unit, sv keyword) {
+  const units::Position at = units::tell(unit);
+  sv line;
+  if (units::read_line(unit, kDataColumns, line) == units::Ok && comment_line(line)) {
+    while (units::read_line(unit, kDataColumns, line) == units::Ok) {
+      if (comment_line(line)) continue;
+      if (!line.empty() && (line[0] == '*' || line[0] == '+')) break;
+      if (!numeric_line(line)) continue;
+      report_card_error(unit, units::line_number(unit),
+                        "Error: A comment ended the " + std::string(keyword) +
+                            " data; the values after it are not read.");
+      break;
+    }
+  }
+  units::seek(unit, at);
+}
+
 }  // namespace
 
 void getsectiondatafromfile(sv filepath, sv workspace) {
@@ -210,11 +253,13 @@ void getsectiondatafromfile(sv filepath, sv workspace) {
         nm = c;
         mline = cl.line;
       }
+      check_after_comment(unit, "+Material");
     } else if (active && match(kw, "+Orientation")) {
       // The angle count is the block's value count, read or not.
       const int count = getsizeofdata(unit, "*+", 2);
       const int c = fill_column(unit, ori, s, cl.line);
       no = c >= 0 ? c : count;
+      check_after_comment(unit, "+Orientation");
     } else if (active && match(kw, "+Thickness")) {
       std::vector<double> v;
       if (const int c = fill_column(unit, thk, s, cl.line, &v); c >= 0) {
@@ -222,8 +267,10 @@ void getsectiondatafromfile(sv filepath, sv workspace) {
         tline = cl.line;
         check_thickness(unit, v, secid, cl.line);
       }
+      check_after_comment(unit, "+Thickness");
     } else if (active && match(kw, "+Extension")) {
       fill_column(unit, sectiondata::seflags, s, cl.line);
+      check_after_comment(unit, "+Extension");
     } else if (active && match(kw, "+Strength") && !match(opt, "TYPE=INSITU")) {
       read_strength(unit, s, secid, cl.line);
     } else if (match(kw, "++End Section")) {
