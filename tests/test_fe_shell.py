@@ -315,6 +315,7 @@ CURVES = [
     # A cylinder curving at 45 degrees (kxx = kyy = kxy): the 1-axis along its
     # straight direction.
     ("cylinder at 45 degrees", lambda x, y: (x + y) ** 2 / 4, (1.0, 0.0), 3 * np.pi / 4),
+    ("cylinder at 45 degrees, downward", lambda x, y: -(x + y) ** 2 / 4, (-1.0, 0.0), -np.pi / 4),
     # Neither kxy nor kyy below 1e-6: the direction keeps its start value 0.
     ("nearly cylindrical, ratio 30", lambda x, y: x * x / 2 + y * y / 60, (1.0, 0.0), 0.0),
     ("elliptic, ratio 10", lambda x, y: x * x / 2 + y * y / 20, (1.0, 0.1), 0.0),
