@@ -73,22 +73,66 @@ def test_section_reference_angle(so, r12, theta):
     assert got == pytest.approx(theta, abs=1e-6)
 
 
-@pytest.mark.parametrize("angle", [0.0, 30.0, 90.0, 135.0, -45.0, -170.0])
-def test_in_plane_angle_of_a_direction(angle):
+def unit(v):
+    v = np.asarray(v, float)
+    return v / np.linalg.norm(v)
+
+
+def in_plane_reference(n):
+    """The direction in-plane angles are measured from: global x projected
+    onto the plane with the normal n, or global z where x lies within 0.1
+    degrees of the normal line."""
+    r = np.array([0.0, 0, 1]) if abs(n[0]) >= np.cos(np.radians(0.1)) else np.array([1.0, 0, 0])
+    return unit(r - np.dot(r, n) * n)
+
+
+def frame_with_normal(n, spin=0.0):
+    """A right-handed orthonormal frame, columns (u, v, n), with u turned by
+    `spin` radians about n from a fixed start."""
+    n = unit(n)
+    a = np.array([0.0, 1, 0]) if abs(n[0]) > 0.9 else np.array([1.0, 0, 0])
+    u0 = unit(a - np.dot(a, n) * n)
+    v0 = np.cross(n, u0)
+    u = np.cos(spin) * u0 + np.sin(spin) * v0
+    return np.column_stack([u, np.cross(n, u), n])
+
+
+TILT = np.radians(0.05)                            # within 0.1 degrees of the x-axis
+NORMALS = {"+x": (1, 0, 0), "-x": (-1, 0, 0), "+y": (0, 1, 0), "-y": (0, -1, 0), "+z": (0, 0, 1),
+           "-z": (0, 0, -1), "wall 30": (np.cos(0.52), np.sin(0.52), 0), "wall 200": (np.cos(3.5), np.sin(3.5), 0),
+           "near +x": (np.cos(TILT), 0, np.sin(TILT)), "near -x": (-np.cos(TILT), np.sin(TILT), 0),
+           "beyond 0.1 deg": (np.cos(np.radians(0.2)), 0, np.sin(np.radians(0.2))),
+           "up 1e-6": (0, np.cos(1e-6), 1e-6), "down 1e-6": (0, np.cos(1e-6), -1e-6),
+           "random up": (0.3, -0.5, 0.8), "random down": (-0.6, 0.2, -0.35)}
+
+
+@pytest.mark.parametrize("normal", NORMALS.values(), ids=NORMALS.keys())
+@pytest.mark.parametrize("angle", [0.0, 30.0, -30.0, 90.0, 135.0, -170.0])
+def test_in_plane_angle_is_signed_about_the_normal(normal, angle):
+    """The direction at `angle` degrees about n = column 1 x column 2 from
+    the in-plane reference direction gives that angle, for every
+    orientation of the plane (vertical walls and both senses of n
+    included)."""
+    tdirect = frame_with_normal(normal, 0.7)
+    n = tdirect[:, 2]
+    ref = in_plane_reference(n)
     a = np.radians(angle)
-    rm = fortran([np.cos(a), np.sin(a), 0])
-    assert el.getabqelementorientation(rm, EYE) == pytest.approx(angle, abs=1e-9)
-    # The same in a tilted plane: the angle is measured from the projected x-axis.
-    q = random_rotation(np.random.default_rng(int(angle) + 200))
-    tilted = fortran(q @ np.diag([1, 1, 1]))
-    px = np.array([1.0, 0, 0]) - q[:, 2] * q[0, 2]
-    py = np.array([0.0, 1, 0]) - q[:, 2] * q[1, 2]
-    e1 = px / np.linalg.norm(px)
-    e2 = np.cross(q[:, 2], e1)
-    if np.dot(np.cross(px, py), q[:, 2]) < 0:
-        e2 = -e2
-    rm = fortran(np.cos(a) * e1 + np.sin(a) * e2)
-    assert el.getabqelementorientation(rm, tilted) == pytest.approx(angle, abs=1e-8)
+    rm = np.cos(a) * ref + np.sin(a) * np.cross(n, ref)
+    # (the arc cosine resolves angles near 0 and 180 to about 1e-6 degrees)
+    assert el.getabqelementorientation(fortran(rm), fortran(tdirect)) == pytest.approx(angle, abs=1e-5)
+
+
+@pytest.mark.parametrize("axis, ply, want", [("x", 30.0, 30.0), ("x", -30.0, -30.0),
+                                              ("z", 30.0, -60.0), ("z", -30.0, -120.0)])
+def test_vertical_wall_keeps_the_sign_of_the_ply_angle(axis, ply, want):
+    """A wall with its normal along +y (a spar web): the material 1-axis along
+    global x or z, the plies at +30 and -30 degrees about the normal."""
+    m1 = np.array([1.0, 0, 0]) if axis == "x" else np.array([0.0, 0, 1])
+    n = np.array([0.0, 1, 0])
+    tdirect = np.column_stack([m1, np.cross(n, m1), n])
+    a = np.radians(ply)
+    rm = tdirect @ [np.cos(a), np.sin(a), 0]
+    assert el.getabqelementorientation(fortran(rm), fortran(tdirect)) == pytest.approx(want, abs=1e-12)
 
 
 @pytest.mark.parametrize("inodes, nat, ref", [(8, QUAD8_NAT, "quad8shapefunmatrix"),
@@ -208,7 +252,7 @@ def test_recording_keeps_labels_once_and_pairs_once():
     np.testing.assert_array_equal(ed.elemreforientation[:, 2], -1.0)
     np.testing.assert_allclose(ed.elemreforientation[:, 1], [0, 1, 0, 0, 0, 1, 0], atol=1e-14)
     c, s = np.cos(np.radians(30)), np.sin(np.radians(30))
-    np.testing.assert_allclose(ed.elemreforientation[:, 0], [30, c, -s, 0, s, c, 0], atol=1e-12)
+    np.testing.assert_allclose(ed.elemreforientation[:, 0], [30, c, s, 0, -s, c, 0], atol=1e-12)
     np.testing.assert_array_equal(sd.nsectionpoints, [5, 3, 2])
 
 
@@ -219,12 +263,110 @@ def test_recorded_values_follow_the_material_directions():
     q = np.array([[np.cos(0.7), -np.sin(0.7), 0], [np.sin(0.7), np.cos(0.7), 0], [0, 0, 1]])
     record(1, tdirect=fortran(q))
     el.getelementreferencedata(1)
-    a = np.degrees(0.7)
     col = ed.elemreforientation[:, 0]
-    assert col[0] == pytest.approx(a)
-    r = np.radians(-a)
-    np.testing.assert_allclose(col[1:4], [np.cos(r), np.sin(r), 0], atol=1e-12)
-    np.testing.assert_allclose(col[4:7], [-np.sin(r), np.cos(r), 0], atol=1e-12)
+    assert col[0] == pytest.approx(40.10704565915762)       # 0.7 rad
+    np.testing.assert_allclose(col[1:4], q[:, 0], atol=1e-12)
+    np.testing.assert_allclose(col[4:7], q[:, 1], atol=1e-12)
+
+
+FLAT_SHAPES = {"rectangle": [(0, 0), (3, 0), (3, 2), (0, 2)],
+               "parallelogram": [(0, 0), (3, 0), (3.8, 2), (0.8, 2)],
+               "skewed quadrilateral": [(0, 0), (2.5, 0.4), (3.1, 2.2), (-0.3, 1.6)],
+               "triangle": [(0, 0), (3, 0.5), (1, 2)]}
+
+
+def placed(corners, q, origin=(0.4, -1.2, 2.0), z=None):
+    """on(8, 3) and the node count of a straight-edged element with the given
+    corners in local (x, y), placed at `origin` with the local axes the
+    columns of q; z(x, y) lifts the nodes along the third column."""
+    c = np.asarray(corners, float)
+    k = len(c)
+    local = np.vstack([c, [(c[i] + c[(i + 1) % k]) / 2 for i in range(k)]])
+    lz = np.zeros(len(local)) if z is None else np.array([z(x, y) for x, y in local])
+    on = np.zeros((8, 3))
+    on[:len(local)] = np.asarray(origin) + local[:, :1] * q[:, 0] + local[:, 1:] * q[:, 1] + lz[:, None] * q[:, 2]
+    return fortran(on), len(local)
+
+
+def recorded_reference(tdirect, ply, kind):
+    model([kind])
+    record(1, tdirect=fortran(tdirect), plies=((ply,),))
+    el.getelementreferencedata(1)
+    return ed.elemreforientation[:, 0].copy()
+
+
+@pytest.mark.parametrize("shape", FLAT_SHAPES)
+@pytest.mark.parametrize("normal", NORMALS.values(), ids=NORMALS.keys())
+@pytest.mark.parametrize("phi, ply", [(0.0, 0.0), (40.0, 0.0), (-115.0, 0.0), (70.0, 25.0)])
+def test_rigidly_rotated_flat_element_is_framed_along_the_first_ply(shape, normal, phi, ply):
+    """A flat element and its material axes (turned by phi about the normal
+    from the element's local x-axis) rigidly rotated into any orientation:
+    the recorded values 2-4 and 5-7 are the first ply's 1- and 2-directions,
+    value 1 is their angle about the normal from the in-plane reference
+    direction, and the element frame's rows are the ply's 1- and
+    2-directions and the normal, whatever the shape of the element."""
+    q = frame_with_normal(normal, 0.3)
+    n = q[:, 2]
+    c, s = np.cos(np.radians(phi)), np.sin(np.radians(phi))
+    tdirect = q @ np.array([[c, -s, 0], [s, c, 0], [0, 0, 1]])
+    on, inodes = placed(FLAT_SHAPES[shape], q)
+    ref = recorded_reference(tdirect, ply, 4 if inodes == 8 else 8)
+    b = np.radians(phi + ply)
+    d1 = q @ [np.cos(b), np.sin(b), 0]
+    d2 = np.cross(n, d1)
+    np.testing.assert_allclose(ref[1:4], d1, atol=1e-12)
+    np.testing.assert_allclose(ref[4:7], d2, atol=1e-12)
+    r, a = in_plane_reference(n), np.radians(ref[0])
+    np.testing.assert_allclose(np.cos(a) * r + np.sin(a) * np.cross(n, r), d1, atol=1e-9)
+    tcurv, _, kappa = el.getelementtransformation(on, fortran(ref), inodes)
+    assert not kappa.any() and eh.errstat == 0
+    np.testing.assert_allclose(tcurv, np.vstack([d1, d2, n]), atol=1e-12)
+
+
+def test_parallelogram_frame_lies_along_the_reference_direction():
+    """Reference direction along x on the parallelogram (0, 0), (3, 0),
+    (3.8, 2), (0.8, 2), whose start axis e1 lies 10.9 degrees off its first
+    edge: the 1-axis is the reference direction."""
+    on = quad8([(0, 0), (3, 0), (3.8, 2), (0.8, 2)])
+    tcurv, _, _ = el.getelementtransformation(on, REFDIR_XY, 8)
+    np.testing.assert_allclose(tcurv, np.eye(3), atol=1e-14)
+    # A reference direction out of the plane counts by its projection.
+    tilted = fortran([0.0, np.cos(0.3), 0, np.sin(0.3), 0, 1, 0])
+    np.testing.assert_allclose(el.getelementtransformation(on, tilted, 8)[0], np.eye(3), atol=1e-14)
+    # A reference direction along the normal, or none, leaves the start axis e1.
+    rect = quad8([(0, 0), (3, 0), (3, 2), (0, 2)])
+    for refdir in ([0.0, 0, 0, 1, 0, 0, 0], [0.0] * 7):
+        np.testing.assert_array_equal(el.getelementtransformation(rect, fortran(refdir), 8)[0], np.eye(3))
+
+
+@pytest.mark.parametrize("seed", range(3))
+def test_cylinder_panel_along_its_first_edge_takes_the_reference_direction(seed):
+    """An 8-node cylinder panel with its axis along edge 1-2 has a principal
+    direction along e1 (delta 0): its 1-axis is the reference direction
+    projected onto the tangent plane at the centre (the first ply's
+    direction there), not a principal direction."""
+    q = random_rotation(np.random.default_rng(seed))
+    radius, ply = 4.0, [30.0, -50.0, 110.0][seed]
+    corners = [(-1.5, -1), (1.5, -1), (1.5, 1), (-1.5, 1)]
+    on, inodes = placed(corners, q, z=lambda x, y: radius - np.sqrt(radius ** 2 - y * y))
+    ref = recorded_reference(q, ply, 4)
+    tcurv, _, kappa = el.getelementtransformation(on, fortran(ref), inodes)
+    b = np.radians(ply)
+    np.testing.assert_allclose(tcurv[0], q @ [np.cos(b), np.sin(b), 0], atol=1e-12)
+    np.testing.assert_allclose(tcurv[2], q[:, 2], atol=1e-12)
+    assert kappa[0] == pytest.approx(2 / (radius * (1 + np.cos(np.arcsin(1 / radius)))), rel=1e-9)
+
+
+def test_cylinder_panel_across_its_first_edge_keeps_its_principal_frame():
+    """With its axis across edge 1-2 (delta pi/2) the frame is principal,
+    the 1-axis along the straight direction, whatever the reference
+    direction."""
+    on = quad8([(-1.5, -1), (1.5, -1), (1.5, 1), (-1.5, 1)], z=lambda x, y: 4 - np.sqrt(16 - x * x))
+    frames = [el.getelementtransformation(on, fortran([a, np.cos(b), np.sin(b), 0, -np.sin(b), np.cos(b), 0]), 8)[0]
+              for a, b in [(0.0, 0.0), (70.0, 1.2), (-20.0, -0.4)]]
+    np.testing.assert_allclose(frames[0], [[0, 1, 0], [-1, 0, 0], [0, 0, 1]], atol=1e-14)
+    for f in frames[1:]:
+        np.testing.assert_array_equal(f, frames[0])
 
 
 def test_without_pairs_every_found_element_has_one_section_point():

@@ -219,6 +219,20 @@ def test_quad4_lengths_of_a_square_and_under_rotation(seed):
     np.testing.assert_allclose(got, want, rtol=1e-12)
 
 
+@pytest.mark.parametrize("ply, brick_lengths", [(0.0, (1, 4, 1)), (90.0, (4, 1, 1)), (30.0, None), (-45.0, None)])
+def test_shell_lengths_do_not_turn_with_the_plies_brick_lengths_do(ply, brick_lengths):
+    """A 1 x 4 shell keeps its edge lengths (1, 4, sqrt 17) whatever
+    in-plane directions `tdirect` carries; a 1 x 4 x 1 brick's lengths follow
+    the directions (with the fibre along the 4 edge, 4 first)."""
+    c, s = np.cos(np.radians(ply)), np.sin(np.radians(ply))
+    axes = fortran([[c, -s, 0], [s, c, 0], [0, 0, 1]])
+    shell = np.array([(0, 0, 0), (1, 0, 0), (1, 4, 0), (0, 4, 0)], float)
+    np.testing.assert_allclose(el.getquad4elemlength(axes, fortran(shell.T)), [1, 4, np.sqrt(17)], rtol=1e-14)
+    if brick_lengths is not None:
+        brick = np.vstack([shell, shell + [0, 0, 1]])
+        np.testing.assert_allclose(el.gethex8elemlength(axes, fortran(brick.T)), brick_lengths, atol=1e-12)
+
+
 def test_truss():
     nodes = fortran([[0.0, 3.0], [0.0, 4.0], [0.0, 0.0]])
     assert el.gettruss3elemlength(nodes) == 5.0

@@ -305,8 +305,17 @@ CURVES = [
     # kxx = 0.5, kyy = 0, kxy = 1: k = 0.25 +- sqrt(1.0625), delta = atan(4)/2 + pi/2.
     ("twisted", lambda x, y: x * y + x * x / 4, (0.25 + np.sqrt(1.0625), 0.25 - np.sqrt(1.0625)),
      np.arctan(4.0) / 2 + HALF_PI),
+    # kxx = -0.5 < kyy: the direction of k1 = kappa(2) is half the angle of
+    # (kxx - kyy, 2 kxy) = (-0.5, 2), (pi - atan(4))/2.
     ("twisted downward", lambda x, y: x * y - x * x / 4, (-0.25 - np.sqrt(1.0625), -0.25 + np.sqrt(1.0625)),
-     np.arctan(-4.0) / 2),
+     (np.pi - np.arctan(4.0)) / 2),
+    # A saddle with kxx = kyy: the principal values 1.002 and -0.998 are not
+    # nearly equal; the 1-axis is along kappa(2)'s direction, 3 pi/4.
+    ("saddle", lambda x, y: x * y + 0.001 * (x * x + y * y), (1.002, -0.998), 3 * np.pi / 4),
+    # A cylinder curving at 45 degrees (kxx = kyy = kxy): the 1-axis along its
+    # straight direction.
+    ("cylinder at 45 degrees", lambda x, y: (x + y) ** 2 / 4, (1.0, 0.0), 3 * np.pi / 4),
+    ("cylinder at 45 degrees, downward", lambda x, y: -(x + y) ** 2 / 4, (-1.0, 0.0), -np.pi / 4),
     # Neither kxy nor kyy below 1e-6: the direction keeps its start value 0.
     ("nearly cylindrical, ratio 30", lambda x, y: x * x / 2 + y * y / 60, (1.0, 0.0), 0.0),
     ("elliptic, ratio 10", lambda x, y: x * x / 2 + y * y / 20, (1.0, 0.1), 0.0),
@@ -326,12 +335,17 @@ def test_curvatures_of_quadratic_surfaces(name, z, kappa, delta, elem):
     assert eh.errstat == 0
 
 
-@pytest.mark.parametrize("theta", [-0.6, -0.2, 0.35, 0.7])
-def test_curvature_direction_of_a_turned_cylinder(theta):
+@pytest.mark.parametrize("sense", [1.0, -1.0])
+@pytest.mark.parametrize("theta", [-0.6, -0.2, 0.35, 0.7, 1.2, 2.0, 2.9])
+def test_curvature_direction_of_a_turned_cylinder(theta, sense):
+    """A cylinder curving along the direction theta, seen from either side:
+    delta is the straight direction theta + pi/2 (modulo pi) for both signs
+    of the curvature and either sign of kxx - kyy."""
     c, s = np.cos(theta), np.sin(theta)
-    d, k = curvature(lambda x, y: (c * x + s * y) ** 2 / 2, PARALLELOGRAM, QUAD8_NAT, (0.1, -0.3))
-    np.testing.assert_allclose(k, [1.0, 0.0], atol=1e-12)
-    assert d == pytest.approx(theta + HALF_PI, abs=1e-12)
+    d, k = curvature(lambda x, y: sense * (c * x + s * y) ** 2 / 2, PARALLELOGRAM, QUAD8_NAT, (0.1, -0.3))
+    np.testing.assert_allclose(k, [sense, 0.0], atol=1e-12)
+    turn = (d - theta - HALF_PI) / np.pi
+    assert turn == pytest.approx(round(turn), abs=1e-12)
 
 
 @pytest.mark.parametrize("radius", [5.0, 40.0])

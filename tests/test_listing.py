@@ -248,14 +248,13 @@ ROWS_YX = np.array([[0.0, 1, 0], [-1, 0, 0], [0, 0, 1]])  # rows: +y, -x, z
 
 
 @pytest.mark.parametrize("tdirect, refs, tc", [
-    # Material axes along the global ones: the frame follows the strip, whose
-    # edge 1-2 runs along +y.
-    (np.eye(3), [0, 1, 0, 0, 0, 1, 0], ROWS_YX),
+    # The frame's 1-axis is the first ply's direction (the material 1-axis,
+    # the ply at 0), whatever the direction of edge 1-2, which runs along +y.
+    # Material axes along the global ones: the global axes.
+    (np.eye(3), [0, 1, 0, 0, 0, 1, 0], np.eye(3)),
     # Material axes turned with the strip: recorded angle 90, reference
-    # directions (0, -1, 0) and (1, 0, 0); the direction nearer to the
-    # turned tangent is (1, 0, 0), at -90 degrees from the edge, so the frame
-    # turns back onto the global axes.
-    (TURN, [90, 0, -1, 0, 1, 0, 0], np.eye(3)),
+    # directions (0, 1, 0) and (-1, 0, 0); the frame follows the strip.
+    (TURN, [90, 0, 1, 0, -1, 0, 0], ROWS_YX),
 ])
 def test_flat_strip_turned_in_plane(tmp_path, tdirect, refs, tc):
     text, grid = strip_listing(rotated=True)

@@ -477,15 +477,16 @@ def test_cylinder_carries_a_hoop_stress_in_radial_equilibrium(errors, kind, refd
 @pytest.mark.parametrize("hessian, turned", [
     (((0.2, 0.0), (0.0, -0.08)), "reference"),   # no twist: the frame keeps the section reference
     (((0.2, 0.06), (0.06, 0.05)), "principal"),  # twist: the frame turns to a principal direction
-    (((0.1, 0.03), (0.03, 0.1)), "reference"),   # twist with equal kxx, kyy: the section reference again
+    (((0.1, 0.03), (0.03, 0.1)), "principal"),   # twist with equal kxx, kyy: principal values 0.13 and 0.07
 ])
 def test_doubly_curved_element_pairs_each_stress_with_its_axis_curvature(errors, kind, hessian, turned):
     """Nodes on z = (kxx x^2 + kyy y^2)/2 + kxy x y with a section reference
-    at 30 degrees: the frame's first axis is turned from x by the angle
-    between the reference direction and the element's first edge, or lies
-    along a principal direction (checked here), and the normal stress of a
-    membrane state is the closed form with the curvatures along the two
-    frame axes, computed here from the surface's second derivatives."""
+    at 30 degrees: the frame's first axis is the reference direction
+    projected onto the tangent plane where the frame is taken (horizontal
+    here), or lies along a principal direction (checked here), and the
+    normal stress of a membrane state is the closed form with the
+    curvatures along the two frame axes, computed here from the surface's
+    second derivatives."""
     (kxx, kxy), (_, kyy) = hessian
     surface = lambda x, y: (kxx * x * x + kyy * y * y) / 2 + kxy * x * y
     a = np.radians(30.0)
@@ -494,10 +495,7 @@ def test_doubly_curved_element_pairs_each_stress_with_its_axis_curvature(errors,
     axis = tcurv[0, :2]
     along = lambda v: abs(axis[0] * v[1] - axis[1] * v[0]) < 1e-12
     if turned == "reference":
-        p1, p2 = (QUAD8_NAT if kind == 4 else TRIA6_NAT)[:2]   # the element's first edge
-        edge = np.array([*(p2 - p1), surface(*p2) - surface(*p1)])
-        theta = np.arccos(np.dot([np.cos(a), np.sin(a), 0.0], edge) / np.linalg.norm(edge))
-        assert along([np.cos(theta), np.sin(theta)])
+        assert along([np.cos(a), np.sin(a)])
     else:
         assert along(np.asarray(hessian) @ axis)
     kx, ky = axis_curvatures(hessian, tcurv)
@@ -540,6 +538,113 @@ def test_curved_shear_recovery_takes_the_axis_curvatures(errors, hoop):
     table = lt.getarbitrarysectionfg(*section, 0, 1, xycurv=fortran([kx, ky]))[:, :, 0]
     want = -(table[:, 0] * ry[0] + table[:, 1] * ry[1]) - (table[:, 2] * rx[0] + table[:, 3] * rx[1])
     np.testing.assert_allclose(tn[:, 0], want, rtol=1e-9, atol=1e-12 * abs(want).max())
+
+
+TUBE_PLY = [135e3, 8.5e3, 8.5e3, 0.3, 0.3, 0.45, 5.0e3, 5.0e3, 3.0e3]
+TUBE_ANGLES = [0.0, 90.0, 90.0, 0.0]
+REVERSED = [0, 3, 2, 1, 7, 6, 5, 4]            # the node order of the other sense
+POINT_OF_REVERSED = {1: 1, 2: 4, 3: 3, 4: 2}   # the same in-plane point in the other order
+
+
+def tube_element(axis_deg, radius, order, exact=True):
+    """An 8-node element over [-1, 1]^2 lifted onto a tube of the given
+    radius whose axis lies at axis_deg in the global x-y plane (exact: on
+    the circle; else on the parabolic cylinder z = t^2/(2 radius) that
+    the element interpolates exactly), numbered in `order`: its global
+    coordinates (8, 3) and frame."""
+    a = np.radians(axis_deg)
+    xy = QUAD8_NAT[order]
+    t = -np.sin(a) * xy[:, 0] + np.cos(a) * xy[:, 1]          # across the axis
+    z = radius - np.sqrt(radius ** 2 - t * t) if exact else t * t / (2 * radius)
+    on = fortran(np.column_stack([xy, z]))
+    tcurv, origin, kappa = el.getelementtransformation(on, fortran([0.0, 1, 0, 0, 0, 1, 0]), 8)
+    return np.asarray(on), tcurv, origin, kappa
+
+
+def physical_motion(p):
+    """A smooth displacement and rotation field in global components."""
+    x, y, z = p
+    u = np.array([1e-3 * x + 2e-4 * y * y, -5e-4 * y + 3e-4 * x * y, 0.01 * x * x - 0.004 * x * y + 0.006 * y * y])
+    r = np.array([0.002 * y - 0.001 * x, 0.003 * x + 0.0015 * y, 0.0])
+    return u, r
+
+
+def tube_recovery(axis_deg, radius, order, exact=True, flat_tables=False):
+    """The shear stresses of the [0/90/90/0] tube element at its four points
+    for the physical motions turned into its frame, with the frame, the
+    arguments and the displacement vector."""
+    on, tcurv, origin, kappa = tube_element(axis_deg, radius, order, exact)
+    local = tcurv @ (on - origin).T
+    motion = np.zeros((5, 8))
+    for k in range(8):
+        u, r = physical_motion(on[k])
+        motion[:3, k] = tcurv @ u
+        motion[3:, k] = (tcurv @ r)[:2]
+    args = model(TUBE_ANGLES, [0.5] * 4, [TUBE_PLY] * 4, lambda x, y: (0, 0, 0, 0, 0), coords=local,
+                 curv=(0.0, 0.0) if flat_tables else kappa)
+    args["nodesmotion"] = fortran(motion[:, :, None])
+    shear = [recover(args, gpid=g)[1][:, :, g - 1, 0] for g in (1, 2, 3, 4)]
+    return shear, tcurv, args, el.getdisplacementvector(fortran(motion))
+
+
+def ply_axes(tcurv, angle):
+    c, s = np.cos(np.radians(angle)), np.sin(np.radians(angle))
+    return c * tcurv[0] + s * tcurv[1], -s * tcurv[0] + c * tcurv[1], tcurv[2]
+
+
+@pytest.mark.parametrize("axis_deg", [10.0, 30.0, 45.0, 60.0, 80.0, 100.0])
+@pytest.mark.parametrize("radius", [10.0, 50.0])
+def test_tube_element_frame_and_shear_do_not_depend_on_the_node_order(errors, axis_deg, radius):
+    """A [0/90/90/0] tube element numbered in either sense: the frame's
+    1-axis lies along the tube's straight direction for both (the frame does
+    not turn in its plane), and the same physical motions turned into each
+    frame give, through the section's flat tables, the same transverse shear
+    stresses at the same physical points, up to the signs of the flipped ply
+    axes and with the through-thickness order turned over with the normal."""
+    a = np.radians(axis_deg)
+    (one, f1, _, _), (other, f2, _, _) = (tube_recovery(axis_deg, radius, o, flat_tables=True)
+                                          for o in (list(range(8)), REVERSED))
+    assert int(errors.errstat) == 0
+    for f in (f1, f2):   # along the axis to the accuracy of the quadratic interpolation of the tube
+        assert abs(f[0] @ [np.cos(a), np.sin(a), 0]) > np.cos(np.radians(0.1))
+    assert abs(f1[0] @ f2[0]) == pytest.approx(1.0, abs=1e-14)
+    nsp = 3
+    for g in (1, 2, 3, 4):
+        t1, t2 = one[g - 1], other[POINT_OF_REVERSED[g] - 1][::-1]
+        assert abs(t1).max() > 1.0
+        for i, ang in enumerate(TUBE_ANGLES):
+            p, q = ply_axes(f1, ang), ply_axes(f2, ang)
+            signs = [(p[1] @ q[1]) * (p[2] @ q[2]), (p[0] @ q[0]) * (p[2] @ q[2])]   # tau23, tau13
+            rows = slice(i * nsp, (i + 1) * nsp)
+            np.testing.assert_allclose(t2[rows] * np.round(signs), t1[rows], rtol=1e-9, atol=1e-9 * abs(t1).max())
+
+
+@pytest.mark.parametrize("order", ["as numbered", "reversed"])
+@pytest.mark.parametrize("axis_deg", [10.0, 60.0, 100.0])
+def test_curved_tube_element_takes_the_hoop_curvature_on_its_second_axis(errors, order, axis_deg):
+    """On the parabolic cylinder z = t^2/(2 R) (R = 10) the frame's 1-axis is
+    the straight direction for either node order, so the shear stresses are
+    the curved-shell tables with the curvatures (0, 1/R) along the frame
+    axes, signed by the frame's normal; the hoop curvature on the 1-axis
+    instead would be off by more than 1 %."""
+    radius = 10.0
+    shear, tcurv, args, u = tube_recovery(axis_deg, radius, list(range(8)) if order == "as numbered" else REVERSED,
+                                          exact=False)
+    assert int(errors.errstat) == 0
+    a = np.radians(axis_deg)
+    np.testing.assert_allclose(abs(tcurv[0] @ [np.cos(a), np.sin(a), 0]), 1.0, atol=1e-12)
+    hoop = np.sign(tcurv[2, 2]) / radius
+    section = [args[k] for k in ("sectionlist", "plyorientation", "plythickness", "plyzcoord", "plyelastic")]
+    hm = args["sehmatrix"][:, :, 0]
+    right = lt.getarbitrarysectionfg(*section, 1, 1, xycurv=fortran([0.0, hoop]))[:, :, 0]
+    wrong = lt.getarbitrarysectionfg(*section, 1, 1, xycurv=fortran([hoop, 0.0]))[:, :, 0]
+    for g in (1, 2, 3, 4):
+        b = el.shellbmatrix(args["nodalcoords"][:, :, 0], *QUAD_POINTS[g - 1])
+        q = fortran(hm @ (b[6:8] @ u))
+        want = lt.getext2dshearstress(q, args["plyorientation"][:, 0], fortran(right), 3)
+        np.testing.assert_allclose(shear[g - 1], want, rtol=1e-9, atol=1e-9 * abs(want).max())
+        off = lt.getext2dshearstress(q, args["plyorientation"][:, 0], fortran(wrong), 3)
+        assert abs(off - want).max() > 0.01 * abs(want).max()
 
 
 # --------------------------------------------------------------- edge cases

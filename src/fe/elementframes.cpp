@@ -306,15 +306,46 @@ bool build_patch(const PatchModel& m, double* np, int npt, int elemid, double to
 
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// cos 0.1 degrees: global x within 0.1 degrees of the normal line.
+constexpr double kNearNormal = 0.9999984769132877;
+
+// The unit normal n = column 1 x column 2 of tdirect and the in-plane
+// reference direction p the angles are measured from: the projection of
+// global x onto the plane of the two columns, or of global z where global x
+// lies within 0.1 degrees of the normal line (its projection then says
+// nothing). Returns true in that case.
+bool reference_direction(const double* tdirect, double* n, double* p) {
+  static const double ex[3] = {1, 0, 0}, ez[3] = {0, 0, 1};
+  cross3(tdirect, tdirect + 3, n);
+  const double nn = norm3(n);
+  if (nn > 0.0) scale3(n, 1.0 / nn, n);
+  const bool along_x = std::abs(n[0]) >= kNearNormal;
+  math::CoordinateProjection(tdirect, tdirect + 3, along_x ? ez : ex, p);
+  return along_x;
+}
+
+}  // namespace
+
 double GetABQElementOrientation(const double* rm, const double* tdirect) {
   static const double ex[3] = {1, 0, 0}, ey[3] = {0, 1, 0};
-  double px[3], py[3], a[3], b[3];
-  math::CoordinateProjection(tdirect, tdirect + 3, ex, px);
-  math::CoordinateProjection(tdirect, tdirect + 3, ey, py);
-  const double mag = math::EuclideanAngle(px, rm, 3);
-  cross3(px, rm, a);
-  cross3(px, py, b);
-  return (dot3(a, b) < 0.0 ? -mag : mag) * kRtoD;
+  double n[3], pr[3], a[3];
+  const bool along_x = reference_direction(tdirect, n, pr);
+  if (!along_x && n[2] > 0.0) {
+    // Normal with a positive z-component: the side of the projected y-axis
+    // is the positive side about n.
+    double px[3], py[3], b[3];
+    math::CoordinateProjection(tdirect, tdirect + 3, ex, px);
+    math::CoordinateProjection(tdirect, tdirect + 3, ey, py);
+    const double mag = math::EuclideanAngle(px, rm, 3);
+    cross3(px, rm, a);
+    cross3(px, py, b);
+    return (dot3(a, b) < 0.0 ? -mag : mag) * kRtoD;
+  }
+  const double mag = math::EuclideanAngle(pr, rm, 3);
+  cross3(pr, rm, a);
+  return (dot3(a, n) < 0.0 ? -mag : mag) * kRtoD;
 }
 
 void GetElementRefOrientation(int& istatus, int ind, const double* /*t*/, const double* tdirect,
@@ -339,15 +370,18 @@ void GetElementRefOrientation(int& istatus, int ind, const double* /*t*/, const 
         math::CoordinateRotation(ex, v, tmp, eul[0]);
         math::CoordinateRotation(ey, tmp, v, eul[1]);
         math::CoordinateRotation(ez, v, tmp, eul[2]);
-        double p[3], w[3];
-        const double* n = tdirect + 6;
-        math::CoordinateProjection(tdirect, tdirect + 3, ex, p);
+        // The reference direction p (unit) and w = n x p turned about n by
+        // the angle a: the first ply's 1- and 2-directions in the plane.
+        double n[3], p[3], w[3];
+        reference_direction(tdirect, n, p);
+        const double np = norm3(p);
+        if (np > 0.0) scale3(p, 1.0 / np, p);
         cross3(n, p, w);
         const double a = GetABQElementOrientation(tmp, tdirect);
         double vals[7];
         vals[0] = a;
-        math::CoordinateRotation(n, p, vals + 1, -a);
-        math::CoordinateRotation(n, w, vals + 4, -a);
+        math::CoordinateRotation(n, p, vals + 1, a);
+        math::CoordinateRotation(n, w, vals + 4, a);
         Recording& rec = all[ind];
         rec.labels.push_back(noel);
         rec.label_set.insert(noel);
@@ -537,16 +571,14 @@ void GetElementTransformation(double* tcurv, double* origin, double* kappa, cons
   double T[9];
   math::GetTransformationMatrix(T, e1, e2, e3);
 
-  // Section reference angle from the reference direction nearer to r.
-  double r[3], ra[3], rb[3], p12[3], p1[3], p2[3], theta = 0.0;
-  math::CoordinateRotation(e3, e1, r, refdir[0]);
-  const double* a = refdir + 1;
-  const double* b = refdir + 4;
-  cross3(r, a, ra);
-  cross3(r, b, rb);
-  P(1, p1), P(2, p2);
-  for (int i = 0; i < 3; ++i) p12[i] = p2[i] - p1[i];
-  GetSectionRefOrientation(theta, norm3(ra) < norm3(rb) ? a : b, e3, p12);
+  // Section reference angle: the recorded first reference direction (the
+  // first ply's 1-direction), projected onto the element plane, measured
+  // from e1 about e3.
+  double so[3], theta = 0.0;
+  const double* ref = refdir + 1;
+  const double along = dot3(ref, e3);
+  for (int i = 0; i < 3; ++i) so[i] = ref[i] - along * e3[i];
+  if (norm3(so) > 0.0) GetSectionRefOrientation(theta, so, e3, e1);
 
   // Curvatures of the surface through the nodes in the element's plane.
   double local[24];

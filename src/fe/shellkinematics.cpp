@@ -264,6 +264,7 @@ void GetSurfaceCurvatures(const double* nshape, const double* lncoords, double* 
 
 void GetCurvatures(const double* nshape, const double* lncoords, double& delta, double* kappa, int inodes) {
   constexpr double kHalfPi = 1.5707963267948966;
+  constexpr double kPi = 3.141592653589793;
   constexpr double kTiny = 1e-6;
   delta = 0.0;
   kappa[0] = kappa[1] = 0.0;
@@ -286,14 +287,21 @@ void GetCurvatures(const double* nshape, const double* lncoords, double& delta, 
   }
 
   if (std::abs(kxy) > kTiny) {
-    delta = std::atan(2.0 * kxy / (kxx - kyy)) / 2.0;
+    // Half the angle of (kxx - kyy, 2 kxy): the direction of k1, in the
+    // quadrant the signs give (the arctangent of the quotient where
+    // kxx >= kyy, the same value as the two-argument form there); the
+    // quarter turn for kd > 0 puts delta on the direction of kappa(2).
+    const double dk = kxx - kyy;
+    const double t = std::atan(2.0 * kxy / dk);
+    delta = (dk < 0.0 ? t + (kxy > 0.0 ? kPi : -kPi) : t) / 2.0;
     if (kd > 0.0) delta += kHalfPi;
   } else if (std::abs(kxx) < kTiny) {
     delta = 0.0;
   } else if (std::abs(kyy) < kTiny) {
     delta = kd >= 0.0 ? kHalfPi : -kHalfPi;
   }
-  if (std::abs(std::abs(kxx / kyy) - 1.0) < 0.01) delta = 0.0;
+  // Nearly equal principal curvatures: no direction.
+  if (std::abs(k1 / k2 - 1.0) < 0.01) delta = 0.0;
 }
 
 void GetDisplacementVector(const double* nmotion, double* u, int inodes, int mdof) {
