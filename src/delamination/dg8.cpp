@@ -233,14 +233,10 @@ void DelaminationGrowthAnalysis(const double* limstrain, const double* relstrain
   const double* pt = plythickness + (first - 1);
   // The energy model works in the frame of the ellipse: the plies turned by
   // its angle, as the linear buckling below turns them.
-  const double theta = delamination[2];
-  std::vector<double> turned;
-  if (theta != 0.0) {
-    turned.assign(po, po + ns);
-    for (double& o : turned) o -= theta;
-  }
+  std::vector<double> turned(po, po + ns);
+  for (double& o : turned) o -= delamination[2];
   double am[9], bm[9], dm[9], abd[36];
-  laminate::GetABDMatrices(pe, theta != 0.0 ? turned.data() : po, pt, am, bm, dm, ns);
+  laminate::GetABDMatrices(pe, turned.data(), pt, am, bm, dm, ns);
   laminate::GetABDMatrix(am, bm, dm, abd);
 
   // Linear buckling of the sublaminate over the ellipse.

@@ -606,6 +606,7 @@ void UEL_Impact(double* rhs, double* amatrx, double* svars, double* energy, int 
 
   // Structural compliance.
   double csc = S(14);
+  bool interpolated = false;
   if (kinc != 0 && history) {
     constexpr int kMax = 256;
     bool ok = n >= 2 && n <= kMax;
@@ -628,15 +629,14 @@ void UEL_Impact(double* rhs, double* amatrx, double* svars, double* energy, int 
         math::cubichermitianslopes(ds, View<const double, 1>(xs, n), ys);
         math::cubichermitianevaluate(&val, View<const double, 1>(xs, n), ys, ds, View<const double, 1>(p, 1));
       }
-      csc = usable_compliance(val, jelem);
-      S(19) = csc;
+      csc = val;
+      interpolated = true;
     } else {
       report(-2, "Error: impactor element has no usable compliance history");
-      csc = usable_compliance(csc, jelem);
     }
-  } else {
-    csc = usable_compliance(csc, jelem);
   }
+  csc = usable_compliance(csc, jelem);
+  if (interpolated) S(19) = csc;
   double w;
   if (kinc <= 1) {
     w = S(15);

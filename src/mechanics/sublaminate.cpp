@@ -9,6 +9,7 @@
 
 #include "core/array.hpp"
 #include "core/errorhandling.hpp"
+#include "core/utility_arrays.hpp"
 #include "math/arith.hpp"
 #include "math/lapack.hpp"
 #include "math/linalg.hpp"
@@ -192,28 +193,15 @@ void stack_abd(const double* q, const double* thick, int n, double* a, double* b
 // R^-T kg R^-1 y = lambda y with kk = R^T R and v = R^-1 y.  False when kk
 // is not positive definite or no eigenvalue is positive.
 bool largest_positive_eigenpair(const double* kk, const double* kg, double& lambda, double* mode) {
-  double r[36], rinv[36] = {}, t[36], c[36], z[36], w[6];
-  math::CholeskyFactorization(kk, r, 6);
-  if (r[0] == math::kCholeskyFailed) return false;
-  auto R = cmat(r, 6, 6);
-  auto Ri = mat(rinv, 6, 6);
-  // Inverse of the upper factor, column by column by back substitution.
-  for (int j = 1; j <= 6; ++j) {
-    for (int i = j; i >= 1; --i) {
-      double s = i == j ? 1.0 : 0.0;
-      for (int k = i + 1; k <= j; ++k) s -= R(i, k) * Ri(k, j);
-      Ri(i, j) = s / R(i, i);
-    }
-  }
-  math::MatrixProduct(kg, rinv, t, 6, 6, 6);  // kg R^-1
-  auto T = cmat(t, 6, 6);
-  auto C = mat(c, 6, 6);
-  for (int j = 1; j <= 6; ++j)
-    for (int i = 1; i <= 6; ++i) {
-      double s = 0.0;
-      for (int k = 1; k <= i; ++k) s += Ri(k, i) * T(k, j);  // (R^-T kg R^-1)(i, j)
-      C(i, j) = s;
-    }
+  double f[36], r[36], rinv[36], rinvt[36], t[36], c[36], z[36], w[6];
+  math::CholeskyFactorization(kk, f, 6);
+  if (f[0] == math::kCholeskyFailed) return false;
+  const bool upper = true;
+  utility::GetTriangularMatrix(r, f, 6, &upper);  // the factor R (the rest of f is kk's)
+  math::MatrixInverse(r, rinv, 6);
+  math::MatrixTranspose(rinv, rinvt, 6, 6);
+  math::MatrixProduct(kg, rinv, t, 6, 6, 6);     // kg R^-1
+  math::MatrixProduct(rinvt, t, c, 6, 6, 6);     // R^-T kg R^-1
   for (double& x : w) x = -1.0;
   math::MatrixEigenVectors(c, z, 6, w);
   lambda = w[5];
