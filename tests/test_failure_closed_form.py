@@ -236,6 +236,21 @@ def test_christensen_note():
         "Note: Negative root during Christensen failureevaluation. Please check your inpu"
 
 
+@pytest.mark.parametrize("s", [(-100.0, -100.0, 0.0, 0.0, 0.0), (-67.2, -47.4, 28.1, 0.6, 11.3)])
+def test_christensen_without_a_positive_root_gives_zero_and_the_note(s):
+    """Equal-biaxial transverse compression with X23 below sqrt(Xt Xc)/2:
+    K < 0 and L < 0, both roots of r^2 - L r - K negative (the formula
+    alone would give a negative effort)."""
+    yt, yc, sl, x23 = 60.0, 200.0, 90.0, 50.0
+    s22, s33, s12, s13, s23 = s
+    lin = (1 / yt - 1 / yc) * (s22 + s33)
+    quad = (s23 ** 2 - s22 * s33) / x23 ** 2 + (s12 / sl) ** 2 + (s13 / sl) ** 2 + (s22 + s33) ** 2 / (yt * yc)
+    assert lin < 0 and quad < 0 and max(np.roots([1.0, -lin, -quad]).real) < 0
+    eh.rsxerr(True)
+    assert mc.mcrckchristensen(*s, yt, yc, yt, yc, sl, sl, x23) == 0.0
+    assert int(eh.errstat) == -1
+
+
 def test_chang_chang_and_chai():
     assert mc.mcrckchangchang(0.0, 80.0, 27.0, 200.0, 80.0) == 1.0
     assert mc.mcrckchangchang(13.5, 40.0, 27.0, 200.0, 80.0) == pytest.approx(0.25 + 0.5, rel=1e-15)

@@ -92,7 +92,9 @@ double MCrckChristensen(double s22, double s33, double s12, double s13, double s
   const double quad = (s23 * s23 - s22 * s33) / (x23 * x23) + sq(s12 / x12) + sq(s13 / x13) +
                       sq(s22 + s33) / std::sqrt(xt22 * xc22 * xt33 * xc33);
   const double disc = lin * lin + 4.0 * quad;
-  if (disc < 0.0) {
+  // No positive root: a negative discriminant, or K < 0 and L < 0 (both
+  // roots negative).
+  if (disc < 0.0 || (quad < 0.0 && lin < 0.0)) {
     if (!all_finite(s22, s33, s12, s13, s23)) return kNaN;
     report(-1, "Note: Negative root during Christensen failure", "evaluation. Please check your input");
     return 0.0;
