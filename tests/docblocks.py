@@ -2,9 +2,10 @@
 
 A page of docs/ marks a Python block as runnable with the info string
 ``python run``.  The blocks of one page run in order, in one namespace, in a
-fresh working directory; what a block prints is compared with the block that
-follows it when that one has the info string ``output`` (blank lines between
-the two are allowed, nothing else).
+fresh working directory; what a block prints on the process's standard
+output, by Python or by the library, is compared with the block that follows
+it when that one has the info string ``output`` (blank lines between the two
+are allowed, nothing else).
 
     python3 tests/docblocks.py docs/failure.md             # run, show differences
     python3 tests/docblocks.py --update docs/failure.md    # rewrite the output blocks
@@ -21,7 +22,7 @@ The test (test_docs.py) runs every page and every example in a child process
 and compares.
 """
 import contextlib
-import io
+import ctypes
 import json
 import os
 import re
@@ -91,6 +92,34 @@ def clear_error_record():
         module.errorhandling.rsxerr(True)
 
 
+@contextlib.contextmanager
+def process_stdout():
+    """Captures what is written to the process's standard output, by Python
+    and by the library alike, while the body runs: file descriptor 1 goes
+    to a temporary file, and Python's sys.stdout writes to that descriptor
+    too, so that the library's flush of Python's streams before it writes
+    keeps the lines of both in order.  Yields a list that holds the text
+    once the body has ended."""
+    printed = [""]
+    sys.stdout.flush()
+    libc = ctypes.CDLL(None)
+    libc.fflush(None)
+    saved_fd, saved_stdout = os.dup(1), sys.stdout
+    with tempfile.TemporaryFile() as tmp:
+        try:
+            os.dup2(tmp.fileno(), 1)
+            sys.stdout = open(1, "w", encoding="utf-8", closefd=False)
+            yield printed
+        finally:
+            sys.stdout.flush()
+            libc.fflush(None)
+            sys.stdout = saved_stdout
+            os.dup2(saved_fd, 1)
+            os.close(saved_fd)
+            tmp.seek(0)
+            printed[0] = tmp.read().decode("utf-8", errors="replace")
+
+
 def run_page(path):
     """Runs the runnable blocks of the page; returns one record per block:
     the line of the block, its expected and its actual output, the
@@ -106,16 +135,15 @@ def run_page(path):
         os.chdir(work)
         try:
             for code, out in runnable(lines):
-                buf = io.StringIO()
                 error = None
-                try:
-                    with contextlib.redirect_stdout(buf):
+                with process_stdout() as printed:
+                    try:
                         exec(compile(code.text, f"{path.name}:{code.start + 2}", "exec"), namespace)
-                except Exception:
-                    error = traceback.format_exc()
+                    except Exception:
+                        error = traceback.format_exc()
                 errstat, errstring = error_record()
                 records.append({"line": code.start + 1, "expected": None if out is None else out.text,
-                                "actual": buf.getvalue(), "error": error, "errstat": errstat,
+                                "actual": printed[0], "error": error, "errstat": errstat,
                                 "errstring": errstring})
                 if errstat:
                     clear_error_record()

@@ -94,6 +94,27 @@ def test_a_report_left_in_the_record_is_named(tmp_path):
            "recorded at examples/leaves.py:6, called from examples/leaves.py:9" in run.stderr
 
 
+def test_lines_the_library_prints_are_compared(tmp_path):
+    """What the library writes to the process's standard output counts as
+    the block's output, in order with Python's lines: a block whose output
+    block leaves such a line out fails."""
+    call = ("import numpy as np\nimport _taviro\ndg = _taviro.degradation\nprint('before')\n"
+            "dg.suddendegradation_viscouse(np.ones(9), np.ones(9), np.ones(9), np.ones(9), np.ones(6), np.ones(9),"
+            " 1.0, 1.0, np.ones(2), 0.2, np.array(1.0), 0.3, 0.1)\nprint('after')\n")
+    for shown, passes in (("before\nafter\n", False), (None, True)):
+        page = tmp_path / "page.md"
+        page.write_text("```python run\n" + call + "```\n" + ("" if shown is None else f"\n```output\n{shown}```\n"))
+        result = tmp_path / "blocks.json"
+        run = subprocess.run([sys.executable, str(ROOT / "tests" / "docblocks.py"), str(page)]
+                             + ([] if shown else ["--update"]), cwd=tmp_path, env=child_env(), capture_output=True,
+                             text=True, timeout=120)
+        assert (run.returncode == 0) == passes, run.stderr
+        assert run.stdout == ""
+    lines = page.read_text().split("```output\n")[1].split("```")[0].splitlines()
+    assert lines[0] == "before" and lines[-1] == "after"
+    assert lines[1].strip() == "Get regularised degradation factor" and len(lines) == 5
+
+
 def load_example(name):
     spec = importlib.util.spec_from_file_location(name, ROOT / "examples" / f"{name}.py")
     module = importlib.util.module_from_spec(spec)
