@@ -680,18 +680,134 @@ def test_cscs_steps():
     h = mm.geteshelbytensor(11, 1.0, 0.0, c_m=cm)
     a = mm.getstrainconcentrationtensor(h, cf, cm, 0.6)
     one = eng_of_stiffness(dual(a, cf, cm, 0.6))
-    for k in (1, 0, -3):   # no limit below one tensor
+    for k in (1, 0, -3):   # no limit below one tensor, and a single step is not judged
         np.testing.assert_allclose(mm.cscs(F5, M2, 0.6, maxit=k), one, rtol=1e-12)
-    # Two steps by hand, then convergence to the fixed point.
+        assert reported()[0] == 0
+    # Two steps by hand: the last iterate, noted as not converged.
     ceff = dual(a, cf, cm, 0.6)
     a2 = mm.getstrainconcentrationtensor(mm.geteshelbytensor(11, 1.0, 0.0, c_m=ceff), cf, ceff, 0.6)
     np.testing.assert_allclose(mm.cscs(F5, M2, 0.6, maxit=2), eng_of_stiffness(dual(a2, cf, cm, 0.6)), rtol=1e-12)
+    assert_report(-1, "CSCS: no self-consistent medium within maxit passes, last iterate kept")
+    eh.rsxerr(True)
     conv = mm.cscs(F5, M2, 0.6)
     np.testing.assert_allclose(mm.cscs(F5, M2, 0.6, maxit=5000, threshold=0.0), conv, rtol=1e-6)
     # A self-consistent medium: its own tensor reproduces it.
     c = np.linalg.inv(np.linalg.inv(np.linalg.inv(mm.getvoigtcompliancematrix(conv[[0, 1, 5, 3, 8]]))))
     assert reported()[0] == 0
     assert c.shape == (6, 6)
+
+
+def stiffness_of_constants(eng):
+    """Stiffness of the nine engineering constants E1, E2, E3, G23, G13, G12,
+    nu23, nu13, nu12 (Voigt order 11, 22, 33, 23, 13, 12)."""
+    e1, e2, e3, g23, g13, g12, n23, n13, n12 = eng
+    s = np.diag([1 / e1, 1 / e2, 1 / e3, 1 / g23, 1 / g13, 1 / g12])
+    s[0, 1] = s[1, 0] = -n12 / e1
+    s[0, 2] = s[2, 0] = -n13 / e1
+    s[1, 2] = s[2, 1] = -n23 / e2
+    return np.linalg.inv(s)
+
+
+def self_consistent_residual(c, cf, cm, v):
+    """dual(A(c), Cf, Cm) - c with A the dilute tensor of a circular fibre in
+    the transversely isotropic host c (its Eshelby tensor written out)."""
+    c12, c22, c23 = c[0, 1], c[1, 1], c[1, 2]
+    h = np.zeros((6, 6))
+    h[1, 0] = h[2, 0] = c12 / (2 * c22)
+    h[1, 1] = h[2, 2] = (5 * c22 + c23) / (8 * c22)
+    h[1, 2] = h[2, 1] = (3 * c23 - c22) / (8 * c22)
+    h[3, 3] = (3 * c22 - c23) / (4 * c22)
+    h[4, 4] = h[5, 5] = 0.5
+    a = np.linalg.inv(np.eye(6) + h @ np.linalg.inv(c) @ (cf - c))
+    return cm + v * (cf - cm) @ a - c
+
+
+def test_cscs_is_the_self_consistent_medium():
+    """The converged result solves the self-consistent condition, found here
+    directly by a root finder in the five constants of the medium."""
+    from scipy.optimize import fsolve
+    fibres = [(F5, M2, 0.6), ([72000.0, 72000.0, 29508.2, 29508.2, 0.22], M2, 0.45),
+              ([124000.0, 5000.0, 2900.0, 1970.0, 0.36], [3000.0, 0.42], 0.6)]
+    for fib, mat, v in fibres:
+        cf, cm, _ = phases(fib, mat, v)
+
+        def residual(x):
+            e1, e2, g12, g23, n12 = x
+            c = stiffness_of_constants([e1, e2, e2, g23, g12, g12, e2 / (2 * g23) - 1, n12, n12])
+            r = self_consistent_residual(c, cf, cm, v)
+            return [r[0, 0] / c[0, 0], r[1, 1] / c[1, 1], r[5, 5] / c[5, 5], r[3, 3] / c[3, 3], r[0, 1] / c[0, 1]]
+
+        start = mm.voigt(fib, mat, v)[[0, 1, 5, 3, 8]]
+        x = fsolve(residual, start, xtol=1e-13)
+        out = mm.cscs(fib, mat, v)
+        assert reported()[0] == 0
+        np.testing.assert_allclose(out[[0, 1, 5, 3, 8]], x, rtol=1e-6)
+
+
+def test_cscs_notes_an_iteration_that_runs_away():
+    """A fibre softer than the matrix in transverse bulk: the iteration falls
+    through the self-consistent medium (E2 about 5086) to a medium that is
+    not positive definite; it is noted, not returned as converged."""
+    fib, mat = [129127.0, 5000.1, 8323.5, 1973.1, 0.19293], [4007.85, 0.44526]
+    out = mm.cscs(fib, mat, 0.8)
+    assert out[1] < 0
+    assert_report(-1, "CSCS: the self-consistent medium is not positive definite")
+    eh.rsxerr(True)
+    mm.cscs(fib, mat, 0.8, maxit=20)
+    assert_report(-1, "CSCS: no self-consistent medium within maxit passes, last iterate kept")
+    eh.rsxerr(True)
+    # All fibre: the reduced fibre itself, whatever the iteration would do.
+    sf, _ = mm.getphasereduction(fib, mat, 1.0)
+    np.testing.assert_array_equal(mm.cscs(fib, mat, 1.0), mm.getengconstsfromcompliancematrix(sf))
+    assert reported()[0] == 0
+
+
+def hashin_bounds(ef, nuf, em, num, v):
+    """Hashin's bounds of the plane-strain bulk modulus k23, the transverse
+    shear modulus G23 and the axial shear modulus G12 of a unidirectional
+    composite of isotropic phases (lower: matrix as reference)."""
+    def kg(e, nu):
+        return e / (2 * (1 + nu) * (1 - 2 * nu)), e / (2 * (1 + nu))
+    (kf, gf), (km, gm), m = kg(ef, nuf), kg(em, num), 1 - v
+    lower = (km + v / (1 / (kf - km) + m / (km + gm)), gm + v / (1 / (gf - gm) + m * (km + 2 * gm) / (2 * gm * (km + gm))),
+             gm + v / (1 / (gf - gm) + m / (2 * gm)))
+    upper = (kf + m / (1 / (km - kf) + v / (kf + gf)), gf + m / (1 / (gm - gf) + v * (kf + 2 * gf) / (2 * gf * (kf + gf))),
+             gf + m / (1 / (gm - gf) + v / (2 * gf)))
+    return lower, upper
+
+
+@FAST
+@given(ef=st.floats(5e3, 5e5), nuf=st.floats(0.05, 0.4), nu=st.floats(0.2, 0.45), v=st.floats(0.05, 0.95))
+def test_hashin_shtrikman_schemes_are_the_bounds_for_isotropic_phases(ef, nuf, nu, v):
+    em = 3500.0
+    kf, gf = ef / (2 * (1 + nuf) * (1 - 2 * nuf)), ef / (2 * (1 + nuf))
+    km, gm = em / (2 * (1 + nu) * (1 - 2 * nu)), em / (2 * (1 + nu))
+    if kf < 1.01 * km or gf < 1.01 * gm:
+        return   # with a fibre softer than the matrix the fibre-reference scheme bounds nothing
+    fib = [ef, ef, gf, gf, nuf]
+    results = []
+    for luflag, want in zip((0, 1), hashin_bounds(ef, nuf, em, nu, v)):
+        out = mm.hashinshtrikman(fib, [em, nu], v, luflag)
+        c = stiffness_of_constants(out)
+        got = ((c[1, 1] + c[1, 2]) / 2, out[3], out[5])
+        np.testing.assert_allclose(got, want, rtol=1e-9)
+        results.append(got)
+    assert all(lo <= up * (1 + 1e-12) for lo, up in zip(*results))
+
+
+def test_fibre_reference_takes_the_fibres_own_eshelby_tensor():
+    """With a transversely isotropic fibre the upper scheme stays under the
+    Voigt average axially; an elliptic fibre takes the isotropic estimate."""
+    hs1 = mm.hashinshtrikman(F5, M2, 0.6, 1)
+    assert hs1[0] == pytest.approx(139426.3, abs=0.05)
+    assert hs1[0] < mm.voigt(F5, M2, 0.6)[0]
+    assert mm.hashinshtrikman(F5, M2, 0.6, 1, yzratio=1 + 1e-9)[0] == pytest.approx(139489.7, abs=0.05)
+    # The same scheme with the phases exchanged: the resin as "fibre" at 0.4
+    # has the fibre as reference medium with its own Poisson ratio.
+    glass = [72000.0, 72000.0, 72000.0 / 2.44, 72000.0 / 2.44, 0.22]
+    swapped = mm.hashinshtrikman([3500.0, 3500.0, 3500 / 2.7, 3500 / 2.7, 0.35], [72000.0, 0.22], 0.4, 0)
+    assert mm.hashinshtrikman(glass, M2, 0.6, 1)[3] == pytest.approx(swapped[3], rel=1e-12)
+    assert mm.hashinshtrikman(glass, M2, 0.6, 1)[3] == pytest.approx(11015.2, abs=0.05)
 
 
 def test_cscs_never_hangs():

@@ -17,6 +17,8 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr char kUnknownKind[] = "Unknown kind of Eshelby tensor request.";
 constexpr char kIllegalHost[] = "Illegal host stiffness matrix in GetEshelbyTensor.";
 constexpr char kUnknownAType[] = "Unknown AType. Please check your input";
+constexpr char kCscsNotConverged[] = "CSCS: no self-consistent medium within maxit passes, last iterate kept";
+constexpr char kCscsNotPositive[] = "CSCS: the self-consistent medium is not positive definite";
 
 // Upper bound of self-consistent steps whatever the caller's limit: a
 // threshold that can never be met (negative) would otherwise run the full
@@ -211,12 +213,36 @@ bool reduce_phases(const double* fiberprops, const double* matrixprops, double v
   return true;
 }
 
+// Whether the symmetric part of the 6 x 6 matrix c is positive definite
+// (a Cholesky factorisation that meets no pivot at or below 0, nor NaN).
+bool positive_definite(const double* c) {
+  double l[36];
+  for (int j = 0; j < 6; ++j)
+    for (int i = 0; i < 6; ++i) l[at(i, j)] = 0.5 * (c[at(i, j)] + c[at(j, i)]);
+  for (int j = 0; j < 6; ++j) {
+    double d = l[at(j, j)];
+    for (int k = 0; k < j; ++k) d -= l[at(j, k)] * l[at(j, k)];
+    if (!(d > 0.0)) return false;
+    const double piv = std::sqrt(d);
+    l[at(j, j)] = piv;
+    for (int i = j + 1; i < 6; ++i) {
+      double x = l[at(i, j)];
+      for (int k = 0; k < j; ++k) x -= l[at(i, k)] * l[at(j, k)];
+      l[at(i, j)] = x / piv;
+    }
+  }
+  return true;
+}
+
 // Engineering constants of the compliance of stiffness c.
 void eng_of_stiffness(const double* c, double* eng) {
   double s[36];
   inv(c, s);
   GetEngConstsFromComplianceMatrix(s, eng);
 }
+
+void concentration_tensor(const double* etm, const double* eti, const double* cinc, const double* cm, double vinc,
+                          double* a, const int* atype);
 
 // The concentration-tensor schemes: C = dual(A, Cf, Cm) with A of `atype`.
 void concentration_scheme(const double* fiberprops, const double* matrixprops, double vf, double* out,
@@ -225,9 +251,21 @@ void concentration_scheme(const double* fiberprops, const double* matrixprops, d
   zero(out, 9);
   Phases p;
   if (!reduce_phases(fiberprops, matrixprops, vf, vvoid, vint, interprops, voidtype, p)) return;
-  double et[36], a[36], c[36];
-  GetEshelbyTensor(1, yzratio ? *yzratio : 1.0, p.nu_m, et);
-  GetStrainConcentrationTensor(et, p.Cf, p.Cm, p.v, a, atype);
+  const double r = yzratio ? *yzratio : 1.0;
+  double et[36], etf[36], a[36], c[36];
+  GetEshelbyTensor(1, r, p.nu_m, et);
+  // The schemes with the fibre as reference medium take the fibre's own
+  // Eshelby tensor: for a circular fibre that of the transversely isotropic
+  // host Cf; for an elliptic one the isotropic tensor with the fibre's
+  // transverse Poisson ratio, an estimate.
+  const bool fibre_reference = atype && (*atype == 2 || *atype == 5);
+  if (fibre_reference) {
+    if (r == 1.0)
+      GetEshelbyTensor(11, r, 0.0, etf, p.Cf);
+    else
+      GetEshelbyTensor(1, r, p.Cf[at(1, 2)] / (p.Cf[at(1, 1)] + p.Cf[at(1, 2)]), etf);
+  }
+  concentration_tensor(et, fibre_reference ? etf : et, p.Cf, p.Cm, p.v, a, atype);
   GetAverageSCFromDualEquation(a, p.Cf, p.Cm, p.v, c);
   eng_of_stiffness(c, out);
 }
@@ -576,6 +614,14 @@ void GetEshelbyTensor(int incltype, double inclratio, double nu_m, double* et, c
 
 void GetStrainConcentrationTensor(const double* et, const double* cinc, const double* cm, double vinc, double* a,
                                   const int* atype) {
+  concentration_tensor(et, et, cinc, cm, vinc, a, atype);
+}
+
+namespace {
+// The concentration tensor with the Eshelby tensor `etm` of the matrix as
+// reference medium (Tl) and `eti` of the inclusion as reference medium (Tu).
+void concentration_tensor(const double* etm, const double* eti, const double* cinc, const double* cm, double vinc,
+                          double* a, const int* atype) {
   zero(a);
   const int t = atype ? *atype : 0;
   if (t < 0 || t > 5) {
@@ -584,21 +630,21 @@ void GetStrainConcentrationTensor(const double* et, const double* cinc, const do
   }
   const double v = clamp01(vinc);
   double diff[36], w[36], tl[36], tu[36], x[36];
-  // Tl = I + et cm^-1 (cinc - cm), scaled by `scale` for the Chow tensor.
+  // Tl = I + etm cm^-1 (cinc - cm), scaled by `scale` for the Chow tensor.
   auto lower = [&](double scale, double* out) {
     double cminv[36];
     inv(cm, cminv);
     lincomb(1.0, cinc, -1.0, cm, diff);
-    mul3(et, cminv, diff, out);
+    mul3(etm, cminv, diff, out);
     for (int i = 0; i < 36; ++i) out[i] *= scale;
     add_identity(out, 1.0);
   };
-  // Tu = I + et cinc^-1 (cm - cinc).
+  // Tu = I + eti cinc^-1 (cm - cinc).
   auto upper = [&](double* out) {
     double cincinv[36];
     inv(cinc, cincinv);
     lincomb(1.0, cm, -1.0, cinc, diff);
-    mul3(et, cincinv, diff, out);
+    mul3(eti, cincinv, diff, out);
     add_identity(out, 1.0);
   };
   switch (t) {
@@ -633,6 +679,8 @@ void GetStrainConcentrationTensor(const double* et, const double* cinc, const do
     }
   }
 }
+
+}  // namespace
 
 void GetAverageSCFromDualEquation(const double* bainc, const double* scinc, const double* scm, double vinc,
                                   double* sc) {
@@ -797,10 +845,17 @@ void CSCS(const double* fiberprops, const double* matrixprops, double vf, double
   zero(sc, 9);
   Phases p;
   if (!reduce_phases(fiberprops, matrixprops, vf, vvoid, vint, interprops, voidtype, p)) return;
-  // A limit of 0 or less still computes one tensor, as a limit of 1 does.
+  // A ply of fibre alone is the fibre; the iteration does not give it.
+  if (p.v == 1.0) {
+    GetEngConstsFromComplianceMatrix(p.sf, sc);
+    return;
+  }
+  // A limit of 0 or less still computes one tensor, as a limit of 1 does;
+  // a single step has nothing to judge its convergence by.
   int limit = maxit ? *maxit : 200;
   if (limit < 1) limit = 1;
-  const double tol = threshold ? *threshold : 1e-8;
+  double tol = threshold ? *threshold : 1e-8;
+  if (!(tol >= 0.0)) tol = 0.0;
   const double r = yzratio ? *yzratio : 1.0;
   const int dilute = 0;
 
@@ -808,23 +863,27 @@ void CSCS(const double* fiberprops, const double* matrixprops, double vf, double
   copy(p.Cm, ceff);
   zero(aprev);
   zero(aprev2);
-  // Converged when no entry grew by more than tol (NaN counts as converged).
+  // Converged when no entry moved by more than tol (NaN counts as
+  // converged); an exactly repeated tensor always is.
   auto converged = [tol](const double* x, const double* y) {
     for (int i = 0; i < 36; ++i)
-      if (x[i] - y[i] > tol) return false;
+      if (std::fabs(x[i] - y[i]) > tol) return false;
     return true;
   };
   auto same = [](const double* x, const double* y) { return std::memcmp(x, y, 36 * sizeof(double)) == 0; };
+  bool met = false;
   for (int k = 1;; ++k) {
     GetEshelbyTensor(11, r, 0.0, h, ceff);
     GetStrainConcentrationTensor(h, p.Cf, ceff, p.v, a, &dilute);
-    if (converged(a, aprev) || k >= limit) break;
-    // A repeated tensor repeats every later step, so the result of running
-    // on to the limit is known now.
-    if (k > 1 && same(a, aprev)) break;
+    if (converged(a, aprev)) {
+      met = true;
+      break;
+    }
+    if (k >= limit) break;
     if (k > 2 && same(a, aprev2)) {
-      // Two-cycle: the steps alternate between aprev and a from here on.
-      if (converged(aprev, a) || (limit - k) % 2 == 1) copy(aprev, a);
+      // Two-cycle: the steps alternate between aprev and a from here on,
+      // so the tensor at the limit is known now.
+      if ((limit - k) % 2 == 1) copy(aprev, a);
       break;
     }
     if (k >= kMaxSelfConsistentSteps) break;
@@ -834,6 +893,10 @@ void CSCS(const double* fiberprops, const double* matrixprops, double vf, double
   }
   double c[36];
   GetAverageSCFromDualEquation(a, p.Cf, p.Cm, p.v, c);
+  if (limit > 1 && !met)
+    report(-1, kCscsNotConverged);
+  else if (limit > 1 && !positive_definite(c))
+    report(-1, kCscsNotPositive);
   eng_of_stiffness(c, sc);
 }
 
