@@ -125,7 +125,6 @@ def test_descent_to_both_ends_is_reported_and_uses_the_end_feet():
 
 @pytest.mark.parametrize("stress", [
     [3.0, 3.0, 3.0, 3.0],                 # no second value
-    [1.0, 2.0, 3.0, 4.0, 5.0],            # monotonic: no maximum peak
     [1.0, 5.0, 1.0, 5.0, 1.0],            # two equal peaks
     [7.0],
 ])
@@ -134,6 +133,44 @@ def test_undefined_distributions_are_rejected(stress):
     res, dist = run(stress, np.arange(float(n)), 0.3)
     assert err()[0] == -2
     assert not res.any() and not dist.any()
+
+
+def test_a_mirrored_window_gives_the_same_failure():
+    """The same specimen measured from the other edge: a maximum at the
+    start of the window is no peak (as one at its end is none), so a
+    window and its mirror image take the same branch."""
+    x = np.linspace(-10.0, 10.0, 11)
+    falls = -np.array([150, 140, 120, 110, 105, 108, 112, 114, 115, 110, 108.0])
+    rises = -np.array([100, 101, 103, 106, 110, 115, 121, 128, 136, 145, 144.0])
+    for s, load in ((falls, 11111.1), (rises, 10434.8)):
+        for xs in (x, -x):
+            res, _ = run(s, xs, 0.5)
+            assert err()[0] == 0
+            assert res[0] == pytest.approx(load, abs=0.05)
+    # The one-peak branch by hand: the smallest weighted value is critical.
+    w = 1 + 0.5 * np.sqrt(2 * np.abs(x / WIDTH))
+    res, _ = run(falls, x, 0.5)
+    assert res[0] == pytest.approx(2000 * STRENGTH / np.min(np.abs(w * falls)), rel=1e-14)
+    rng = np.random.default_rng(3)
+    for _ in range(300):
+        n = int(rng.integers(5, 16))
+        x = np.linspace(-10.0, 10.0, n)
+        s = np.minimum(-(100 + np.cumsum(rng.normal(0.0, 10.0, n))), -1.0)
+        a, b = run(s, x, 0.5)[0], run(s, -x, 0.5)[0]
+        np.testing.assert_allclose(a, b, rtol=1e-13)
+        if err()[0] == -2:      # a window both ways rejects alike
+            eh.rsxerr(True)
+
+
+def test_central_and_u_shaped_windows_keep_their_loads():
+    x = np.linspace(-10.0, 10.0, 11)
+    central = -np.array([100, 104, 108, 112, 118, 125, 118, 112, 108, 104, 100.0])
+    u_shape = -np.array([125, 118, 112, 108, 104, 100, 104, 108, 112, 118, 125.0])
+    w = 1 + 0.5 * np.sqrt(2 * np.abs(x / WIDTH))
+    for s in (central, u_shape):
+        res, _ = run(s, x, 0.5)
+        assert err()[0] == 0
+        assert res[0] == pytest.approx(2000 * STRENGTH / np.min(np.abs(w * s)), rel=1e-14)
 
 
 def test_empty_distribution_is_rejected():

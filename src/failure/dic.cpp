@@ -69,23 +69,31 @@ void GetComprFailurebyDIC(const double* avgcomprstress, const double* coords, co
   std::vector<double> maxtab(static_cast<std::size_t>(2 * n)), mintab(maxtab);
   int nmax = 0, nmin = 0;
   signalprocessing::GetPeaks(maxtab.data(), mintab.data(), nmax, nmin, z.data(), kPeakThreshold, nstress);
-  if (nmax < 1) {
-    report(-2, "The stress distribution has no maximum peak");
-    return;
-  }
   auto MT = cmat(maxtab.data(), n, 2);
+  // The peak detector records a maximum at the start of the curve (or next
+  // to it, after a small rise) but never one at its end; so that a window
+  // and its mirror image read alike, the first maximum counts as a peak
+  // only when the curve rises to it by more than the threshold.
+  index_t first = 1;
+  if (nmax >= 1) {
+    const index_t q = static_cast<index_t>(std::lround(MT(1, 1)));
+    double low = z[q - 1];
+    for (index_t k = 1; k < q; ++k)
+      if (z[k - 1] < low) low = z[k - 1];
+    if (!(z[q - 1] - low > kPeakThreshold)) first = 2;
+  }
 
   index_t crit = 1;
-  if (nmax == 1) {
+  if (nmax - first + 1 <= 1) {
     for (index_t k = 2; k <= n; ++k)
       if (b[k - 1] < b[crit - 1]) crit = k;
   } else {
     // The highest peak and the highest peak of a different value.
-    index_t p1 = 1;
-    for (index_t r = 2; r <= nmax; ++r)
+    index_t p1 = first;
+    for (index_t r = first + 1; r <= nmax; ++r)
       if (MT(r, 2) > MT(p1, 2)) p1 = r;
     index_t p2 = 0;
-    for (index_t r = 1; r <= nmax; ++r)
+    for (index_t r = first; r <= nmax; ++r)
       if (MT(r, 2) != MT(p1, 2) && (p2 == 0 || MT(r, 2) > MT(p2, 2))) p2 = r;
     if (p2 == 0) {
       report(-2, "The peaks of the stress distribution are all equal");
