@@ -363,8 +363,9 @@ def hydrostatic_for(di1, xt, xc):
     return np.array([p, p, p, 0, 0, 0.0])
 
 
-@pytest.mark.parametrize("di1,d0,d1", [(0.5, 0.0, 1.0), (3.0, 0.4, 0.4), (3.0, -0.2, 0.0), (3.0, 1.0, 1.0),
-                                       (-25.0, 0.0, 1.0), (-1e6, 0.3, 1.0), (1.0, 0.0, 1.0)])
+@pytest.mark.parametrize("di1,d0,d1", [(0.5, 0.0, 0.0), (3.0, 0.4, 0.4), (3.0, -0.2, 0.0), (3.0, 1.0, 1.0),
+                                       (-25.0, 0.0, 1.0), (-1e6, 0.3, 1.0), (1.0, 0.0, 0.0), (1e-6, 0.2, 0.2),
+                                       (-1e-6, 0.0, 1.0)])
 def test_drucker_prager(di1, d0, d1):
     xt, xc = 60.0, 110.0
     d = np.array(d0)
@@ -372,3 +373,16 @@ def test_drucker_prager(di1, d0, d1):
     gp.gpdruckerprager(hydrostatic_for(di1, xt, xc), xt, xc, d, out)
     assert float(out) == pytest.approx(di1, abs=1e-9)
     assert float(d) == d1
+
+
+@pytest.mark.parametrize("unit", [1e-3, 1.0, 1e6])  # GPa, MPa, Pa
+@pytest.mark.parametrize("share,failed", [(0.0, False), (0.99, False), (0.999999, False), (1.0 + 1e-9, True),
+                                          (1.5, True)])
+def test_drucker_prager_threshold_does_not_depend_on_the_unit(unit, share, failed):
+    # Uniaxial tension at a share of xt: the surface passes through xt.
+    xt, xc = 60.0 * unit, 110.0 * unit
+    d, out = np.array(0.0), np.array(0.0)
+    gp.gpdruckerprager(np.array([share * xt, 0, 0, 0, 0, 0.0]), xt, xc, d, out)
+    assert float(out) == pytest.approx(2 * xc * (1 - share) * xt / ((xt + xc) * math.sqrt(3)), rel=1e-6,
+                                       abs=1e-12 * xt)
+    assert float(d) == (1.0 if failed else 0.0)

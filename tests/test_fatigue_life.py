@@ -101,13 +101,13 @@ def law_reference(props, temp):
         elif temp < 293.0:
             out[k] = (c2 * tc ** 2 + c1 * tc + c0) * ref[k]
         else:
-            out[k] = (f293 - (f293 - asym) * np.exp(-(tc / (tstar - 273.15)) ** ex)) * ref[k]
+            out[k] = (asym + (f293 - asym) * np.exp(-(tc / (tstar - 273.15)) ** ex)) * ref[k]
     if temp <= t1:
         out[0] = lower[0]
     elif temp <= 293.0:
         out[0] = lower[0] + (upper[0] - lower[0]) * (temp - t1) / (t2 - t1)
     else:
-        out[0] = (1 - (1 - e1f) * np.exp(-(tc / (tstar - 273.15)) ** e1x)) * ref[0]
+        out[0] = (e1f + (1 - e1f) * np.exp(-(tc / (tstar - 273.15)) ** e1x)) * ref[0]
     return out
 
 
@@ -128,12 +128,18 @@ def test_temperature_law_hand_values():
     props = make_props(240.0, 300.0, law=LAW)
     assert unpack(props, 273.15)[0][1] == pytest.approx(0.95 * 102.0, rel=1e-14)
     assert unpack(props, 245.0)[0][1] == 102.0
-    # Far above T* the exponential has died out: E2 -> f293 * E2_ref; just
-    # above 293 K it starts near the asymptote factor.
+    # Far above T* the exponential has died out: E2 -> asymptote * E2_ref and
+    # E1 -> its asymptotic factor * E1_ref; at 293 K E2 starts near the
+    # quadratic factor f293 (the decay has hardly begun).
     f293 = -1e-4 * 19.85 ** 2 + 2e-3 * 19.85 + 0.95
-    assert unpack(props, 5000.0)[0][1] == pytest.approx(f293 * 102.0, rel=1e-12)
-    assert unpack(props, 293.0)[0][1] == pytest.approx(
-        (f293 - (f293 - 0.3) * np.exp(-(19.85 / 126.85) ** 2)) * 102.0, rel=1e-12)
+    assert unpack(props, 5000.0)[0][1] == pytest.approx(0.3 * 102.0, rel=1e-12)
+    assert unpack(props, 5000.0)[0][0] == pytest.approx(0.8 * 101.0, rel=1e-12)
+    at293 = unpack(props, 293.0)[0][1]
+    assert at293 == pytest.approx((0.3 + (f293 - 0.3) * np.exp(-(19.85 / 126.85) ** 2)) * 102.0, rel=1e-12)
+    assert abs(at293 - unpack(props, 292.99)[0][1]) < 0.02 * f293 * 102.0
+    # Between them the moduli fall steadily.
+    e = np.array([unpack(props, t)[0][:2] for t in np.linspace(293.5, 900.0, 40)])
+    assert np.all(np.diff(e, axis=0) <= 0) and np.all(e[-1] < e[0])
     # nprops = 150 skips the law.
     np.testing.assert_allclose(unpack(props, 273.15, nprops=150)[0], unpack(props[:150], 273.15)[0])
 

@@ -92,7 +92,7 @@ def iso_reference(props, temp):
         elif temp >= tc:
             tcc = tc - 273.15
             ecp = ref[0] * (q2 * tcc ** 2 + q1 * tcc + q0)
-            e = ecp - (ecp - einf) * np.exp(-(th_c / (td - 273.15)) ** ex)
+            e = einf + (ecp - einf) * np.exp(-(th_c / (td - 273.15)) ** ex)
     return np.array([e, nu, num, gamma, props[20], xt, ratio * xt, np_, aw, ew])
 
 
@@ -127,6 +127,36 @@ def test_modulus_law_in_each_range(tables, temp):
         assert got[0] == iso_reference(props[:21], temp)[0]  # not strictly above 293.15
     if temp == 330.0:  # Tb: the linear branch
         assert got[0] == pytest.approx(ref[0] * (LAW[3] * (330.0 - 273.15) + LAW[4]), rel=1e-14)
+
+
+# Two sets (the first at 293.15 K) and a law that decays from Tc = 393.15 K
+# towards Einf = 300 with Td = 423.15 K (150 degC).
+DECAY = F([3500, .35, 1e-5, 80, 2, 15, 1.5, 1, -.1, 293.15, 2500, .38, 2e-5, 60, 2.4, 25, 1.7, .9, -.12, 353.15,
+           .05, -1e-5, 0, 0.824, -0.004, 1.08, 293.15, 353.15, 393.15, 423.15, 4, 300])
+
+
+@pytest.mark.parametrize("temp", [393.15, 423.15, 473.15, 573.15, 800.0])
+def test_modulus_decays_towards_einf_above_tc(tables, temp):
+    # The Weibull-type decay of Mahieux's law with one transition: from the
+    # quadratic range's value at Tc (Ec') to Einf around Td.
+    ecp = 3500 * (-1e-5 * 120.0 ** 2 + 0.824)
+    want = _taviro.nlcollection.nlmahieux(temp - 273.15, F([ecp, 150.0, 300.0]), F([4.0]))
+    got = rs.getresinproperties(DECAY, temp, 1)[0]
+    assert got == pytest.approx(want, rel=1e-13)
+    assert 300.0 <= got <= ecp
+    hand = {393.15: 1680.94, 423.15: 1065.19, 573.15: 300.00}
+    if temp in hand:
+        assert got == pytest.approx(hand[temp], abs=0.005)
+    # Just below Tc the quadratic range (continuous at Tc only as far as the
+    # exponential is near 1 there).
+    assert rs.getresinproperties(DECAY, np.nextafter(393.15, 0), 1)[0] == pytest.approx(2380.0, rel=1e-12)
+    # The plastic set's moduli follow the same law.
+    pset = PSET_REF[:11] + [293.15] + PSET_LOW[:11] + [353.15] + [0.1] + list(DECAY[21:])
+    pprops = F(pset)
+    flow_tables(tables)
+    assert rs.getresinplasticproperties(pprops, temp, 0.0)[0] == pytest.approx(
+        _taviro.nlcollection.nlmahieux(temp - 273.15, F([2800 * (-1e-5 * 120.0 ** 2 + 0.824), 150.0, 300.0]),
+                                       F([4.0])), rel=1e-13)
 
 
 # A law continuous at Tb = 353.15 K (80 degC): linear 0.78 - 0.001 (theta - 80)

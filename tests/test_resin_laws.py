@@ -3,7 +3,8 @@ deviatoric-volumetric law and the endochronic viscoplastic law
 (`_taviro.elasticity`, `_taviro.resin`).
 
 Oracles: numpy central differences of the yield function and the plastic
-potential; linear isotropic elasticity; the list-directed record layout
+potential; linear isotropic elasticity; the radial return of von Mises
+plasticity written in numpy, and the same step in turned frames; the list-directed record layout
 (G25.17 with scale 1P) written out in Python for the trace; the closed-form
 decay of a Maxwell branch and the exact relaxation of a held strain; the
 endochronic plastic part integrated by scipy's solve_ivp; the exact
@@ -14,6 +15,7 @@ import math
 
 import numpy as np
 import pytest
+from scipy.spatial.transform import Rotation
 
 from conftest import check_routines
 
@@ -146,6 +148,12 @@ def test_printed_yield_stress_lies_on_the_yield_surface(capfd):
     assert abs(yield_f(np.array([sy, 0, 0, 0, 0, 0]), 1000.0, 20.0)) <= 1e-12 * sy * sy
 
 
+def frobenius(e):
+    """Frobenius norm of a strain with tensor shear entries (each off-diagonal
+    entry counted twice)."""
+    return math.sqrt((e[:3] ** 2).sum() + 2 * (e[3:] ** 2).sum())
+
+
 def test_plastic_step_returns_to_the_surface(capfd):
     de = np.array([0.02, 0, 0, 0.01, 0, 0])
     s, d, eq = plastic(de, eq=0.25)
@@ -157,14 +165,83 @@ def test_plastic_step_returns_to_the_surface(capfd):
     assert " plastische Iterationen            2" in out
     updates = [float(l.split()[-1]) for l in out if l.startswith(" plastic strain update")]
     assert len(updates) == 3
-    dep = np.linalg.solve(dm, trial - s)
-    assert eq == pytest.approx(0.25 + np.linalg.norm(dep), rel=1e-10)
+    dep = np.linalg.solve(dm, trial - s)  # tensor shear entries
+    assert eq == pytest.approx(0.25 + frobenius(dep), rel=1e-10)
     assert updates[2] == pytest.approx(eq, rel=1e-15)
     # The tangent is (1 - r) D with r above 1.
     ratio = d[0, 0] / dm[0, 0]
     assert ratio < 0
     np.testing.assert_allclose(d, ratio * dm, rtol=1e-12, atol=1e-12)
     assert out[-8].startswith(" newEqPlasticStrain")
+
+
+def voigt_tensor(v, shear):
+    """(11, 22, 33, 12, 13, 23) -> 3x3, the shear entries divided by
+    `shear` (2 for engineering strains, 1 for stresses)."""
+    return np.array([[v[0], v[3] / shear, v[4] / shear],
+                     [v[3] / shear, v[1], v[5] / shear],
+                     [v[4] / shear, v[5] / shear, v[2]]])
+
+
+def tensor_voigt(t, shear):
+    return np.array([t[0, 0], t[1, 1], t[2, 2], shear * t[0, 1], shear * t[0, 2], shear * t[1, 2]])
+
+
+def turn(v, rot, shear):
+    return tensor_voigt(rot @ voigt_tensor(v, shear) @ rot.T, shear)
+
+
+def radial_return(de, e, nu, a0):
+    """Von Mises perfect plasticity with isotropic elasticity from zero
+    stress, in tensors: the trial deviator scaled back to q = sqrt(a0).
+    Returns the stress (Voigt) and the Frobenius norm of the plastic strain."""
+    g, k = e / (2 * (1 + nu)), e / (3 * (1 - 2 * nu))
+    eps = voigt_tensor(de, 2.0)
+    tr = np.trace(eps)
+    dev = 2 * g * (eps - tr / 3 * np.eye(3))
+    q = math.sqrt(1.5 * (dev * dev).sum())
+    scale = min(1.0, math.sqrt(a0) / q)
+    sig = scale * dev + k * tr * np.eye(3)
+    return tensor_voigt(sig, 1.0), (1 - scale) * math.sqrt((dev * dev).sum()) / (2 * g)
+
+
+VON_MISES = np.array([3000.0, 3000.0, 3000.0 / 2.7, 0.35, 0.35, 900.0, 0.0, 0.0])
+
+
+def test_von_mises_return_is_the_radial_return_in_any_frame(capfd):
+    rng = np.random.default_rng(74)
+    de = np.array([0.02, 0, 0, 0.03, 0, 0])
+    s_ref, p_ref = radial_return(de, 3000.0, 0.35, 900.0)
+    np.testing.assert_allclose(s_ref[[0, 1, 2, 3]], [78.87, 60.57, 60.57, 13.72], atol=5e-3)
+    c, sn = math.cos(0.6), math.sin(0.6)
+    about3 = np.array([[c, -sn, 0], [sn, c, 0], [0, 0, 1]])
+    frames = [np.eye(3), about3] + [Rotation.random(random_state=rng).as_matrix() for _ in range(38)]
+    for k, rot in enumerate(frames):
+        step = de if k < 2 else rng.normal(size=6) * 0.02
+        s_ref, p_ref = radial_return(step, 3000.0, 0.35, 900.0)
+        s, _, eq = plastic(turn(step, rot, 2.0), props=VON_MISES)
+        np.testing.assert_allclose(turn(s, rot.T, 1.0), s_ref, atol=1e-5)
+        assert eq == pytest.approx(p_ref, rel=1e-6, abs=1e-12)
+    capfd.readouterr()
+
+
+@pytest.mark.parametrize("seed", range(6))
+def test_pressure_dependent_return_turns_with_the_frame(seed, capfd):
+    # G = E / (2 (1 + nu)) of the tensile branch that the positive trace selects.
+    rng = np.random.default_rng(seed)
+    props = np.array([3000.0, 3300.0, 3000.0 / 2.7, 0.35, 0.40, 1000.0, 20.0, 0.3])
+    de = rng.normal(size=6) * 0.02
+    de[0] = abs(de[0]) + 0.03
+    s0, d0, eq0 = plastic(de, props=props)
+    assert yield_f(elastic_matrix(3000.0, 0.35, 3000.0 / 2.7) @ np.where(np.arange(6) >= 3, de / 2, de),
+                   1000.0, 20.0) > 0
+    for _ in range(5):
+        rot = Rotation.random(random_state=rng).as_matrix()
+        s, d, eq = plastic(turn(de, rot, 2.0), props=props)
+        np.testing.assert_allclose(turn(s, rot.T, 1.0), s0, atol=1e-5 * np.abs(s0).max())
+        assert eq == pytest.approx(eq0, rel=1e-6)
+        assert d[0, 0] == pytest.approx(d0[0, 0], rel=1e-6)  # (1 - r) D, D isotropic
+    capfd.readouterr()
 
 
 def test_negative_trace_selects_the_compression_constants(capfd):

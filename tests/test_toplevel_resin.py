@@ -511,6 +511,40 @@ def test_model4_stores_the_laws_plastic_strain_and_starts_from_it(capfd):
     capfd.readouterr()
 
 
+# Both sets isotropic: G = E / (2 (1 + nut)).
+PLAST_ISO = F([3000.0, 3300.0, 3000.0 / 2.7, 0.35, 0.40, 0.3, 80.0, 120.0, 2.0, 1.0, -0.1, 293.0,
+               2600.0, 2900.0, 2600.0 / 2.7, 0.35, 0.41, 0.3, 60.0, 100.0, 2.4, 0.9, -0.12, 353.0, 0.05])
+
+
+def turn_strain(v, rot):
+    e = np.array([[v[0], v[3] / 2, v[4] / 2], [v[3] / 2, v[1], v[5] / 2], [v[4] / 2, v[5] / 2, v[2]]])
+    e = rot @ e @ rot.T
+    return np.array([e[0, 0], e[1, 1], e[2, 2], 2 * e[0, 1], 2 * e[0, 2], 2 * e[1, 2]])
+
+
+def turn_stress_back(v, rot):
+    s = np.array([[v[0], v[3], v[4]], [v[3], v[1], v[5]], [v[4], v[5], v[2]]])
+    s = rot.T @ s @ rot
+    return np.array([s[0, 0], s[1, 1], s[2, 2], s[0, 1], s[0, 2], s[1, 2]])
+
+
+@pytest.mark.parametrize("seed", range(4))
+def test_model4_turns_with_the_frame_for_an_isotropic_set(seed, capfd):
+    from scipy.spatial.transform import Rotation
+    rng = np.random.default_rng(seed)
+    md.modelid = 4
+    de = rng.normal(size=6) * 0.02
+    de[0] = abs(de[0]) + 0.03   # positive trace: the tensile constants
+    s0, sv0, _ = umat(np.zeros(6), de, props=PLAST_ISO)
+    assert sv0[10] > 0.0
+    for _ in range(4):
+        rot = Rotation.random(random_state=rng).as_matrix()
+        s, sv, _ = umat(np.zeros(6), turn_strain(de, rot), props=PLAST_ISO)
+        np.testing.assert_allclose(turn_stress_back(s, rot), s0, atol=1e-5 * np.abs(s0).max())
+        assert sv[10] == pytest.approx(sv0[10], rel=1e-6)
+    capfd.readouterr()
+
+
 def test_model4_monotone_path_converges_as_increments_shrink(capfd):
     target = np.array([0.03, -0.012, -0.012, 0.0, 0.0, 0.0])
     results = []

@@ -60,20 +60,22 @@ void GetShokriehProperties(const double* props, double temp, double* eprops, dou
     const double tlow = P(154), tstar = P(155) - 273.15;
     const double tc = T - 273.15;
     const double f293 = c2 * 19.85 * 19.85 + c1 * 19.85 + c0;
+    // From 293 K on the factors decay from their room-temperature values
+    // (f293, 1) towards the asymptotic factors of slots 156 and 158.
     for (int k = 1; k < 6; ++k) {
       if (T <= tlow)
         eprops[k] = lower[k];
       else if (T < 293.0)
         eprops[k] = (c2 * tc * tc + c1 * tc + c0) * first[k];
       else
-        eprops[k] = (f293 - (f293 - P(156)) * std::exp(-std::pow(tc / tstar, P(157)))) * first[k];
+        eprops[k] = (P(156) + (f293 - P(156)) * std::exp(-std::pow(tc / tstar, P(157)))) * first[k];
     }
     if (T <= t1)
       eprops[0] = lower[0];
     else if (T <= 293.0)
       eprops[0] = same ? first[0] : (upper[0] - lower[0]) / (t2 - t1) * (T - t1) + lower[0];
     else
-      eprops[0] = (1.0 - (1.0 - P(158)) * std::exp(-std::pow(tc / tstar, P(159)))) * first[0];
+      eprops[0] = (P(158) + (1.0 - P(158)) * std::exp(-std::pow(tc / tstar, P(159)))) * first[0];
   }
 
   xfprops[0] = I(10);

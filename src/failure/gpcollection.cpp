@@ -172,8 +172,8 @@ void GPDruckerPrager(const double* stress, double xt, double xc, double& d, doub
   di1 = (xt - xc) / (xt + xc) * trace3(stress) * rs3 + xt * xc / (xt + xc) * ts3 - std::sqrt(q * q / 3.0);
   if (no_damage_value(di1, stress)) {
     d = failure::kNaN;
-  } else if (di1 <= 1.0) {
-    // On or beyond the surface, or within one stress unit inside it: failed.
+  } else if (di1 <= 0.0) {
+    // On or beyond the surface (di1 is the distance inside it): failed.
     d = 1.0;
   } else {
     d = std::max(0.0, d);

@@ -57,7 +57,19 @@ double dot(const double* a, const double* b) {
   return s;
 }
 
-double norm(const double* a) { return std::sqrt(dot(a, a)); }
+// Frobenius norm of a symmetric tensor stored with tensor shear entries:
+// each off-diagonal entry counts twice.
+double tensor_norm(const double* a) {
+  double s = 0.0;
+  for (int k = 0; k < 6; ++k) s += (k < 3 ? 1.0 : 2.0) * a[k] * a[k];
+  return std::sqrt(s);
+}
+
+// The flow direction as a tensor strain: the gradient's shear entries are
+// engineering (6 s12), D acts on tensor shear.
+void tensor_direction(const double* ng, double* t) {
+  for (int k = 0; k < 6; ++k) t[k] = k < 3 ? ng[k] : ng[k] / 2.0;
+}
 
 // The trace of one call, laid out as list-directed records in a buffer on
 // the stack and written to standard output in one piece at the end (after
@@ -180,14 +192,15 @@ void GetStressFromPlastitcity(double* stress, double& neweqplasticstrain, double
     for (int k = 0; k < 36; ++k) ddsdde[k] = d[k];
   } else {
     trace.line("Plastic Corrector");
-    double s[6], nf[6], ng[6], dng[6], dlambda = 0.0;
+    double s[6], nf[6], ng[6], ngt[6], dng[6], dlambda = 0.0;
     for (int k = 0; k < 6; ++k) s[k] = strial[k];
     int passes = 0;
     for (int pass = 1; pass <= kMaxReturnPasses; ++pass) {
       passes = pass;
       GetDerivateF(nf, s, a0, a1, 6);
       GetDerivateG(ng, s, alpha, 6);
-      matvec(d, ng, dng);
+      tensor_direction(ng, ngt);
+      matvec(d, ngt, dng);
       dlambda = yield(s, a0, a1) / dot(nf, dng);
       trace.line("dlambda_np1", dlambda);
       for (int k = 0; k < 6; ++k) s[k] -= dlambda * dng[k];
@@ -203,13 +216,16 @@ void GetStressFromPlastitcity(double* stress, double& neweqplasticstrain, double
     matvec(dinv, ds, dep);
     GetDerivateF(nf, s, a0, a1, 6);
     GetDerivateG(ng, s, alpha, 6);
-    const double p0 = neweqplasticstrain, nng = norm(ng), ndep = norm(dep);
+    tensor_direction(ng, ngt);
+    const double p0 = neweqplasticstrain, nng = tensor_norm(ngt), ndep = tensor_norm(dep);
     const double ratio = (9.0 - 2.0 * alpha) / (2.0 * alpha + 18.0);
     trace.line("plastic strain update", p0 + dlambda * nng);
     trace.line("plastic strain update", p0 + ndep / std::sqrt(ratio * ratio + 1.0));
     neweqplasticstrain = p0 + nng * (ndep / nng);
     trace.line("plastic strain update", neweqplasticstrain);
-    matvec(d, ng, dng);
+    // ng . D ngt is the contraction ngt : C : ngt (engineering ng counts
+    // each tensor shear twice).
+    matvec(d, ngt, dng);
     const double r = dot(ng, dng) / dot(nf, dng);
     for (int k = 0; k < 36; ++k) ddsdde[k] = (1.0 - r) * d[k];
   }

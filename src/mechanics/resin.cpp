@@ -64,7 +64,9 @@ const double* reference_set(const Sets& s) {
 }
 
 // The modulus-temperature law with parameters q2, q1, q0, l1, l0, Ta, Tb,
-// Tc, Td, exponent, Einf.  Tb belongs to the linear range below it, so that
+// Tc, Td, exponent, Einf.  From Tc on the modulus decays from its value Ec'
+// of the quadratic range at Tc towards Einf (a Weibull-type decay in the
+// Celsius temperature).  Tb belongs to the linear range below it, so that
 // a law continuous at Tb gives a continuous modulus.  Returns false where
 // the range's formula needs a reference (eref) or low-temperature modulus
 // (elow) that does not exist.
@@ -85,7 +87,7 @@ bool modulus_law(const double* p, double temp, const double* eref, const double*
   } else {
     const double thc = tc - kZeroCelsius;
     const double ecp = *eref * (q2 * thc * thc + q1 * thc + q0);
-    e = ecp - (ecp - einf) * std::exp(-std::pow(theta / (td - kZeroCelsius), ex));
+    e = einf + (ecp - einf) * std::exp(-std::pow(theta / (td - kZeroCelsius), ex));
   }
   return true;
 }
