@@ -330,10 +330,29 @@ def test_porosity_scales_tangent_and_increment(props, ntens, ndi):
 ENDO_PROPS = np.array([3000.0, 20.0, 0.35, 800.0, 150.0, 100.0, 200.0, 150.0, 120.0, 80.0, 60.0])
 
 
-def law(stran, dstran, statev, dtime, writesdv):
+def law(stran, dstran, statev, dtime, writesdv, props=ENDO_PROPS):
+    """The law as the material drives it: the solver's engineering shear
+    strains halved to the tensor shears the law takes."""
+    half = np.array([1.0, 1.0, 1.0, 0.5, 0.5, 0.5])
     sv = F(np.array(statev, float))
-    s = rs.endochroneviscoplasticity(F(stran), F(dstran), F(ENDO_PROPS), F(np.zeros(6)), sv, dtime, writesdv, 1)
+    s = rs.endochroneviscoplasticity(F(half * stran), F(half * dstran), F(props), F(np.zeros(6)), sv, dtime,
+                                     writesdv, 1)
     return s
+
+
+def law_tangent(stran, dstran, statev, props=ENDO_PROPS):
+    """Central differences (1e-8 on the engineering entries) of the law about
+    the state `statev`, time increment 0; the state is not written."""
+    num = np.empty((6, 6))
+    for j in range(6):
+        dp, dm = dstran.copy(), dstran.copy()
+        dp[j] += 1e-8
+        dm[j] -= 1e-8
+        sp, svp = law(stran, dp, statev, 0.0, 0, props)
+        sm, _ = law(stran, dm, statev, 0.0, 0, props)
+        np.testing.assert_array_equal(svp, statev)  # state not written by perturbed calls
+        num[:, j] = (sp - sm) / 2e-8
+    return num
 
 
 @pytest.mark.parametrize("dtime", [0.0, 0.3])
@@ -347,16 +366,72 @@ def test_krause_stress_state_and_tangent_against_the_law(dtime):
     np.testing.assert_allclose(sv[:42], lsv, rtol=1e-13, atol=1e-12)
     np.testing.assert_array_equal(sv[42:], statev[42:])
     # central differences of the law about the updated state, time increment 0
-    num = np.empty((6, 6))
-    for j in range(6):
-        dp, dm = dstran.copy(), dstran.copy()
-        dp[j] += 1e-8
-        dm[j] -= 1e-8
-        sp, svp = law(stran, dp, lsv, 0.0, 0)
-        sm, svm = law(stran, dm, lsv, 0.0, 0)
-        np.testing.assert_array_equal(svp, lsv)  # state not written by perturbed calls
-        num[:, j] = (sp - sm) / 2e-8
-    np.testing.assert_allclose(c, num, rtol=1e-12, atol=1e-6)
+    np.testing.assert_allclose(c, law_tangent(stran, dstran, lsv), rtol=1e-12, atol=1e-6)
+
+
+def test_krause_linear_limit_gives_g_times_the_engineering_shear():
+    # b 0, no plastic part, no branches: linear isotropic elasticity
+    e, nu = 3000.0, 0.35
+    g = e / (2 * (1 + nu))
+    props = [e, 0.0, nu, 0.0, 0.0] + [0.0] * 6
+    for k in range(3, 6):
+        gamma = np.zeros(6)
+        gamma[k] = 0.002
+        s, sv, c, *_ = call(tl.umat_krause, np.zeros(6), np.zeros(42), gamma, props)
+        want = np.zeros(6)
+        want[k] = g * 0.002
+        np.testing.assert_allclose(s, want, rtol=1e-13, atol=1e-15)
+        np.testing.assert_allclose(c, elastic_stiffness(e, nu), rtol=1e-6, atol=1e-6 * e)
+    # the same pure shear written in the frame turned by 45 degrees about 3
+    s, *_ = call(tl.umat_krause, np.zeros(6), np.zeros(42), [0.001, -0.001, 0, 0, 0, 0], props)
+    np.testing.assert_allclose(s[:2], [g * 0.002, -g * 0.002], rtol=1e-13)
+
+
+NYE = [(0, 0), (1, 1), (2, 2), (0, 1), (0, 2), (1, 2)]
+
+
+def nye_tensor(v, shear):
+    t = np.empty((3, 3))
+    for k, (i, j) in enumerate(NYE):
+        t[i, j] = t[j, i] = v[k] * (shear if k >= 3 else 1.0)
+    return t
+
+
+def nye_vector(t, shear):
+    return np.array([t[i, j] * (shear if k >= 3 else 1.0) for k, (i, j) in enumerate(NYE)])
+
+
+def turned_stress(rot, v):
+    return nye_vector(rot @ nye_tensor(v, 1.0) @ rot.T, 1.0)
+
+
+def turned_strain(rot, v):   # engineering shear
+    return nye_vector(rot @ nye_tensor(v, 0.5) @ rot.T, 2.0)
+
+
+@pytest.mark.parametrize("seed", range(6))
+def test_krause_turned_state_gives_the_turned_results(seed):
+    """The full law along three increments in one frame and in a frame turned
+    at random: stress and branch stresses turn as tensors, the tangent as a
+    stiffness of engineering strains."""
+    r = np.random.default_rng(seed)
+    rot = np.linalg.qr(r.normal(size=(3, 3)))[0]
+    tsig = np.column_stack([turned_stress(rot, np.eye(6)[k]) for k in range(6)])   # sigma' = tsig sigma
+    path = np.cumsum(r.normal(size=(3, 6)) * 0.004, axis=0)
+    runs = []
+    for strains in (path, np.array([turned_strain(rot, e) for e in path])):
+        sv, stran = np.zeros(42), np.zeros(6)
+        for e in strains:
+            s, sv, c, *_ = call(tl.umat_krause, np.zeros(6), sv, e - stran, ENDO_PROPS, stran=stran, dtime=0.3)
+            stran = e
+        runs.append((s, sv, c))
+    (s, sv, c), (s2, sv2, c2) = runs
+    scale = np.abs(s).max()
+    np.testing.assert_allclose(s2, turned_stress(rot, s), atol=1e-12 * scale)
+    for b in range(7):   # the plastic stress and the six branch stresses
+        np.testing.assert_allclose(sv2[6 * b:6 * b + 6], turned_stress(rot, sv[6 * b:6 * b + 6]),
+                                   atol=1e-12 * scale)
+    np.testing.assert_allclose(c2, tsig @ c @ tsig.T, atol=1e-6 * np.abs(c).max())
 
 
 @pytest.mark.parametrize("ntens,nstatv,nprops", [(4, 42, 11), (6, 41, 11), (6, 42, 10)])

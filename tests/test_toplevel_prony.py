@@ -436,20 +436,23 @@ def test_viscoelastic_tangent_is_the_derivative_of_the_update(temp):
         dm[j] -= h
         num[:, j] = (umat(s0, sv0, stran, dp, props, temp, dtime=dt)[0]
                      - umat(s0, sv0, stran, dm, props, temp, dtime=dt)[0]) / (2 * h)
-    # every entry but d(stress 1)/d(e2) and d(stress 1)/d(e3), which the
-    # symmetric D12 (relaxing with a1) stands for
-    mask = np.ones((6, 6), bool)
-    mask[0, 1] = mask[0, 2] = False
-    np.testing.assert_allclose(ddsdde[mask], num[mask], rtol=1e-6, atol=1e-9 * c11)
-    assert ddsdde[0, 1] == ddsdde[0, 2] == ddsdde[1, 0] == ddsdde[2, 0]
-    # the entries in closed form, each with the shift factor of its sets
+    # every entry, D(1,2) and D(1,3) included
+    np.testing.assert_allclose(ddsdde, num, rtol=1e-6, atol=1e-9 * c11)
+    assert ddsdde[0, 1] == ddsdde[0, 2] and ddsdde[1, 0] == ddsdde[2, 0]
+    # the entries in closed form, each with the shift factor of its sets:
+    # stress 1 from e2 and e3 relaxes with a2, stresses 2 and 3 from e1 with a1
     a1 = 10 ** log_shift(temp, tg, *SPLIT_MASTER[:4])
     a2 = 10 ** log_shift(temp, tg, *SPLIT_MASTER[4:])
     if temp == 362.0:
         assert (np.log10(a1), np.log10(a2)) == (pytest.approx(-0.65), pytest.approx(-1.2))
-    rel = [ci * (1 - sum(p * dt / (tau * a + dt) for p, tau in s))
-           for ci, s, a in zip((c11, c12, c22, c23, c44), SERIES, (a1, a1, a2, a2, a2))]
-    np.testing.assert_allclose(ddsdde, relaxed_matrix(rel, [[]] * 5), rtol=1e-13, atol=1e-14 * c11)
+
+    def rel(a):
+        return [ci * (1 - sum(p * dt / (tau * a + dt) for p, tau in s))
+                for ci, s, a in zip((c11, c12, c22, c23, c44), SERIES, a)]
+    want = relaxed_matrix(rel((a1, a1, a2, a2, a2)), [[]] * 5)
+    want[0, 1] = want[0, 2] = rel((a2,) * 5)[1]
+    np.testing.assert_allclose(ddsdde, want, rtol=1e-13, atol=1e-14 * c11)
+    assert ddsdde[0, 1] != ddsdde[1, 0]         # the groups differ: not symmetric
     assert sv[500] == ddsdde[0, 0] and sv[501] == ddsdde[1, 1]
 
 

@@ -394,9 +394,10 @@ def nint(x):
 
 
 def completes(t1, t2, period, counter):
-    a, b = nint(1000 * t1), nint(1000 * period)
-    m = abs(a) % abs(b) * (1 if a >= 0 else -1)
-    return (m == 0 or t1 / period >= counter) and t2 != 0.0
+    """A whole period within 1e-9 relative, or the ratio at the counter."""
+    r = t1 / period
+    multiple = abs(r - nint(r)) <= 1e-9 * max(1.0, abs(r))
+    return (multiple or r >= counter - 1e-9) and t2 != 0.0
 
 
 @pytest.mark.parametrize("t1, t2, done", [(2.0, 2.0, True), (2.5, 2.5, False), (3.2, 3.2, True),
@@ -420,12 +421,93 @@ def test_cycle_test_in_64_bits(t1, period):
     assert (sv[19] == counter + 1.0) == completes(t1, t1, period, counter)
 
 
-def test_period_rounding_to_zero_is_refused_and_skips_the_cycle_path():
-    sd.cycleprops = F(cycle_column(period=0.0004)[:, None])
+@pytest.mark.parametrize("period", [0.0, -1.0, np.nan, np.inf])
+def test_period_that_is_not_positive_is_refused_and_skips_the_cycle_path(period):
+    sd.cycleprops = F(cycle_column(period=period)[:, None])
     sv0 = cycle_state(3.0)
     sv = umat(np.zeros(6), np.zeros(6), statev=sv0, kinc=5, time=(5.0, 5.0))[1]
     assert int(eh.errstat) == -2
+    assert bytes(eh.errstring[()]).decode().rstrip() == "umat_resin: the load-cycle period is not a positive number"
     assert sv[19] == 3.0 and sv[0] == 1.0 and sv[20] == 0.0
+
+
+def test_a_period_under_half_a_millisecond_counts():
+    sd.cycleprops = F(cycle_column(period=0.0004)[:, None])
+    sv = umat(np.zeros(6), np.zeros(6), statev=cycle_state(3.0), kinc=5, time=(5.0, 5.0))[1]
+    assert int(eh.errstat) == 0
+    assert sv[19] == 4.0                       # 5.0 is 12500 periods
+    sv = umat(np.zeros(6), np.zeros(6), statev=cycle_state(3.0), kinc=5, time=(0.0002, 5.0))[1]
+    assert sv[19] == 3.0                       # half a period
+
+
+def cycle_run(starts, period, steps=None, strain=True):
+    """Model 1, algorithm 1, e11 = 0.012 (1 - cos 2 pi t / P) / 2 through the
+    increments that start at `starts` (each step's list from its step time
+    0 to its end, the total time running on); the final record."""
+    steps = steps or [starts]
+    sd.cycleprops = F(np.column_stack([cycle_column(algo=1, period=period, tcalc=10 * period)] * len(steps)))
+    _taviro.jobdata.nsteps = len(steps)
+    e11 = (lambda t: 0.006 * (1.0 - np.cos(2.0 * np.pi * t / period))) if strain else (lambda t: 0.0)
+    sv, total, kinc = None, 0.0, 1
+    for step, ts in enumerate(steps, start=1):
+        for a, b in zip(ts[:-1], ts[1:]):
+            e0, e1 = np.zeros(6), np.zeros(6)
+            e0[0], e1[0] = e11(a), e11(b)
+            sv = umat(e0, e1 - e0, statev=sv, kinc=kinc, time=(a, total), dtime=b - a, step=step)[1]
+            total += b - a
+            kinc += 1
+    assert int(eh.errstat) == 0
+    return sv
+
+
+def graded(period, n):
+    """Five periods of n increments, with 40 increments of 1e-4 periods
+    around the end of the second period (the rest of it in one)."""
+    ts = list(np.arange(2 * n) * period / n)
+    ts += list(period * (2 - 20e-4 + np.arange(40) * 1e-4)) + list(period * (2 + np.arange(1, 4) / n)[1:])
+    return np.array(ts + list(np.arange(2 * n + 3, 5 * n + 1) * period / n))
+
+
+@pytest.mark.parametrize("period, n, unit", [(1.0, 20, 1.0), (0.1, 200, 1.0), (0.02, 50, 1.0), (60.0, 120, 1.0),
+                                             (60.0, 120, 1 / 3600), (1.0, 7, 1.0), (0.37, 40, 1e3)])
+@pytest.mark.parametrize("grid", ["uniform", "summed", "graded"])
+def test_one_count_per_period_over_increment_sizes_and_time_units(period, n, unit, grid):
+    p = period * unit
+    if grid == "uniform":
+        starts = np.arange(5 * n + 1) * p / n
+    elif grid == "summed":   # step time added up increment by increment
+        starts = np.concatenate([[0.0], np.cumsum(np.full(5 * n, p / n))])
+    else:
+        starts = graded(p, n)
+    sv = cycle_run(starts, p)
+    # the whole periods 1 to 4 start an increment; the fifth ends the step
+    assert sv[19] == 5.0
+    assert sv[0] == cycle_run(np.arange(101) * 0.05, 1.0)[0]
+
+
+def test_counts_follow_the_multiples_in_every_fatigue_step():
+    # two steps of three periods: the step time restarts, the counter carries
+    # over, and the call at the second step's start completes the first
+    # step's last period
+    p, n = 0.25, 10
+    step = np.arange(3 * n + 1) * p / n
+    sv = cycle_run(None, p, steps=[step, step])
+    assert sv[19] == 6.0
+    one = cycle_run(np.arange(6 * n + 1) * p / n, p)
+    assert one[19] == 6.0
+    # the global jump window (r between counter - 1 and counter) is met once
+    # per period of the first step and never in the second: r restarts
+    first = cycle_run(step, p)
+    assert sv[20] == first[20] == 3.0
+
+
+def test_multiples_of_step_time_summed_over_two_thousand_periods():
+    p, n = 0.37, 7
+    starts = np.concatenate([[0.0], np.cumsum(np.full(2000 * n, p / n))])
+    r = starts / p
+    assert np.abs(r[n::n] - np.arange(1, 2001)).max() > 1e-12   # the sum has drifted off the multiples
+    sv = cycle_run(starts, p, strain=False)
+    assert sv[19] == 2000.0
 
 
 def test_completed_cycle_adds_fatigue_life_and_jumps():
@@ -733,20 +815,29 @@ def test_edebug_0_watches_no_element(capfd, name):
         assert capfd.readouterr().out.splitlines()[1] == line("NOEL", k).rstrip("\n")
 
 
-def test_debug_lines_of_the_cycle_path(capfd):
+@pytest.mark.parametrize("t1", [2.0, 2.7])
+def test_debug_lines_of_the_cycle_path(capfd, t1):
     _taviro.debugdata.edebug = 5
     sd.cycleprops = F(cycle_column(algo=1, njmin=25.0)[:, None])
-    umat(np.zeros(6), np.zeros(6), statev=cycle_state(3.0, n=7.0, njimp=4.0), kinc=5, time=(2.0, 2.0))
+    umat(np.zeros(6), np.zeros(6), statev=cycle_state(3.0, n=7.0, njimp=4.0), kinc=5, time=(t1, t1))
     out = capfd.readouterr().out.splitlines()
     _taviro.debugdata.edebug = 0
     labels = [ln.split("  ")[0].strip() for ln in out]
+    labels = ["mod" if lb.startswith("mod ") else lb for lb in labels]   # a negative value: one blank
     start = labels.index("fatigue starts")
     want = ["fatigue starts", "Step", "CycleProps(2,JSTEP(1))", "mod", "(time(1)/Time_period)", "Statev(20)",
-            "(time(1)/Time_period) .GE. STATEV(20)", "(time(1)/Time_period) - STATEV(20)", "Cycle completed"]
+            "(time(1)/Time_period) .GE. STATEV(20)", "(time(1)/Time_period) - STATEV(20)"]
     assert labels[start:start + len(want)] == want
-    assert out[start + 3] == line("mod", 0).rstrip("\n")
-    tail = labels[labels.index("statev(12)"):]
-    assert tail == ["statev(12)", "time(1)/Time_period", "statev(20)", "statev(21)", "statev(20)-1"]
+    # the distance of time(1) / period from the nearest whole period
+    assert out[start + 3] == line("mod", t1 - round(t1)).rstrip("\n")
+    tail = ["time(1)/Time_period", "statev(20)", "statev(21)", "statev(20)-1"]
+    if t1 == 2.0:
+        assert labels[start + len(want)] == "Cycle completed"
+        tail = ["statev(12)"] + tail
+    else:   # 2.7 lies in the global jump window (2, 3)
+        tail += ["get global cycle jump", "dnf"]
+    assert labels[-len(tail):] == tail
+    assert (t1 == 2.0) == ("Cycle completed" in labels)
 
 
 def test_model7_after_failure_degrades_viscously_on_the_isotropic_basis(capfd):

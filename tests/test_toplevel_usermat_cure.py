@@ -88,3 +88,22 @@ def test_usermat_prony_takes_the_pending_relaxation_at_the_cure_limit():
         if temp == 350.0:
             assert stress[0] > 1.05 * rel11 * e[0]   # relaxation pending
     np.testing.assert_allclose(stress, [rel11 * e[0], rel12 * e[0], rel12 * e[0], 0, 0, 0], rtol=1e-12, atol=1e-15)
+
+
+def test_usermat_prony_returns_both_triangles_of_the_tangent():
+    # two different master-curve groups: D(1,2) relaxes with a2, D(2,1) with
+    # a1; dsdepl carries both, in cyclic order
+    from test_toplevel_prony import SPLIT_MASTER, umat
+    set_cure(master=SPLIT_MASTER)
+    props = prony_props(SERIES)
+    sv = np.zeros(510)
+    sv[2] = 360.0
+    strain = np.array([1e-3, -2e-4, 3e-4, 5e-4, 1e-4, -2e-4])   # cyclic order
+    cyclic = [0, 1, 2, 3, 5, 4]
+    args, st = usermat_args(np.zeros(6), strain, strain * 0.1, 3, 3, props, ustatev=sv.copy(), ldstep=1)
+    args[11] = 362.0
+    keycut, dsdepl, epszz = tl.usermat_prony(*args)
+    assert keycut == 0 and int(eh.errstat) == 0
+    ddsdde = umat(np.zeros(6), sv, strain[cyclic], 0.1 * strain[cyclic], props, 362.0, dtime=0.25)[2]
+    np.testing.assert_array_equal(dsdepl, ddsdde[np.ix_(cyclic, cyclic)])
+    assert dsdepl[0, 1] == dsdepl[0, 2] != dsdepl[1, 0] == dsdepl[2, 0]

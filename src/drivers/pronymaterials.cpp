@@ -254,7 +254,9 @@ void umat_prony(double* stress, double* svar, double* ddsdde, double& /*sse*/, d
       {&s44, c44, 3, 2, 3},        {&s44, c44, 4, 2, 4},        {&s22, 0.5 * c22, 5, 2, 5},
       {&s23, -0.5 * c23, 5, 2, 5}};
 
-  double d11 = c11, d12 = c12, d22 = c22, d23 = c23, d44 = c44;
+  // d21 stands for D(2,1) = D(3,1) (the sets driven by e1), d12 for
+  // D(1,2) = D(1,3) (stress 1 from e2 and e3): both over the c12 terms.
+  double d11 = c11, d12 = c12, d21 = c12, d22 = c22, d23 = c23, d44 = c44;
   double drop[6] = {};  // sum of branch changes per stress row
   const double t = temp;
   if (t < kAbsKelvin) {
@@ -270,7 +272,7 @@ void umat_prony(double* stress, double* svar, double* ddsdde, double& /*sse*/, d
         sv[slot] = qn;
       }
     d11 = c11 * (1.0 - s11.sump());
-    d12 = c12 * (1.0 - s12.sump());
+    d12 = d21 = c12 * (1.0 - s12.sump());
     d22 = c22 * (1.0 - s22.sump());
     d23 = c23 * (1.0 - s23.sump());
     d44 = c44 * (1.0 - s44.sump());
@@ -306,11 +308,13 @@ void umat_prony(double* stress, double* svar, double* ddsdde, double& /*sse*/, d
     };
     // Each entry relaxes with the shift factor of the sets it is the
     // derivative of (a1 for the sets driven by e1, a2 for all others), so
-    // that the tangent is the derivative of the update above.  D12 stays
-    // symmetric with a1: it is d(stress 2)/d(e1) = d(stress 3)/d(e1), while
-    // d(stress 1)/d(e2) and d(stress 1)/d(e3) would relax with a2.
+    // that the tangent is the derivative of the update above.  With two
+    // different groups the c12 entries differ: d(stress 2)/d(e1) =
+    // d(stress 3)/d(e1) relax with a1, d(stress 1)/d(e2) = d(stress 1)/d(e3)
+    // with a2, and the tangent is not symmetric.
     d11 = relax(s11, c11, a1);
-    d12 = relax(s12, c12, a1);
+    d21 = relax(s12, c12, a1);
+    d12 = relax(s12, c12, a2);
     d22 = relax(s22, c22, a2);
     d23 = relax(s23, c23, a2);
     d44 = relax(s44, c44, a2);
@@ -319,7 +323,8 @@ void umat_prony(double* stress, double* svar, double* ddsdde, double& /*sse*/, d
   for (int i = 0; i < 36; ++i) ddsdde[i] = 0.0;
   auto D = [ddsdde](int i, int j) -> double& { return ddsdde[(j - 1) * 6 + (i - 1)]; };
   D(1, 1) = d11;
-  D(1, 2) = D(2, 1) = D(1, 3) = D(3, 1) = d12;
+  D(1, 2) = D(1, 3) = d12;
+  D(2, 1) = D(3, 1) = d21;
   D(2, 2) = D(3, 3) = d22;
   D(2, 3) = D(3, 2) = d23;
   D(4, 4) = D(5, 5) = d44;

@@ -61,16 +61,28 @@ void umat_krause(double* stress, double* statev, double* ddsdde, double& /*sse*/
     report(-2, "umat_krause: the endochronic material needs 11 properties");
     return;
   }
-  resin::EndochroneViscoPlasticity(stran, dstran, props, stress, statev, dtime, nprops, nstatv, true, true);
+  // The law takes tensor shear: the solver's engineering shear strains
+  // (entries 4 to 6) are halved on the way in.  Stress and state are
+  // stresses and go back as they are.
+  auto to_tensor = [](const double* eng, double* ten) {
+    for (int k = 0; k < 6; ++k) ten[k] = k < 3 ? eng[k] : 0.5 * eng[k];
+  };
+  double e0[6], de[6];
+  to_tensor(stran, e0);
+  to_tensor(dstran, de);
+  resin::EndochroneViscoPlasticity(e0, de, props, stress, statev, dtime, nprops, nstatv, true, true);
 
+  // Central differences on the engineering entries, through the same path.
   constexpr double h = 1e-8;
-  double dplus[6], dminus[6], splus[6], sminus[6];
+  double eplus[6], eminus[6], dplus[6], dminus[6], splus[6], sminus[6];
   for (int j = 0; j < 6; ++j) {
-    for (int k = 0; k < 6; ++k) dplus[k] = dminus[k] = dstran[k];
-    dplus[j] += h;
-    dminus[j] -= h;
-    resin::EndochroneViscoPlasticity(stran, dplus, props, splus, statev, 0.0, nprops, nstatv, false, true);
-    resin::EndochroneViscoPlasticity(stran, dminus, props, sminus, statev, 0.0, nprops, nstatv, false, true);
+    for (int k = 0; k < 6; ++k) eplus[k] = eminus[k] = dstran[k];
+    eplus[j] += h;
+    eminus[j] -= h;
+    to_tensor(eplus, dplus);
+    to_tensor(eminus, dminus);
+    resin::EndochroneViscoPlasticity(e0, dplus, props, splus, statev, 0.0, nprops, nstatv, false, true);
+    resin::EndochroneViscoPlasticity(e0, dminus, props, sminus, statev, 0.0, nprops, nstatv, false, true);
     for (int i = 0; i < 6; ++i) ddsdde[i + 6 * j] = (splus[i] - sminus[i]) / (2.0 * h);
   }
 }

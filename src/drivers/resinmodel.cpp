@@ -3,6 +3,7 @@
 // degradation, the numerical tangent, the strain energy and the load-cycle
 // path (fatigue life, cycle jumps).  A heap-free per-point kernel; the debug
 // block of the debug element goes through the list-directed output layer.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -28,11 +29,11 @@ constexpr double kHuge = std::numeric_limits<double>::max();
 constexpr int kResinStates = 22;   // state variables the record needs
 constexpr double kDelta = 1e-6;    // perturbation of the numerical tangent
 constexpr double kJumpTol = 1e-15; // window tolerance of the global cycle jump
+constexpr double kCycleTol = 1e-9; // relative tolerance of a whole load period
 constexpr int kCycleRows = 10;     // rows of a step column the cycle path reads
 
 // Nearest integer with halves away from zero, saturated to the 64-bit range
-// (NaN gives 0): the load-cycle test works in milliseconds of step time and
-// must not overflow for long analyses.
+// (NaN gives 0), so that the integer rows of the cycle table never overflow.
 std::int64_t nint64(double x) {
   if (std::isnan(x)) return 0;
   if (x >= 9.2e18) return INT64_MAX;
@@ -82,15 +83,6 @@ void dline(std::string_view label, const double* v, int n) {
   w << label;
   for (int i = 0; i < n; ++i) w << v[i];
   w.print();
-}
-
-// A 64-bit integer as the list-directed layer writes it: as an integer
-// within the 32-bit range, else as a real.
-void dline_i64(std::string_view label, std::int64_t v) {
-  if (v >= INT32_MIN && v <= INT32_MAX)
-    fortio::print(label, static_cast<int>(v));
-  else
-    fortio::print(label, static_cast<double>(v));
 }
 
 // The working data of one call (all on the stack).
@@ -496,9 +488,8 @@ void umat_resin(double* spannung, double* statev, double* tangente, double& /*ss
   if (dbg) fortio::print("isFatigue", isfatigue);
   if (isfatigue && cycle_ok) {
     const double time_period = cp(4, step);
-    const std::int64_t period_ms = nint64(1000.0 * time_period);
-    if (period_ms == 0) {
-      report(-2, "umat_resin: the load-cycle period rounds to zero");
+    if (!(time_period > 0.0 && std::isfinite(time_period))) {
+      report(-2, "umat_resin: the load-cycle period is not a positive number");
     } else {
       const int jumpalgo = nint32(cp(3, step));
       const int nmaxcycles = nint32(cp(6, step));
@@ -507,20 +498,24 @@ void umat_resin(double* spannung, double* statev, double* tangente, double& /*ss
       const double time_calc = cp(5, step);
       const int ncycles = nint32(cp(5, step) / cp(4, step));
       const double maxcycle = cp(10, step);
-      const std::int64_t t_ms = nint64(1000.0 * time[0]);
-      const std::int64_t m = period_ms == -1 ? 0 : t_ms % period_ms;
+      // The step time in periods and its distance from the nearest whole
+      // period, tested relative to r: a multiple is hit once whatever the
+      // increment size and the time unit, also after step time summed up
+      // increment by increment has drifted.
       const double r = time[0] / time_period;
+      const double off = r - std::round(r);
+      const bool multiple = std::abs(off) <= kCycleTol * std::max(1.0, std::abs(r));
       if (dbg) {
         fortio::print("fatigue starts");
         fortio::print("Step", step);
         fortio::print("CycleProps(2,JSTEP(1))", cp(2, step));
-        dline_i64("mod", m);
+        fortio::print("mod", off);
         fortio::print("(time(1)/Time_period)", r);
         fortio::print("Statev(20)", sv[20]);
         fortio::print("(time(1)/Time_period) .GE. STATEV(20) ", r >= sv[20]);
         fortio::print("(time(1)/Time_period) - STATEV(20) ", r - sv[20]);
       }
-      if ((m == 0 || r >= sv[20]) && time[1] != 0.0) {
+      if ((multiple || r >= sv[20] - kCycleTol) && time[1] != 0.0) {
         if (dbg) fortio::print("Cycle completed");
         sv[20] += 1.0;
         double nf = 0.0;

@@ -14,7 +14,7 @@ import pytest
 
 import _taviro
 from host.points import point_path, porosity_step, resin_step, uniaxial_stress_path, umat_step, usermat_step
-from test_resinmaterials import ENDO_PROPS, HAIL, E, H, SY, law
+from test_resinmaterials import ENDO_PROPS, HAIL, E, H, SY, law, law_tangent
 from test_toplevel_resin import ISO, PLAST, shared_state  # noqa: F401  (the resin's calibration tables)
 
 top = _taviro.toplevel
@@ -70,9 +70,9 @@ def test_hail_uniaxial_load_unload_reload_follows_j2_closed_forms():
 
 @pytest.mark.parametrize("dtime", [0.05, 1.0])
 def test_krause_along_a_closed_cycle(dtime):
-    """Every increment equals the law on the driver's state, the tangent its
-    central differences about the updated state; the closed cycle
-    dissipates."""
+    """Every increment equals the law (on tensor shears) on the driver's
+    state, the tangent its central differences about the updated state; the
+    closed cycle dissipates."""
     e = load_unload_reload(0.02, -0.01, 0.0, n=6)
     path = np.outer(e, [1.0, -0.35, -0.35, 0.4, 0.0, 0.1])
     s, c, states = point_path(umat_step(top.umat_krause, ENDO_PROPS), path, np.zeros(42), dtime=dtime)
@@ -82,15 +82,7 @@ def test_krause_along_a_closed_cycle(dtime):
         ls, lsv = law(prev_strain, dstran, prev_state, dtime, 1)
         np.testing.assert_allclose(s[k], ls, rtol=1e-13, atol=1e-10)
         np.testing.assert_allclose(states[k], lsv, rtol=1e-13, atol=1e-10)
-        num = np.empty((6, 6))
-        for j in range(6):
-            dp, dm = dstran.copy(), dstran.copy()
-            dp[j] += 1e-8
-            dm[j] -= 1e-8
-            sp, svp = law(prev_strain, dp, states[k], 0.0, 0)
-            sm, _ = law(prev_strain, dm, states[k], 0.0, 0)
-            np.testing.assert_array_equal(svp, states[k])
-            num[:, j] = (sp - sm) / 2e-8
+        num = law_tangent(prev_strain, dstran, states[k])
         np.testing.assert_allclose(c[k], num, rtol=1e-10, atol=1e-6 * np.abs(num).max())
         prev_state, prev_strain = states[k], target
     # work over the closed strain cycle (engineering shear: sigma . d eps)
