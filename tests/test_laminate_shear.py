@@ -14,6 +14,10 @@ Transverse shear quantities are ordered (yz, xz).  Oracles:
   g(z) = integral from the bottom face of Q11 zeta d zeta, H55 the
   thickness-weighted G13; evaluated here with scipy's adaptive quadrature
   (relative tolerance 1e-10);
+* cylindrical bending, solved here without the library (Qbar from the ply
+  constants, the ABD system, the equilibrium shear stresses integrated from
+  the free bottom face): H^-1 = int f^T S f dz for coupled and angle-ply
+  stacks;
 * numpy: Gauss-Legendre integrals of Qbar(z) z^(p-1), block inverse of the
   laminate stiffness, matrix products, parabola fits and Lagrange weights.
 """
