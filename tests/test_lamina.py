@@ -377,6 +377,19 @@ def test_generalized_from_short_and_twelve_value_forms():
                        lam.getnyestiffnessmatrix(F(p), 6), rtol=1e-13)
 
 
+PLANE, OUT = [0, 1, 3], [2, 4, 5]  # (11, 22, 12) and (33, 13, 23) in Nye order
+
+
+def condensed(c):
+    """Plane-stress stiffness of a 6 x 6 stiffness: C_pp - C_pq C_qq^-1 C_qp."""
+    return c[np.ix_(PLANE, PLANE)] - c[np.ix_(PLANE, OUT)] @ np.linalg.solve(c[np.ix_(OUT, OUT)],
+                                                                              c[np.ix_(OUT, PLANE)])
+
+
+def packed(c):
+    return F([c[i, j] for j in range(6) for i in range(j + 1)])
+
+
 def test_generalized_from_full_matrix_is_symmetrised_unless_asked():
     rng = np.random.default_rng(3)
     m = rng.uniform(1.0, 2.0, size=(6, 6)) + 10 * np.eye(6)
@@ -384,19 +397,80 @@ def test_generalized_from_full_matrix_is_symmetrised_unless_asked():
     assert np.allclose(lam.getgeneralizednyeonaxissc(flat, 6, 1), 0.5 * (m + m.T), rtol=1e-15)
     assert np.array_equal(lam.getgeneralizednyeonaxissc(flat, 6, 1, unsymm=1), m)
     assert np.array_equal(lam.getgeneralizednyeonaxissc(flat, 4, 1, unsymm=True), m[:4, :4])
+    # Plane stress condenses the matrix as given with unsymm, its symmetric
+    # part otherwise (symmetrised before the condensation, not after).
     plane = lam.getgeneralizednyeonaxissc(flat, 6, 1, psflag=0, unsymm=True)
-    assert np.array_equal(plane[np.ix_([0, 1, 3], [0, 1, 3])], m[np.ix_([0, 1, 3], [0, 1, 3])])
+    np.testing.assert_allclose(plane[np.ix_(PLANE, PLANE)], condensed(m), rtol=1e-13)
     assert np.count_nonzero(plane) == 9
+    sym = lam.getgeneralizednyeonaxissc(flat, 3, 1)
+    np.testing.assert_allclose(sym, condensed(0.5 * (m + m.T)), rtol=1e-13)
+    assert np.array_equal(sym, sym.T)
+    after = condensed(m)
+    assert np.abs(sym - 0.5 * (after + after.T)).max() > 1e-6 * np.abs(sym).max()
 
 
 def test_generalized_from_packed_triangle():
     m = np.arange(1.0, 37.0).reshape(6, 6)
     sym = np.triu(m) + np.triu(m, 1).T
-    packed = [sym[i, j] for j in range(6) for i in range(j + 1)]
-    assert np.array_equal(lam.getgeneralizednyeonaxissc(F(packed), 6, 1), sym)
-    # ntens 3 picks C11, C12, C22, C14, C24, C44.
-    q = lam.getgeneralizednyeonaxissc(F(packed), 3, 1)
-    assert np.array_equal(q, sym[np.ix_([0, 1, 3], [0, 1, 3])])
+    assert np.array_equal(lam.getgeneralizednyeonaxissc(packed(sym), 6, 1), sym)
+    # ntens 3 condenses the 33, 13 and 23 rows and columns out of the 6 x 6.
+    q = lam.getgeneralizednyeonaxissc(packed(sym), 3, 1)
+    np.testing.assert_allclose(q, condensed(sym), rtol=1e-12, atol=1e-13 * np.abs(sym).max())
+    assert np.array_equal(q, q.T)
+
+
+NINE_VALUES = [T300, np.array([140e3, 10e3, 10e3, 0.3, 0.3, 0.45, 5000.0, 5000.0, 3500.0]),
+               np.array([140e3, 9e3, 12e3, 0.3, 0.25, 0.45, 5000.0, 4500.0, 3500.0]),
+               lam.getnyeproperties(F([70e3, 0.33]))]
+
+
+@pytest.mark.parametrize("props", NINE_VALUES)
+def test_plane_stress_of_a_full_stiffness_is_the_nine_value_form(errors, props):
+    """The same ply as 9 constants, 21 packed and 36 values gives one
+    plane-stress stiffness: the inverse of the (11, 22, 12) block of the
+    compliance built from the constants; the compliance is that block."""
+    s = ply_compliance(props)
+    want = np.linalg.inv(s[np.ix_(PLANE, PLANE)])
+    full = lam.getgeneralizednyeonaxissc(F(props), 6, 1)
+    for form in (F(props), packed(full), F(full.ravel(order="F"))):
+        np.testing.assert_allclose(lam.getgeneralizednyeonaxissc(form, 3, 1), want, rtol=1e-12,
+                                   atol=1e-13 * want.max())
+        np.testing.assert_allclose(lam.getgeneralizednyeonaxissc(form, 3, 0), s[np.ix_(PLANE, PLANE)], rtol=1e-12,
+                                   atol=1e-13 * s.max())
+        for ntens in (4, 6):
+            got = lam.getgeneralizednyeonaxissc(form, ntens, 1, psflag=0)
+            np.testing.assert_allclose(got[np.ix_([0, 1, 3], [0, 1, 3])], want, rtol=1e-12, atol=1e-13 * want.max())
+            assert np.count_nonzero(got) == np.count_nonzero(want)
+        # The readers: invariants of the reduced stiffness and the plane law.
+        np.testing.assert_allclose(lam.getinvariantsfromreducedstiffness(form),
+                                   lam.getinvariantsfromreducedstiffness(F(props)), rtol=1e-12)
+        strain = F([1e-3, -4e-4, 2e-3])
+        np.testing.assert_allclose(_taviro.elasticity.getstressfromorthotropicelasticity(strain, form, 2),
+                                   want @ strain, rtol=1e-12, atol=1e-13 * want.max() * 1e-3)
+    assert int(errors.errstat) == 0
+
+
+def test_porosity_material_in_plane_stress_from_a_full_stiffness():
+    """umat_porosity, 3 components, strain (1e-3, 0, 0): the ply as 9
+    constants, 21 or 36 values gives (140.906, 3.019, 0) MPa (the plane-strain
+    block would give 143.351, 5.585)."""
+    props = NINE_VALUES[1]
+    full = lam.getgeneralizednyeonaxissc(F(props), 6, 1)
+    for form in (props, packed(full), full.ravel(order="F")):
+        out = _taviro.toplevel.umat_porosity(
+            F(np.zeros(3)), F([0.0]), 0.0, 0.0, 0.0, 0.0, F(np.zeros(3)), F(np.zeros(3)), 0.0, F(np.zeros(3)),
+            F([1e-3, 0.0, 0.0]), F([0.0, 0.0]), 1.0, 293.0, 0.0, F([0.0]), F([0.0]), "MAT", 2, 1, F(form),
+            F(np.zeros(3)), F(np.eye(3)), 1.0, 1.0, F(np.eye(3)), F(np.eye(3)), 1, 1, 1, 1, 1)
+        np.testing.assert_allclose(out[0], [140.906, 3.019, 0.0], atol=5e-4)
+
+
+def test_plane_stress_of_a_stiffness_without_transverse_terms(errors):
+    """A singular 33-13-23 block: the inverse reports it and the in-plane
+    block stays as given."""
+    c = np.diag([1.0, 2.0, 0.0, 4.0, 0.0, 0.0])
+    c[0, 1] = c[1, 0] = 0.5
+    assert np.array_equal(lam.getgeneralizednyeonaxissc(packed(c), 3, 1), c[np.ix_(PLANE, PLANE)])
+    assert_reported(errors, "Matrix inverse becomes numerically singular!")
 
 
 @pytest.mark.parametrize(

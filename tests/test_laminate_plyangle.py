@@ -2,8 +2,10 @@
 stack, the orientation difference to a neighbouring ply and the Chai
 factors of an interface.
 
-Oracles: hand-worked stacks (families of angles 90 or 180 degrees apart),
-invariants over generated stacks, the off-axis reduced stiffness of
+Oracles: hand-worked stacks (families of angles a multiple of 90 degrees
+apart, ties to the smallest angle reduced into [0, 90)), invariants over
+generated stacks (the same laminate with its angles written otherwise or read
+from the other face), the off-axis reduced stiffness of
 `lamina.getnyeoffaxissc` for the rotated upper ply, and closed forms of the
 shear factors at 0 and 90 degrees.
 """
@@ -49,14 +51,26 @@ def test_signatures_and_order():
     "angles, thick, plies, want",
     [
         ([0.0, 90.0, 90.0, 0.0], None, None, 0.0),            # cross-ply: one family
-        ([0.0, 45.0, -45.0, 0.0], None, None, 0.0),           # equal families: the first wins
+        ([0.0, 45.0, -45.0, 0.0], None, None, 0.0),           # equal families: the smaller reduced angle
+        ([45.0, -45.0, 0.0, 0.0], None, None, 0.0),           # ... whichever family opened first
         ([30.0, 60.0], None, None, 30.0),                     # equal weights again
+        ([60.0, 30.0], None, None, 30.0),
+        ([135.0, 0.0], None, None, 0.0),                      # 135 reduces to 45
+        ([-10.0, 20.0], None, None, 20.0),                    # -10 reduces to 80
+        ([-1e-10, 45.0], None, None, -1e-10),                 # next to 90 from below counts as 0
         ([0.0, 45.0, 45.0], None, None, 45.0),                # the heavier later family
         ([45.0, 0.0], [0.1, 0.3], None, 0.0),                 # thickness decides
         ([10.0, 100.0, -80.0, 190.0, -170.0, 20.0], None, None, 10.0),  # +-90 and +-180 join
         ([45.0, 0.0], [1.0, 0.2], [ISO, T300], 0.0),          # an isotropic ply weighs nothing
         ([37.5], None, None, 37.5),                           # one ply
-        ([0.0, 270.0, 60.0, 60.0], None, None, 60.0),         # 270 is not within 180 of 0
+        ([0.0, 270.0, 60.0, 60.0], None, None, 0.0),          # 270 joins 0; the tie goes to 0
+        ([0.0, 45.0, 315.0], None, None, 45.0),               # 315 is -45
+        ([360.0, 45.0, 0.0], None, None, 360.0),              # 360 is 0, named after its first ply
+        ([np.degrees(np.radians(60.0)), 60.0, 0.0], None, None, np.degrees(np.radians(60.0))),
+        ([60.0 + 2e-9, 60.0, 0.0], None, None, 0.0),          # 2e-9 degrees apart: two families...
+        ([60.0 + 5e-10, 60.0, 0.0], None, None, 60.0 + 5e-10),  # ... 5e-10 apart: one
+        ([0.0, 20.0, 70.0, 0.0], None, [ISO, T300, T300, T300], 0.0),   # weightless first ply
+        ([45.0, 20.0, 70.0, 0.0], None, [ISO, T300, T300, T300], 0.0),  # opens no decisive family
     ],
 )
 def test_decoupling_angle_of_worked_stacks(angles, thick, plies, want):
@@ -91,6 +105,56 @@ def test_decoupling_angle_is_a_ply_angle_and_ignores_the_thickness_scale(s, scal
     got = lt.getdecoupangle(*stack(angles, thick, plies))
     assert got in angles
     assert lt.getdecoupangle(*stack(angles, np.asarray(thick) * scale, plies)) == got
+
+
+def family_offset(a, b):
+    """Distance of a - b from the nearest multiple of 90 degrees."""
+    d = a - b
+    return abs(d - 90.0 * np.round(d / 90.0))
+
+
+@st.composite
+def mixed_stacks(draw):
+    """Stacks with repeated plies and angles, so that families often weigh
+    the same."""
+    n = draw(st.integers(1, 8))
+    angles = draw(st.lists(st.sampled_from([0.0, 15.0, 30.0, 45.0, -45.0, 60.0, 90.0, -75.0]),
+                           min_size=n, max_size=n))
+    thick = draw(st.lists(st.sampled_from([0.125, 0.25, 0.1]), min_size=n, max_size=n))
+    e2 = draw(st.lists(st.sampled_from([10.3, 20.0, 181.0]), min_size=n, max_size=n))
+    plies = [np.array([181.0, b, b, 0.28, 0.28, 0.4, 7.17, 7.17, 3.7]) for b in e2]
+    turns = draw(st.lists(st.integers(-2, 2), min_size=n, max_size=n))
+    return angles, thick, plies, turns
+
+
+@given(mixed_stacks())
+@FAST
+def test_decoupling_angle_ignores_how_the_angles_are_written_and_the_face_read_first(s):
+    """The same laminate with each angle written 180 k degrees off or through
+    radians, or listed from the other face, gets a decoupling angle of the
+    same family, and the same shear stiffness."""
+    angles, thick, plies, turns = s
+    base = stack(angles, thick, plies)
+    got = lt.getdecoupangle(*base)
+    h = lt.gethmatriximprovedshear(*base)
+    written = [np.degrees(np.radians(a + 180.0 * k)) for a, k in zip(angles, turns)]
+    variants = [stack(written, thick, plies), stack(angles[::-1], thick[::-1], plies[::-1]),
+                stack(written[::-1], thick[::-1], plies[::-1])]
+    for v in variants:
+        assert family_offset(lt.getdecoupangle(*v), got) <= 1e-9
+        assert np.allclose(lt.gethmatriximprovedshear(*v), h, rtol=1e-10, atol=1e-10 * np.abs(h).max())
+
+
+def test_laminate_written_otherwise_keeps_its_shear_stiffness():
+    """[45/-45/0/90]s written with 315 for -45: both decouple at 0 (the 45
+    and 0 families weigh the same) and give one H; [0/45] and [45/0] of
+    0.25 mm plies (one laminate read from either face) likewise."""
+    qi = [45.0, -45.0, 0.0, 90.0, 90.0, 0.0, -45.0, 45.0]
+    for a, b, t in ((qi, [315.0 if x == -45.0 else x for x in qi], 0.125), ([0.0, 45.0], [45.0, 0.0], 0.25)):
+        sa, sb = stack(a, [t] * len(a)), stack(b, [t] * len(b))
+        assert lt.getdecoupangle(*sa) == lt.getdecoupangle(*sb) == 0.0
+        ha, hb = lt.gethmatriximprovedshear(*sa), lt.gethmatriximprovedshear(*sb)
+        assert np.allclose(ha, hb, rtol=1e-12, atol=1e-12 * np.abs(ha).max())
 
 
 def test_decoupling_angle_of_an_empty_stack():

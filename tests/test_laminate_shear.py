@@ -14,6 +14,10 @@ Transverse shear quantities are ordered (yz, xz).  Oracles:
   g(z) = integral from the bottom face of Q11 zeta d zeta, H55 the
   thickness-weighted G13; evaluated here with scipy's adaptive quadrature
   (relative tolerance 1e-10);
+* cylindrical bending, solved here without the library (Qbar from the ply
+  constants, the ABD system, the equilibrium shear stresses integrated from
+  the free bottom face): H^-1 = int f^T S f dz for coupled and angle-ply
+  stacks;
 * numpy: Gauss-Legendre integrals of Qbar(z) z^(p-1), block inverse of the
   laminate stiffness, matrix products, parabola fits and Lagrange weights.
 """
@@ -238,25 +242,82 @@ def equilibrium_shear_shape(plies, ang, thick):
     return lambda i, z: p0(i, z) @ factor - p1(i, z) @ dinv
 
 
-@pytest.mark.parametrize("plies, ang, thick", UNSYMMETRIC + [(np.column_stack([T300, GLASS, T300]), [30.0, -45.0, 30.0],
-                                                              [0.1, 0.3, 0.1])])
-def test_quadrature_method_integrates_the_equilibrium_shape(plies, ang, thick):
-    """Method 2: the four-point quadrature (stored constants) of the
-    complementary energy of the equilibrium shape, summed here."""
-    shape = equilibrium_shear_shape(plies, ang, thick)
-    x = [-0.8611363116, -0.3399810436, 0.3399810436, 0.8611363116]
-    w = [0.3478548451, 0.6521451549, 0.6521451549, 0.3478548451]
+def plane_stress_qbar(ply, deg):
+    """Qbar of a ply in the (x, y, xy) order from its constants (Jones)."""
+    e1, e2, nu12, g12 = ply[0], ply[1], ply[3], ply[6]
+    d = 1.0 - nu12 * nu12 * e2 / e1
+    q11, q22, q12, q66 = e1 / d, e2 / d, nu12 * e2 / d, g12
+    c, s = np.cos(np.radians(deg)), np.sin(np.radians(deg))
+    q16 = (q11 - q12 - 2 * q66) * s * c**3 + (q12 - q22 + 2 * q66) * s**3 * c
+    q26 = (q11 - q12 - 2 * q66) * s**3 * c + (q12 - q22 + 2 * q66) * s * c**3
+    q = np.array([[q11 * c**4 + 2 * (q12 + 2 * q66) * s * s * c * c + q22 * s**4,
+                   (q11 + q22 - 4 * q66) * s * s * c * c + q12 * (c**4 + s**4), q16],
+                  [0.0, q11 * s**4 + 2 * (q12 + 2 * q66) * s * s * c * c + q22 * c**4, q26],
+                  [0.0, 0.0, (q11 + q22 - 2 * q12 - 2 * q66) * s * s * c * c + q66 * (s**4 + c**4)]])
+    return np.triu(q) + np.triu(q, 1).T
+
+
+def cylindrical_bending_h(plies, ang, thick):
+    """H from the complementary energy of the equilibrium shear stresses of
+    cylindrical bending, built here without the library: a unit shear force
+    Q_xz is a unit dMx/dx (every field a function of x), Q_yz a unit dMy/dy;
+    the ABD system gives the membrane-strain and curvature gradients, and
+    integrating dtau_iz/dz = -d(sigma_ij)/dj from the free bottom face gives
+    the shear stresses f (yz, xz per Q_yz, Q_xz). H^-1 = sum of int f^T S f dz
+    per ply, S the ply's shear compliance turned into the section axes
+    (3-point Gauss-Legendre, exact for the quartic integrand)."""
+    n = len(ang)
     zf = faces(thick)
+    q = [plane_stress_qbar(plies[:, i], ang[i]) for i in range(n)]
+    a = sum(q[i] * (zf[i + 1] - zf[i]) for i in range(n))
+    b = sum(q[i] * (zf[i + 1] ** 2 - zf[i] ** 2) / 2 for i in range(n))
+    d = sum(q[i] * (zf[i + 1] ** 3 - zf[i] ** 3) / 3 for i in range(n))
+    abd = np.block([[a, b], [b, d]])
+    grad_x, grad_y = np.linalg.solve(abd, np.eye(6)[:, 3]), np.linalg.solve(abd, np.eye(6)[:, 4])
+
+    def resultant_below(i, z, g):  # int of Qbar (e' + zeta k') from the bottom face to z (ply i)
+        e, k = g[:3], g[3:]
+        r = sum(q[j] @ (e * (zf[j + 1] - zf[j]) + k * (zf[j + 1] ** 2 - zf[j] ** 2) / 2) for j in range(i))
+        return r + q[i] @ (e * (z - zf[i]) + k * (z * z - zf[i] ** 2) / 2)
+
+    x, w = np.polynomial.legendre.leggauss(3)
     total = np.zeros((2, 2))
-    for i in range(len(ang)):
-        s_inv = np.linalg.inv(lam.getoffaxisshearrigidmatrix(plies[7, i], plies[8, i], ang[i]))
+    for i in range(n):
+        c, s = np.cos(np.radians(ang[i])), np.sin(np.radians(ang[i]))
+        turn = np.array([[c, -s], [s, c]])  # (yz, xz) of the section into (23, 13) of the ply
+        stiff = turn.T @ np.diag([plies[8, i], plies[7, i]]) @ turn
         half = (zf[i + 1] - zf[i]) / 2
         for xi, wi in zip(x, w):
-            g = shape(i, zf[i] + half + xi * half)
-            f = np.array([[g[1, 1], g[2, 1]], [g[2, 0], g[0, 0]]])  # (yz, xz)
-            total += wi * half * f.T @ s_inv @ f
+            z = zf[i] + (xi + 1) * half
+            sx, sy = -resultant_below(i, z, grad_x), -resultant_below(i, z, grad_y)
+            f = np.array([[sy[1], sx[2]], [sy[2], sx[0]]])
+            total += wi * half * f.T @ np.linalg.solve(stiff, f)
+    return np.linalg.inv(total)
+
+
+ANGLE_PLY = [(np.column_stack([T300] * 2), [30.0, -30.0], [0.25, 0.25]),
+             (np.column_stack([T300] * 4), [45.0, -45.0, -45.0, 45.0], [0.125] * 4),
+             (np.column_stack([T300, GLASS, T300]), [30.0, -45.0, 30.0], [0.1, 0.3, 0.1]),
+             (np.column_stack([CFRP] * 8), [0.0, 45.0, -45.0, 90.0, 90.0, -45.0, 45.0, 0.0], [0.125] * 8)]
+
+
+@pytest.mark.parametrize("plies, ang, thick", UNSYMMETRIC + ANGLE_PLY)
+def test_quadrature_method_integrates_the_equilibrium_shape(plies, ang, thick):
+    """Method 2 (four-point quadrature, constants stored to 10 digits)
+    against the cylindrical-bending equilibrium computed here, for coupled
+    and angle-ply stacks: the coupling term too, in sign and size."""
     got = lt.gethmatrixquadrature(*stack(ang, thick, plies))
-    np.testing.assert_allclose(got, np.linalg.inv(total), rtol=1e-10, atol=1e-10 * np.abs(got).max())
+    want = cylindrical_bending_h(plies, ang, thick)
+    np.testing.assert_allclose(got, want, rtol=1e-8, atol=1e-8 * np.abs(want).max())
+
+
+def test_quadrature_method_of_a_quasi_isotropic_stack():
+    """[0/45/-45/90]s, 0.125 mm plies (E1 161000, E2 = E3 11400, nu12 = nu13
+    0.32, nu23 0.43, G12 = G13 5170, G23 3986 MPa): the equilibrium shape's
+    H is [[3252.48, -32.71], [-32.71, 3978.58]] N/mm."""
+    ply = np.array([161000.0, 11400.0, 11400.0, 0.32, 0.32, 0.43, 5170.0, 5170.0, 3986.0])
+    got = lt.gethmatrixquadrature(*stack([0.0, 45.0, -45.0, 90.0, 90.0, -45.0, 45.0, 0.0], [0.125] * 8, ply))
+    np.testing.assert_allclose(got, [[3252.48, -32.71], [-32.71, 3978.58]], atol=1e-2)
 
 
 # ------------------------------------------------------- shear stiffness

@@ -159,6 +159,34 @@ def test_puck_off_axis_limits():
     assert lo == pytest.approx(hi, rel=1e-6)
 
 
+@pytest.mark.parametrize("theta", [0.0, 2.0, 30.0, 60.0, 80.0, 89.9, 90.0])
+def test_puck_angle_is_read_modulo_180_degrees(theta):
+    """Loading at theta, -theta, 180 - theta or theta + 360 is one state;
+    angles in [0, 90] themselves keep their values."""
+    xc11, xc22, x12 = 1200.0, 200.0, 80.0
+    want = iss.insitupuckps(xc11, xc22, x12, theta)
+    for other in (-theta, 180.0 - theta, theta - 180.0, theta + 360.0, -theta - 540.0):
+        assert iss.insitupuckps(xc11, xc22, x12, other) == pytest.approx(want, rel=1e-11)
+    assert np.isfinite(want)
+    if theta == 90.0:
+        assert iss.insitupuckps(xc11, xc22, x12, -90.0) == iss.insitupuckps(xc11, xc22, x12, 270.0) == want
+
+
+def test_puck_mode_c_at_sixty_degrees_by_hand():
+    """Mode C (tan t above the mode boundary), evaluated here:
+    2 tan t xc22 / ((g^2 + tan^2 t) sin 2t), g = xc22 / (2 (1 + p_C) x12),
+    below the fibre bound xc11 / cos^2 t: 191.32 MPa at 60 degrees, and the
+    same at -60, 120 and 240 degrees (mode B's 259.52 before the fold)."""
+    xc11, xc22, x12, pc = 1200.0, 200.0, 80.0, 0.15
+    t = np.radians(60.0)
+    g = xc22 / (2 * (1 + pc) * x12)
+    assert np.tan(t) > g / np.sqrt(1 + 2 * pc)
+    want = 2 * np.tan(t) * xc22 / ((g * g + np.tan(t) ** 2) * np.sin(2 * t))
+    assert want == pytest.approx(191.32, abs=5e-3)
+    for theta in (60.0, -60.0, 120.0, 240.0):
+        assert iss.insitupuckps(xc11, xc22, x12, theta) == pytest.approx(want, rel=1e-12)
+
+
 def test_chang_lessard():
     assert tuple(iss.insituchanglessard(50.0, 80.0, 4.0, 0.0)) == (50.0, 80.0)
     yt, s = iss.insituchanglessard(50.0, 80.0, 4.0, 90.0)

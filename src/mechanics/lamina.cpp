@@ -44,6 +44,47 @@ inline void congruence(const double* x, const double* t, double* r) {
     }
 }
 
+// Mean of a 6 x 6 matrix and its transpose, in place.
+void symmetrise6(Mat<double> W) {
+  for (int j = 1; j <= 6; ++j)
+    for (int i = 1; i < j; ++i) {
+      const double m = (W(i, j) + W(j, i)) * 0.5;
+      W(i, j) = W(j, i) = m;
+    }
+}
+
+// The plane-stress stiffness of a full on-axis stiffness (Nye order): with
+// p = (11, 22, 12) and q = (33, 13, 23), Q = C_pp - C_pq C_qq^-1 C_qp, the
+// stiffness under s33 = s13 = s23 = 0; for a symmetric C the upper triangle
+// is mirrored.  A singular C_qq is reported by the inverse.
+void condense_plane_stress(Mat<double> W, bool symmetric, double* q) {
+  static constexpr int p[3] = {1, 2, 4}, o[3] = {3, 5, 6};
+  double cqq[9], cqqinv[9];
+  auto Cqq = mat(cqq, 3, 3);
+  for (int b = 0; b < 3; ++b)
+    for (int a = 0; a < 3; ++a) Cqq(a + 1, b + 1) = W(o[a], o[b]);
+  math::MatrixInverse(cqq, cqqinv, 3);
+  auto Ci = cmat(cqqinv, 3, 3);
+  auto Q = mat(q, 3, 3);
+  for (int b = 0; b < 3; ++b) {
+    // x = C_qq^-1 C_qp(:, b)
+    double x[3];
+    for (int a = 0; a < 3; ++a) {
+      double s = 0.0;
+      for (int m = 0; m < 3; ++m) s += Ci(a + 1, m + 1) * W(o[m], p[b]);
+      x[a] = s;
+    }
+    for (int a = 0; a < 3; ++a) {
+      double s = 0.0;
+      for (int m = 0; m < 3; ++m) s += W(p[a], o[m]) * x[m];
+      Q(a + 1, b + 1) = W(p[a], p[b]) - s;
+    }
+  }
+  if (symmetric)
+    for (int b = 2; b <= 3; ++b)
+      for (int a = 1; a < b; ++a) Q(b, a) = Q(a, b);
+}
+
 // Plane-stress entries (11, 22, 12 and the in-plane shear at position k).
 inline void fill_plane_stress(const double* p, double nu21, Mat<double> C, int k) {
   const double E1 = p[0], E2 = p[1], nu12 = p[3], G12 = p[6];
@@ -433,10 +474,14 @@ void GetGeneralizedNyeOnAxisSC(const double* props, double* sc, int ntens, int s
       for (int m = 0; m < 36; ++m) w[m] = props[m];
     }
     if (plane) {
-      static constexpr int from[3] = {1, 2, 4};
+      const bool symmetric = nprops == 21 || !(unsymm && *unsymm);
+      if (nprops == 36 && symmetric) symmetrise6(W);
+      double q[9];
+      condense_plane_stress(W, symmetric, q);
+      auto Q = cmat(q, 3, 3);
       const int to[3] = {1, 2, k};
       for (int b = 0; b < 3; ++b)
-        for (int a = 0; a < 3; ++a) SC(to[a], to[b]) = W(from[a], from[b]);
+        for (int a = 0; a < 3; ++a) SC(to[a], to[b]) = Q(a + 1, b + 1);
     } else {
       for (int j = 1; j <= ntens; ++j)
         for (int i = 1; i <= ntens; ++i) SC(i, j) = W(i, j);

@@ -13,9 +13,22 @@ namespace {
 
 constexpr double kDegToRad = 0.017453292519943295;
 
-// Does angle theta belong to the family of angle a (exact comparisons)?
+// Angles closer than this (degrees) count as equal.
+constexpr double kAngleTol = 1e-9;
+// Family weights within this relative distance of the largest are a tie.
+constexpr double kWeightTol = 1e-12;
+
+// Does angle theta belong to the family of angle a: do the two differ by a
+// multiple of 90 degrees (however they are written)?
 inline bool same_family(double theta, double a) {
-  return theta == a || theta == a + 90.0 || theta == a - 90.0 || theta == a + 180.0 || theta == a - 180.0;
+  const double d = theta - a;
+  return std::fabs(d - 90.0 * std::round(d / 90.0)) <= kAngleTol;
+}
+
+// The angle reduced into [0, 90) degrees; a value next to 90 counts as 0.
+inline double reduced_angle(double a) {
+  const double r = a - 90.0 * std::floor(a / 90.0);
+  return r >= 90.0 - kAngleTol ? 0.0 : r;
 }
 
 }  // namespace
@@ -58,6 +71,19 @@ double GetDecoupAngle(const double* plyelastic, const double* plyorientation, co
   int best = 0;
   for (int f = 1; f < nfam; ++f)
     if (fweight[f] > fweight[best]) best = f;
+  // Families of (nearly) the largest weight tie; the tie goes to the smallest
+  // reduced angle, so that neither the ply order nor the way the angles are
+  // written decides it.
+  const double tie = (1.0 - kWeightTol) * fweight[best];
+  double lowest = reduced_angle(fangle[best]);
+  for (int f = 0; f < nfam; ++f) {
+    if (f == best || !(fweight[f] >= tie)) continue;
+    const double r = reduced_angle(fangle[f]);
+    if (r < lowest) {
+      lowest = r;
+      best = f;
+    }
+  }
   return fangle[best];
 }
 

@@ -449,8 +449,9 @@ void GetHMatrixQuadrature(const double* plyelastic, const double* plyorientation
     const double half = (zt[i] - zb[i]) / 2.0;
     for (int g = 0; g < 4; ++g) {
       const double* x = fg.data() + 9 * (5 * i + 1 + g);
-      // (yz, xz) order: [[FG(2,2), FG(3,2)], [FG(3,1), FG(1,1)]].
-      const double f[4] = {x[4], x[2], x[5], x[0]};
+      // (yz, xz) order: [[FG(2,2), FG(3,1)], [FG(3,2), FG(1,1)]]; FG(3,1),
+      // the xy resultant of dMx/dx, feeds the yz stress under Q_xz.
+      const double f[4] = {x[4], x[5], x[2], x[0]};
       add_ftsf(f, s, kGauss4W[g] * half, sum);
     }
   }

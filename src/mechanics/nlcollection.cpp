@@ -95,8 +95,11 @@ void InSituLaRC04(const double* elastic, const double* gxc, double xt22, double 
   }
 }
 
-double InSituPuckPS(double xc11, double xc22, double x12, double theta, const double* gp) {
+double InSituPuckPS(double xc11, double xc22, double x12, double theta_d, const double* gp) {
   const double pb = gp[1], pc = gp[3];
+  // Loading at theta and at theta + 180 or -theta is the same: fold the
+  // angle into [0, 90] degrees.
+  const double theta = std::fabs(theta_d - 180.0 * std::round(theta_d / 180.0));
   const double c2 = std::cos(2.0 * theta * kDeg), s2 = std::sin(2.0 * theta * kDeg);
   const double xff = 2.0 * xc11 / (1.0 + c2);
   if (theta == 0.0) return xff;
