@@ -143,6 +143,22 @@ def f_spc3d(theta, tr, yt22, yc22, yt33, yc33, xt12, xt13, xt23, xcs=None, gp=(0
     return np.where(sn >= 0, fpos, fneg)
 
 
+def spc3d_planes(s22, s33, s23, xlow, xup):
+    """The planes SPC3D takes besides its search: 90 degrees, both limits,
+    and 1e-7 rad either side of the angles where the normal stress
+    (s22 + s33)/2 + (s33 - s22)/2 cos 2 theta - s23 sin 2 theta changes sign
+    (within [xlow, xup])."""
+    planes = [0.5 * math.pi, xlow, xup]
+    mean, a, b = 0.5 * (s22 + s33), 0.5 * (s33 - s22), -s23
+    radius = math.hypot(a, b)
+    if radius > abs(mean):
+        beta, half = math.atan2(b, a), math.acos(-mean / radius)
+        for root in (0.5 * (beta + half), 0.5 * (beta - half)):
+            for k in range(-2, 4):
+                planes += [root + k * math.pi - 1e-7, root + k * math.pi + 1e-7]
+    return np.array([x for x in planes if xlow <= x <= xup])
+
+
 def f_vdi(tr, yt, yc, sl, gp=(0.3, 0.3, 0.25, 0.25)):
     sn, t1, tt = tr
     ptlp, ptln, pttp, pttn = gp
@@ -179,13 +195,52 @@ def phi_c(sl, xc, eta_l):
 
 def misaligned(stress, psi, phi0, g12):
     """The kink-band frame: turned by psi about the fibre axis, then by the
-    misalignment phi about the turned 3-axis (sign of the turned s12, +1 at
-    0).  Returns the turned tensor and phi."""
-    s11, s22, s33, s12, s13, s23 = stress
+    misalignment phi = sign(tau12) (phi0 G12 + |tau12|)/(G12 + s11 - s22)
+    of the turned (kink-plane) stress about the turned 3-axis (Pinho et al.
+    2012; sign +1 at tau12 = 0).  Returns the turned tensor and phi."""
     t = turned(tensor(*stress), (1, 0, 0), psi)
     sign = -1.0 if t[0, 1] < 0 else 1.0
-    phi = sign * (phi0 * g12 + abs(s12)) / (g12 + s11 - s22)
+    phi = sign * (phi0 * g12 + abs(t[0, 1])) / (g12 + t[0, 0] - t[1, 1])
     return turned(t, (0, 0, 1), phi), phi
+
+
+def larc04_planes(stress):
+    """The kink planes of LaRC04: the two principal planes of the transverse
+    stress (from its eigenvectors) and the plane of the largest
+    transverse-plane shear resultant sqrt(s12^2 + s13^2)."""
+    s11, s22, s33, s12, s13, s23 = stress
+    _, vec = np.linalg.eigh(np.array([[s22, s23], [s23, s33]]))
+    principal = [math.atan2(v[1], v[0]) for v in vec.T]
+    return principal + [math.atan2(s13, s12)]
+
+
+def larc04_fibre(stress, lam, gc=None, a0=53.0):
+    """LaRC04 fibre kinking: the largest index over the kink planes."""
+    st, eta_t, eta_l = larc_constants(a0, lam.yc, lam.s)
+    pc = phi_c(lam.s, lam.xc, eta_l)
+    phi0 = pc - lam.xc * pc / lam.g12
+    g = gc[0] / gc[1] if gc is not None and gc[0] != 0 and gc[1] != 0 else 0.3499999940395355
+    best = -math.inf
+    for psi in larc04_planes(stress):
+        m, _ = misaligned(stress, psi, phi0, lam.g12)
+        m22, m12, m13 = m[1, 1], m[0, 1], m[0, 2]
+        if m22 < 0:
+            f = (m12 / (lam.s - eta_l * m22)) ** 2
+        else:
+            r = m22 / lam.yt
+            # Pinho et al. (NASA/TM-2005-213530): (Lambda23 tau^2 + chi(g12)) /
+            # chi(g12u), chi = tau^2/G12 for linear shear.
+            lam23 = 2 * (1 / lam.e2 - lam.nu12 ** 2 / lam.e1)
+            f = (1 - g) * r + g * r * r + (lam23 * m13 ** 2 + m12 ** 2 / lam.g12) / (lam.s ** 2 / lam.g12)
+        best = max(best, f)
+    return best
+
+
+def turned_about_fibre(stress, angle):
+    """The Nye stress of the same physical state in axes turned by `angle`
+    about the fibre axis."""
+    t = turned(tensor(*stress), (1, 0, 0), angle)
+    return (t[0, 0], t[1, 1], t[2, 2], t[0, 1], t[0, 2], t[1, 2])
 
 
 def kink_larc05(stress, psi, lam, a0=53.0):

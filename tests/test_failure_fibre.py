@@ -158,31 +158,71 @@ def test_too_fine_a_scan_is_recorded_not_run():
 
 def test_larc04_transverse_tension_in_the_misaligned_frame():
     lam = T300
-    s = (-0.7 * lam.xc, 60.0, 10.0, 40.0, 15.0, 5.0)
-    st_, eta_t, eta_l = ref.larc_constants(53.0, lam.yc, lam.s)
-    pc = ref.phi_c(lam.s, lam.xc, eta_l)
-    psi = 0.5 * math.atan(2 * s[5] / (s[1] - s[2]))
-    m, _ = ref.misaligned(s, psi, pc - lam.xc * pc / lam.g12, lam.g12)
-    assert m[1, 1] >= 0.0
-    for gc, g in [([0.0, 0.0], 0.3499999940395355), ([0.3, 0.6], 0.5)]:
-        r = m[1, 1] / lam.yt
-        # Pinho et al. (NASA/TM-2005-213530): (Lambda23 tau^2 + chi(g12)) /
-        # chi(g12u), chi = tau^2/G12 for linear shear.
-        lam23 = 2 * (1 / lam.e2 - lam.nu12 ** 2 / lam.e1)
-        shear = (lam23 * m[0, 2] ** 2 + m[0, 1] ** 2 / lam.g12) / (lam.s ** 2 / lam.g12)
-        expected = (1 - g) * r + g * r * r + shear
-        assert larc04(lam, s, gc=gc) == pytest.approx(expected, rel=1e-11)
-    # m22 < 0: the kink shear term.
-    s = (-0.7 * lam.xc, -60.0, -10.0, 40.0, 15.0, 5.0)
-    psi = 0.5 * math.atan(2 * s[5] / (s[1] - s[2]))
-    m, _ = ref.misaligned(s, psi, pc - lam.xc * pc / lam.g12, lam.g12)
-    assert m[1, 1] < 0.0
-    assert larc04(lam, s) == pytest.approx((m[0, 1] / (lam.s - eta_l * m[1, 1])) ** 2, rel=1e-11)
+    # m22 >= 0 on the kink plane that governs: the mixed-mode form; m22 < 0:
+    # the kink shear term (reference: the largest over the kink planes).
+    for s in [(-0.7 * lam.xc, 60.0, 10.0, 40.0, 15.0, 5.0), (-0.7 * lam.xc, -60.0, -10.0, 40.0, 15.0, 5.0)]:
+        for gc in ([0.0, 0.0], [0.3, 0.6]):
+            assert larc04(lam, s, gc=gc) == pytest.approx(ref.larc04_fibre(s, lam, gc), rel=1e-11)
     # The same states in Pa: the same index.
     for s in ((-0.7 * lam.xc, 60.0, 10.0, 40.0, 15.0, 5.0), (-0.7 * lam.xc, 20.0, -10.0, 10.0, 45.0, 30.0)):
         pa = fb.fblarc04(*(1e6 * v for v in s), 1e6 * lam.xt, 1e6 * lam.xc, 1e6 * lam.yt, 1e6 * lam.yc,
                          1e6 * lam.s, 1e6 * lam.e1, 1e6 * lam.e2, 1e6 * lam.g12, lam.nu12)
         assert pa == pytest.approx(larc04(lam, s), rel=1e-12)
+
+
+# Strengths (Xt11, Xc11, Xt22, Xc22, X12), G12 4500 (E11 140e3, E22 9e3, nu12
+# 0.3 for LaRC04); A and A turned 90 degrees about the fibres.
+KINK = (2000.0, 1200.0, 50.0, 200.0, 80.0)
+A = (-800.0, 0.0, -50.0, 30.0, 0.0, 0.0)
+B = (-800.0, -50.0, 0.0, 0.0, -30.0, 0.0)
+
+
+def test_kinking_misalignment_from_the_kink_plane_stress():
+    # Hand evaluation of the published LaRC kink model at A on the plane
+    # psi = 0 (tau12 = 30, s22psi = 0): phi = (phi0 G12 + |tau12|)/(G12 +
+    # s11 - s22psi), the stress turned by phi about axis 3, the shear term.
+    g12, sl, yc, xc = 4500.0, 80.0, 200.0, 1200.0
+    a0 = math.radians(53.0)
+    st_ = yc * math.cos(a0) * (math.sin(a0) + math.cos(a0) / math.tan(2 * a0))
+    eta_l = -sl / (math.tan(2 * a0) * st_)
+    k = sl / xc + eta_l
+    phi_c = math.atan((1 - math.sqrt(1 - 4 * k * sl / xc)) / (2 * k))
+    phi0 = phi_c - xc * phi_c / g12
+    phi = (phi0 * g12 + 30.0) / (g12 - 800.0 - 0.0)
+    c, s = math.cos(phi), math.sin(phi)
+    m22 = -800.0 * s * s + 0.0 * c * c - 2 * 30.0 * s * c
+    m12 = (0.0 + 800.0) * s * c + 30.0 * (c * c - s * s)
+    hand = (m12 / (sl - eta_l * m22)) ** 2
+    assert hand == pytest.approx(1.0576, abs=1e-4)
+    for state in (A, B):
+        assert fb.fblarc04(*state, *KINK, 140e3, 9e3, g12, 0.3) == pytest.approx(hand, rel=1e-12)
+        for kw in ({}, {"sainc": 0.1}, {"gsflag": 1}):
+            assert fb.fblarc05(*state, *KINK, g12, **kw) == pytest.approx(hand, rel=1e-12)
+
+
+def test_kinking_does_not_depend_on_the_transverse_axes():
+    # Random fibre-compression states turned about the fibre axis: LaRC04
+    # to rounding, LaRC05 within its search (against a fine scan of the
+    # kink-plane function), LaRC05 in-situ as LaRC05.
+    lam = T300
+    rng = np.random.default_rng(21)
+    for _ in range(25):
+        s = rng.normal(size=6) * [300.0, 50.0, 50.0, 40.0, 40.0, 40.0]
+        s[0] = -abs(s[0]) - 500.0
+        turned = ref.turned_about_fibre(s, rng.uniform(0.0, 2 * math.pi))
+        assert larc04(lam, turned) == pytest.approx(larc04(lam, s), rel=1e-11)
+        fine = max(ref.kink_larc05(s, psi, lam) for psi in np.linspace(0.0, math.pi, 1801))
+        for fn in (larc05, larc05_is):
+            a, b = fn(lam, s, sainc=0.01, gsflag=1), fn(lam, turned, sainc=0.01, gsflag=1)
+            assert a == pytest.approx(b, rel=1e-7)
+            assert fine * (1 - 1e-12) <= a <= fine * (1 + 1e-4)
+    # Equal transverse principal stresses: every plane is principal; the
+    # plane of the largest shear resultant keeps the effort under a turn.
+    s = (-800.0, -20.0, -20.0, 30.0, 0.0, 0.0)
+    e = fb.fblarc04(*s, *KINK, 140e3, 9e3, 4500.0, 0.3)
+    for angle in (math.pi / 4, 1.0):
+        turned = ref.turned_about_fibre(s, angle)
+        assert fb.fblarc04(*turned, *KINK, 140e3, 9e3, 4500.0, 0.3) == pytest.approx(e, rel=1e-9)
 
 
 # ----------------------------------------------------------- Christensen

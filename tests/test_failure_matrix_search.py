@@ -155,6 +155,9 @@ def test_scan_effort_is_the_largest_value_on_its_angles(name, s, step):
     effort, theta = call(name, lam, s, s11=s11, sainc=step)
     xlow, xup = interval(name)
     grid = ref.scan_angles(xlow, xup, step * DEG)
+    if name == "mcrckspc3d":
+        # SPC3D also takes the planes of its kinks and jumps and its limits.
+        grid = np.concatenate([grid, ref.spc3d_planes(s[0], s[1], s[4], xlow, xup)])
     values = reference_f(name, lam, s, grid)
     best = max(np.nanmax(values), 0.0)  # starts at 0; NaN never replaces it
     assert effort == pytest.approx(best, rel=1e-11, abs=1e-13)
@@ -263,11 +266,59 @@ def test_golden_search_on_random_3d_states_stays_within_a_step_of_the_maximum(na
         s = tuple(s)
         effort, _ = call(name, TWO_PEAKS, s, sainc=5.0, gsflag=1)
         top, drop, _ = fine_scan(name, TWO_PEAKS, s)
-        assert top - drop - 1e-12 * top <= effort <= top * (1 + 1e-6), s  # the fine scan misses a little
-        if name != "mcrckspc3d":
-            # Smooth criteria: near the top of the highest peak (the golden
-            # section alone fell up to 40 % short on such states).
-            assert effort >= 0.99 * top, s
+        assert top - drop - 1e-12 * top <= effort <= top * (1 + 1e-4), s  # the fine scan misses a little
+        # Near the top of the highest peak (the golden section alone fell up
+        # to 40 % short on such states; SPC3D by its kinks and jumps).
+        assert effort >= 0.99 * top, s
+
+
+FB = _taviro.fbcollection
+# Golden-section results whose angle lies near the scan's peak but whose
+# value (that of the last golden-section point) lies far below it: golden
+# alone, and the 0.01 degree scan's maximum.
+GOLDEN_BELOW_SCAN = [
+    (lambda **kw: mc.mcrckwiegand(-67.6797, 12.3646, -13.3607, 49.3829, 23.646, 50.0, 200.0, 80.0, **kw)[0],
+     0.7450, 0.8454),
+    (lambda **kw: mc.mcrckvdi2014(0.0, -128.3863, 39.8073, 41.4069, 47.6723, -47.4451, 2000.0, 1500.0, 50.0,
+                                  200.0, 80.0, **kw)[0], 1.2016, 1.3244),
+    (lambda **kw: FB.fblarc05(-552.5964, 12.0414, -93.597, 43.8085, 23.5798, -19.8588, 2000.0, 1500.0, 50.0,
+                              200.0, 80.0, 5000.0, **kw), None, None),
+]
+
+
+@pytest.mark.parametrize("case", range(len(GOLDEN_BELOW_SCAN)))
+def test_golden_search_is_never_below_its_scan(case):
+    f, golden_alone, fine_top = GOLDEN_BELOW_SCAN[case]
+    golden, scan, fine = f(gsflag=1), f(gsflag=0), f(sainc=0.01)
+    assert scan <= golden <= fine * (1 + 1e-6)
+    if fine_top is not None:
+        assert round(fine, 4) == fine_top and golden > golden_alone + 0.05
+        assert golden >= 0.999 * fine
+
+
+@pytest.mark.parametrize("name", SEARCHING)
+def test_golden_search_on_random_states_is_at_least_its_scan(name):
+    rng = np.random.default_rng(12)
+    states = rng.normal(size=(300, 6)) * [600.0, 60.0, 60.0, 40.0, 40.0, 40.0]
+    for s in states:
+        s11, rest = s[0], tuple(s[1:])
+        if name == "mcrcklarc04":
+            rest = (-abs(rest[0]),) + rest[1:]  # the searched branches
+        golden, _ = call(name, TWO_PEAKS, rest, s11=s11, sainc=5.0, gsflag=1)
+        scan, _ = call(name, TWO_PEAKS, rest, s11=s11, sainc=5.0, gsflag=0)
+        assert golden >= scan, (name, s)
+
+
+def test_golden_search_with_a_step_finer_than_the_scan_limit_is_checked():
+    # A step giving more than 2^20 trial angles: the check scans with the
+    # coarser step pi/2^20 (golden alone gave 0.6905 here); nothing recorded.
+    s = S_TWO_PEAKS
+    fine = mc.mcrckpuck(*s, 50.0, 200.0, 80.0, sainc=1.8e-4, gsflag=1)
+    eh.rsxerr(True)
+    r = mc.mcrckpuck(*s, 50.0, 200.0, 80.0, sainc=1.7e-4, gsflag=1)
+    assert int(eh.errstat) == 0
+    assert r[0] == pytest.approx(fine[0], rel=1e-9) and r[0] == pytest.approx(1.0594, abs=1e-4)
+    assert r[1] == pytest.approx(fine[1], abs=1e-4)
 
 
 def test_golden_results_that_are_the_maximum_stay():
@@ -282,16 +333,58 @@ def test_golden_results_that_are_the_maximum_stay():
             assert g[0] >= top - drop
 
 
-def test_kinked_spc3d_may_keep_a_local_value_above_the_scans_best():
+def test_spc3d_takes_its_kink_at_ninety_degrees():
     # Transverse tension: SPC3D's maximum at 90 degrees is a kink that
-    # neither the 5 degree scan (from 2 degrees) nor the golden section hits.
+    # neither the 5 degree scan (from 2 degrees) nor the golden section hits
+    # (0.920 and 0.989 on their own); the plane at 90 degrees is taken.
     s = tuple(294.0 * np.array([0.1362, 0.0, 0.0, 0.0, 0.0]))
     args = (1500.0, 1500.0, 40.0, 246.0, 40.0, 246.0, 68.0, 68.0, 50.0)
-    golden = mc.mcrckspc3d(*s, *args, sainc=5.0, gsflag=1)[0]
-    scan = mc.mcrckspc3d(*s, *args, sainc=5.0, gsflag=0)[0]
-    fine = mc.mcrckspc3d(*s, *args, sainc=0.01, gsflag=0)[0]
-    assert scan < golden < fine
-    assert (round(scan, 3), round(golden, 3), round(fine, 3)) == (0.920, 0.989, 1.001)
+    at90 = float(ref.f_spc3d(np.array([math.pi / 2]), ref.action_plane(math.pi / 2, *s), 40.0, 246.0, 40.0, 246.0,
+                             68.0, 68.0, 50.0)[0])
+    assert round(at90, 3) == 1.001
+    for gsflag in (0, 1):
+        effort, theta = mc.mcrckspc3d(*s, *args, sainc=5.0, gsflag=gsflag)
+        assert effort == pytest.approx(at90, rel=1e-12)
+        assert theta == 90.0 * DEG
+
+
+SPC3D_STRENGTHS = (2000.0, 1200.0, 50.0, 200.0, 50.0, 200.0, 80.0, 80.0, 60.0)
+
+
+def spc3d_fine(s):
+    """SPC3D's maximum over a 0.01 degree grid of [2, 178] degrees (numpy)."""
+    theta = np.arange(2.0, 178.0 + 1e-9, 0.01) * DEG
+    return float(np.max(ref.f_spc3d(theta, ref.action_plane(theta, *s), *SPC3D_STRENGTHS[2:])))
+
+
+@pytest.mark.parametrize("gsflag", [0, 1])
+def test_spc3d_at_five_degrees_finds_the_maximum_of_a_fine_scan(gsflag):
+    # Uniform (the sample of the failure guide) and normal random states, and
+    # a state whose maximum is the jump where the normal stress on the plane
+    # changes sign (1.081 at 3.44 degrees, 0.890 at 3.34).
+    rng = np.random.default_rng(5)
+    states = np.vstack([rng.uniform(-1.0, 1.0, (60, 5)) * [100.0, 100.0, 60.0, 60.0, 60.0],
+                        rng.normal(size=(60, 5)) * [60.0, 60.0, 40.0, 40.0, 40.0],
+                        [[7.8195, -7.1906, 11.1054, -57.5707, -59.6263]]])
+    for s in states:
+        effort, _ = mc.mcrckspc3d(*s, *SPC3D_STRENGTHS, sainc=5.0, gsflag=gsflag)
+        fine = spc3d_fine(s)
+        assert fine * (1 - 1e-3) <= effort <= fine * (1 + 1e-3), s
+    assert effort == pytest.approx(1.08114, rel=1e-5)
+
+
+@pytest.mark.parametrize("sainc", [2.0, 4.0, 8.0])
+def test_spc3d_mirrored_states_give_the_same_effort(sainc):
+    # Mirrored through axis 3 (s13, s23 negated) the plane at theta goes to
+    # pi - theta; the scan's sum of steps passes 178 degrees, the limit is
+    # taken exactly.
+    s = np.array([-43.639, -65.476, -27.287, -79.01, -5.548])
+    for gsflag in (0, 1):
+        a = mc.mcrckspc3d(*s, *SPC3D_STRENGTHS, sainc=sainc, gsflag=gsflag)
+        b = mc.mcrckspc3d(*(s * [1, 1, 1, -1, -1]), *SPC3D_STRENGTHS, sainc=sainc, gsflag=gsflag)
+        assert a[0] == pytest.approx(b[0], rel=1e-12)
+        assert a[1] + b[1] == pytest.approx(math.pi, abs=1e-12)
+    assert a[0] == pytest.approx(1.06889, rel=1e-5)
 
 
 def test_plane_function_has_period_pi():
@@ -392,16 +485,45 @@ def test_larc04_matrix_compression_in_the_misaligned_frame(lam):
     effort, theta = mc.mcrcklarc04(*stress, lam.xt, lam.xc, lam.yt, lam.yc, lam.s, lam.e1, lam.e2, lam.g12,
                                    lam.nu12, sainc=2.0)
     st_, eta_t, eta_l = ref.larc_constants(53.0, lam.yc, lam.s)
-    psi = 0.5 * math.atan(2 * stress[5] / (stress[1] - stress[2]))
     pc = ref.phi_c(lam.s, lam.xc, eta_l)
-    m, _ = ref.misaligned(stress, psi, pc - lam.xc * pc / lam.g12, lam.g12)
     grid = ref.scan_angles(0.0, math.pi, 2 * DEG)
-    fm = ref.f_larc04(ref.action_plane(grid, m[1, 1], m[2, 2], m[0, 1], m[0, 2], m[1, 2]), lam.yc, lam.s)
-    assert effort == pytest.approx(max(fm.max(), 0.0), rel=1e-11)
+    # The largest over the kink planes of the scan in each misaligned frame.
+    best = 0.0
+    for psi in ref.larc04_planes(stress):
+        m, _ = ref.misaligned(stress, psi, pc - lam.xc * pc / lam.g12, lam.g12)
+        fm = ref.f_larc04(ref.action_plane(grid, m[1, 1], m[2, 2], m[0, 1], m[0, 2], m[1, 2]), lam.yc, lam.s)
+        best = max(best, fm.max())
+    assert effort == pytest.approx(best, rel=1e-11)
     assert s11 < -lam.yc
     # fcl cuts the misaligned-frame branch only.
     assert mc.mcrcklarc04(*stress, lam.xt, lam.xc, lam.yt, lam.yc, lam.s, lam.e1, lam.e2, lam.g12, lam.nu12,
                           fcl=1)[0] == 0.0
+
+
+def test_larc04_misaligned_frame_does_not_depend_on_the_transverse_axes():
+    # The same physical state in transverse axes turned about the fibres by a
+    # random angle: the same effort (states with both transverse principal
+    # stresses negative, where the s22 >= 0 gate of the ply stress cannot
+    # switch branches).  A (-800, 0, -50, 30, 0, 0) and A turned by 90
+    # degrees both give the effort of A's kink plane at psi 0.
+    lam = T300
+    rng = np.random.default_rng(8)
+    args = (lam.xt, lam.xc, lam.yt, lam.yc, lam.s, lam.e1, lam.e2, lam.g12, lam.nu12)
+    for _ in range(40):
+        s = rng.normal(size=6) * [300.0, 20.0, 20.0, 40.0, 40.0, 15.0] + [-600.0, -80.0, -80.0, 0.0, 0.0, 0.0]
+        s[0] = min(s[0], -1.2 * lam.yc)  # the misaligned-frame branch
+        turned = ref.turned_about_fibre(s, rng.uniform(0.0, 2 * math.pi))
+        assert max(np.linalg.eigvalsh([[s[1], s[5]], [s[5], s[2]]])) < 0.0
+        a = mc.mcrcklarc04(*s, *args, sainc=2.0)[0]
+        assert mc.mcrcklarc04(*turned, *args, sainc=2.0)[0] == pytest.approx(a, rel=1e-12)
+    a = (-800.0, -1e-12, -50.0, 30.0, 0.0, 0.0)
+    args = (2000.0, 1200.0, 50.0, 200.0, 80.0, 140e3, 9e3, 4500.0, 0.3)
+    ea, ta = mc.mcrcklarc04(*a, *args, sainc=1.0)
+    eb, tb = mc.mcrcklarc04(*ref.turned_about_fibre(a, math.pi / 2), *args, sainc=1.0)
+    assert ea == pytest.approx(eb, rel=1e-12) and ta == pytest.approx(tb, abs=1e-12)
+    assert ea == pytest.approx(1.0576270009358766, rel=1e-12)
+    # The gate on the ply stress: s22 = 0 takes the transverse-tension form.
+    assert mc.mcrcklarc04(-800.0, 0.0, -50.0, 30.0, 0.0, 0.0, *args)[0] == pytest.approx(0.140625, rel=1e-12)
 
 
 def test_pure_fibre_compression_in_larc04_matrix_is_finite():

@@ -71,19 +71,26 @@ double FBLaRC04(double s11, double s22, double s33, double s12, double s13, doub
   const double sl = x12, st = xc22 * a.cos_a0 * a.fac, eta_l = a.eta_t * sl / st;
   const double phi_c = failure::larc_phi_c(sl, xc11, eta_l);
   const double phi0 = phi_c - xc11 * phi_c / g12;
-  // Pure fibre compression (s23 = 0, s22 = s33) leaves psi at 0.
-  const double psi = (s23 == 0.0 && s22 == s33) ? 0.0 : 0.5 * std::atan(2.0 * s23 / (s22 - s33));
   const double s[6] = {s11, s22, s33, s12, s13, s23};
-  double m[6];
-  failure::misaligned_stress(s, psi, phi0, g12, m);
-  const double m22 = m[1], m12 = m[3], m13 = m[4];
-  if (m22 < 0.0) return sq(m12 / (sl - eta_l * m22));
   const double g = (gc && gc[0] != 0.0 && gc[1] != 0.0) ? gc[0] / gc[1] : 0.3499999940395355;
-  const double r = m22 / xt22;
-  // The transverse shear term of LaRC04 (Pinho et al., NASA/TM-2005-213530):
-  // Lambda23 tau^2 / chi(gamma12u) with Lambda23 = 2 (1/E22 - nu12^2/E11) and,
-  // for linear shear, chi(gamma12u) = SL^2/G12.
-  return (1.0 - g) * r + g * r * r + sq(m12 / sl) + 2.0 * g12 * (1.0 / e22 - nu12 * nu12 / e11) * sq(m13 / sl);
+  // The index on the kink plane psi.
+  auto index = [&](double psi) {
+    double m[6];
+    failure::misaligned_stress(s, psi, phi0, g12, m);
+    const double m22 = m[1], m12 = m[3], m13 = m[4];
+    if (m22 < 0.0) return sq(m12 / (sl - eta_l * m22));
+    const double r = m22 / xt22;
+    // The transverse shear term of LaRC04 (Pinho et al., NASA/TM-2005-213530):
+    // Lambda23 tau^2 / chi(gamma12u) with Lambda23 = 2 (1/E22 - nu12^2/E11) and,
+    // for linear shear, chi(gamma12u) = SL^2/G12.
+    return (1.0 - g) * r + g * r * r + sq(m12 / sl) + 2.0 * g12 * (1.0 / e22 - nu12 * nu12 / e11) * sq(m13 / sl);
+  };
+  // The largest index of the kink planes (the first on ties).
+  double psi[3];
+  failure::larc04_kink_planes(s, psi);
+  double effort = index(psi[0]);
+  for (int k = 1; k < 3; ++k) effort = std::max(effort, index(psi[k]));
+  return effort;
 }
 
 namespace {
@@ -92,27 +99,26 @@ namespace {
 // s is turned about the fibre axis (the closed form of
 // lamina::GetRotatedStresses about (1, 0, 0), with the cosine and sine the
 // search supplies), then by phi about the turned 3-axis (the Nye stress
-// transformation); phi takes the sign of the turned s12, so its cosine and
-// sine are formed once.  f_plane(kink traction, cos^2 phi, sin^2 phi) is the
-// failure function.
+// transformation), phi from the turned stress as in
+// failure::misaligned_stress.  f_plane(kink traction, cos^2 phi, sin^2 phi)
+// is the failure function.
 template <class F>
 double kink_search(const double* s, double phi0, double g12, const double* sainc, const int* gsflag,
                    F&& f_plane) {
   const double s11 = s[0], s22 = s[1], s33 = s[2], s12 = s[3], s13 = s[4], s23 = s[5];
-  const double phi_abs = (phi0 * g12 + std::abs(s12)) / (g12 + s11 - s22);
-  const double cp = std::cos(phi_abs), sp_abs = std::sin(phi_abs);
-  // With sp = +-sp_abs and scp = sp cp: the products that do not depend on
-  // psi, formed once (a sign flips exactly, so the values are those of
-  // the transformation taken at every psi).
-  const double cpp = cp * cp, spp = sp_abs * sp_abs, scp_abs = sp_abs * cp;
-  const double spp_s11 = spp * s11, scp_s11 = scp_abs * s11, two_scp = 2.0 * scp_abs, w12 = cpp - spp;
   auto f = [&](double, double c, double s) {
     const double cc = c * c, ss = s * s, sc = s * c;
     const double r12 = c * s12 + s * s13;
     const double r13 = c * s13 - s * s12;
     const double r22 = cc * s22 + ss * s33 + 2.0 * sc * s23;
     const double r23 = sc * (s33 - s22) + (cc - ss) * s23;
-    // The sign of phi: that of the turned s12, +1 where it is 0.
+    // The misalignment from the kink-plane stress; its sign that of the
+    // turned s12, +1 where it is 0.  With sp = +-sp_abs and scp = sp cp the
+    // sign flips exactly, so the values are those of the transformation.
+    const double phi_abs = (phi0 * g12 + std::abs(r12)) / (g12 + s11 - r22);
+    const double cp = std::cos(phi_abs), sp_abs = std::sin(phi_abs);
+    const double cpp = cp * cp, spp = sp_abs * sp_abs, scp_abs = sp_abs * cp;
+    const double spp_s11 = spp * s11, scp_s11 = scp_abs * s11, two_scp = 2.0 * scp_abs, w12 = cpp - spp;
     const double sign = r12 < 0.0 ? -1.0 : 1.0;
     Kink k;
     k.sn = spp_s11 + cpp * r22 - (sign * two_scp) * r12;

@@ -6,9 +6,10 @@
 // failure effort: 0 without load, 1 at failure onset.
 //
 // The LaRC criteria take fibre compression in the misaligned frame of a kink
-// band: the stress is turned about the fibre axis by psi and then by the
-// misalignment angle phi = sign(tau12psi) (phi0 G12 + |s12|)/(G12 + s11 -
-// s22) about the turned 3-axis, phi0 = phi_C - Xc11 phi_C/G12, phi_C the
+// band: the stress is turned about the fibre axis by psi (the kink plane)
+// and then by the misalignment angle phi = sign(tau12psi) (phi0 G12 +
+// |tau12psi|)/(G12 + s11 - s22psi) about the turned 3-axis, from the
+// kink-plane stress (Pinho et al.), phi0 = phi_C - Xc11 phi_C/G12, phi_C the
 // misalignment at failure of pure fibre compression (the sign factor is +1
 // where tau12psi is 0).  The failure function is read on the kink plane, the
 // face normal to the misaligned 2-axis: sigma_n = m22, tau_1 = m12,
@@ -36,8 +37,8 @@ double FBChangChang(double s11, double s12, double xt11, double xc11, double x12
 double FBChristensen(double s11, double s22, double s33, double xt11, double xc11);
 
 // LaRC04 fibre failure: s11/Xt11 in tension; in compression (0 with a
-// non-zero fcl) the kink criterion in the misaligned frame with psi =
-// atan(2 s23/(s22 - s33))/2 (0 for s23 = 0 and s22 = s33): m22 < 0 gives
+// non-zero fcl) the largest kink criterion in the misaligned frames of the
+// three kink planes of failure::larc04_kink_planes: m22 < 0 gives
 // (m12/(SL - eta_L m22))^2, m22 >= 0 the mixed-mode form with the toughness
 // ratio g = gc(1)/gc(2) (0.35 in single precision without two non-zero
 // values).  a0 default 53 degrees (stored values when omitted).

@@ -32,7 +32,7 @@ void misaligned_stress(const double* s, double psi, double phi0, double g12, dou
   lamina::GetRotatedStresses(psi, kFibreAxis, s[0], s[1], s[2], s[3], s[4], s[5], sv);
   // The sign factor tau/|tau| taken as +1 where tau12psi is 0.
   const double sign = sv[3] < 0.0 ? -1.0 : 1.0;
-  const double phi = sign * (phi0 * g12 + std::abs(s[3])) / (g12 + s[0] - s[1]);
+  const double phi = sign * (phi0 * g12 + std::abs(sv[3])) / (g12 + sv[0] - sv[1]);
   double t[36];
   lamina::GetNyeTransformationMatrix(phi, t, 6, 0, 0);
   for (int i = 0; i < 6; ++i) {
@@ -41,6 +41,14 @@ void misaligned_stress(const double* s, double psi, double phi0, double g12, dou
     m[i] = acc;
   }
   if (phi_out) *phi_out = phi;
+}
+
+void larc04_kink_planes(const double* s, double* psi) {
+  const double s22 = s[1], s33 = s[2], s12 = s[3], s13 = s[4], s23 = s[5];
+  // Pure fibre compression (s23 = 0, s22 = s33) leaves psi at 0.
+  psi[0] = (s23 == 0.0 && s22 == s33) ? 0.0 : 0.5 * std::atan(2.0 * s23 / (s22 - s33));
+  psi[1] = psi[0] + 0.5 * kPi;
+  psi[2] = std::atan2(s13, s12);
 }
 
 }  // namespace taviro::failure
@@ -103,6 +111,49 @@ LarcMatrix larc_matrix(const double* a0, double xc22, double x12) {
   const failure::LarcAngle a = failure::larc_angle(a0);
   const double st = xc22 * a.cos_a0 * a.fac;
   return {st, x12, a.eta_t, a.eta_t * x12 / st};
+}
+
+// The planes SPC3D's search may miss, taken into r where their value is
+// larger (the search's own result wins ties, then the planes in this
+// order): the plane at 90 degrees (when it lies within [xlow, xup]), where
+// |cos theta| and |sin 2 theta| have a kink; both limits exactly (they are
+// not the same plane, and the scan's sum of steps may pass the upper one);
+// and the planes 1e-7 rad either side of each angle where the normal
+// stress s33 c^2 + s22 s^2 - 2 s23 s c changes sign, where the effort
+// jumps between its tension and compression strengths (within the limits).
+template <class F>
+void spc3d_planes(F& f, SearchResult& r, double xlow, double xup, double s22, double s33, double s23) {
+  auto take = [&](double x) {
+    const double y = f(x, std::cos(x), std::sin(x));
+    if (y > r.value) {
+      r.value = y;
+      r.angle = x;
+    }
+  };
+  const double right = 90.0 * kDegToRad;
+  if (right >= xlow && right <= xup) take(right);
+  take(xlow);
+  take(xup);
+  // The normal stress over cos^2: s22 t^2 - 2 s23 t + s33 in t = tan theta,
+  // scaled to its largest coefficient; two distinct roots where it changes
+  // sign, as the angles of the stable quadratic formula.
+  const double m = std::max({std::abs(s22), std::abs(s33), std::abs(s23)});
+  if (!(m > 0.0)) return;
+  const double a = s22 / m, b = s23 / m, c = s33 / m;
+  const double disc = b * b - a * c;
+  if (!(disc > 0.0)) return;
+  const double q = b + std::copysign(std::sqrt(disc), b);
+  for (double root : {std::atan2(q, a), std::atan2(c, q)}) {
+    // The copies root + k pi of the root whose neighbours lie within the
+    // limits (f has the period pi, so three copies from below xlow cover
+    // every value).
+    const double first = root + std::floor((xlow - root) / kPi) * kPi;
+    for (int k = 0; k < 3; ++k) {
+      const double x = first + k * kPi;
+      for (double side : {-1e-7, 1e-7})
+        if (x + side >= xlow && x + side <= xup) take(x + side);
+    }
+  }
 }
 
 }  // namespace
@@ -175,15 +226,23 @@ double MCrckLaRC04(double s11, double s22, double s33, double s12, double s13, d
     return finish(plane_search(f, -kPi, kPi, dx, flag, 200, finite), outtheta);
   }
   if (cut) return 0.0;
-  // Misaligned frame of the kinking fibres.
-  const double psi = (s23 == 0.0 && s22 == s33) ? 0.0 : 0.5 * std::atan(2.0 * s23 / (s22 - s33));
+  // Misaligned frames of the kinking fibres on the kink planes; the largest
+  // effort counts (the first on ties).
   const double phi_c = failure::larc_phi_c(sl, xc11, larc.eta_l);
   const double phi0 = phi_c - xc11 * phi_c / g12;
   const double s[6] = {s11, s22, s33, s12, s13, s23};
-  double m[6];
-  failure::misaligned_stress(s, psi, phi0, g12, m);
-  auto f = [&](double, double c, double s) { return larc(traction(c, s, m[1], m[2], m[3], m[4], m[5])); };
-  return finish(plane_search(f, 0.0, kPi, dx, flag, 200, finite), outtheta);
+  double psi[3];
+  failure::larc04_kink_planes(s, psi);
+  SearchResult kept;
+  for (int k = 0; k < 3; ++k) {
+    double m[6];
+    failure::misaligned_stress(s, psi[k], phi0, g12, m);
+    auto f = [&](double, double c, double s) { return larc(traction(c, s, m[1], m[2], m[3], m[4], m[5])); };
+    const SearchResult r = plane_search(f, 0.0, kPi, dx, flag, 200, finite);
+    if (!r.done) return 0.0;
+    if (k == 0 || r.value > kept.value) kept = r;
+  }
+  return finish(kept, outtheta);
 }
 
 double MCrckCamanho(double s22, double s33, double s12, double s13, double s23, double xt22, double /*xc22*/,
@@ -247,9 +306,10 @@ double MCrckSPC3D(double s22, double s33, double s12, double s13, double s23, do
     const double B = t.t1 / (std::abs(s) * xc12 + std::abs(c) * xc13);
     return std::sqrt(A * A + C * C + B * B) + A;
   };
-  return finish(plane_search(f, xlow, xup, step_rad(sainc, 2.0), flag_or(gsflag, 0), 100,
-                             all_finite(s22, s33, s12, s13, s23)),
-                outtheta);
+  const bool finite = all_finite(s22, s33, s12, s13, s23);
+  SearchResult r = plane_search(f, xlow, xup, step_rad(sainc, 2.0), flag_or(gsflag, 0), 100, finite);
+  if (r.done && finite && xlow <= xup) spc3d_planes(f, r, xlow, xup, s22, s33, s23);
+  return finish(r, outtheta);
 }
 
 double MCrckVDI2014(double s11, double s22, double s33, double s12, double s13, double s23, double xt11,

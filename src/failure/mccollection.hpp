@@ -53,8 +53,9 @@ double MCrckLaRC05(double s22, double s33, double s12, double s13, double s23, d
 // ratio g = gc(1)/gc(2) (0.35 in single precision without two non-zero
 // toughnesses), no search, outtheta untouched, 0 with a non-zero fcl.
 // s22 < 0: the LaRC quadratic searched over [-pi, pi] on the ply stress
-// (s11 >= -Xc22) or over [0, pi] on the stress of the misaligned frame
-// (s11 < -Xc22; 0 with a non-zero fcl).  xt11 is not used.
+// (s11 >= -Xc22) or over [0, pi] on the stress of the misaligned frame of
+// each kink plane of failure::larc04_kink_planes, the largest effort with
+// its angle (s11 < -Xc22; 0 with a non-zero fcl).  xt11 is not used.
 double MCrckLaRC04(double s11, double s22, double s33, double s12, double s13, double s23, double xt11, double xc11,
                    double xt22, double xc22, double x12, double e11, double e22, double g12, double nu12,
                    const double* gc = nullptr, const double* a0 = nullptr, double* outtheta = nullptr,
@@ -73,7 +74,8 @@ double MCrckWiegand(double s22, double s33, double s12, double s13, double s23, 
 // SPC3D criterion: tensile shear strengths xt12, xt13, xt23 and compressive
 // ones xcs (default the tensile ones), gp = (g1, g2) default (0.3, -0.3),
 // search limits salims in degrees default (2, 178), step default 2 degrees.
-// xt11 and xc11 are not used.
+// Besides the search, the planes where the effort has a kink or a jump and
+// both limits are evaluated.  xt11 and xc11 are not used.
 double MCrckSPC3D(double s22, double s33, double s12, double s13, double s23, double xt11, double xc11, double xt22,
                   double xc22, double xt33, double xc33, double xt12, double xt13, double xt23,
                   const double* xcs = nullptr, double* outtheta = nullptr, const double* gp = nullptr,
@@ -175,11 +177,21 @@ class TensileTerm {
 double larc_phi_c(double sl, double xc11, double eta_l);
 
 // The stress of the misaligned frame: s turned by psi about the fibre axis
-// (its 12 component returned in tau12psi), then transformed by the Nye
-// stress transformation at phi = sign(tau12psi) (phi0 G12 + |s12|)/(G12 +
-// s11 - s22) (sign +1 at tau12psi = 0), with s11, s22, s12 of the ply
-// stress s.  m(6) in Nye order; the phi used goes to *phi_out when given.
+// (giving the kink-plane stress, Nye order, with tau12psi its 12
+// component), then transformed by the Nye stress transformation at phi =
+// sign(tau12psi) (phi0 G12 + |tau12psi|)/(G12 + s11 - s22psi) (sign +1 at
+// tau12psi = 0), with s22psi the turned 22 component (Pinho et al.).  m(6)
+// in Nye order; the phi used goes to *phi_out when given.
 void misaligned_stress(const double* s, double psi, double phi0, double g12, double* m,
                        double* phi_out = nullptr);
+
+// The kink planes of LaRC04 for the ply stress s (Nye order), angles about
+// the fibre axis: psi = atan(2 s23/(s22 - s33))/2 (0 where s23 = 0 and s22
+// = s33), one of the two principal planes of the transverse stress; the
+// other one, psi + pi/2; and the plane of the largest transverse-plane
+// shear resultant, atan2(s13, s12) (there tau12psi = sqrt(s12^2 + s13^2)),
+// which the effort needs where the transverse principal stresses (nearly)
+// coincide and every plane is principal.
+void larc04_kink_planes(const double* s, double* psi);
 
 }  // namespace taviro::failure

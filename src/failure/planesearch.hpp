@@ -26,7 +26,8 @@ inline constexpr int kTrigReseed = 16;
 inline constexpr int kMaxSearchPoints = 200;
 
 // A scan may visit at most this many trial angles; a finer step would leave
-// a point evaluation running for minutes.
+// a point evaluation running for minutes (the scan that checks a golden
+// section steps by the interval over this number where its step is finer).
 inline constexpr double kMaxScanAngles = 1048576.0;
 
 struct SearchResult {
@@ -188,30 +189,23 @@ SearchResult golden(F& f, double xlow, double xup, double dx, int npoints) {
   return r;
 }
 
-// Whether the plane angles a and b lie within dx of each other, counting
-// angles that differ by pi (the same plane) as equal.
-inline bool same_plane(double a, double b, double dx) {
-  const double d = std::fmod(std::abs(a - b), kPi);
-  return d <= dx || kPi - d <= dx;
-}
-
 // The golden-section result g checked against a scan of [xlow, xup] in
-// steps of dx: g stands (bit for bit) when its value is at least the scan's
-// best or its angle lies in [xlow, xup] within one step of the scan's best
-// angle (the same peak; an angle beyond the interval is a parabola vertex
-// extrapolated from its end and shows no peak); otherwise a golden-section
-// search on the bracket of one step about the scan's best angle, and the
-// better of it and the scan's best point.
-// g also stands where the scan cannot judge it: a trial value that is not
-// a number, no scan value above 0, an empty interval, or a scan of more
-// than kMaxScanAngles trial angles.
+// steps of dx, or of (xup - xlow)/kMaxScanAngles where dx is finer: g
+// stands (bit for bit) when its value is at least the scan's best;
+// otherwise a golden-section search on the bracket of one scan step about
+// the scan's best angle, and the better of it and the scan's best point.
+// (The golden result's value is that of its last golden-section point, not
+// of the parabola vertex whose angle it reports, so its angle says nothing
+// about its value.)  The result is never below the scan's best value,
+// except where the scan cannot judge g, which then stands: a trial value
+// that is not a number, no scan value above 0, or an empty interval.
 template <class F>
 SearchResult refine(F& f, const SearchResult& g, double xlow, double xup, double dx, int npoints) {
-  if (g.nan || !(xup > xlow) || (xup - xlow) / dx > kMaxScanAngles) return g;
-  const SearchResult s = scan(f, xlow, xup, dx);
-  const bool inside = g.angle >= xlow && g.angle <= xup;
-  if (s.nan || !(s.value > 0.0) || g.value >= s.value || (inside && same_plane(g.angle, s.angle, dx))) return g;
-  const SearchResult b = golden(f, std::max(xlow, s.angle - dx), std::min(xup, s.angle + dx), dx, npoints);
+  if (g.nan || !(xup > xlow)) return g;
+  const double step = (xup - xlow) / dx > kMaxScanAngles ? (xup - xlow) / kMaxScanAngles : dx;
+  const SearchResult s = scan(f, xlow, xup, step);
+  if (s.nan || !(s.value > 0.0) || g.value >= s.value) return g;
+  const SearchResult b = golden(f, std::max(xlow, s.angle - step), std::min(xup, s.angle + step), dx, npoints);
   SearchResult r = b.value >= s.value ? b : s;
   r.nan = b.nan;
   return r;
@@ -223,8 +217,9 @@ SearchResult refine(F& f, const SearchResult& g, double xlow, double xup, double
 // 1) or a golden-section search down to a bracket of dx followed by the
 // parabola vertex (gsflag 1, math::GSSAFE), with at most npoints (<=
 // kMaxSearchPoints) abscissae; a flat final parabola falls back to xup.
-// The golden-section result is refined by the scan (detail::refine), so a
-// search that stopped on a lower local maximum moves to the scan's peak.
+// The golden-section result is checked by the scan (detail::refine), so it
+// is never below the scan's best value: a search that stopped on a lower
+// local maximum moves to the scan's peak.
 // f(theta, c, s) returns the failure function at the plane angle theta,
 // c = cos(theta) and s = sin(theta).  A scan takes the cosine and sine of
 // its abscissae from a table on the default grids (the values of std::cos

@@ -69,7 +69,9 @@ TEST(omitted_a0_uses_the_stored_53_degree_values) {
 }
 
 TEST(library_defaults_of_the_search) {
-  const double s[5] = {-80.0, 10.0, 40.0, 5.0, 3.0};
+  // A state whose SPC3D maximum lies inside a step, away from the planes
+  // SPC3D evaluates besides its search.
+  const double s[5] = {-77.0, -16.0, -21.0, -31.0, 3.0};
   const double two = 2.0, five = 5.0;
   auto spc = [&](const double* step) {
     double theta = -1.0;
@@ -273,9 +275,7 @@ TEST(golden_section_is_the_search_with_library_trig_to_the_last_bit) {
   // The start points come from a table where one serves, the other points
   // from std::cos and std::sin; the parabola vertex is not evaluated (the
   // search ends with the value of the last golden-section point).  Where
-  // that result is at least the scan's best, or its angle lies in the
-  // interval within one step of the scan's best angle (0 and pi the same
-  // plane), it stands bit for bit;
+  // that result is at least the scan's best it stands bit for bit;
   // elsewhere the search moves to the scan's peak and returns at least the
   // scan's best.
   States states;
@@ -289,10 +289,7 @@ TEST(golden_section_is_the_search_with_library_trig_to_the_last_bit) {
             [&](double, double c, double s) { return f(c, s); }, iv[0], iv[1], tol, 1, 100, true);
         const failure::SearchResult ref = reference_search(f, iv[0], iv[1], tol, 1, 100);
         const failure::SearchResult scan = reference_search(f, iv[0], iv[1], tol, 0, 100);
-        double d = std::fmod(std::abs(ref.angle - scan.angle), 3.141592653589793);
-        d = std::min(d, 3.141592653589793 - d);
-        const bool inside = ref.angle >= iv[0] && ref.angle <= iv[1];
-        if (ref.value >= scan.value || (inside && d <= tol)) {
+        if (ref.value >= scan.value) {
           CHECK_EQ(r.value, ref.value);
           CHECK_EQ(r.angle, ref.angle);
           ++kept;
@@ -308,11 +305,11 @@ TEST(golden_section_is_the_search_with_library_trig_to_the_last_bit) {
   CHECK(moved > 0);
 }
 
-TEST(golden_section_keeps_its_result_where_the_scan_cannot_judge_it) {
-  // Two peaks, the golden section stopping on the lower one: a scan that
-  // would exceed the largest number of trial angles is not run (the
-  // golden result stands), a coarser one moves the result to the higher
-  // peak.
+TEST(golden_section_is_checked_also_with_a_step_too_fine_for_a_scan) {
+  // Two peaks, the golden section stopping on the lower one: the check
+  // moves the result to the higher peak, also where the step would exceed
+  // the largest number of trial angles (the check then steps by the
+  // interval over that number).
   auto f = [](double x, double, double) {
     return 1.0 + 0.2 * std::exp(-std::pow((x - 2.0) / 0.2, 2)) + 0.5 * std::exp(-std::pow((x - 0.3) / 0.05, 2));
   };
@@ -320,8 +317,9 @@ TEST(golden_section_keeps_its_result_where_the_scan_cannot_judge_it) {
   CHECK(coarse.value > 1.45);
   CHECK(std::abs(coarse.angle - 0.3) <= 1.0 * kDeg);
   const double fine = 3.141592653589793 / (failure::kMaxScanAngles * 1.5);
-  const failure::SearchResult kept = failure::plane_search(f, 0.0, 3.141592653589793, fine, 1, 100, true);
-  CHECK(kept.value < 1.3);
+  const failure::SearchResult checked = failure::plane_search(f, 0.0, 3.141592653589793, fine, 1, 100, true);
+  CHECK(checked.value >= 1.5 - 1e-9);
+  CHECK(std::abs(checked.angle - 0.3) <= 1e-5);
 }
 
 TEST(scan_keeps_the_first_of_ties_and_a_value_above_zero) {
