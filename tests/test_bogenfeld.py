@@ -294,6 +294,22 @@ def test_mixed_mode_crack_dissipates_no_more_than_its_fracture_energy():
         assert 0.85 * gc / lc < h["ener"][done] <= gc / lc
 
 
+def test_inclined_compression_crack_records_the_face_strain():
+    """Transverse compression cracks on an inclined plane: the onset strain
+    (state 7) is the face strain itself, the closing face counts no opening
+    and the face shear is the engineering one, |sin 2 phi| |e22|; the onset
+    traction (state 8) is |s22 cos phi|."""
+    h = run_path(UNCOUPLED, uniaxial(1, -4e-4, 80))
+    st = h["state"]
+    onset = np.argmax(st[:, 9] >= 1.0)
+    assert onset > 0
+    phi = np.radians(st[onset, 11])
+    assert 0.2 < abs(np.cos(phi)) < 0.9  # well inclined
+    e22, s22 = h["strain"][onset, 1], E2 * h["strain"][onset, 1]
+    assert st[onset, 6] == pytest.approx(abs(np.sin(2 * phi) * e22), rel=1e-12)
+    assert st[onset, 7] == pytest.approx(abs(s22 * np.cos(phi)), rel=1e-12)
+
+
 def test_transverse_crack_degrades_the_terms_of_the_crack_normal():
     p = props()
     state = fresh_state()[0]

@@ -182,9 +182,16 @@ def face2(v, phi):
     return np.array([t[1, 1], t[1, 0], t[1, 2]])
 
 
+def face2_strain(v, phi):
+    """(n, 1, t) strains of face 2 from a Voigt strain with engineering
+    shears: the tensor strain turned, the face shears doubled."""
+    t = face2(np.concatenate([v[:3], 0.5 * np.asarray(v[3:])]), phi)
+    return np.array([t[0], 2 * t[1], 2 * t[2]])
+
+
 def onset_state(sv, ev):
     phi, gc = PROPS[0], PROPS[1:]
-    ts, te = face2(sv, phi), face2(ev, phi)
+    ts, te = face2(sv, phi), face2_strain(ev, phi)
     eps0 = np.linalg.norm([max(te[0], 0), te[1], te[2]])
     sig = np.linalg.norm(ts)
     g = (max(ts[0], 0) ** 2 * gc[0] + max(-ts[0], 0) ** 2 * gc[1] + ts[1] ** 2 * gc[2] + ts[2] ** 2 * gc[3]) / (
@@ -306,6 +313,93 @@ def test_bogenfeld_mode_zero_and_unknown_modes():
     np.testing.assert_array_equal(out, -1.0)
     assert int(eh.errstat) == -2
     assert eh.errstring.tobytes().decode() == "Unknown mode in BogenfeldDegradation".ljust(80)
+
+
+# Inclined crack faces.  A physical state on the face of the plane turned by
+# phi about the fibre axis (normal n, in-plane tangent t, fibre axis a): pure
+# opening, or pure face shear along a or t, built in the ply frame with
+# engineering shear strains.  The crack band must see the face strain itself
+# at any phi: the onset strain is the face strain, and the energy per volume
+# under the softening curve of the face traction against the face strain is
+# Gc/lm of the loaded mode.
+GC_MODES = np.array([3.0, 5.0, 2.0, 4.0])  # opening, closing, face shear along a, along t
+UNIT = np.ones(3)
+
+
+def face_state(kind, phi, strain, stress):
+    """Voigt stress and strain (engineering shears) of one face mode."""
+    a, n, t = np.eye(3)[0], rot_x(phi)[:, 1], rot_x(phi)[:, 2]
+    m = np.outer(n, n) if kind == "opening" else 0.5 * (np.outer(n, a if kind == "shear a" else t) +
+                                                        np.outer(a if kind == "shear a" else t, n))
+    voigt = lambda x, w: np.array([x[0, 0], x[1, 1], x[2, 2], w * x[1, 2], w * x[0, 2], w * x[0, 1]])
+    if kind == "opening":
+        return voigt(stress * m, 1.0), voigt(strain * m, 2.0)
+    return voigt(2 * stress * m, 1.0), voigt(strain * m, 2.0)  # tau on the face, gamma its engineering shear
+
+
+def band_length(phi, lengths=UNIT):
+    lm = lengths[1] / abs(np.cos(phi))
+    return lengths[2] / abs(np.sin(phi)) if lm > np.hypot(lengths[1], lengths[2]) else lm
+
+
+@pytest.mark.parametrize("deg", [0.0, 30.0, 45.0, 53.0, 60.0])
+@pytest.mark.parametrize("kind, gc", [("opening", 3.0), ("shear a", 2.0), ("shear t", 4.0)])
+def test_bogenfeld_inclined_face_mode_dissipates_gc_per_band_volume(deg, kind, gc):
+    phi = np.radians(deg)
+    props = F([phi, *GC_MODES])
+    eps0, sig0 = 0.01, 50.0
+    sv, ev = face_state(kind, phi, eps0, sig0)
+    d, state = dg.bogenfelddegradation(F(np.full(4, -1.0)), F(sv), F(ev), F(UNIT), props, 3)
+    assert d == 0.0
+    assert state[0] == pytest.approx(eps0, rel=1e-14)  # the face strain, at any phi
+    assert state[1] == pytest.approx(sig0, rel=1e-14)
+    assert state[2] == pytest.approx(gc, rel=1e-14)
+    # Face traction (1 - d) sig0 x, x the face strain over eps0, integrated
+    # far beyond the expected final strain 2 Gc/(sig0 lm).
+    lm = band_length(phi)
+    x = np.linspace(1.0, 1.5 * 2 * gc / (sig0 * lm) / eps0, 6001)
+    dmg = np.array([dg.bogenfelddegradation(state, F(sv), F(xi * ev), F(UNIT), props, 3)[0] for xi in x])
+    traction = (1.0 - np.clip(dmg, 0.0, 1.0)) * sig0 * x
+    work = 0.5 * sig0 * eps0 + np.sum(0.5 * (traction[1:] + traction[:-1]) * np.diff(x)) * eps0
+    assert work == pytest.approx(gc / lm, rel=1e-5)
+
+
+@pytest.mark.parametrize("deg", [0.0, 30.0, 45.0, 53.0, 60.0, -40.0, 120.0])
+def test_inclined_face_onset_strain_is_the_face_strain(deg):
+    """A mixed face state (opening, both face shears) at any phi: Bogenfeld
+    and Falzon store the norm of (opening, gamma_a, gamma_t)."""
+    phi = np.radians(deg)
+    face = np.array([0.004, -0.003, 0.0025])  # opening, gamma along a, gamma along t
+    parts = [face_state(k, phi, e, 0.0)[1] for k, e in zip(["opening", "shear a", "shear t"], face)]
+    ev = np.sum(parts, axis=0)
+    sv = np.array([10.0, 20.0, -5.0, 4.0, 3.0, 6.0])
+    want = np.linalg.norm(face)
+    _, state = dg.bogenfelddegradation(F(np.full(4, -1.0)), F(sv), F(ev), F(UNIT), F([phi, *GC_MODES]), 3)
+    assert state[0] == pytest.approx(want, rel=1e-13)
+    epsi = np.array(0.0)
+    dg.falzondegradationparameters(F(voigt_to_nye(sv)), F(voigt_to_nye(ev)), phi, F(np.zeros(6)), epsi,
+                                   np.array(0.0), np.array(0.0), np.array(0.0), np.array(0.0), F(GC_MODES), F(UNIT))
+    assert float(epsi) == pytest.approx(want, rel=1e-13)
+    # a closing face counts no opening
+    _, state = dg.bogenfelddegradation(F(np.full(4, -1.0)), F(sv), F(ev - 2 * parts[0]), F(UNIT),
+                                       F([phi, *GC_MODES]), 3)
+    assert state[0] == pytest.approx(np.linalg.norm(face[1:]), rel=1e-12)
+
+
+def test_face_strain_at_phi_zero_is_the_strain_itself():
+    """phi = 0: the face strains are e22, g12, g23 bit for bit."""
+    rng = np.random.default_rng(7)
+    for _ in range(200):
+        ev = rng.normal(scale=rng.choice([1e-6, 1e-3, 1.0]), size=6)
+        sv = rng.normal(scale=100.0, size=6)
+        want = np.sqrt(max(ev[1], 0.0) * max(ev[1], 0.0) + ev[5] * ev[5] + ev[3] * ev[3])
+        _, state = dg.bogenfelddegradation(F(np.full(4, -1.0)), F(sv), F(ev), F(UNIT), F(PHI0), 3)
+        assert state[0] == want
+        epsi = np.array(0.0)
+        dg.falzondegradationparameters(F(voigt_to_nye(sv)), F(voigt_to_nye(ev)), 0.0, F(np.zeros(6)), epsi,
+                                       np.array(0.0), np.array(0.0), np.array(0.0), np.array(0.0), F(GC_MODES),
+                                       F(UNIT))
+        assert float(epsi) == want
 
 
 @pytest.mark.parametrize("nsdv,nprops,kw", [(3, 5, {}), (4, 4, {}), (4, 5, {"nsdv": 3}), (4, 5, {"nprops": 4}),

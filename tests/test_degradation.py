@@ -107,15 +107,15 @@ RULES = [
     (4, "woven", "fffiber2", "de12 dg12", 0.1),
     (4, "woven", "ffmatrix|ffmatrix2", "de12 dg12", 0.1),
     (5, "tape", "fffiber", "de11 de12 de13", 0.5),
-    (5, "tape", "fffiber", "dg12 dg23", Z),
-    (5, "tape", "ffmatrix", "de12 de22 dg12 dg13 de23", Z),
+    (5, "tape", "fffiber", "dg12 dg13", Z),
+    (5, "tape", "ffmatrix", "de12 de22 dg12 dg23 de23", Z),
     (5, "woven", "fffiber", "de11 de12", 0.5),
-    (5, "woven", "fffiber&!fffiber2", "dg12 dg23", Z),
+    (5, "woven", "fffiber&!fffiber2", "dg12 dg13", Z),
     (5, "woven", "fffiber&!fffiber2", "de13", 0.5),
     (5, "woven", "fffiber2", "de12 de22 de23", 0.5),
-    (5, "woven", "fffiber2", "dg12 dg13", Z),
+    (5, "woven", "fffiber2", "dg12 dg23", Z),
     (5, "woven", "fffiber2&fffiber", "de13", 0.5),
-    (5, "woven", "fffiber2&fffiber", "dg23", Z),
+    (5, "woven", "fffiber2&fffiber", "dg13", Z),
     (5, "woven", "ffmatrix|ffmatrix2", "de12 dg12 dg13 dg23 de13 de23", Z),
     (5, "both", "ffdelaml|ffdelamu", "dg13 dg23", Z),
     (5, "both", "ffcorecompr", "all", Z),
@@ -209,7 +209,7 @@ def test_falcom_default_parameters_and_edge_cases():
     assert dg.falcomdegradation(fibre, 1.0, 1, 1)[0] == 0.3
     # The ply user material's matrix damage.
     d = dg.falcomdegradation(F(np.eye(10)[2]), 1.0, 5, 1)
-    np.testing.assert_array_equal(d, [1, Z, Z, Z, Z, 1, 1, Z, 1])
+    np.testing.assert_array_equal(d, [1, Z, Z, Z, 1, Z, 1, Z, 1])
     # Buckling knock-down with scheme 5: 0.8 scales, 0 zeroes, 1.5 leaves.
     buck = F(np.eye(10)[7])
     np.testing.assert_array_equal(dg.falcomdegradation(buck, 0.8, 5, 1), 0.8)
@@ -220,6 +220,42 @@ def test_falcom_default_parameters_and_edge_cases():
     # Combined scheme: delamination discounts the transverse shear only.
     np.testing.assert_array_equal(dg.falcomdegradation(F(np.eye(10)[5]), 1.0, 9, 1),
                                   [1, 1, 1, 1, Z, Z, 1, 1, 1])
+    assert int(eh.errstat) == 0
+
+
+# Scheme 5 in the frame of the ply (1 the fibre, 3 the thickness): a fibre
+# break (plane normal to 1) carries tau12 and tau13, a crack normal to 2 (the
+# matrix crack of a tape, the second fibre family of a woven ply) tau12 and
+# tau23; a failed plane loses exactly the shear moduli it carries.  Checked on
+# the shear stresses of a damaged Nye stiffness under one shear strain.
+G12, G13, G23 = 5000.0, 4500.0, 3500.0
+
+
+@pytest.mark.parametrize("tape,flags,kept", [
+    (True, ["fffiber"], {"23"}),
+    (True, ["ffmatrix"], {"13"}),
+    (False, ["fffiber"], {"23"}),
+    (False, ["fffiber2"], {"13"}),
+    (False, ["fffiber", "fffiber2"], set()),
+    (False, ["ffmatrix"], set()),
+])
+def test_falcom_scheme_5_failed_plane_loses_the_shear_it_carries(tape, flags, kept):
+    dds = np.zeros(10)
+    for f in flags:
+        dds[FLAGS.index(f)] = 1.0
+    factors = dg.falcomdegradation(F(dds), 1.0, 5, int(tape))
+    props = F([140000.0, 9000.0, 9000.0, 0.3, 0.3, 0.45, G12, G13, G23])
+    nye = _taviro.lamina.getnyestiffnessmatrix(props, 6)
+    damaged = nye * dg.getnyedegradationmatrix(factors, 6)
+    for k, (name, g) in enumerate([("12", G12), ("13", G13), ("23", G23)]):
+        gamma = np.zeros(6)
+        gamma[3 + k] = 1e-3
+        tau = damaged @ gamma
+        np.testing.assert_array_equal(np.delete(tau, 3 + k), 0.0)
+        if name in kept:
+            assert tau[3 + k] == pytest.approx(g * 1e-3, rel=1e-14)
+        else:
+            assert abs(tau[3 + k]) <= 1e-19 * g
     assert int(eh.errstat) == 0
 
 
@@ -419,7 +455,9 @@ def falzon(stress, strain, phi, w=0.0, epsi=0.0, epsu=0.0, sigi=0.0, gmix=0.0):
 def test_falzon_onset_and_later_call(phi):
     stress = np.array([10.0, 40.0, -5.0, 12.0, 3.0, 8.0])
     strain = stress / 1000.0
-    sr, er = rotated(stress, phi), rotated(strain, phi)
+    sr = rotated(stress, phi)
+    er = rotated(np.concatenate([strain[:3], 0.5 * strain[3:]]), phi)  # engineering shears: the strain rule
+    er[3:] *= 2
     t = np.array([sr[1], sr[3], sr[5]])
     eps = np.linalg.norm([max(er[1], 0), er[3], er[5]])
     dsix, (epsi, epsu, sigi, gmix, w) = falzon(stress, strain, phi)

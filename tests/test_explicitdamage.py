@@ -314,7 +314,7 @@ def library_efforts(crit, strain):
     xi = [X11T, X11C, X22T, X22C, X33T, X33C, X12, X23, X13]
     x_is = np.array([xi[i] for i in (0, 2, 4, 1, 3, 5, 6, 8, 7)])
     eff = {}
-    fibre = lambda s1: fb.fblarc05_is(s1, s22, s33, s12, s13, s23, xi[0], xi[1], xi[2], 70.0, 70.0, G12, a0=53.0,
+    fibre = lambda s1: fb.fblarc05_is(s1, s22, s33, s12, s13, s23, xi[0], xi[1], xi[2], xi[7], xi[6], G12, a0=53.0,
                                       sainc=4.0, gsflag=1, fcl=0, x_is=x_is)
     if crit in (3, 4, 6):
         eff[0], eff[1] = fibre(max(s11, 0)), fibre(min(s11, 0))
@@ -341,8 +341,8 @@ def library_efforts(crit, strain):
 ])
 def test_criteria_efforts_are_the_library_criteria(crit, strain):
     """The efforts stored per mode (stress measures) are those of the named
-    library criteria with the stated arguments (fibre call with x23 = x12 =
-    70, in-situ strengths from the allowables); criteria 3, 4 store the
+    library criteria with the stated arguments (fibre call with the ply's
+    x23 and x12, in-situ strengths from the allowables); criteria 3, 4 store the
     fracture angle of the matrix search."""
     p = props(es_flag=2, criterion_flag=crit, stiff_deg_flag=0)
     _, st_, _, _ = one_step(p, strain)
@@ -397,6 +397,71 @@ def test_fibre_tension_onset_same_under_criteria_1_3_5_6():
         assert st_[R0] == pytest.approx(ref[R0], rel=1e-12) and st_[RS] == pytest.approx(ref[RS], rel=1e-12)
 
 
+# --- Fibre compression under either measure ------------------------------------
+
+# The fibre-compression mode judged by the library's fibre criterion at the
+# trial stress with the ply's own stress strengths (in-situ list included),
+# under the stress and the strain measure alike.
+COMP_PATH = [[-1e-4, 0, 0, 0, 0, 0], [-0.006, 0, 0, 0.002, 0, 0]]
+
+
+def fibre_compression_reference(strain):
+    s = ortho_stiffness(E11C, E22C) @ np.asarray(strain)
+    s11, s22, s33, s12, s23, s13 = s
+    xi = [X11T, X11C, X22T, X22C, X33T, X33C, X12, X23, X13]
+    x_is = np.array([xi[i] for i in (0, 2, 4, 1, 3, 5, 6, 8, 7)])
+    return fb.fblarc05_is(min(s11, 0.0), s22, s33, s12, s13, s23, X11T, X11C, X22T, X23, X12, G12, a0=53.0,
+                          sainc=4.0, gsflag=1, fcl=0, x_is=x_is)
+
+
+@pytest.mark.parametrize("crit", [3, 4, 5, 6])
+@pytest.mark.parametrize("es_flag", [1, 2])
+def test_fibre_compression_effort_is_the_criterion_at_the_ply_strengths(crit, es_flag):
+    p = props(es_flag=es_flag, criterion_flag=crit, stiff_deg_flag=0)
+    st_ = run_path(p, np.array(COMP_PATH))[-1][1]
+    want = fibre_compression_reference(COMP_PATH[-1])
+    assert 0.5 < want < 1.0
+    assert st_[EFFORT + 1] == pytest.approx(want, rel=1e-12)
+
+
+# Moduli and strengths scale with the stress unit; fracture energies with
+# stress times length; lengths with the length unit.
+UNITS = {"MPa mm": (1.0, 1.0), "Pa m": (1e6, 1e-3), "GPa mm": (1e-3, 1.0)}
+
+
+def scaled_props(p, stress, length):
+    q = p.copy()
+    q[:20] *= stress
+    q[6:9] = p[6:9]  # Poisson ratios
+    q[21] *= stress  # initial shear modulus
+    q[24:29] *= stress * length
+    return q
+
+
+@pytest.mark.parametrize("es_flag", [1, 2])
+@pytest.mark.parametrize("crit", [3, 4, 5, 6])
+def test_fibre_compression_alike_in_every_unit(crit, es_flag):
+    """The same ply along the same strain path into fibre-compression damage
+    in MPa-mm, Pa-m and GPa-mm: the efforts, damage and onset strains agree,
+    the stresses scale with the unit."""
+    p = props(es_flag=es_flag, criterion_flag=crit)
+    path = np.array([[-1e-4, 0, 0, 0, 0, 0]] + [[-0.006 * k / 10, 0, 0, 0.002 * k / 10, 0, 0]
+                                                for k in range(1, 21)])
+    ref = None
+    for name, (su, lu) in UNITS.items():
+        res = run_path(scaled_props(p, su, lu), path, length=lu)
+        stress = np.array([r[0] for r in res]) / su
+        st_ = np.array([r[1] for r in res])
+        if ref is None:
+            ref = stress, st_
+            assert np.isfinite(st_).all()
+            assert st_[-1, RS + 1] > 0  # fibre compression has started
+            continue
+        np.testing.assert_allclose(stress, ref[0], rtol=1e-9, atol=1e-9, err_msg=name)
+        for cols in (slice(W_STAT, RS + 9), slice(EFFORT, EFFORT + 9), slice(R0, R1 + 9)):
+            np.testing.assert_allclose(st_[:, cols], ref[1][:, cols], rtol=1e-9, atol=1e-12, err_msg=name)
+
+
 # --- Shear laws ----------------------------------------------------------------
 
 def shear_reference(nls, g0, a, f, cii, gam_total, gam_in, tau_max, maxtau):
@@ -405,6 +470,8 @@ def shear_reference(nls, g0, a, f, cii, gam_total, gam_in, tau_max, maxtau):
     if nls in (1, 11):
         s = 1.0 if ela >= 0 else -1.0
         eff = gam_total - (s * tau_max / (2 * g0) + gam_in - s * maxtau)
+        if a > 0 and abs(eff) > 1 / (2 * a):
+            eff = np.copysign(1 / (2 * a), eff)  # the law holds its peak
         tau = 2 * g0 * eff / np.exp(2 * a * abs(eff))
         if not abs(tau_max) > abs(tau):
             maxtau = abs(eff)
@@ -457,6 +524,56 @@ def test_shear_laws_follow_their_rules(nls):
             assert state[0, STRAIN_IN + c] == pytest.approx(gin, rel=1e-12, abs=1e-15)
             if nls != 2:
                 assert state[0, STRAIN_MAXTAU + c] == pytest.approx(maxtau, rel=1e-12)
+
+
+# The exponential law tau = 2 g0 e exp(-2 a |e|) rises to its peak g0/(a e)
+# at the tensor strain 1/(2a) and holds it: the same path in one increment or
+# in many gives the same stress.
+G0_EXP, ALPHA_EXP = 6000.0, 14.0
+TAU_PEAK = G0_EXP / (ALPHA_EXP * np.e)
+
+
+def shear_path(points, per_leg):
+    """Tensor shear 12 through the given turning points, `per_leg`
+    increments per leg, after a first call at zero strain."""
+    gam, prev = [0.0], 0.0
+    for target, n in zip(points, per_leg):
+        gam.extend(np.linspace(prev, target, n + 1)[1:])
+        prev = target
+    path = np.zeros((len(gam), 6))
+    path[:, 3] = gam
+    return path
+
+
+@pytest.mark.parametrize("nls", [11, 1])
+@pytest.mark.parametrize("n", [1, 10, 1000])
+def test_exponential_shear_law_holds_its_peak_at_any_increment_count(nls, n):
+    p = props(nls_flag=nls, g_ini=G0_EXP, alpha_sh=ALPHA_EXP, criterion_flag=0)
+    res = run_path(p, shear_path([0.0485], [n]))
+    s12 = np.array([r[0][3] for r in res])
+    assert s12[-1] == pytest.approx(TAU_PEAK, rel=1e-12)
+    assert np.all(np.diff(s12) >= -1e-9)  # monotone: no softening on the way
+    assert res[-1][1][STRAIN_MAXTAU + 3] == pytest.approx(1 / (2 * ALPHA_EXP), rel=1e-14)
+    assert res[-1][1][TAU_MAX] == pytest.approx(TAU_PEAK, rel=1e-12)
+    if n == 1000:  # below the peak strain the stress is the law itself
+        gam = shear_path([0.0485], [n])[:, 3]
+        below = (gam > 0) & (gam < 0.03)
+        law = 2 * G0_EXP * gam * np.exp(-2 * ALPHA_EXP * gam)
+        np.testing.assert_allclose(s12[below], law[below], rtol=1e-5)
+
+
+def test_exponential_shear_law_unloads_elastically_and_reloads_to_the_peak():
+    p = props(nls_flag=11, g_ini=G0_EXP, alpha_sh=ALPHA_EXP, criterion_flag=0)
+    legs = [0.0485, 0.0435, 0.06, 0.0, -0.0485, -0.1]
+    for per_leg in ([1] * 6, [200] * 6):
+        res = run_path(p, shear_path(legs, per_leg))
+        ends = np.cumsum(per_leg)
+        s12 = np.array([r[0][3] for r in res])[ends]
+        assert s12[0] == pytest.approx(TAU_PEAK, rel=1e-12)
+        assert s12[1] == pytest.approx(TAU_PEAK - 2 * G0_EXP * 0.005, rel=1e-9)  # slope 2 g0
+        assert s12[2] == pytest.approx(TAU_PEAK, rel=1e-12)                      # back to the peak, held
+        assert s12[4] == pytest.approx(-TAU_PEAK, rel=1e-12)                     # reverse loading
+        assert s12[5] == pytest.approx(-TAU_PEAK, rel=1e-12)
 
 
 def test_linear_shear_law_six_scales_every_shear_modulus_by_initial_over_g12():

@@ -163,8 +163,8 @@ def test_umat_lamina_ply_from_material_tables():
 # sets, in the order they are applied (later rules overwrite earlier ones).
 TINY = 1e-20
 FACTORS = ["e11", "e12", "e22", "g12", "g13", "g23", "e13", "e23", "e33"]
-SOFTENING = [("fibre", {"e11": 0.5, "e12": 0.5, "g12": TINY, "g23": TINY, "e13": 0.5}),
-             ("matrix", {k: TINY for k in ["e12", "e22", "g12", "g13", "e23"]}),
+SOFTENING = [("fibre", {"e11": 0.5, "e12": 0.5, "g12": TINY, "g13": TINY, "e13": 0.5}),
+             ("matrix", {k: TINY for k in ["e12", "e22", "g12", "g23", "e23"]}),
              ("delamination", {"g13": TINY, "g23": TINY}),
              ("core", {k: TINY for k in FACTORS})]
 SLOT = {"fibre": 7, "matrix": 8, "delamination": 9, "core": 10, "buckled": 11}  # 0-based state variables

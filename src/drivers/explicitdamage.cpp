@@ -50,7 +50,6 @@ constexpr double kAngle0 = 53.0;
 constexpr double kAngleInc = 4.0;
 constexpr int kGoldenSearch = 1;
 constexpr int kNoCutOff = 0;
-constexpr double kFibreShearStrength = 70.0;  // x23 and x12 of the fibre criterion
 
 // Direction (0-based) of normal modes 1..6 and the paired shear modes of each
 // direction (0-based modes): direction 1 with 7 and 9, 2 with 8 and 7, 3 with
@@ -66,7 +65,10 @@ struct Material {
   double e11c, e22c;
   double alpha_sh, g_ini;
   double shearfactor[3];  // components 12, 23, 13
-  double strainx0[9], xi[9], wmax[9], a_shear[6], sigc_end[3], gc[9], xstr[9], x_is[9];
+  double strainx0[9], xi[9], wmax[9], a_shear[6], sigc_end[3], gc[9], xstr[9];
+  // In-situ strengths of the fibre criterion (ply strength-vector order):
+  // of the allowables xi and of the stress strengths xstr.
+  double x_is[9], xstr_is[9];
   double damp1, damp2, damp3;
   int nls_flag, es_flag, criterion_flag, perm_flag, comp_flag, dmgacc_flag, stiff_deg_flag, strength_deg_flag;
   // Per sign combination s = (strain 11 > 0) + 2 (strain 22 > 0): the elastic
@@ -172,7 +174,10 @@ void ReadMaterial(const double* p, Material& m) {
   }
   // In-situ strengths of the fibre criterion, ply strength-vector order.
   const int is[9] = {0, 2, 4, 1, 3, 5, 6, 8, 7};
-  for (int i = 0; i < 9; ++i) m.x_is[i] = m.xi[is[i]];
+  for (int i = 0; i < 9; ++i) {
+    m.x_is[i] = m.xi[is[i]];
+    m.xstr_is[i] = m.xstr[is[i]];
+  }
   const double wmax[9] = {0.999, 0.99, 0.9999, 0.9, 0.0, 0.7, 0.99, 0.999, 0.99};
   std::copy(wmax, wmax + 9, m.wmax);
   if (m.comp_flag == 1) { m.wmax[3] = 0.99; m.wmax[5] = 0.8; }
@@ -316,9 +321,9 @@ void ElasticBlock(const double* c, const double* s, double totaltime, const doub
   }
 }
 
-// Failure measures of one point.
+// Failure measures of one point, and the trial stress.
 struct Measures {
-  double effort[9], deg_ctrl[9], s_ctrl[9], effort6[6];
+  double effort[9], deg_ctrl[9], s_ctrl[9], effort6[6], stress[6];
 };
 
 inline void Split(const double* v, double* out) {
@@ -329,11 +334,19 @@ inline void Split(const double* v, double* out) {
   out[6] = v[3]; out[7] = v[4]; out[8] = v[5];
 }
 
+// The fibre criterion with s11, the other components from v (cyclic order)
+// and the allowables x with their in-situ list.
+inline double FibreCriterion(const Material& m, double s11, const double* v, const double* x, const double* x_is) {
+  return fbcollection::FBLaRC05_is(s11, v[1], v[2], v[3], v[5], v[4], x[0], x[1], x[2], x[7], x[6], m.g12, &kAngle0,
+                                   &kAngleInc, &kGoldenSearch, &kNoCutOff, x_is);
+}
+
+// Fibre tension (z 0) on the failure measure; fibre compression (z 1) on the
+// trial stress against the stress strengths whatever the measure, since its
+// kinking law mixes strengths with stresses and the shear modulus.
 inline double FibreEffort(const Material& m, const Measures& ms, int z) {
-  const double* e6 = ms.effort6;
-  return fbcollection::FBLaRC05_is(ms.effort[z], e6[1], e6[2], e6[3], e6[5], e6[4], m.xi[0], m.xi[1], m.xi[2],
-                                   kFibreShearStrength, kFibreShearStrength, m.g12, &kAngle0, &kAngleInc,
-                                   &kGoldenSearch, &kNoCutOff, m.x_is);
+  if (z == 1) return FibreCriterion(m, std::min(ms.stress[0], 0.0), ms.stress, m.xstr, m.xstr_is);
+  return FibreCriterion(m, ms.effort[z], ms.effort6, m.xi, m.x_is);
 }
 
 // Effort of normal mode z (0-based) under criteria 1, 3 to 6.  A matrix
@@ -496,10 +509,13 @@ void vumat_cartesian(int ndir, int /*lanneal*/, double /*steptime*/, double tota
         // Nonlinear shear laws (components 12, 23, 13).
         if (shear_exp) {
           const double g0 = m.g_ini, a = m.alpha_sh;
+          // The law rises to its peak at 1/(2a) and holds it there.
+          const double eps_peak = 1.0 / (2.0 * a);
           for (int i = 3; i < 6; ++i) {
             const double tau_max = S(kTauMax + i - 3);
             const double s = strain_ela[i] >= 0.0 ? 1.0 : -1.0;
-            const double eps_eff = straintotal[i] - (s * tau_max / (2.0 * g0) + strain_in[i] - s * strain_maxtau[i]);
+            double eps_eff = straintotal[i] - (s * tau_max / (2.0 * g0) + strain_in[i] - s * strain_maxtau[i]);
+            if (a > 0.0 && std::fabs(eps_eff) > eps_peak) eps_eff = std::copysign(eps_peak, eps_eff);
             const double tau = 2.0 * g0 * eps_eff / std::exp(2.0 * a * std::fabs(eps_eff));
             if (!(std::fabs(tau_max) > std::fabs(tau))) strain_maxtau[i] = std::fabs(eps_eff);
             S(kTauMax + i - 3) = std::max(std::fabs(tau_max), std::fabs(tau));
@@ -527,6 +543,7 @@ void vumat_cartesian(int ndir, int /*lanneal*/, double /*steptime*/, double tota
 
         // Failure measures.
         Measures ms{};
+        std::copy(stress_tmp, stress_tmp + 6, ms.stress);
         if (m.es_flag == 1) {
           Split(strain_ela, ms.effort);
           for (int s = 0; s < 3; ++s) ms.effort[6 + s] = std::min(std::fabs(m.xi[6 + s]), std::fabs(strain_ela[3 + s]));

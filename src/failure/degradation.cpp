@@ -85,16 +85,18 @@ constexpr Rule kRules[] = {
     {4, WOVEN, 0, MATRIX | MATRIX2, 0, TV_F(DE12, DG12), 2, fixed(0.1)},
     // Scheme 5: the image-correlation scheme of the ply user material.
     {5, TAPE, FIBER, 0, 0, TV_F(DE11, DE12), 2, fixed(0.5)},
-    {5, TAPE, FIBER, 0, 0, TV_F(DG12, DG23), 2, fixed(kZero)},
+    // A failed plane loses the shear moduli it carries: a fibre break
+    // (normal 1) G12 and G13, a crack normal to 2 G12 and G23.
+    {5, TAPE, FIBER, 0, 0, TV_F(DG12, DG13), 2, fixed(kZero)},
     {5, TAPE, FIBER, 0, 0, TV_F(DE13), 1, fixed(0.5)},
-    {5, TAPE, MATRIX, 0, 0, TV_F(DE12, DE22, DG12, DG13, DE23), 5, fixed(kZero)},
+    {5, TAPE, MATRIX, 0, 0, TV_F(DE12, DE22, DG12, DG23, DE23), 5, fixed(kZero)},
     {5, WOVEN, FIBER, 0, 0, TV_F(DE11, DE12), 2, fixed(0.5)},
-    {5, WOVEN, FIBER, 0, FIBER2, TV_F(DG12, DG23), 2, fixed(kZero)},
+    {5, WOVEN, FIBER, 0, FIBER2, TV_F(DG12, DG13), 2, fixed(kZero)},
     {5, WOVEN, FIBER, 0, FIBER2, TV_F(DE13), 1, fixed(0.5)},
     {5, WOVEN, FIBER2, 0, 0, TV_F(DE12, DE22, DE23), 3, fixed(0.5)},
-    {5, WOVEN, FIBER2, 0, 0, TV_F(DG12, DG13), 2, fixed(kZero)},
+    {5, WOVEN, FIBER2, 0, 0, TV_F(DG12, DG23), 2, fixed(kZero)},
     {5, WOVEN, FIBER2 | FIBER, 0, 0, TV_F(DE13), 1, fixed(0.5)},
-    {5, WOVEN, FIBER2 | FIBER, 0, 0, TV_F(DG23), 1, fixed(kZero)},
+    {5, WOVEN, FIBER2 | FIBER, 0, 0, TV_F(DG13), 1, fixed(kZero)},
     {5, WOVEN, 0, MATRIX | MATRIX2, 0, TV_F(DE12, DG12, DG13, DG23, DE13, DE23), 6, fixed(kZero)},
     {5, BOTH, 0, DELAML | DELAMU, 0, TV_F(DG13, DG23), 2, fixed(kZero)},
     {5, BOTH, CORE, 0, 0, TV_F(kAll), 1, fixed(kZero)},
@@ -216,6 +218,18 @@ double band_length(const double* charelemlength, double phi) {
 }
 
 double norm3(double a, double b, double c) { return std::sqrt(a * a + b * b + c * c); }
+
+// The strain on face 2 of the frame turned by phi about axis 1, (e'22,
+// g'12, g'23), from a strain in Nye order with engineering shears, by the
+// strain rule: the shears halved to tensor components, turned, and the face
+// shears doubled back to engineering ones.
+void face_strain(double phi, const double* e, double* te) {
+  const int face = 2;
+  lamina::GetTVectorFromArbitraryRotation(phi, kUnitX, e[0], e[1], e[2], 0.5 * e[3], 0.5 * e[4], 0.5 * e[5], te,
+                                          &face);
+  te[1] *= 2.0;
+  te[2] *= 2.0;
+}
 
 }  // namespace
 
@@ -367,11 +381,11 @@ void FalzonDegradationParameters(const double* stressela, const double* strain, 
                                  const double* gc, const double* charelemlength) {
   const double* s = stressela;
   const double* e = strain;
-  double sr[6], er[6];
+  double sr[6], te[3];
   lamina::GetRotatedStresses(phirad, kUnitX, s[0], s[1], s[2], s[3], s[4], s[5], sr);
-  lamina::GetRotatedStresses(phirad, kUnitX, e[0], e[1], e[2], e[3], e[4], e[5], er);
+  face_strain(phirad, e, te);
   const double traction[3] = {sr[1], sr[3], sr[5]};
-  const double epseq = norm3(std::max(er[1], 0.0), er[3], er[5]);
+  const double epseq = norm3(std::max(te[0], 0.0), te[1], te[2]);
   const double lm = band_length(charelemlength, phirad);
   if (w_matrixmode == 0.0) {
     epsi = epseq;
@@ -411,7 +425,7 @@ double BogenfeldDegradation(double* sdv, const double* svoigt, const double* evo
   const double* gc = props + 1;
   const int face = 2;
   lamina::GetTVectorFromArbitraryRotation(phi, kUnitX, s[0], s[1], s[2], s[3], s[4], s[5], ts, &face);
-  lamina::GetTVectorFromArbitraryRotation(phi, kUnitX, e[0], e[1], e[2], e[3], e[4], e[5], te, &face);
+  face_strain(phi, e, te);
   bool onset = true;
   for (int k = 0; k < nsdv && onset; ++k) onset = sdv[k] == -1.0;
   const double eps_now = norm3(std::max(te[0], 0.0), te[1], te[2]);

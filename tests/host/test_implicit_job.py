@@ -190,8 +190,8 @@ def test_relaxation_grows_the_damage_to_cover_the_failed_points(jobs):
 
 TINY = 1e-20
 FACTORS = ["e11", "e12", "e22", "g12", "g13", "g23", "e13", "e23", "e33"]
-SOFTENING = [("fibre", {"e11": 0.5, "e12": 0.5, "g12": TINY, "g23": TINY, "e13": 0.5}),
-             ("matrix", {k: TINY for k in ["e12", "e22", "g12", "g13", "e23"]})]
+SOFTENING = [("fibre", {"e11": 0.5, "e12": 0.5, "g12": TINY, "g13": TINY, "e13": 0.5}),
+             ("matrix", {k: TINY for k in ["e12", "e22", "g12", "g23", "e23"]})]
 
 
 def softened(flags):
