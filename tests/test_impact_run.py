@@ -179,10 +179,10 @@ DMAX = (5 * MASS * V0**2 / (4 * KHERTZ)) ** 0.4
 DCRIT = 0.05
 
 
-def explicit_impact(dt, jprops):
-    """The whole impact; returns the contact forces and the velocity once
-    the ball has left the target."""
-    props = PROPS[:10] + [0.0, DCRIT]  # no gap
+def explicit_impact(dt, jprops, props=PROPS[:10] + [0.0, DCRIT], flags=None):
+    """The whole impact (by default without a gap); returns the contact
+    forces and the velocity once the ball has left the target (`flags`
+    receives the rebound flag after each increment)."""
     coords = np.zeros((1, 2, 3), order="F")
     coords[0, 0, 2] = 1.0
     z = np.zeros((1, 6), order="F")
@@ -206,6 +206,8 @@ def explicit_impact(dt, jprops):
     forces = []
     while not forces or forces[-1] > 0.0 or max(forces) == 0.0:
         forces.append(increment(3, len(forces) + 1, len(forces) * dt))
+        if flags is not None:
+            flags.append(imd.cprops[15, 0])
     assert eh.errstat == 0
     return np.array(forces), imd.cprops[4, 0]
 
@@ -243,3 +245,41 @@ def test_weighted_scheme_gains_energy_at_the_default_weight(job, dt, rebound, di
     _, v = explicit_impact(dt, (1, 0, 0, 0))
     assert imd.cprops[7:10, 0].tolist() == [-2, -2, -2] and imd.cprops[19, 0] == 0.5
     assert round(-v / V0, digits) == rebound
+
+
+# A cylinder (selector 6) of radius 8 and length 20 against a target of
+# E 9000, nu 0.3: its loading stiffness is that of the smallest force.
+CYL = [E1, NU1, E2, 0.3, ENERGY, MASS, R1, 10.0, 0.0, 0.0, 0.0, DCRIT]
+CYL_ESTAR = 1.0 / ((1 - NU1**2) / E1 + (1 - 0.3**2) / E2)
+CYL_K = math.pi * 10.0 * CYL_ESTAR / (
+    math.log(10.0 / math.sqrt(4 * (2.0**-52 / 20.0) * R1 / (math.pi * CYL_ESTAR))) + 1.886)
+
+
+@pytest.mark.parametrize("selector, props, k", [(0, None, KHERTZ), (1, None, None), (6, CYL, CYL_K)])
+def test_force_is_continuous_at_the_switch_to_the_unloading_law(job, selector, props, k):
+    """Hertz loading, Tan-Sun unloading from the recorded peak: the force
+    changes by no more than the loading law allows in one increment,
+    1.5 k sqrt(d) v dt, also where the unloading law takes over."""
+    dt = 1e-6
+    props = props or PROPS[:10] + [0.0, DCRIT]
+    if k is None:
+        k = 4.0 / 3.0 / ((1 - NU1**2) / E1 + 1 / E2) * math.sqrt(R1)
+    flags = []
+    forces, v = explicit_impact(dt, (2, selector), props, flags)
+    dmax = (5 * MASS * V0**2 / (4 * k)) ** 0.4
+    assert imd.cprops[14, 0] == pytest.approx(dmax, rel=2e-3)  # the peak indentation is the loading law's
+    j = flags.index(1.0) + 1  # the first increment of the unloading law
+    assert abs(forces[j] - forces[j - 1]) <= 1.5 * k * math.sqrt(dmax) * V0 * dt
+    assert 0 < -v < V0
+
+
+def test_cylinder_rebound_is_the_energy_under_the_unloading_curve(job):
+    """The cylinder leaves with the energy stored under the unloading curve
+    from the recorded peak, Fm (dm - a0) / 3.5 (exponent 2.5), about 1,030
+    mm/s here."""
+    _, v = explicit_impact(1e-6, (2, 6), CYL)
+    fm, dm = imd.cprops[13, 0], imd.cprops[14, 0]
+    a0 = dm * (1 - (DCRIT / dm) ** 0.4)
+    assert fm == pytest.approx(CYL_K * dm**1.5, rel=1e-3)
+    assert -v == pytest.approx(math.sqrt(2 * fm * (dm - a0) / 3.5 / MASS), rel=5e-3)
+    assert -v == pytest.approx(1030, rel=0.01)

@@ -313,7 +313,9 @@ def test_stiffness_table_follows_the_force():
     upper = (D - 2.0**-52) / C
     fs = np.linspace(0.0, upper, 50)
     fx = np.maximum(fs, 2.0**-52)
-    ks = math.pi * R2 * ESTAR / (np.log(R2 / np.sqrt(4 * fx * R1 / (math.pi * ESTAR))) + 1.886)
+    # the line contact of length 2 R2: half-width b under the force per length
+    b = np.sqrt(4 * (fx / (2 * R2)) * R1 / (math.pi * ESTAR))
+    ks = math.pi * R2 * ESTAR / (np.log(R2 / b) + 1.886)
     kint = PchipInterpolator(fs, ks)
     F = brentq(lambda f: kint(f) * (D - C * f) - f, 0.0, upper, xtol=1e-12)
     assert out[0] == pytest.approx(F, abs=2e-3)

@@ -96,16 +96,41 @@ def test_stiffness_flags():
     assert err()[0] == 0
 
 
+def cylinder_k(f, r1, r2, estar):
+    """Line contact of length L = 2 r2 under the force per length P' = f / L:
+    half-width b = sqrt(4 P' r1 / (pi E*)), k = pi r2 E* / (ln(r2 / b) + 1.886)."""
+    b = math.sqrt(4 * (f / (2 * r2)) * r1 / (math.pi * estar))
+    return math.pi * r2 * estar / (math.log(r2 / b) + 1.886)
+
+
 def test_cylinder_stiffness_clamps_the_force():
     estar = 1.0 / ((1 - 0.09) / 210e3 + (1 - 0.0625) / 60e3)
-
-    def ref(f):
-        return math.pi * 20.0 * estar / (math.log(20.0 / math.sqrt(4 * f * 8.0 / (math.pi * estar))) + 1.886)
-
     k, eeff = ia.contactstiffness(stiff_args(r2=20.0, fx=300.0), 6)
-    assert (k, eeff) == (pytest.approx(ref(300.0), rel=1e-13), pytest.approx(estar, rel=1e-14))
+    assert (k, eeff) == (pytest.approx(cylinder_k(300.0, 8.0, 20.0, estar), rel=1e-13),
+                         pytest.approx(estar, rel=1e-14))
+    # b is the half-width of contactradius flag 6 over the length 2 r2
+    b = ia.contactradius(F([300.0, estar, 8.0, 40.0]), 6)
+    assert k == pytest.approx(math.pi * 20.0 * estar / (math.log(20.0 / b) + 1.886), rel=1e-13)
     for fx in (0.0, -5.0):
-        assert ia.contactstiffness(stiff_args(r2=20.0, fx=fx), 6)[0] == pytest.approx(ref(EPS), rel=1e-13)
+        assert ia.contactstiffness(stiff_args(r2=20.0, fx=fx), 6)[0] == pytest.approx(
+            cylinder_k(EPS, 8.0, 20.0, estar), rel=1e-13)
+
+
+def test_cylinder_stiffness_does_not_depend_on_the_units():
+    """R1 8 mm, R2 20 mm, steel on E 10e3, 1000 N: 97,773.2 N/mm in N-mm-MPa
+    and in N-m-Pa; random inputs likewise (k in force / length)."""
+    args = stiff_args(r1=8.0, r2=20.0, e2=10e3, nu2=0.3, fx=1000.0)
+    si = args * [1e-3, 1e-3, 1e6, 1, 1e3, 1e3, 1e6, 1, 1, 1, 1, 1, 1]
+    assert ia.contactstiffness(args, 6)[0] == pytest.approx(97773.2348, rel=1e-9)
+    assert ia.contactstiffness(F(si), 6)[0] * 1e-3 == pytest.approx(97773.2348, rel=1e-9)
+    rng = np.random.default_rng(11)
+    for _ in range(20):
+        a = stiff_args(r1=rng.uniform(1, 20), r2=rng.uniform(5, 50), e1=rng.uniform(50e3, 300e3),
+                       e2=rng.uniform(3e3, 70e3), nu2=rng.uniform(0, 0.45), fx=10 ** rng.uniform(0, 4))
+        for length, stress in ((1e-3, 1e6), (1e3, 1e-6)):   # m and Pa; km and GPa
+            b = a * [length, length, stress, 1, 1 / length, 1 / length, stress, 1, 1, 1, 1, 1, 1]
+            assert ia.contactstiffness(F(b), 6)[0] == pytest.approx(
+                ia.contactstiffness(a, 6)[0] * stress * length, rel=1e-12)
 
 
 @pytest.mark.parametrize("flag,message", [

@@ -775,3 +775,144 @@ def test_umat_hyper_refuses_missing_stiffness(props, statev):
 def test_vumat_lamina_refuses_property_counts(nprops):
     sn, stn, eint, _ = vumat_call(F(np.ones((2, 6))), np.ones((2, 6)), 3, props=np.ones(nprops))
     assert eh.errstat == -2 and not sn.any() and not stn.any()
+
+
+# ---------------------------------------------------------------------------
+# Plane stress through the adapters: a path-dependent material is brought to
+# s33 = 0 by iterating its thickness strain, each trial from the increment's
+# start.
+
+EPP_E, EPP_NU, EPP_Y = 3000.0, 0.35, 60.0
+EPP_G = EPP_E / (2 * (1 + EPP_NU))
+EPP_C = EPP_E * EPP_NU / ((1 + EPP_NU) * (1 - 2 * EPP_NU)) * np.outer([1, 1, 1, 0, 0, 0], [1, 1, 1, 0, 0, 0]) \
+    + EPP_G * np.diag([2.0, 2, 2, 1, 1, 1])
+
+
+def perfectly_plastic(e):
+    """Stress (Nye order) of an elastic-perfectly-plastic point strained from
+    rest to e (radial return, exact for this path)."""
+    s = EPP_C @ e
+    dev = s - np.r_[np.full(3, s[:3].mean()), np.zeros(3)]
+    mises = np.sqrt(1.5 * (dev[:3] @ dev[:3] + 2 * dev[3:] @ dev[3:]))
+    return s - max(0.0, 1 - EPP_Y / mises) * dev
+
+
+def plane_stress_reference(strain):
+    from scipy.optimize import brentq
+    e33 = brentq(lambda z: perfectly_plastic(np.r_[strain[:2], z, strain[2], 0, 0])[2], -0.5, 0.5, xtol=1e-16)
+    return perfectly_plastic(np.r_[strain[:2], e33, strain[2], 0, 0])[[0, 1, 3]]
+
+
+class Epp:
+    """The material in each convention; it counts its calls and leaves marks
+    (state +1, energy +1) that a trial from the increment's start undoes."""
+
+    def __init__(self):
+        self.calls = 0
+
+    def point(self, stress, statev, ddsdde, stran, dstran):
+        self.calls += 1
+        stress[:] = perfectly_plastic(stran + dstran)
+        ddsdde[:] = EPP_C
+        statev[0] += 1.0
+
+    def umat(self, stress, statev, ddsdde, sse, spd, scd, rpl, ddsddt, drplde, drpldt, stran, dstran, time, dtime,
+             temp, dtemp, predef, dpred, cmname, ndi, nshr, ntens, nstatv, props, nprops, coords, drot, pnewdt,
+             celent, dfgrd0, dfgrd1, noel, npt, layer, kspt, jstep, kinc):
+        self.point(stress, statev, ddsdde, stran, dstran)
+        return sse + 1.0, spd + 1.0, scd + 1.0, rpl, drpldt, 0.5 * pnewdt
+
+    def muesli(self, matid, stress, statev, ddsdde, sse, spd, scd, rpl, ddsddt, drplde, drpldt, stran, dstran, time,
+               dtime, temp, dtemp, predef, dpred, cmname, ndi, nshr, ntens, nstatv, props, nprops, coords, drot,
+               pnewdt, celent, dfgrd0, dfgrd1, noel, npt, layer, kspt, jstep, kinc):
+        self.point(stress, statev, ddsdde, stran, dstran)
+        return sse + 1.0, spd + 1.0, scd + 1.0, rpl, drpldt, 0.5 * pnewdt
+
+    def usermat(self, matid, elemid, kdomintpt, klayer, ksectpt, ldstep, isubst, keycut, ndirect, nshear, ncomp,
+                nstatev, nprop, time, dtime, temp, dtemp, stress, ustatev, dsdepl, sedel, sedpl, epseq, strain,
+                dstrain, epspl, prop, coords, var0, defgrad_t, defgrad, tsstif, epszz, var1, var2, var3, var4,
+                var5, var6, var7, var8):
+        p = perm(CYCLIC, NYE)
+        s, c = np.zeros(6), np.zeros((6, 6))
+        self.point(s, ustatev, c, p @ strain, p @ dstrain)
+        stress[:] = p.T @ s
+        dsdepl[:] = p.T @ c @ p
+        return keycut + 1, sedel + 1.0, sedpl + 1.0, epseq + 1.0, 0.0
+
+
+def run_adapter(adapter, mat, strain):
+    """(stress, statev, sse) of a 3-component element from rest to `strain`."""
+    z3 = np.zeros(3)
+    if adapter == "peridigm":
+        sn, stn = wr.abq_umat_to_peridigm_upermat(mat.umat, F(np.zeros((1, 3))), F(np.zeros((1, 2))),
+                                                  F([strain]), F(PLY), 0.0, 0.0, 1.0, 1, 2, 1)
+        return sn[0], stn[0], 2.0  # no energy on this road
+    if adapter == "ansys":
+        args, st = usermat_args(z3, z3, strain, 2, 1, PLY, ustatev=np.zeros(2))
+        st["sedel"][()] = 5.0
+        keycut, dsdepl, epszz = wr.abq_umat_to_ansys_usermat(mat.umat, *args)
+        return st["stress"], st["ustatev"], float(st["sedel"]) - 4.0
+    args = umat_args(z3, np.zeros(2), z3, strain, 2, 1, PLY)
+    sse, spd, scd, pnewdt = (np.array(v) for v in (5.0, 1.0, 2.0, 1.0))
+    args[2:5] = sse, spd, scd
+    args[23] = pnewdt
+    if adapter == "muesli":
+        s, sv, dd, sse_, spd_, scd_, pnewdt_ = wr.muesli_to_abq_umat(mat.muesli, *args, 3)
+        assert (spd_, scd_, pnewdt_) == (2.0, 3.0, 0.5)  # the last trial's, from the start values
+        return s, sv, sse_ - 4.0
+    wr.ansys_usermat_to_abq_umat(mat.usermat, *args)
+    return args[0], args[1], float(sse) - 4.0
+
+
+ADAPTERS = ["muesli", "usermat", "ansys", "peridigm"]
+
+
+@pytest.mark.parametrize("adapter", ADAPTERS)
+@pytest.mark.parametrize("strain", [[0.05, -0.025, 0.0], [0.02, 0.01, 0.03], [0.005, -0.0025, 0.0]],
+                         ids=["yielding", "yielding-shear", "elastic"])
+def test_adapters_bring_a_yielding_material_to_plane_stress(adapter, strain):
+    mat = Epp()
+    s, sv, sse = run_adapter(adapter, mat, np.array(strain))
+    assert int(eh.errstat) == 0
+    ref = plane_stress_reference(np.array(strain))
+    np.testing.assert_allclose(s, ref, rtol=1e-8, atol=1e-8 * EPP_Y)
+    # every trial started from the increment's start: one mark in the state
+    # and the energy, however many trials ran
+    assert sv[0] == 1.0 and sse == pytest.approx(2.0)
+    assert 1 < mat.calls <= 25
+
+
+@pytest.mark.parametrize("adapter", ADAPTERS)
+def test_adapters_linear_material_agrees_with_the_condensed_law(adapter):
+    """A linear material: the plane-stress stiffness of the ply, to rounding."""
+    strain = np.array([1e-3, -4e-4, 6e-4])
+
+    class Linear(Epp):
+        def point(self, stress, statev, ddsdde, stran, dstran):
+            ddsdde[:] = np.linalg.inv(compliance(PLY))
+            stress[:] = ddsdde @ (stran + dstran)
+            statev[0] += 1.0
+
+    s, *_ = run_adapter(adapter, Linear(), strain)
+    np.testing.assert_allclose(s, stiffness(PLY, 3) @ strain, rtol=1e-12)
+    assert int(eh.errstat) == 0
+
+
+@pytest.mark.parametrize("adapter", ["muesli", "ansys"])
+@pytest.mark.parametrize("case", ["zero C33", "limit"])
+def test_adapters_plane_stress_without_convergence_records_minus_one(adapter, case):
+    class Bad(Epp):
+        def point(self, stress, statev, ddsdde, stran, dstran):
+            super().point(stress, statev, ddsdde, stran, dstran)
+            if case == "zero C33":
+                ddsdde[2, 2] = 0.0
+            else:
+                ddsdde[:] *= 50.0  # Newton steps 50 times too short
+
+    mat = Bad()
+    s, sv, _ = run_adapter(adapter, mat, np.array([0.05, -0.025, 0.0]))
+    name = {"muesli": "muesli_to_abq_umat", "ansys": "abq_umat_to_ansys_usermat"}[adapter]
+    assert int(eh.errstat) == -1
+    assert bytes(eh.errstring).decode().startswith(f"{name}: plane stress not reached")
+    assert mat.calls == (1 if case == "zero C33" else 25) and sv[0] == 1.0
+    eh.rsxerr(True)

@@ -442,3 +442,92 @@ def test_krause_bad_input_records_an_error_and_writes_nothing(ntens, nstatv, npr
     assert int(_taviro.errorhandling.errstat) == -2
     np.testing.assert_array_equal(stress, np.arange(float(ntens)))
     np.testing.assert_array_equal(statev, np.arange(float(nstatv)))
+
+
+# ---------------------------------------------------------------------------
+# J2 plasticity in plane stress: the three-dimensional return at the
+# thickness strain that makes s33 vanish.
+
+def hail_3d_at_zero_s33(stress, statev, dstran, props=HAIL):
+    """Reference: the three-dimensional material from the plane-stress state
+    (33 elastic strain of plane stress, plastic incompressibility), its
+    thickness strain increment solved for s33 = 0 by brentq."""
+    from scipy.optimize import brentq
+    s3 = np.array([stress[0], stress[1], 0.0, stress[2], 0.0, 0.0])
+    sv3 = np.zeros(13)
+    sv3[[0, 1, 3]] = statev[:3]
+    sv3[2] = -props[1] * (stress[0] + stress[1]) / props[0]
+    sv3[[6, 7, 9]] = statev[3:6]
+    sv3[8] = -(statev[3] + statev[4])
+    sv3[12] = statev[6]
+
+    def run(z):
+        return hail(s3, sv3, [dstran[0], dstran[1], z, dstran[2], 0.0, 0.0], props)
+
+    z = brentq(lambda z: run(z)[0][2], -0.1, 0.1, xtol=1e-16, rtol=1e-15)
+    s, sv, *_ = run(z)
+    return s[[0, 1, 3]], sv[[0, 1, 3, 6, 7, 9, 12]]
+
+
+# Strain increments whose elastic trial stays below the mean-stress cutoff.
+PLANE_STEPS = [[0.006, -0.33 * 0.006, 0.0], [0.003, -0.002, 0.003], [-0.002, 0.005, -0.004], [0.0, 0.0, 0.01]]
+
+
+@pytest.mark.parametrize("dstran", PLANE_STEPS)
+@pytest.mark.parametrize("start", ["rest", "plastic"])
+def test_plane_stress_return_is_the_3d_return_at_zero_s33(dstran, start):
+    stress, statev = np.zeros(3), np.zeros(7)
+    if start == "plastic":
+        stress, statev, *_ = hail(stress, statev, [0.003, -0.001, 0.002], ndi=2)
+    s, sv, c, _, spd, *_ = hail(stress, statev, dstran, ndi=2)
+    assert int(_taviro.errorhandling.errstat) == 0
+    s_ref, sv_ref = hail_3d_at_zero_s33(stress, statev, dstran)
+    np.testing.assert_allclose(s, s_ref, rtol=1e-8, atol=1e-8 * SY)
+    np.testing.assert_allclose(sv, sv_ref, rtol=1e-7, atol=1e-12)
+    # on the yield surface of the updated plastic strain
+    ys = SY + H * sv[6]
+    assert sv[6] > statev[6]
+    assert np.sqrt(s[0] ** 2 - s[0] * s[1] + s[1] ** 2 + 3 * s[2] ** 2) == pytest.approx(ys, rel=1e-9)
+    # the tangent is the derivative of the plane-stress update
+    h = 1e-7
+    num = np.empty((3, 3))
+    for j in range(3):
+        dp, dm = np.array(dstran, float), np.array(dstran, float)
+        dp[j] += h
+        dm[j] -= h
+        num[:, j] = (hail(stress, statev, dp, ndi=2)[0] - hail(stress, statev, dm, ndi=2)[0]) / (2 * h)
+    np.testing.assert_allclose(c, num, rtol=1e-5, atol=1e-5 * E)
+
+
+def test_plane_stress_uniaxial_path_in_one_or_ten_increments_is_the_closed_form():
+    """Uniaxial stress in the plane with linear hardening: from the yield
+    point, the strains of the closed form (sigma = SY + H ep, e11 = sigma/E +
+    ep, e22 = -nu sigma/E - ep/2) give (sigma, 0, 0) and ep in one increment
+    and in ten."""
+    def strain(ep):
+        sig = SY + H * ep
+        return np.array([sig / E + ep, -NU * sig / E - ep / 2, 0.0])
+
+    y = np.array([SY / E, -NU * SY / E, 0.0])
+    for n in (1, 10):
+        s, sv, *_ = hail(np.zeros(3), np.zeros(7), y, ndi=2)
+        assert s[0] == pytest.approx(SY, rel=1e-12) and sv[6] == 0.0
+        for k in range(1, n + 1):
+            s, sv, *_ = hail(s, sv, strain(0.004 * k / n) - strain(0.004 * (k - 1) / n), ndi=2)
+        np.testing.assert_allclose(s, [SY + H * 0.004, 0.0, 0.0], rtol=1e-9, atol=1e-7)
+        assert sv[6] == pytest.approx(0.004, rel=1e-8)
+        np.testing.assert_allclose(sv[3:6], [0.004, -0.002, 0.0], rtol=1e-8, atol=1e-14)
+        assert int(_taviro.errorhandling.errstat) == 0
+
+
+def test_plane_stress_one_increment_against_many():
+    total = np.array([0.006, -0.33 * 0.006, 0.004])
+    runs = {}
+    for n in (1, 10, 200):
+        s, sv = np.zeros(3), np.zeros(7)
+        for _ in range(n):
+            s, sv, *_ = hail(s, sv, total / n, ndi=2)
+        runs[n] = s
+    ref = np.abs(runs[200]).max()
+    np.testing.assert_allclose(runs[1], runs[200], atol=0.05 * ref)
+    np.testing.assert_allclose(runs[10], runs[200], atol=0.01 * ref)

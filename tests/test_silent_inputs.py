@@ -166,7 +166,8 @@ def closed_form(a, flag):
     second = 1.0 / e2 if flag == 1 else (1.0 - nu2 * nu2) / e2
     estar = 1.0 / ((1.0 - nu1 * nu1) / e1 + second)
     if flag == 6:
-        return math.pi * r2 * estar / (math.log(r2 / math.sqrt(4.0 * a[12] * r1 / (math.pi * estar))) + 1.886), estar
+        b = math.sqrt(4.0 * (a[12] / (2.0 * r2)) * r1 / (math.pi * estar))   # half-width of the line contact
+        return math.pi * r2 * estar / (math.log(r2 / b) + 1.886), estar
     return 4.0 / 3.0 * estar * math.sqrt(1.0 / (1.0 / r1 + xcurv)), estar
 
 

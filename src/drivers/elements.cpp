@@ -299,8 +299,11 @@ namespace {
 // F = k d^1.5.  The spherical stiffness selectors 0 and 1 load with the
 // effective radius R = 1 / (1/R1 + curvature), so on a curved target
 // (property 9 not 0) the depth takes it too; a flat target and the other
-// selectors keep the impactor radius R1.
-double recorded_depth(double F, double eeff, const double* props, int selector) {
+// selectors keep the impactor radius R1.  The cylinder (selector 6) is no
+// sphere: where its force follows F = k d^1.5 (`power_law`) the depth is
+// that law's own, (F / k)^(2/3) with its loading stiffness k.
+double recorded_depth(double F, double eeff, const double* props, int selector, bool power_law, double k) {
+  if (selector == 6 && power_law) return std::pow(F / k, 2.0 / 3.0);
   const bool curved = props[8] != 0.0 && (selector == 0 || selector == 1);
   const double radius = curved ? 1.0 / (1.0 / props[6] + props[8]) : props[6];
   const double d_args[3] = {F, radius, eeff};
@@ -405,7 +408,7 @@ void VUEL_Impact(int nblock, double* rhs, double* amass, double* dtimestable, do
     if (recompute) {
       const double ra_args[4] = {F, eeff, props[6], 2.0 * props[7]};
       ra = interaction::ContactRadius(ra_args, jprops[1], 4);
-      depth = recorded_depth(F, eeff, props, jprops[1]);
+      depth = recorded_depth(F, eeff, props, jprops[1], law == 1 || law == 2, k);
     }
     R(1) = F;
     R(2) = ra;
@@ -773,7 +776,10 @@ void UEL_Impact(double* rhs, double* amatrx, double* svars, double* energy, int 
       }
       const double ra_args[4] = {F, eeff, props[6], 2.0 * props[7]};
       ra = interaction::ContactRadius(ra_args, jprops[1], 4);
-      depth = recorded_depth(F, eeff, props, jprops[1]);
+      // Procedure 2 follows F = k d^1.5 except with the table (1) or the
+      // law of properties 12 and 13 (2).
+      const bool power_law = law == 1 || (law == 2 && jprops[2] != 1 && jprops[2] != 2);
+      depth = recorded_depth(F, eeff, props, jprops[1], power_law, k);
     } else if (upred < w && kinc != 0) {
       F = ra = depth = 0.0;
     }

@@ -126,51 +126,73 @@ void umat_shokrieh(double* stress, double* statev, double* ddsdde, double& sse, 
   double tangent[36] = {};
   double stress_new[6] = {};
 
-  if (angle == 0.0) {
-    fatigue::GetShokrieh(stress3d, tangent, &sv[kShokriehState1], strain3d, dstrain3d, props, time, dtime, temp,
-                         dtemp, noel, jstep, kinc, iszflag, idcflag, &sv[kShokriehState1 + kShokriehBackup], nprops);
-    for (int i = 0; i < 6; ++i) stress_new[i] = stress3d[i];
-  } else {
-    // Each state works in place on its own slice of the record; its old ply
-    // stress is the one it stored after its last call (slots 53..58).
-    double t[2][36], c[2][36];
-    const int first[2] = {kShokriehState1, kShokriehState2};
-    for (int k = 0; k < 2; ++k) {
-      lamina::GetNyeTransformationMatrix(k == 0 ? angle : -angle, t[k], 6, 0, 1);
-      double strain_ud[6], dstrain_ud[6], stress_ud[6], stress_wv[6];
-      mv6(t[k], strain3d, strain_ud, false);
-      mv6(t[k], dstrain3d, dstrain_ud, false);
-      double* st = &sv[first[k]];
-      for (int i = 0; i < 6; ++i) stress_ud[i] = st[52 + i];
-      fatigue::GetShokrieh(stress_ud, c[k], st, strain_ud, dstrain_ud, props, time, dtime, temp, dtemp, noel,
-                           jstep, kinc, iszflag, idcflag, st + kShokriehBackup, nprops);
-      mv6(t[k], stress_ud, stress_wv, true);
-      for (int i = 0; i < 6; ++i) stress_new[i] += 0.5 * stress_wv[i];
-    }
-    double e[6];
-    for (int i = 0; i < 6; ++i) e[i] = strain3d[i] + dstrain3d[i];
-    for (int j = 0; j < 6; ++j) {
-      double col[6] = {};
-      for (int sgn = 0; sgn < 2; ++sgn) {
-        double ep[6];
-        for (int i = 0; i < 6; ++i) ep[i] = e[i];
-        ep[j] += sgn == 0 ? kTangentTol : -kTangentTol;
-        const double w = (sgn == 0 ? 0.5 : -0.5) / (2.0 * kTangentTol);
-        for (int k = 0; k < 2; ++k) {
-          double a[6], b[6], s[6];
-          mv6(t[k], ep, a, false);
-          mv6(c[k], a, b, false);
-          mv6(t[k], b, s, true);
-          for (int i = 0; i < 6; ++i) col[i] += w * s[i];
-        }
+  // One evaluation of the ply states at dstrain3d.
+  auto evaluate = [&] {
+    if (angle == 0.0) {
+      fatigue::GetShokrieh(stress3d, tangent, &sv[kShokriehState1], strain3d, dstrain3d, props, time, dtime, temp,
+                           dtemp, noel, jstep, kinc, iszflag, idcflag, &sv[kShokriehState1 + kShokriehBackup], nprops);
+      for (int i = 0; i < 6; ++i) stress_new[i] = stress3d[i];
+    } else {
+      // Each state works in place on its own slice of the record; its old ply
+      // stress is the one it stored after its last call (slots 53..58).
+      double t[2][36], c[2][36];
+      const int first[2] = {kShokriehState1, kShokriehState2};
+      for (int k = 0; k < 2; ++k) {
+        lamina::GetNyeTransformationMatrix(k == 0 ? angle : -angle, t[k], 6, 0, 1);
+        double strain_ud[6], dstrain_ud[6], stress_ud[6], stress_wv[6];
+        mv6(t[k], strain3d, strain_ud, false);
+        mv6(t[k], dstrain3d, dstrain_ud, false);
+        double* st = &sv[first[k]];
+        for (int i = 0; i < 6; ++i) stress_ud[i] = st[52 + i];
+        fatigue::GetShokrieh(stress_ud, c[k], st, strain_ud, dstrain_ud, props, time, dtime, temp, dtemp, noel,
+                             jstep, kinc, iszflag, idcflag, st + kShokriehBackup, nprops);
+        mv6(t[k], stress_ud, stress_wv, true);
+        for (int i = 0; i < 6; ++i) stress_new[i] += 0.5 * stress_wv[i];
       }
-      for (int i = 0; i < 6; ++i) tangent[j * 6 + i] = col[i];
+      double e[6];
+      for (int i = 0; i < 6; ++i) e[i] = strain3d[i] + dstrain3d[i];
+      for (int j = 0; j < 6; ++j) {
+        double col[6] = {};
+        for (int sgn = 0; sgn < 2; ++sgn) {
+          double ep[6];
+          for (int i = 0; i < 6; ++i) ep[i] = e[i];
+          ep[j] += sgn == 0 ? kTangentTol : -kTangentTol;
+          const double w = (sgn == 0 ? 0.5 : -0.5) / (2.0 * kTangentTol);
+          for (int k = 0; k < 2; ++k) {
+            double a[6], b[6], s[6];
+            mv6(t[k], ep, a, false);
+            mv6(c[k], a, b, false);
+            mv6(t[k], b, s, true);
+            for (int i = 0; i < 6; ++i) col[i] += w * s[i];
+          }
+        }
+        for (int i = 0; i < 6; ++i) tangent[j * 6 + i] = col[i];
+      }
     }
+  };
+  if (ntens == 3) {
+    // Plane stress: the thickness strain that makes s33 vanish, every trial
+    // from the record and the stress of the increment's start.
+    double start[kShokriehRecord], stress0[6];
+    for (int i = 0; i < kShokriehRecord; ++i) start[i] = statev[i];
+    for (int i = 0; i < 6; ++i) stress0[i] = stress3d[i];
+    auto once = [&] {
+      for (int i = 0; i < kShokriehRecord; ++i) statev[i] = start[i];
+      for (int i = 0; i < 6; ++i) stress3d[i] = stress0[i], stress_new[i] = 0.0;
+      for (int i = 0; i < 36; ++i) tangent[i] = 0.0;
+      evaluate();
+    };
+    elementhandling::IteratePlaneStress(once, stress_new, tangent, dstrain3d, "umat_shokrieh");
+  } else {
+    evaluate();
   }
   if (sv[kShokriehState1 + kNs - 1] == 0.0) sv[kShokriehState1 + kNs - 1] = kHuge;
   if (sv[kShokriehState2 + kNs - 1] == 0.0) sv[kShokriehState2 + kNs - 1] = kHuge;
 
-  elementhandling::GetElemOutputFrom3D(stress_new, tangent, stress, ddsdde, ntens, &isaxial);
+  if (ntens == 3)
+    elementhandling::CondensePlaneStress(stress_new, tangent, stress, ddsdde);
+  else
+    elementhandling::GetElemOutputFrom3D(stress_new, tangent, stress, ddsdde, ntens, &isaxial);
   for (int i = 0; i < ntens; ++i) sse += (oldstress[i] + 0.5 * (stress[i] - oldstress[i])) * dstran[i];
   if (dbg) {
     fortio::print(kStars);

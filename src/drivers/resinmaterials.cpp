@@ -7,6 +7,7 @@
 
 #include "core/errorhandling.hpp"
 #include "core/stop.hpp"
+#include "fe/adapters.hpp"
 #include "mechanics/lamina.hpp"
 #include "mechanics/lamina_stress.hpp"
 #include "mechanics/resin.hpp"
@@ -89,6 +90,16 @@ void umat_krause(double* stress, double* statev, double* ddsdde, double& /*sse*/
 
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// The point update of umat_hail in one of its layouts, checked by the caller.
+// `cutoff` false leaves the mean-stress cutoff out (the three-dimensional
+// trials of plane stress).
+void hail_point(double* stress, double* statev, double* ddsdde, double& spd, const double* dstran, int ndi,
+                int ntens, const double* props, bool plastic, int nvalue, bool cutoff);
+
+}  // namespace
+
 void umat_hail(double* stress, double* statev, double* ddsdde, double& /*sse*/, double& spd, double& /*scd*/,
                double /*rpl*/, const double* /*ddsddt*/, const double* /*drplde*/, double /*drpldt*/,
                const double* /*stran*/, const double* dstran, const double* /*time*/, double /*dtime*/,
@@ -97,8 +108,6 @@ void umat_hail(double* stress, double* statev, double* ddsdde, double& /*sse*/, 
                int nprops, const double* /*coords*/, const double* /*drot*/, double& /*pnewdt*/, double /*celent*/,
                const double* /*dfgrd0*/, const double* /*dfgrd1*/, int /*noel*/, int /*npt*/, int /*kslay*/,
                int /*kspt*/, const int* /*jstep*/, int /*kinc*/) {
-  constexpr int newton = 10;
-  constexpr double toler = 1e-6;
   if (!lamina::IsNyeLayout(ndi, nshr, ntens)) {
     report(-2, "umat_hail: unsupported component counts");
     return;
@@ -121,6 +130,15 @@ void umat_hail(double* stress, double* statev, double* ddsdde, double& /*sse*/, 
     report(-2, "umat_hail: too many hardening rows");
     return;
   }
+  hail_point(stress, statev, ddsdde, spd, dstran, ndi, ntens, props, plastic, nvalue, true);
+}
+
+namespace {
+
+void hail_point(double* stress, double* statev, double* ddsdde, double& spd, const double* dstran, int ndi,
+                int ntens, const double* props, bool plastic, int nvalue, bool cutoff) {
+  constexpr int newton = 10;
+  constexpr double toler = 1e-6;
 
   // Elastic constants of the return map, with the single-precision values
   // near the incompressible limit.
@@ -170,7 +188,34 @@ void umat_hail(double* stress, double* statev, double* ddsdde, double& /*sse*/, 
     double syiel0 = 0.0, hard = 0.0;
     lamina::GetHardeningFromTable(eqplas, table, syiel0, hard, nvalue);
 
-    if (smises > (1.0 + toler) * syiel0) {
+    if (smises > (1.0 + toler) * syiel0 && ndi == 2) {
+      // Plane stress: the three-dimensional return at the thickness strain
+      // that makes s33 vanish.  Each trial starts from this increment's
+      // start, with a scratch three-dimensional state: the 33 elastic
+      // strain of the plane stress, the 33 plastic strain of the plastic
+      // incompressibility, no transverse shear.
+      double s3[6], t3[36], sv3[13], spd3 = spd;
+      double de3[6] = {dstran[0], dstran[1], 0.0, dstran[2], 0.0, 0.0};
+      auto once = [&] {
+        const double s0[6] = {stress[0], stress[1], 0.0, stress[2], 0.0, 0.0};
+        const double e0[6] = {statev[0], statev[1], -props[1] * (stress[0] + stress[1]) / props[0], statev[2], 0.0,
+                              0.0};
+        const double p0[6] = {statev[3], statev[4], -(statev[3] + statev[4]), statev[5], 0.0, 0.0};
+        for (int i = 0; i < 6; ++i) s3[i] = s0[i], sv3[i] = e0[i], sv3[6 + i] = p0[i];
+        sv3[12] = statev[6];
+        spd3 = spd;
+        hail_point(s3, sv3, t3, spd3, de3, 3, 6, props, true, nvalue, false);
+      };
+      elementhandling::IteratePlaneStress(once, s3, t3, de3, "umat_hail");
+      elementhandling::CondensePlaneStress(s3, t3, trial, ddsdde);
+      for (int i = 0; i < 3; ++i) {
+        constexpr int kPlane[3] = {0, 1, 3};
+        eelas[i] = sv3[kPlane[i]];
+        eplas[i] = sv3[6 + kPlane[i]];
+      }
+      eqplas = sv3[12];
+      newspd = spd3;
+    } else if (smises > (1.0 + toler) * syiel0) {
       double flow[6];
       lamina::GetMisesFlow(trial, flow, ntens);
       double syield = syiel0, deqpl = 0.0;
@@ -216,7 +261,7 @@ void umat_hail(double* stress, double* statev, double* ddsdde, double& /*sse*/, 
     // Tensile mean-stress cutoff, decided from this call's trial stress: the
     // cutoff in the direct components, no shear (in plane stress the third
     // component is the shear stress).
-    if (shydro > props[3]) {
+    if (cutoff && shydro > props[3]) {
       for (int k = 0; k < ntens; ++k) trial[k] = k < ndi ? props[3] : 0.0;
     }
   }
@@ -229,6 +274,8 @@ void umat_hail(double* stress, double* statev, double* ddsdde, double& /*sse*/, 
   statev[2 * ntens] = eqplas;
   spd = newspd;
 }
+
+}  // namespace
 
 // ---------------------------------------------------------------------------
 

@@ -70,7 +70,9 @@ void umat_krause(double* stress, double* statev, double* ddsdde, double& sse, do
 // strains, equivalent plastic strain (2 ntens + 1 values).  The elastic
 // stiffness is that of (E, nu), except at nu = 0.5 exactly with three direct
 // components, where it is built from the single-precision constants that the
-// return map uses near the incompressible limit.
+// return map uses near the incompressible limit.  In plane stress a yielding
+// increment is the three-dimensional return at the thickness strain that
+// makes s33 vanish.
 void umat_hail(double* stress, double* statev, double* ddsdde, double& sse, double& spd, double& scd, double rpl,
                const double* ddsddt, const double* drplde, double drpldt, const double* stran, const double* dstran,
                const double* time, double dtime, double temp, double dtemp, const double* predef, const double* dpred,

@@ -11,6 +11,7 @@
 #include "core/materialcall.hpp"
 #include "fe/adapters.hpp"
 #include "io/iohandling.hpp"
+#include "math/lapack.hpp"
 #include "mechanics/micromechanic.hpp"
 
 namespace taviro::wrapper {
@@ -48,6 +49,29 @@ void to_3d(const double* s, const double* e, const double* de, double* s3, doubl
 void from_3d(const double* s3, const double* t3, double* s, double* t, int n) {
   const bool axial = true;
   elementhandling::GetElemOutputFrom3D(s3, t3, s, t, n, &axial);
+}
+
+// Plane stress of a 3-component element: the thickness strain iteration with
+// `call` as one three-dimensional trial at de3 (writing s3 and t3).  Before
+// every trial the state and the stress go back to the increment's start, the
+// tangent to zero, and `restore` resets the in/out scalars; the last trial's
+// outputs stay.
+template <class Call, class Restore>
+void plane_stress(Call&& call, Restore&& restore, double* statev, int nstatv, double* s3, double* t3, double* de3,
+                  std::string_view routine) {
+  const int n = std::max(nstatv, 0);
+  lapack::Work<double, 512> start(n);
+  std::copy_n(statev, n, start.data());
+  double s0[6];
+  std::copy_n(s3, 6, s0);
+  auto once = [&] {
+    std::copy_n(start.data(), n, statev);
+    std::copy_n(s0, 6, s3);
+    std::fill_n(t3, 36, 0.0);
+    restore();
+    call();
+  };
+  elementhandling::IteratePlaneStress(once, s3, t3, de3, routine);
 }
 
 // Inverse of a 6 x 6 matrix by Gauss-Jordan elimination with partial
@@ -101,10 +125,24 @@ void muesli_to_abq_umat(MuesliFn dfunc, double* stress, double* statev, double* 
   }
   double s3[6], e3[6], de3[6], t3[36] = {}, ddsddt3[6] = {}, drplde3[6] = {};
   to_3d(stress, stran, dstran, s3, e3, de3, ntens);
-  dfunc(matid, s3, statev, t3, sse, spd, scd, rpl, ddsddt3, drplde3, drpldt, e3, de3, time, dtime, temp, dtemp,
-        predef, dpred, materl, 3, 3, 6, nstatv, props, nprops, coords, drot, pnewdt, celent, dfgrd0, dfgrd1, noel,
-        npt, kslay, kspt, jstep, kinc);
-  from_3d(s3, t3, stress, ddsdde, ntens);
+  auto call = [&] {
+    dfunc(matid, s3, statev, t3, sse, spd, scd, rpl, ddsddt3, drplde3, drpldt, e3, de3, time, dtime, temp, dtemp,
+          predef, dpred, materl, 3, 3, 6, nstatv, props, nprops, coords, drot, pnewdt, celent, dfgrd0, dfgrd1, noel,
+          npt, kslay, kspt, jstep, kinc);
+  };
+  if (ntens != 3) {
+    call();
+    from_3d(s3, t3, stress, ddsdde, ntens);
+    return;
+  }
+  const double sse0 = sse, spd0 = spd, scd0 = scd, rpl0 = rpl, drpldt0 = drpldt, pnewdt0 = pnewdt;
+  auto restore = [&] {
+    sse = sse0, spd = spd0, scd = scd0, rpl = rpl0, drpldt = drpldt0, pnewdt = pnewdt0;
+    std::fill_n(ddsddt3, 6, 0.0);
+    std::fill_n(drplde3, 6, 0.0);
+  };
+  plane_stress(call, restore, statev, nstatv, s3, t3, de3, "muesli_to_abq_umat");
+  elementhandling::CondensePlaneStress(s3, t3, stress, ddsdde);
 }
 
 void ansys_usermat_to_abq_umat(UsermatFn dfunc, double* stress, double* statev, double* ddsdde, double& sse,
@@ -124,19 +162,42 @@ void ansys_usermat_to_abq_umat(UsermatFn dfunc, double* stress, double* statev, 
   }
   int matid = iohandling::getxidfromstring(materl, static_cast<int>(materl.size()), "m");
   if (matid < 1) matid = 1;
-  double s3[6], e3[6], de3[6], t3[36] = {}, tn[36];
+  double s3[6], e3[6], de3[6], t3[36] = {};
   to_3d(stress, stran, dstran, s3, e3, de3, ntens);
-  reorder_vector(s3);
-  reorder_vector(e3);
-  reorder_vector(de3);
   int keycut = 0;
   double sedpl = 0, epseq = 0, tsstif[2] = {0, 0}, epspl[6] = {}, epszz = 0;
-  dfunc(matid, noel, npt, kslay, kspt, jstep[0], kinc, keycut, 3, 3, 6, nstatv, nprops, time[0], dtime, temp, dtemp,
-        s3, statev, t3, sse, sedpl, epseq, e3, de3, epspl, props, coords, 0.0, dfgrd0, dfgrd1, tsstif, epszz, 0.0,
-        0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0);
-  reorder_vector(s3);
-  reorder_matrix(t3, tn);
-  from_3d(s3, tn, stress, ddsdde, ntens);
+  // The routine works in cyclic order; s3, t3 and de3 stay in Nye order.
+  auto call = [&] {
+    double sc[6], ec[6], dec[6], tc[36];
+    std::copy_n(s3, 6, sc);
+    std::copy_n(e3, 6, ec);
+    std::copy_n(de3, 6, dec);
+    std::copy_n(t3, 36, tc);
+    reorder_vector(sc);
+    reorder_vector(ec);
+    reorder_vector(dec);
+    dfunc(matid, noel, npt, kslay, kspt, jstep[0], kinc, keycut, 3, 3, 6, nstatv, nprops, time[0], dtime, temp,
+          dtemp, sc, statev, tc, sse, sedpl, epseq, ec, dec, epspl, props, coords, 0.0, dfgrd0, dfgrd1, tsstif, epszz,
+          0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0);
+    reorder_vector(sc);
+    std::copy_n(sc, 6, s3);
+    reorder_matrix(tc, t3);
+  };
+  if (ntens != 3) {
+    call();
+    from_3d(s3, t3, stress, ddsdde, ntens);
+    return;
+  }
+  const double sse0 = sse;
+  auto restore = [&] {
+    sse = sse0;
+    keycut = 0;
+    sedpl = epseq = epszz = 0.0;
+    tsstif[0] = tsstif[1] = 0.0;
+    std::fill_n(epspl, 6, 0.0);
+  };
+  plane_stress(call, restore, statev, nstatv, s3, t3, de3, "ansys_usermat_to_abq_umat");
+  elementhandling::CondensePlaneStress(s3, t3, stress, ddsdde);
 }
 
 void abq_umat_to_ansys_usermat(UmatFn dfunc, int, int elemid, int kdomintpt, int klayer, int ksectpt, int ldstep,
@@ -171,17 +232,32 @@ void abq_umat_to_ansys_usermat(UmatFn dfunc, int, int elemid, int kdomintpt, int
   }
   double s3[6], e3[6], de3[6], t3[36] = {};
   to_3d(s, e, de, s3, e3, de3, ncomp);
-  dfunc(s3, ustatev, t3, sedel, spd, scd, rpl, ddsddt3, drplde3, drpldt, e3, de3, times, dtime, temp, dtemp, predef,
-        dpred, kWrapperName, 3, 3, 6, nstatev, prop, nprop, coords, kIdentity, pnewdt, celent, defgrad_t, defgrad,
-        elemid, kdomintpt, klayer, ksectpt, jstep, isubst);
-
+  auto call = [&] {
+    dfunc(s3, ustatev, t3, sedel, spd, scd, rpl, ddsddt3, drplde3, drpldt, e3, de3, times, dtime, temp, dtemp,
+          predef, dpred, kWrapperName, 3, 3, 6, nstatev, prop, nprop, coords, kIdentity, pnewdt, celent, defgrad_t,
+          defgrad, elemid, kdomintpt, klayer, ksectpt, jstep, isubst);
+  };
   if (ncomp == 6) {
+    call();
     double tn[36];
     reorder_matrix(t3, tn);
     reorder_vector(s3);
     std::copy_n(s3, 6, stress);
     std::copy_n(tn, 36, dsdepl);
+  } else if (ncomp == 3) {
+    const double sedel0 = sedel;
+    auto restore = [&] {
+      sedel = sedel0;
+      spd = scd = rpl = drpldt = 0.0;
+      predef[0] = dpred[0] = 0.0;
+      pnewdt = 1.0;
+      std::fill_n(ddsddt3, 6, 0.0);
+      std::fill_n(drplde3, 6, 0.0);
+    };
+    plane_stress(call, restore, ustatev, nstatev, s3, t3, de3, "abq_umat_to_ansys_usermat");
+    elementhandling::CondensePlaneStress(s3, t3, stress, dsdepl);
   } else {
+    call();
     from_3d(s3, t3, stress, dsdepl, ncomp);
   }
 
@@ -234,11 +310,27 @@ void abq_umat_to_peridigm_upermat(UmatFn dfunc, double* stressnew, double* state
     double s3[6], e3[6], de3[6], t3[36] = {}, ddsddt3[6] = {}, drplde3[6] = {};
     to_3d(s, zero, de, s3, e3, de3, ntens);
     double sse = 0, spd = 0, scd = 0, rpl = 0, drpldt = 0, pnewdt = 1.0;
-    dfunc(s3, statev.data(), t3, sse, spd, scd, rpl, ddsddt3, drplde3, drpldt, e3, de3, times, dt, temp, dtemp,
-          predef, dpred, kWrapperName, 3, 3, 6, nstatev, props, nprops, coords, kIdentity, pnewdt, celent, kIdentity,
-          kIdentity, 1, 1, 1, 1, jstep, 1);
+    auto call = [&] {
+      dfunc(s3, statev.data(), t3, sse, spd, scd, rpl, ddsddt3, drplde3, drpldt, e3, de3, times, dt, temp, dtemp,
+            predef, dpred, kWrapperName, 3, 3, 6, nstatev, props, nprops, coords, kIdentity, pnewdt, celent,
+            kIdentity, kIdentity, 1, 1, 1, 1, jstep, 1);
+    };
+    if (ntens == 3) {
+      auto restore = [&] {
+        sse = spd = scd = rpl = drpldt = 0.0;
+        pnewdt = 1.0;
+        std::fill_n(ddsddt3, 6, 0.0);
+        std::fill_n(drplde3, 6, 0.0);
+      };
+      plane_stress(call, restore, statev.data(), nstatev, s3, t3, de3, "abq_umat_to_peridigm_upermat");
+    } else {
+      call();
+    }
     double ds[6], tel[36];
-    from_3d(s3, t3, ds, tel, ntens);
+    if (ntens == 3)
+      elementhandling::CondensePlaneStress(s3, t3, ds, tel);
+    else
+      from_3d(s3, t3, ds, tel, ntens);
     for (int k = 0; k < ntens; ++k) stressnew[j + np * static_cast<std::size_t>(k)] += ds[k];
     for (int k = 0; k < nstatev; ++k) statenew[j + np * static_cast<std::size_t>(k)] = statev[static_cast<std::size_t>(k)];
   }

@@ -3,6 +3,10 @@
 // ANSYS USERMAT list (cyclic order), a MUESLI-style three-dimensional
 // routine with a leading material id, and a Peridigm-style block of points.
 //
+// A 3-component element is brought to plane stress: the material is called
+// once per trial of the thickness-strain iteration, each trial from the
+// increment's start (elementhandling::IteratePlaneStress).
+//
 // Each adapter takes the material routine as a FunctionRef: C++ callers pass
 // the library routine (or a lambda) and nothing on the way allocates or
 // touches Python; the Python frame passes a callable or a capsule.

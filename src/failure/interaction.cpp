@@ -87,7 +87,10 @@ void ContactStiffness(const double* args, int csflag, double& k, double& eeff, i
       const double e = hertz_modulus(e1, nu1, e2, nu2);
       if (!elastic_inputs_usable(csflag, e, reff, r1, r2)) break;
       eeff = e;
-      k = kPi * r2 * eeff / (std::log(r2 / std::sqrt(4.0 * fx * r1 / (kPi * eeff))) + 1.886);
+      // Half-width of the line contact of length 2 r2 under the force per
+      // length fx / (2 r2), as contactradius flag 6 gives it.
+      const double b = std::sqrt(4.0 * (fx / (2.0 * r2)) * r1 / (kPi * eeff));
+      k = kPi * r2 * eeff / (std::log(r2 / b) + 1.886);
       break;
     }
     default:

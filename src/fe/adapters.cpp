@@ -1,7 +1,11 @@
 // Element layouts to and from full 3-D.
 #include "fe/adapters.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/array.hpp"
+#include "core/errorhandling.hpp"
 #include "math/linalg.hpp"
 #include "mechanics/lamina.hpp"
 
@@ -132,6 +136,39 @@ void GetElemOutputFrom3D(const double* stress3d, const double* tangent3d, double
     case 4: GetPlaneStrainOutputFrom3D(stress3d, tangent3d, stresselem, tangentelem, isaxial); break;
     case 6: GetHexOutputFrom3D(stress3d, tangent3d, stresselem, tangentelem); break;
     default: break;
+  }
+}
+
+bool PlaneStressStep(const double* stress3d, const double* tangent3d, double* dstran3d, int k,
+                     std::string_view routine) {
+  double smax = 0.0, cmax = 0.0, emax = 0.0;
+  for (int i = 0; i < 6; ++i) {
+    smax = std::max(smax, std::fabs(stress3d[i]));
+    emax = std::max(emax, std::fabs(dstran3d[i]));
+  }
+  for (int i = 0; i < 36; ++i) cmax = std::max(cmax, std::fabs(tangent3d[i]));
+  const double s33 = stress3d[2], c33 = tangent3d[14];
+  if (std::fabs(s33) <= 1e-10 * std::max(smax, cmax * emax)) return true;
+  if (!std::isfinite(s33) || !(c33 > 0.0 && std::isfinite(c33)) || k >= kPlaneStressTrials) {
+    report(-1, routine, ": plane stress not reached, last iterate kept");
+    return true;
+  }
+  dstran3d[2] -= s33 / c33;
+  return false;
+}
+
+void CondensePlaneStress(const double* stress3d, const double* tangent3d, double* stressps, double* tangentps) {
+  static constexpr int kPlane[3] = {1, 2, 4};
+  auto T = cmat(tangent3d, 6, 6);
+  auto Q = mat(tangentps, 3, 3);
+  const double c33 = T(3, 3);
+  for (int i = 1; i <= 3; ++i) {
+    const int pi = kPlane[i - 1];
+    stressps[i - 1] = stress3d[pi - 1];
+    for (int j = 1; j <= 3; ++j) {
+      const int pj = kPlane[j - 1];
+      Q(i, j) = c33 != 0.0 ? T(pi, pj) - T(pi, 3) * T(3, pj) / c33 : T(pi, pj);
+    }
   }
 }
 

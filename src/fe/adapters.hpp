@@ -9,6 +9,8 @@
 // Every routine here is a fixed-size, heap-free per-point kernel.
 #pragma once
 
+#include <string_view>
+
 namespace taviro::elementhandling {
 
 // `transverse`(6) = (g13, g23, e33, s13, s23, s33): the out-of-plane values a
@@ -43,6 +45,37 @@ void GetHexOutputFrom3D(const double* stress3d, const double* tangent3d, double*
 // Dispatch on n (3, 4, 6); any other n leaves the outputs as they are.
 void GetElemOutputFrom3D(const double* stress3d, const double* tangent3d, double* stresselem, double* tangentelem,
                          int n, const bool* isaxial = nullptr);
+
+// Plane stress of a three-dimensional material whose stress depends on the
+// path: the thickness strain increment dstran3d[2] is iterated by Newton's
+// method with the material's own tangent entry C33 until s33 vanishes,
+// |s33| <= 1e-10 max(max |s_ij|, max |C_ij| max |de_k|).  `trial()` is one
+// evaluation of the material from the increment's start (the caller brings
+// the state, the stress and the in/out scalars back before each one) at the
+// current dstran3d; it writes stress3d and tangent3d (Nye order).  At most
+// kPlaneStressTrials trials; where C33 is not positive and finite, s33 is
+// not finite or the limit is reached, the last trial is kept and -1 is
+// recorded naming `routine`.  The last trial's outputs are the result.
+inline constexpr int kPlaneStressTrials = 25;
+
+// After trial number `k`: true when the iteration ends (converged, or -1
+// recorded), else dstran3d[2] takes the Newton step.
+bool PlaneStressStep(const double* stress3d, const double* tangent3d, double* dstran3d, int k,
+                     std::string_view routine);
+
+template <class Trial>
+void IteratePlaneStress(Trial&& trial, const double* stress3d, const double* tangent3d, double* dstran3d,
+                        std::string_view routine) {
+  for (int k = 1;; ++k) {
+    trial();
+    if (PlaneStressStep(stress3d, tangent3d, dstran3d, k, routine)) return;
+  }
+}
+
+// The plane-stress result of such a point: the in-plane components (1, 2, 4)
+// of the stress and the tangent condensed in the 33 direction,
+// Q_ij = C_ij - C_i3 C_3j / C33 (the plain selection where C33 is 0).
+void CondensePlaneStress(const double* stress3d, const double* tangent3d, double* stressps, double* tangentps);
 
 // Out-of-plane strain of plane stress: -(nu31 / e33) s11 - (nu32 / e33) s22.
 double GetPlaneStressEpsZZ(double e33, double nu31, double nu32, double s11, double s22);
