@@ -323,7 +323,7 @@ def messages(widths: dict | None = None) -> list[Message]:
             home, i1, i2 = SINKS[name]
             if home is not None and src.rel != home:
                 continue
-            if name == "record" and len(args) != 4:
+            if name == "record" and len(args) not in (4, 5):  # (unit, line, first, second[, code])
                 continue
             if name == "report" and (len(args) < 2 or literal_text(args[0]) is not None):
                 continue

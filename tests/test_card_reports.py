@@ -329,6 +329,37 @@ CASES = {
         # the third line comes round to the first row again
         lambda: same(md.temperatures, [293.15, 353.15]) and same(md.secantprops[:, 1, 1], [1800, 2800])),
 
+    # -- a line whose T= names a grid temperature other than that of the row
+    # it fills (one row counter for all types): reported at the first such
+    # line, the values left where the counter puts them
+    "material: a line of another type moves the secant rows": (
+        read_material, block(2, "+Temperature\n300 350\n+Calibration, TYPE=Alpha1, T=300\n0 1 1 2\n"
+                                "+Calibration, TYPE=Secant, T=300\n0 3000 0.01 2800 0.02 2500\n"
+                                "+Calibration, TYPE=Secant, T=350\n0 2000 0.01 1800 0.02 1500\n"),
+        "Error: +Calibration line fills grid row 2, not the row of its T=.", 6,
+        lambda: same(md.secantprops[:, :, 1], [[2000, 1800, 1500], [3000, 2800, 2500]])
+        and _taviro.resin.getmodulusfromtable(0.01, 300.0) == 1800.0),
+    "material: lines grouped by temperature": (
+        read_material, block(2, "+Temperature\n300 325 350\n" + "".join(
+            f"+Calibration, TYPE={kind}, T={t}\n0 {e} 0.01 {e - 200}\n"
+            for t, e in ((300, 3000), (325, 2500), (350, 2000)) for kind in ("Secant", "Shear"))),
+        "Error: +Calibration line fills grid row 2, not the row of its T=.", 6,
+        lambda: same(md.secantprops[:, 0, 1], [3000, 2000, 2500])),
+
+    # -- a factor table on a block whose own list is not ascending: the
+    # factor rows follow the ascending grid
+    "material: factors with a descending list": (
+        read_material, block(1, "+Temperature\n80 20\n+Elastic\n140000 0.3\n+Strength\n1500\n"
+                                "+Table, TYPE=TEMPERATURE\n0.9 1.0 0.8\n1.0 1.0 1.0\n"),
+        "Error: MATID=1: factors follow the ascending grid, not +Temperature.", 1,
+        lambda: same(md.peprops[[0, 9], 0, 0], [126000, 140000]) and same(md.psprops[[0, 10], 0, 0], [1200, 1500])),
+    "material: factors in force from an earlier block, a descending list": (
+        read_material, block(1, "+Temperature\n20 80\n+Elastic\n140000 0.3\n+Strength\n1500\n"
+                                "+Table, TYPE=TEMPERATURE\n1.0 1.0 1.0\n0.9 1.0 0.8\n")
+        + block(2, "+Temperature\n80 20\n+Elastic\n3500 0.35\n+Strength\n80\n"),
+        "Error: MATID=2: factors follow the ascending grid, not +Temperature.", 12,
+        lambda: same(md.peprops[[0, 9], 1, 0], [3500, 3150])),
+
     # -- a calibration line shorter than its table (the type's longest line):
     # the rest of its row reads 0
     "material: three secant points at one temperature, four at the other": (
@@ -408,6 +439,11 @@ EXTREMES = {
                     "Error: +Table layer -2147483648 is not in 1 to 2 (the ply count)."),
     "calibration grid": (read_material, FIBRE + block(-2147483648, "+Temperature\n293.15\n" + SECANT_293),
                          "Error: MATID=-2147483648: T= lines fill the job's grid, not its +Temperature."),
+    "factor order": (read_material, block(-2147483648, "+Temperature\n80 20\n+Elastic\n1 0.3\n+Strength\n1\n"
+                                                       "+Table, TYPE=TEMPERATURE\n1 1 1\n1 1 1\n"),
+                     "Error: MATID=-2147483648: factors follow the ascending grid, not +Temperature."),
+    "elastic reading": (read_material, block(-2147483648, "+Elastic\n9 9 9 0.3 0.3 0.3 0.3 0.3 0.3\n"),
+                        "Note: MATID=-2147483648: +Elastic values 4-9 all at most 1, read moduli first."),
 }
 
 
@@ -466,6 +502,23 @@ SILENT = {
     "material: a list that is not the grid, no calibration line": (
         read_material, block(1, "+Temperature\n20 80\n") + block(2, "+Temperature\n20 50\n+Elastic\n1000 0.25\n"),
         lambda: same(md.temperatures, [20, 50, 80]) and md.peprops[0, 1, 0] == 1000),
+    "material: T= labels that are no grid temperature": (
+        read_material, block(2, "+Temperature\n300 350\n+Calibration, TYPE=Secant, T=1\n0 1 1 2\n"
+                                "+Calibration, TYPE=Secant, T=300K\n0 3 1 4\n"
+                                "+Calibration, TYPE=Secant, T=320\n0 5 1 6\n"),
+        lambda: same(md.secantprops[:, 0, 1], [5, 3])),
+    "material: T= labels in a job without a grid": (
+        read_material, block(2, "+Calibration, TYPE=Secant, T=300\n0 1 1 2\n"
+                                "+Calibration, TYPE=Secant, T=350\n0 3 1 4\n"),
+        lambda: same(md.secantprops[:, 0, 1], [3])),
+    "material: T= labels of the rows they fill, in any form": (
+        read_material, block(2, "+Temperature\n293.15 353.15\n+Calibration, TYPE=Secant, T= 2.9315E2, first\n"
+                                "0 1 1 2\n+Calibration, TYPE=Secant, T=353.15\n0 3 1 4\n"),
+        lambda: same(md.secantprops[:, 0, 1], [1, 3])),
+    "material: factors with an ascending list": (
+        read_material, block(1, "+Temperature\n20 80\n+Elastic\n140000 0.3\n+Strength\n1500\n"
+                                "+Table, TYPE=TEMPERATURE\n1.0 1.0 1.0\n0.9 1.0 0.8\n"),
+        lambda: same(md.peprops[[0, 9], 0, 0], [140000, 126000])),
     "material: calibration lines in a block without a list": (
         read_material, block(1, "+Temperature\n20 50 80\n")
         + block(2, "".join(f"+Calibration, TYPE=Secant, T={t}\n0 {t} 1 {t + 1}\n" for t in (20, 50, 80))),

@@ -444,6 +444,7 @@ def test_mirror_loadings_open_the_same_area():
     ([0, 0, 0, 0, 0, 0], QI),                         # no load
     ([0, 0, 0.004, 0, 0, 0], QI),                     # balanced layup in pure shear: F = 0
     ([-0.004, "F0", 0, 0, 0, 0], QI),                 # axial strain without axial force
+    ([1e-200, 0.004, 0, 0, 0, 0], QI),                # an axial strain so small that G is NaN
 ])
 def test_undefined_energy_release_rate_without_buckling_is_zero(errors, d, layup):
     if d[1] == "F0":
@@ -475,10 +476,11 @@ def test_undefined_energy_release_rate_is_the_limit_without_buckling():
     assert lo == pytest.approx(0.107, abs=1e-3) and hi == pytest.approx(-0.525, abs=1e-3)
 
 
-def test_undefined_energy_release_rate_with_buckling_is_reported(errors):
-    r = dl.delacompgrowth(F(QI), T, F([0, -0.004, 0, 0, 0, 0]), 2, props(), 150.0, 60.0, 0.0, 20.0, 30.0, 3)
+@pytest.mark.parametrize("e0, why", [(0.0, "zero axial strain or force"), (1e-200, "not a number")])
+def test_undefined_energy_release_rate_with_buckling_is_reported(errors, e0, why):
+    r = dl.delacompgrowth(F(QI), T, F([e0, -0.004, 0, 0, 0, 0]), 2, props(), 150.0, 60.0, 0.0, 20.0, 30.0, 3)
     assert int(errors.errstat) == -2
-    assert message(errors) == "delacompgrowth: G undefined (zero axial strain or force, buckled sublaminate)"
+    assert message(errors) == f"delacompgrowth: G undefined ({why}, buckled sublaminate)"
     np.testing.assert_array_equal(r[3:6], np.tile([[30.0], [20.0], [600.0]], (1, 4)))
     np.testing.assert_array_equal(r[6:8, 1:], 0.0)
     assert np.isnan(r[8:12, 1:]).all()
@@ -501,7 +503,18 @@ def strips_positive(length_, width_, e, a, b, inc=0.1):
             and width_ - 2 * (b + inc) > 0 and length_ - 2 * (a + inc) > 0)
 
 
-@pytest.mark.parametrize("e, stop", [(0.0, 301), (5.0, 68)])
+def next_size(e, a, b, width=40.0):
+    """The half sizes after one step of the edge run from (a, b), by the Paris
+    law of the strip model's rates."""
+    abd, s1, s2 = stack_abd(WIDE, 1, 16), stack_abd(WIDE, 1, 2), stack_abd(WIDE, 3, 16)
+    dof = strain(-0.006)
+    fc = F(np.stack([abd @ dof, s1 @ dof, s2 @ dof]))
+    g = dl.energyreleaserate(dof, abd, F(np.stack([s1, s2])), a, b, width, 150.0, 0.0, fc, e_in=e)
+    rate = paris(g[:2], 2.0, 0.1)
+    return a + rate[0], b + rate[1]
+
+
+@pytest.mark.parametrize("e, stop", [(0.0, 301), (5.0, 68), (2.0, 177)])
 def test_compression_growth_stops_at_the_specimen_edge(errors, e, stop):
     r = edge_run(400, e)
     last = int(np.nonzero(r[0])[0][-1])
@@ -509,7 +522,14 @@ def test_compression_growth_stops_at_the_specimen_edge(errors, e, stop):
     assert not r[:, last + 1:].any() and np.isfinite(r).all()
     for c in range(1, last + 1):  # every column was computed with all strips positive
         assert strips_positive(150.0, 40.0, e, r[3, c - 1] / 2, r[4, c - 1] / 2)
-    assert not strips_positive(150.0, 40.0, e, r[3, last] / 2, r[4, last] / 2)
+    # every column written lies inside the specimen
+    assert all(strips_positive(150.0, 40.0, e, r[3, c] / 2, r[4, c] / 2, inc=0.0) for c in range(last + 1))
+    a, b = r[3, last] / 2, r[4, last] / 2
+    # the run stops where no further step can be computed, or where the next
+    # one would leave the specimen (e = 2: the width would jump to 49.2)
+    if strips_positive(150.0, 40.0, e, a, b):
+        an, bn = next_size(e, a, b)
+        assert not strips_positive(150.0, 40.0, e, an, bn, inc=0.0) and 2 * bn > 40.0
     assert r[4, last] < 40.0 - 2 * abs(e)
     assert int(errors.errstat) == -1
     assert message(errors) == f"delacompgrowth: delamination at the specimen edge, stopped at cycle {stop}"
@@ -517,6 +537,14 @@ def test_compression_growth_stops_at_the_specimen_edge(errors, e, stop):
     errors.rsxerr(True)
     np.testing.assert_array_equal(edge_run(stop, e), r[:, :stop + 1])
     assert int(errors.errstat) == 0
+
+
+@pytest.mark.parametrize("width, length", [(20.0, 0.0), (0.0, 30.0), (-5.0, 30.0), (20.0, -1.0)])
+def test_compression_growth_refuses_a_delamination_without_size(errors, width, length):
+    r = dl.delacompgrowth(F(QI), T, strain(-0.004), 2, props(), 150.0, 60.0, 0.0, width, length, 3)
+    assert not r.any()
+    assert int(errors.errstat) == -2
+    assert message(errors) == "delacompgrowth: the delamination width and length must be positive"
 
 
 def test_compression_growth_of_a_delamination_wider_than_the_specimen(errors):

@@ -139,8 +139,12 @@ def test_peak_and_bottom_slots_within_a_cycle():
     s = np.array(stresses)
     np.testing.assert_allclose(p.statev[19:25], np.maximum(0.0, (s / xt).max(axis=0)), rtol=1e-14)
     np.testing.assert_allclose(p.statev[25:31], np.minimum(0.0, (s / xt).min(axis=0)), rtol=1e-14)
-    np.testing.assert_allclose(p.statev[31:37], np.abs(s / xc).max(axis=0), rtol=1e-14)
-    np.testing.assert_allclose(p.statev[37:43], 0.0)
+    # The compressive ratios are signed (compression negative): the bottom is
+    # the compressive peak, the shear components count both ways.
+    rc = s / np.abs(xc)
+    np.testing.assert_allclose(p.statev[31:37], np.maximum(0.0, rc.max(axis=0)), rtol=1e-14)
+    np.testing.assert_allclose(p.statev[37:43], np.minimum(0.0, rc.min(axis=0)), rtol=1e-14)
+    assert np.all(p.statev[37:40][:2] < 0) and p.statev[40] < 0     # 11, 22 and 12 went into compression
 
 
 def test_bottoms_only_at_multiples_of_the_period_and_reset_after_half_a_time_unit():
@@ -162,8 +166,8 @@ def test_exponential_and_table_jumps():
     p = Point(ply_props())
     p.run_periods([0.003, 0.001, 0, 0.002, 0, 0], 3)
     k = np.log(1000.0) / 3.0
-    # time(1) at the bottom increment is te - dtime = 0.75, 1.75, 2.75.
-    want = [max(1, round(np.exp(k * t)) - round(np.exp(k * (t - 1)))) for t in (0.75, 1.75, 2.75)]
+    # The counter gets the start of the period that ends: 0, 1, 2.
+    want = [max(1, round(np.exp(k * t)) - round(np.exp(k * (t - 1)))) for t in (0.0, 1.0, 2.0)]
     assert [p.history[i][43] for i in (3, 7, 11)] == want
     assert p.history[-1][0] == 1 + sum(want)
     # Algorithm 3: to the tabulated cycle of the period.
@@ -171,7 +175,7 @@ def test_exponential_and_table_jumps():
               nsteps=1)
     p = Point(ply_props())
     p.run_periods([0.003, 0.001, 0, 0.002, 0, 0], 3, per_period=4, period=4.0)
-    # time(1) at the bottoms is 3, 7, 11: periods 1, 2, 3.
+    # The counter gets 0, 4, 8 at the bottoms: periods 1, 2, 3.
     assert [p.history[i][0] for i in (3, 7, 11)] == [50.0, 300.0, 900.0]
     assert int(eh.errstat) == 0
 
@@ -207,7 +211,7 @@ def test_algorithms_0_and_6_count_every_completed_cycle(algo):
     keep = [k for k in range(77) if k != 76]
     np.testing.assert_array_equal(h[:, keep], ref[:, keep])
     assert list(h[3::4, 0]) == list(range(2, 22)) and np.all(h[:, 43] == 1.0)
-    assert h[-1, 61] < 0.4                       # G12 keeps degrading (0.997 when frozen at cycle 1)
+    assert np.all(np.diff(h[3::4, 61]) < 0)      # G12 degrades at every bottom (frozen at cycle 1 otherwise)
     assert h[-1, 76] < HUGE                      # the allowable jump is still evaluated
 
 
@@ -272,6 +276,66 @@ def test_the_counter_gets_the_time_of_the_period_a_bottom_passed():
         p.increment(e0, e1 - e0, t0, t0, t1 - t0)
     n = [h[0] for h in p.history]
     assert (n[3], n[8], n[-1]) == (50.0, 300.0, 900.0) and n[7] == 50.0
+    assert int(eh.errstat) == 0
+
+
+@pytest.mark.parametrize("times", [[0.0, 4.0], [0.0, 4.5], [0.0, 3.8, 4.0], [0.0, 3.4, 4.0], [0.0, 3.9, 4.1],
+                                   [0.0, 3.9, 4.1, 8.2]])
+def test_the_counter_gets_the_start_of_the_period_whatever_the_increments(times):
+    """Table by period (4 s): the k-th bottom counts with the step time
+    (k - 1) 4, so the first bottom reads row 1 (50) and the second row 2
+    (300), however long the increment that reaches or passes it."""
+    set_steps(step_column(algo=3, period=4.0, tcalc=12.0, rows=3)[:, None], cycles=[[50.0], [300.0], [900.0]],
+              nsteps=1)
+    p = Point(ply_props())
+    amp = np.array([0.003, 0.001, 0, 0.002, 0, 0])
+    for t0, t1 in zip(times[:-1], times[1:]):
+        e0, e1 = amp * np.sin(np.pi * t0 / 4.0) ** 2, amp * np.sin(np.pi * t1 / 4.0) ** 2
+        p.increment(e0, e1 - e0, t0, t0, t1 - t0)
+    want = {1: 50.0, 2: 300.0}[int(times[-1] // 4)]
+    assert p.statev[0] == want and int(eh.errstat) == 0
+
+
+def residual(m, nf, floor, al, be):
+    """The residual law of the gradual degradation after m of N_f cycles."""
+    l4 = np.log10(4.0)
+    r = (np.log10(m) + l4) / (np.log10(nf) + l4)
+    return (1.0 - r ** be) ** (1.0 / al) * (1.0 - floor) + floor
+
+
+@pytest.mark.parametrize("fraction", [0.5, 0.999])
+def test_a_compressive_cycle_degrades_towards_its_own_peak(fraction):
+    """Cycles 0 -> -0.6 Xc1 -> 0 along the fibres, the second after a jump to
+    a fraction of the life N_f: compression-governed, the residual
+    compressive strength follows the law whose floor is the applied peak
+    0.6, so it stays above 0.6 until N_f."""
+    props = ply_props()
+    e, xf, _, _, alpha_c, _, beta_c, _, _, a, b = fat.getshokriehproperties(props, 293.0)[:11]
+    e11 = nye(*e)[0, 0]                                    # the tangent of a fresh point (E1..G23, nu12..nu23)
+    eps = -0.6 * 1200.0 / e11
+
+    def life(st, sb):                                      # N_f of the constant-life law (u = v = 1)
+        z, q, c = (st - sb) / 2, (st + sb) / 2, abs(xf[1] / xf[0])
+        return (z / ((1 - q) * (c + q)) / a[0]) ** (1 / b[0])
+
+    def cycle(p, t):
+        p.increment(np.zeros(6), np.array([eps, 0, 0, 0, 0, 0]), t, t, 0.5)
+        p.increment(np.array([eps, 0, 0, 0, 0, 0]), np.array([-eps, 0, 0, 0, 0, 0]), t + 0.5, t + 0.5, 0.5)
+        peak = p.history[-2]                               # the extremes of the cycle, before the reset
+        return life(max(peak[19], 1e-8), peak[25]), -min(peak[31], peak[37])
+
+    nf = life(1e-8, -0.6 * 1200.0 / 2000.0)
+    # the first cycle jumps to the fraction of the life
+    set_steps(step_column(algo=1, period=1.0, njmin=np.floor(fraction * nf))[:, None], nsteps=1)
+    p = Point(props)
+    nf1, sc = cycle(p, 0.0)
+    assert sc == pytest.approx(0.6, rel=1e-12) and nf1 == pytest.approx(nf, rel=1e-12) and 1e4 < nf < 1e6
+    nf, sc = cycle(p, 1.0)
+    m = p.statev[46] * nf
+    assert fraction * nf < m < nf
+    dfc = p.statev[65]
+    assert dfc == pytest.approx(residual(m, nf, sc, alpha_c[0], beta_c[0]), rel=1e-9)
+    assert sc < dfc < 1.0 and (fraction < 0.9 or dfc - sc < 0.05)
     assert int(eh.errstat) == 0
 
 

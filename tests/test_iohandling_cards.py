@@ -245,6 +245,58 @@ def test_factor_table_of_another_size_does_not_scale(tmp_path):
     np.testing.assert_array_equal(md.psprops[:, 0, 0], list(range(10, 110, 10)) + [0] * 10)
 
 
+@pytest.mark.parametrize("n", [1, 6, 9, 10])
+def test_scaled_strengths_take_ten_rows_per_temperature(tmp_path, n):
+    """Rows 1-10 hold the first grid temperature's strengths whatever the
+    list's length (the readers take X12, X13, X23 and the interlaminar
+    strength from rows 7-10); temperature k starts at row 10 (k - 1) + 1."""
+    two_ply_model(tmp_path, (1,))
+    strength = np.arange(1.0, n + 1) * 100
+    F = np.array([[1.0, 1.0] + [1.0] * n, [0.5, 0.8] + list(np.linspace(0.9, 0.5, n))])
+    read_material(tmp_path, block(1, "+Temperature\n293 353\n+Elastic\n1000 0.25\n+Strength\n"
+                                     + " ".join(repr(float(x)) for x in strength) + "\n+Table, TYPE=TEMPERATURE\n"
+                                     + " ".join(repr(float(x)) for x in F.ravel()) + "\n"))
+    want = np.zeros(20)
+    want[:n], want[10:10 + n] = strength * F[0, 2:], strength * F[1, 2:]
+    np.testing.assert_array_equal(md.psprops[:, 0, 0], want)
+    assert err.errstat == 0
+
+
+NINE = {  # unscaled list, factor on the moduli at 120: the reading of 20 holds at 120 as well
+    "GPa, ratios in the middle": ([3.5, 3.5, 3.5, 0.35, 0.35, 0.35, 1.3, 1.3, 1.3], 0.7, False),
+    "MPa, ratios last": ([1e5, 2e4, 2e4, 5e3, 5e3, 4e3, 0.3, 0.3, 0.45], 4.0, True),
+}
+
+
+@pytest.mark.parametrize("values, factor, moduli_first", NINE.values(), ids=list(NINE))
+def test_nine_elastic_values_keep_their_reading_at_every_temperature(tmp_path, values, factor, moduli_first):
+    two_ply_model(tmp_path, (1,))
+    v = np.array(values)
+    scaled = v * factor
+    if moduli_first:       # moduli first: the ratios (last three) scaled past 1
+        scaled[:6] = v[:6]
+    else:                  # ratios in the middle: the shear moduli scaled below 1
+        scaled[3:6] = v[3:6]
+    f = np.concatenate([np.ones(10), scaled / v, [1.0]])
+    read_material(tmp_path, block(1, "+Temperature\n20 120\n+Elastic\n" + " ".join(map(repr, values))
+                                     + "\n+Strength\n100\n+Table, TYPE=TEMPERATURE\n"
+                                     + " ".join(repr(float(x)) for x in f) + "\n"))
+    order = [0, 1, 2, 6, 7, 8, 3, 4, 5] if moduli_first else list(range(9))
+    np.testing.assert_array_equal(md.peprops[:9, 0, 0], v[order])
+    np.testing.assert_array_equal(md.peprops[9:, 0, 0], scaled[order])
+    # the reading a list of its own would get at 120 is the other one
+    assert not np.array_equal(nye(scaled, 9), scaled[order])
+    assert err.errstat == 0
+
+
+def test_nine_elastic_values_that_read_both_ways_are_noted(tmp_path):
+    two_ply_model(tmp_path, (1,))
+    read_material(tmp_path, block(1, "+Elastic\n1 1 1 0.3 0.3 0.3 0.2 0.2 0.2\n"))
+    np.testing.assert_array_equal(md.peprops[:9, 0, 0], [1, 1, 1, 0.2, 0.2, 0.2, 0.3, 0.3, 0.3])
+    assert int(err.errstat) == -1 and list(err.errintv) == [1, 1]
+    assert error_message() == "Note: MATID=1: +Elastic values 4-9 all at most 1, read moduli first."
+
+
 MATERIAL_CASES = {
     "same id twice: the later block": (
         block(1, ELASTIC_2 + "+Strength\n5 6\n") + block(1, "+Strength\n7\n"),

@@ -201,6 +201,14 @@ void search(const char* routine, double s, double gth, Step&& step, double& stra
 // no growth without a driving force (G <= 0, or G undefined).
 double driven_rate(double g, double cf, double nf) { return g > 0.0 ? GrowthRateParis(g, cf, nf) : 0.0; }
 
+// Whether everything the strip model computes from is finite (the half
+// sizes are checked at each step).
+bool finite_input(const CompModel& m, double width, double length, double extensdmg, double inc) {
+  auto all = [](const double* v, int n) { return std::all_of(v, v + n, [](double x) { return std::isfinite(x); }); };
+  return all(m.abd, 36) && all(m.abdsub, 72) && all(m.forcecases, 18) && all(m.dof, 6) && std::isfinite(m.force) &&
+         std::isfinite(width) && std::isfinite(length) && std::isfinite(extensdmg) && std::isfinite(inc);
+}
+
 // Whether a sublaminate of the compression model buckles at half sizes
 // (a, b), (a + inc, b) or (a, b + inc): it then sheds force onto the strips.
 bool any_buckled(const CompModel& m, double a, double b, double inc) {
@@ -463,6 +471,10 @@ void DelaCompGrowth(const double* layup, double tply, const double* indof, int d
   auto R = mat(results, 13, static_cast<index_t>(totalcycles) + 1);
   for (index_t m = 1; m <= R.size(); ++m) R.flat(m) = 0.0;
   if (cj < 1 || dela_interface < 1 || dela_interface >= nplies) return;  // refused by the Python entry
+  if (dmgwidth <= 0.0 || dmglength <= 0.0) {
+    report(-2, "delacompgrowth: the delamination width and length must be positive");
+    return;
+  }
 
   const PlySet plies(props, layup, tply, nplies);
   CompModel model(plies, dela_interface);
@@ -477,35 +489,53 @@ void DelaCompGrowth(const double* layup, double tply, const double* indof, int d
   R(5, 1) = dmgwidth;
   R(6, 1) = dmglength * dmgwidth;
   // The strip model divides by the axial strain and the axial force: at
-  // either zero its energy release rates are undefined.  Without a buckled
-  // sublaminate every strip carries the same strain and nothing is released
-  // (G = 0); with one the limits from either side differ: no growth.
-  const bool undefined = model.dof[0] == 0.0 || model.force == 0.0;
+  // either zero its energy release rates are undefined, and near zero they
+  // can come out as NaN.  Without a buckled sublaminate every strip carries
+  // the same strain and nothing is released (G = 0); with one the limits
+  // from either side differ: no growth.
+  const bool zero = model.dof[0] == 0.0 || model.force == 0.0;
+  const bool finite = finite_input(model, width, length, extensdmg, inc);
+  // The delamination (half sizes a, b) lies inside the specimen: its side
+  // strips and the strip ahead of it keep a positive size (a NaN fails too).
+  auto inside = [&](double a, double b, double enlarge) {
+    const double wl = width / 2.0 - b - extensdmg, wr = width / 2.0 - b + extensdmg;
+    return std::isfinite(a) && std::isfinite(b) && wl - 2.0 * enlarge > 0.0 && wr - 2.0 * enlarge > 0.0 &&
+           width - 2.0 * (b + enlarge) > 0.0 && length - 2.0 * (a + enlarge) > 0.0;
+  };
+  auto stop = [&](std::int64_t at) {
+    char msg[errorhandling::kMessageLength + 1];
+    std::snprintf(msg, sizeof msg, "delacompgrowth: delamination at the specimen edge, stopped at cycle %lld",
+                  static_cast<long long>(at));
+    report(-1, msg);
+  };
   std::int64_t cycle = 0;
   index_t col = 1;
   while (cycle < totalcycles) {
     const double a = R(4, col) / 2.0, b = R(5, col) / 2.0;
-    // Every strip of the five cases must keep a positive size (a NaN fails too).
-    const double wl = width / 2.0 - b - extensdmg, wr = width / 2.0 - b + extensdmg;
-    if (!(std::isfinite(a) && std::isfinite(b) && wl - 2.0 * inc > 0.0 && wr - 2.0 * inc > 0.0 &&
-          width - 2.0 * (b + inc) > 0.0 && length - 2.0 * (a + inc) > 0.0)) {
-      char msg[errorhandling::kMessageLength + 1];
-      std::snprintf(msg, sizeof msg, "delacompgrowth: delamination at the specimen edge, stopped at cycle %lld",
-                    static_cast<long long>(cycle));
-      report(-1, msg);
+    // Every strip of the five cases must keep a positive size.
+    if (!inside(a, b, inc)) {
+      stop(cycle);
       break;
     }
     double g[4];
     model.rates(a, b, width, length, extensdmg, inc, g);
-    if (undefined) {
+    const bool nan = finite && (std::isnan(g[0]) || std::isnan(g[1]) || std::isnan(g[2]) || std::isnan(g[3]));
+    if (zero || nan) {
       if (!any_buckled(model, a, b, inc))
         g[0] = g[1] = g[2] = g[3] = 0.0;
-      else
+      else if (zero)
         report(-2, "delacompgrowth: G undefined (zero axial strain or force, buckled sublaminate)");
+      else
+        report(-2, "delacompgrowth: G undefined (not a number, buckled sublaminate)");
     }
     const double dadn = driven_rate(g[0], cf, nf), dbdn = driven_rate(g[1], cf, nf);
-    cycle += cj;
     const double an = a + cj * dadn, bn = b + cj * dbdn;
+    // A step that takes the delamination past the specimen is not written.
+    if (!inside(an, bn, 0.0)) {
+      stop(cycle);
+      break;
+    }
+    cycle += cj;
     ++col;
     const double column[13] = {static_cast<double>(cycle), model.force, model.dof[0] * length, 2.0 * an, 2.0 * bn,
                                4.0 * an * bn, dadn, dbdn, g[0], g[1], g[2], g[3], 0.0};

@@ -293,11 +293,13 @@ void GetShokrieh(double* stress, double* ddsdde, double* statev, const double* s
   }
   if (dbg) print("Stress Update Ende");
 
-  // 12. Peaks and bottoms of the running cycle.
+  // 12. Peaks and bottoms of the running cycle; the compressive ratios are
+  // signed (compression negative), so that the bottom is the compressive
+  // peak the gradual degradation takes.
   if (dbg) print("Save peak / bottom stresses");
   for (int i = 0; i < 6; ++i) {
     const double rt = stress[i] / pp.xt(i);
-    const double rc = std::fabs(stress[i] / pp.xc(i));
+    const double rc = stress[i] / std::fabs(pp.xc(i));
     S(20 + i) = std::fmax(S(20 + i), rt);
     S(26 + i) = std::fmin(S(26 + i), rt);
     S(32 + i) = std::fmax(S(32 + i), rc);
@@ -316,17 +318,19 @@ void GetShokrieh(double* stress, double* ddsdde, double* statev, const double* s
     // period (its ends no longer fall on whole periods after a cutback).
     // One increment is one bottom however many periods it passes; a bottom
     // reached by passing is evaluated as if the increment had ended on the
-    // last whole period it reached.
+    // last whole period it reached.  At the k-th bottom the cycle counter
+    // gets the start of that period, (k - 1) P, whatever the increments.
     const double te = time[0] + dtime;
-    double t_count = time[0];  // step time given to the cycle counter
+    double t_count = 0.0;  // step time given to the cycle counter
     bottom = te >= st.period / 2.0 && std::fmod(std::round(1000.0 * (te - st.period)), st.pm) == 0.0;
-    if (!bottom) {
+    if (bottom) {
+      t_count = std::round(1000.0 * (te - st.period)) / st.pm * st.period;
+    } else {
       const double k = std::floor(std::round(1000.0 * te) / st.pm);
       if (k >= 1.0 && k * st.pm > std::round(1000.0 * time[0])) {
         bottom = true;
-        const double overshoot = te - k * st.period;
-        t_count = time[0] - overshoot;
-        t_total = time[1] - overshoot;
+        t_count = (k - 1.0) * st.period;
+        t_total = time[1] - (te - k * st.period);
       }
     }
     if (dbg) print("Bottom of cycle?");
@@ -379,13 +383,22 @@ void GetShokrieh(double* stress, double* ddsdde, double* statev, const double* s
           const double e0 = pc.e[i], en = pc.e[i] * de[i];
           const bool comp = std::fabs(S(38 + i)) > std::fabs(S(20 + i));
           const int ef = i < 3 ? 2 * i + (comp ? 1 : 0) : i + 3;
+          // The jump takes compressive magnitudes: a cycle that reaches
+          // compression hands its compressive peak and bottom (0 when the
+          // cycle reaches tension); one without compression its ratios.
+          const bool compressive = comp && S(38 + i) < 0.0;
+          double peak = comp ? S(32 + i) : S(20 + i);
           double sb = comp ? S(38 + i) : S(26 + i);
+          if (compressive) {
+            peak = -S(38 + i);
+            sb = std::fmax(-S(32 + i), 0.0);
+          }
           const double jump = AllowableCycleJump(
-              comp ? S(32 + i) : S(20 + i), sb, pc.xt(i), pc.xc(i), comp ? pc.xc(i) : pc.xt(i), e0, pc.epsf[ef],
+              peak, sb, pc.xt(i), pc.xc(i), comp ? pc.xc(i) : pc.xt(i), e0, pc.epsf[ef],
               pc.a[i], pc.b[i], pc.u[i], pc.v[i], rellife[i], comp ? pc.ac[i] : pc.at[i], comp ? pc.bc[i] : pc.bt[i],
               pc.gam[i], pc.lam[i], comp ? pc.xc(i) * dfc : pc.xt(i) * dft, en, de[i], comp ? dfc : dft, degr,
               kJumpFraction);
-          (comp ? S(38 + i) : S(26 + i)) = sb;
+          if (!compressive) (comp ? S(38 + i) : S(26 + i)) = sb;
           jmin = std::fmin(jmin, jump);
         }
         S(77) = jmin;

@@ -27,14 +27,15 @@ constexpr sv kKeywords = "Error: Error in GetNumberOfKeywords";
 constexpr sv kFileLength = "Error: Error in GetFileLength";
 constexpr sv kCardStops = "*+";
 
-// Records code -2 with the file line and the unit as integer context.
-void record(int unit, int line, sv first, sv second) {
+// Records the code (-2 unless given) with the file line and the unit as
+// integer context.
+void record(int unit, int line, sv first, sv second, int code = -2) {
   if (errorhandling::errstat != 0) return;
   const auto msg = make_message(first, second);
   const int intv[2] = {line, unit};
   static const double realv[2] = {0.0, 0.0};
   static const int asciim[16] = {};
-  errorhandling::xerr(-2, sv(msg.data(), msg.size()), View<const int, 1>(intv, 2), View<const double, 1>(realv, 2),
+  errorhandling::xerr(code, sv(msg.data(), msg.size()), View<const int, 1>(intv, 2), View<const double, 1>(realv, 2),
                       View<const int, 2>(asciim, 8, 2));
 }
 
@@ -379,7 +380,7 @@ bool read_block(int unit, std::vector<int>& values, std::int64_t cap, int& over_
 }
 
 void report_block_error(int unit, int line) { read_error(unit, line, kDataPoints); }
-void report_card_error(int unit, int line, sv message) { record(unit, line, message, {}); }
+void report_card_error(int unit, int line, sv message, int code) { record(unit, line, message, {}, code); }
 
 // ---------------------------------------------------------------------------
 // Block structure.

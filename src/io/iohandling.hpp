@@ -214,8 +214,9 @@ void skip_block(int unit);
 
 // Records code -2 with the GetDataPoints read-error message at the line.
 void report_block_error(int unit, int line);
-// Records code -2 with a card reader's own message at the line.
-void report_card_error(int unit, int line, std::string_view message);
+// Records code -2 (or the code given: -1 for a note) with a card reader's
+// own message at the line.
+void report_card_error(int unit, int line, std::string_view message, int code = -2);
 
 // The block structure of a card: whether a block is open, its id and its
 // header line, and the reports of a broken structure.  Each report is -2

@@ -24,11 +24,15 @@
 // one block keeps its later list.
 //
 // The calibration lines with a temperature index fill the rows of the job's
-// grid in line order ("T=" is a label, not read).  Two reports say when the
-// tables would not hold what the card says (the reading is unchanged): a
-// block whose own "+Temperature" list is not the grid, at its header line,
-// and a line with fewer values than its type's longest line (the rest of its
-// row stays 0), at its keyword line.
+// grid in line order ("T=" is a label, which does not move a line).  Reports
+// say when the tables would not hold what the card says (the reading is
+// unchanged): a block whose own "+Temperature" list is not the grid, at its
+// header line; a line whose "T=" names a grid temperature other than that
+// of the row it fills, at its keyword line (not in a block of the first
+// report); a line with fewer values than its type's longest line (the rest
+// of its row stays 0), at its keyword line; and a block scaled by a factor
+// table whose own "+Temperature" list is not ascending (the factor rows
+// follow the ascending grid), at its header line.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -42,6 +46,7 @@
 #include "core/fortio.hpp"
 #include "core/state.hpp"
 #include "core/stringhandling.hpp"
+#include "io/freeformat.hpp"
 #include "io/iohandling.hpp"
 #include "io/units.hpp"
 #include "math/signalprocessing.hpp"
@@ -356,6 +361,7 @@ class MaterialCard {
     header_line_ = cl.line;
     inside_ = true;
     itemp_ = 1;
+    label_line_ = 0;
   }
 
   // Reads a keyword's block into its list; `room`: the values its table takes.
@@ -407,7 +413,7 @@ class MaterialCard {
       case Target::FactorTable: read_list(factors_); break;
       case Target::Cure: read_list(cure_[r.slot - 1], rows(materialdata::cuprops)); break;
       case Target::CalPairs:
-      case Target::CalFlow: read_calibration_line(r.slot, cl.line); break;
+      case Target::CalFlow: read_calibration_line(r.slot, cl); break;
       case Target::CalStress: read_list(stress_); break;
       case Target::I10:
       case Target::Ratio: {
@@ -431,11 +437,32 @@ class MaterialCard {
     if (static_cast<std::int64_t>(l.v.size()) > room) report_block_error(unit_, l.over ? l.over : l.line);
   }
 
+  // The number after "T=" in an option text that holds it once (read as the
+  // data are); false when the label is not a number.
+  static bool label_temperature(sv option, double& value) {
+    const auto at = option.find("T=");
+    if (at == sv::npos) return false;
+    sv rest = option.substr(at + 2);
+    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
+    if (rest.empty() || rest.front() == ',') return false;
+    return freeformat::read_values(rest, 1, &value) == 0;
+  }
+
+  // Whether the grid holds the temperature (a job without a grid holds none).
+  static bool grid_temperature(double value) {
+    const auto& t = materialdata::temperatures;
+    if (!t.allocated() || value == kLargest) return false;
+    return std::find(t.data(), t.data() + t.size(), value) != t.data() + t.size();
+  }
+
   // A line of a temperature-indexed type fills row mod_limit(itemp, ntemp)
-  // of the block's table, whatever its "T=" says.  A line with fewer values
-  // than the table's columns (the type's longest line in the card) leaves
-  // zeros in the rest of its row: reported at its keyword line.
-  void read_calibration_line(int c, int keyline) {
+  // of the block's table, whatever its "T=" says; the first line whose label
+  // is a grid temperature other than that row's is kept for the block end.
+  // A line with fewer values than the table's columns (the type's longest
+  // line in the card) leaves zeros in the rest of its row: reported at its
+  // keyword line.
+  void read_calibration_line(int c, const CardLine& cl) {
+    const int keyline = cl.line;
     const int per_point = c == kFlow ? 3 : 2;
     const int cols = std::max(c == kFlow ? n_[cPlFlow] : n_[cSecant + (c - kSecant)], 0);
     auto& t = cal_[c];
@@ -447,6 +474,12 @@ class MaterialCard {
     std::vector<double> v;
     const int row = signalprocessing::mLimit(itemp_, ntemp_);
     ++itemp_;
+    double label = 0.0;
+    if (label_line_ == 0 && row >= 1 && row <= ntemp_ && label_temperature(cl.option, label) &&
+        grid_temperature(label) && label != materialdata::temperatures(row)) {
+      label_line_ = keyline;
+      label_row_ = row;
+    }
     int over = 0;
     if (!read_block(unit_, v, t.cols, over)) return;
     if (row < 1 || row > ntemp_) return;
@@ -463,15 +496,37 @@ class MaterialCard {
   // The calibration rows of a block follow the job's grid; when the block
   // gives its own "+Temperature" list and the grid is not that list, its
   // lines land at other temperatures than the card names: reported at the
-  // block's header line.
+  // block's header line.  Otherwise a line whose "T=" names another grid
+  // temperature than its row's is reported at its keyword line.
   void check_grid() {
-    if (!temps_.present) return;
+    const int line = label_line_, row = label_row_;
+    label_line_ = 0;
     if (std::none_of(cal_.begin(), cal_.end(), [](const CalTable& c) { return c.present; })) return;
     const auto& t = materialdata::temperatures;
     const std::size_t n = t.allocated() ? static_cast<std::size_t>(t.size()) : 0;
-    if (n == temps_.v.size() && std::equal(temps_.v.begin(), temps_.v.end(), t.data())) return;
-    report_card_error(unit_, header_line_,
-                      "Error: MATID=" + fortio::i0(matid_) + ": T= lines fill the job's grid, not its +Temperature.");
+    if (temps_.present && !(n == temps_.v.size() && std::equal(temps_.v.begin(), temps_.v.end(), t.data()))) {
+      report_card_error(unit_, header_line_,
+                        "Error: MATID=" + fortio::i0(matid_) + ": T= lines fill the job's grid, not its +Temperature.");
+      return;
+    }
+    if (line != 0)
+      report_card_error(unit_, line, "Error: +Calibration line fills grid row " + fortio::i0(row) +
+                                         ", not the row of its T=.");
+  }
+
+  // The factor rows follow the ascending grid: a scaled block whose own
+  // "+Temperature" list is not ascending gets its values at other
+  // temperatures than the card names (reported at its header line).
+  void check_factor_order(bool scale) {
+    if (!scale || !temps_.present) return;
+    const auto& v = temps_.v;
+    for (std::size_t k = 1; k < v.size(); ++k)
+      if (!(v[k - 1] < v[k])) {
+        report_card_error(unit_, header_line_,
+                          "Error: MATID=" + fortio::i0(matid_) + ": factors follow the ascending grid, not "
+                                                                 "+Temperature.");
+        return;
+      }
   }
 
   // The plies and sections of the block's id (one pass over matidlist).
@@ -518,6 +573,7 @@ class MaterialCard {
                                                  static_cast<std::int64_t>(ntemp_) * width;
     const bool scale = formed && temperature_seen_;
     auto F = [&](std::int64_t k, std::int64_t c) { return factors_.v[static_cast<std::size_t>((k - 1) * width + c - 1)]; };
+    check_factor_order(scale);
 
     apply_elastic(scale, F);
     apply_strength(scale, F);
@@ -555,6 +611,18 @@ class MaterialCard {
       return;
     }
     const std::int64_t R = ntemp_ > 0 && pe.allocated() ? pe.extent(1) / ntemp_ : 0;
+    // A 9-value list reads moduli first (shear moduli before the Poisson
+    // ratios) when its last three values are all at most 1, a rule of the
+    // unit (lamina::GetNyeProperties).  The unscaled list chooses the reading
+    // for every temperature's row; a list whose values 4-9 are all at most 1
+    // reads both ways: noted at the block's header.
+    const auto& v = elastic_.v;
+    const bool moduli_first = n == 9 && v[6] <= 1.0 && v[7] <= 1.0 && v[8] <= 1.0;
+    if (n == 9 && std::all_of(v.begin() + 3, v.end(), [](double x) { return x <= 1.0; }))
+      report_card_error(unit_, header_line_,
+                        "Note: MATID=" + fortio::i0(matid_) + ": +Elastic values 4-9 all at most 1, read moduli first.",
+                        -1);
+    static constexpr int kModuliFirst[9] = {0, 1, 2, 6, 7, 8, 3, 4, 5};
     for (const auto& [i, j] : cols_) {
       double* col = column(pe, i, j, elastic_.line);
       if (!col) continue;
@@ -570,8 +638,12 @@ class MaterialCard {
           report_block_error(unit_, elastic_.line);
           break;
         }
-        for (int c = 1; c <= n; ++c) scaled[c - 1] = elastic_.v[static_cast<std::size_t>(c - 1)] * F(k, c);
-        lamina::GetNyeProperties(scaled, col + (k - 1) * R, n);
+        for (int c = 1; c <= n; ++c) scaled[c - 1] = v[static_cast<std::size_t>(c - 1)] * F(k, c);
+        double* row = col + (k - 1) * R;
+        if (n == 9)
+          for (int r = 0; r < 9; ++r) row[r] = scaled[moduli_first ? kModuliFirst[r] : r];
+        else
+          lamina::GetNyeProperties(scaled, row, n);
       }
     }
   }
@@ -586,13 +658,14 @@ class MaterialCard {
     for (const auto& [i, j] : cols_) {
       double* col = column(ps, i, j, strength_.line);
       if (!col) continue;
+      // Rows of 10 per temperature, whatever the list's length.
       for (std::int64_t k = 1; k <= ntemp_; ++k) {
-        if (k * n > ps.extent(1)) {
+        if ((k - 1) * 10 + n > ps.extent(1)) {
           report_block_error(unit_, strength_.line);
           break;
         }
         for (std::int64_t l = 1; l <= n; ++l)
-          col[(k - 1) * n + l - 1] = strength_.v[static_cast<std::size_t>(l - 1)] * F(k, nel_ + l);
+          col[(k - 1) * 10 + l - 1] = strength_.v[static_cast<std::size_t>(l - 1)] * F(k, nel_ + l);
       }
     }
   }
@@ -678,6 +751,7 @@ class MaterialCard {
   int matid_ = 0;
   int header_line_ = 0;
   int itemp_ = 1;
+  int label_line_ = 0, label_row_ = 0;  // the block's first line whose T= names another grid row
   int nel_ = 9, nst_ = 10;
   bool temperature_seen_ = false;
   List factors_;
