@@ -85,20 +85,16 @@ def rot(n, deg):
 
 
 def plane_xy(point, origin, frame, theta):
-    """Plane coordinates of the library's coordinate map: the offset d,
-    projected with the plane anchored at the origin point (the extra term
-    lies along the normal), expressed in the frame (rows u, v, w), then
-    multiplied by the transpose of the rotation by theta about w in global
-    components.  For w = e3 and origin 0: the components along u and v
-    turned by -theta."""
-    u, v, w = frame[:, 0], frame[:, 1], frame[:, 2]
-    o = np.asarray(origin, float)
-    d = np.asarray(point, float) - o
+    """Plane coordinates: the components along u and v of the offset from
+    the origin, its part along the normal u x v removed, turned by -theta
+    within the plane."""
+    u, v = frame[:, 0], frame[:, 1]
+    d = np.asarray(point, float) - np.asarray(origin, float)
     m = np.cross(u, v)
-    p = d - ((d - o) @ m) / (m @ m) * m
-    q = np.array([u @ p, v @ p, w @ p])
-    s = rot(w, theta).T @ q
-    return s[0], s[1]
+    d = d - (d @ m) / (m @ m) * m
+    x, y = u @ d, v @ d
+    t = np.radians(theta)
+    return np.cos(t) * x + np.sin(t) * y, -np.sin(t) * x + np.cos(t) * y
 
 
 def ray_cast(px, py, xs, ys):
@@ -277,7 +273,8 @@ def test_update_top_ply_never_writes_delamination(state):
     assert not dd.delamdds.any()
     np.testing.assert_allclose(dd.coredds[:2, 2, 0], REACH * np.array([1.0, 2.0]), rtol=1e-15)
     dm.updatedds([0, 0, 0, 1, 0], [5.0, 6.0, 0.0], np.zeros(3), EYE, 2, 1, 1)
-    np.testing.assert_allclose(dd.delamdds[:, 1, 0], [REACH * 5.0, REACH * 6.0, 0.0], rtol=1e-15)  # above ply 2
+    # above ply 2, in its axes (90 degrees: the fibre along y, (5, 6) at (6, -5))
+    np.testing.assert_allclose(dd.delamdds[:, 1, 0], [REACH * 6.0, REACH * 5.0, 0.0], rtol=1e-15)
 
 
 @pytest.mark.parametrize("ilay,isec,idmg,name", [(0, 1, 1, "ilay"), (4, 1, 1, "ilay"), (1, 0, 1, "isec"),
@@ -342,12 +339,13 @@ def test_update_skips_sets_that_do_not_cover_the_ply(state):
 def grown(ab, x, y):
     """The growth rule written out: an ellipse that holds (x, y) stays, else
     each half-axis is raised to at least sqrt(2)(1 + 1e-12) |coordinate| and
-    a zero half-axis takes the other's value."""
+    a half-axis below 1e-12 times the other takes the other's value."""
     a, b = ab
     if a > 0 and b > 0 and (x / a) ** 2 + (y / b) ** 2 <= 1.0:
         return np.array([a, b])
     a, b = max(a, REACH * abs(x)), max(b, REACH * abs(y))
-    return np.array([a or b, b or a])
+    a = b if a < 1e-12 * b else a
+    return np.array([a, a if b < 1e-12 * a else b])
 
 
 @settings(max_examples=30, deadline=None)
@@ -361,7 +359,8 @@ def test_updates_grow_until_every_failed_point_is_found(angle, steps):
         frame = rot([0.3, 1.0, 0.4], 25.0)
         ref = np.array([0.5, -0.5, 1.0])      # not used: event 1 has a plane (origin 0, angle 0)
         # The lookup's coordinates: reference axes turned by the ply angle
-        # about the reference normal, turned back by event plus ply angle.
+        # about the reference normal (the fibre direction first), turned back
+        # by the event angle (0).
         n = frame[:, 2]
         u, v = rot(n, angle) @ frame[:, 0], rot(n, angle) @ frame[:, 1]
         want = np.zeros((5, 2))
@@ -370,7 +369,7 @@ def test_updates_grow_until_every_failed_point_is_found(angle, steps):
         failed = [[] for _ in range(5)]
         for flags, p in steps:
             dm.updatedds(flags, p, ref, F(frame), 1, 1, 1)
-            x, y = plane_xy(p, np.zeros(3), np.column_stack([u, v, n]), angle)
+            x, y = plane_xy(p, np.zeros(3), np.column_stack([u, v, n]), 0.0)
             for k in range(5):
                 if flags[k] >= 1:
                     want[k] = grown(want[k], x, y)
@@ -427,13 +426,63 @@ def test_an_event_away_from_the_origin_grows_about_its_own_origin(state):
     np.testing.assert_array_equal(dd.matrixdds[:2, 0, 0], before)
 
 
-def test_an_event_without_a_plane_grows_from_refcoords(state):
+@pytest.mark.parametrize("ply,want", [(0.0, (2.0, 5.0)), (90.0, (5.0, 2.0)), (-90.0, (5.0, 2.0))])
+def test_an_event_without_a_plane_grows_from_refcoords(state, ply, want):
     # A dmgplane column without a complete origin: the growth measures from
-    # refcoords along the ply axes (the lookup skips such an event).
-    section([0.0, 90.0])
+    # refcoords along the ply axes, the fibre direction first, turned no
+    # further (the lookup skips such an event).  Offset (2, -5).
+    section([ply, 90.0])
     dd.dmgplane[0, 0] = -BIG
     dm.updatedds([0, 0, 1, 0, 0], [3.0, -4.0, 0.0], [1.0, 1.0, 0.0], EYE, 1, 1, 1)
-    np.testing.assert_allclose(dd.matrixdds[:2, 0, 0], REACH * np.array([2.0, 5.0]), rtol=1e-15)
+    np.testing.assert_allclose(dd.matrixdds[:2, 0, 0], REACH * np.array(want), rtol=1e-15)
+
+
+@pytest.mark.parametrize("event_angle", [0.0, 90.0, 180.0, -90.0, 30.0])
+@pytest.mark.parametrize("offset", [(0.0, 5.0), (5.0, 0.0)])
+def test_a_point_on_a_turned_axis_grows_a_circle(state, event_angle, offset):
+    # Turned by the event angle the point lies on an axis or, at 30 degrees,
+    # off both: the rounding left on the other axis (5 cos 90 degrees) counts
+    # as 0, so a point on an axis grows a circle whatever the angle.
+    section([0.0, 90.0])
+    event(1, angle=event_angle)
+    point = [offset[0], offset[1], 0.0]
+    dm.updatedds([1, 0, 0, 0, 0], point, np.zeros(3), EYE, 1, 1, 1)
+    a, b = dd.generaldds[:2, 0, 0]
+    if event_angle == 30.0:
+        x, y = plane_xy(point, np.zeros(3), EYE, 30.0)
+        np.testing.assert_allclose([a, b], REACH * np.abs([x, y]), rtol=1e-14)
+    else:
+        np.testing.assert_allclose([a, b], [REACH * 5.0] * 2, rtol=1e-14)
+        assert found([1.0, 4.0, 0.0])[0] == 1.0 and found([4.0, -1.0, 0.0])[0] == 1.0
+
+
+@pytest.mark.parametrize("refcos", [np.eye(3), rot([0.3, -0.5, 1.0], 50.0), rot([1.0, 0.2, 0.1], 80.0)])
+@pytest.mark.parametrize("event_angle", [0.0, 30.0])
+def test_the_ellipse_lies_at_the_event_angle_from_each_ply_fibre(state, refcos, event_angle):
+    """A matrix ellipse (10, 1) in every ply of a [0/45/90/-30] section: its
+    long axis lies at the event angle from the ply's fibre direction (the
+    first reference axis turned about the normal by the ply angle), on a
+    tilted reference plane too, and the growth of a failed point along it
+    keeps it so."""
+    angles = [0.0, 45.0, 90.0, -30.0]
+    section(angles)
+    dd.delamdds = None
+    origin = np.array([2.0, -1.0, 0.5])
+    event(1, origin=origin, angle=event_angle)
+    dd.matrixdds[:2, :, 0] = np.array([10.0, 1.0])[:, None]
+    n = refcos[:, 2]
+    for k, ply in enumerate(angles, start=1):
+        along = rot(n, ply + event_angle) @ refcos[:, 0]
+        across = np.cross(n, along)
+        inside = [8.0 * along, -8.0 * along + 0.5 * across, 0.9 * across + 0.3 * n]
+        outside = [8.0 * across, -2.0 * across, 9.0 * along + 0.5 * across]
+        for d in inside:
+            assert found(origin + d, ilay=k, refcos=refcos)[2] == 1.0, (ply, d)
+        for d in outside:
+            assert found(origin + d, ilay=k, refcos=refcos)[2] == 0.0, (ply, d)
+        # A failed point 12 along the long axis grows a only.
+        dm.updatedds([0, 0, 1, 0, 0], origin + 12.0 * along, np.zeros(3), F(refcos), k, 1, 1)
+        np.testing.assert_allclose(dd.matrixdds[:2, k - 1, 0], [REACH * 12.0, 1.0], rtol=1e-12)
 
 
 # ------------------------------------------------------------------ lookup
@@ -524,9 +573,9 @@ def test_lookup_only_raises_flags(sdv0, xy, ilay):
        st.tuples(st.floats(-8, 8), st.floats(-8, 8), st.floats(-3, 3)), st.floats(1, 6), st.floats(1, 6),
        st.lists(st.floats(1.0, 5.0), min_size=3, max_size=7))
 def test_lookup_in_rotated_ply_frames(frame_angle, plyangle, dmgangle, p, a, b, radii):
-    """General mode: ellipse at the event angle plus the ply angle; matrix
-    mode: an outline at the event angle; both in the ply frame built from a
-    turned reference frame."""
+    """General mode: ellipse at the event angle from the ply's fibre
+    direction; matrix mode: an outline at the event angle; both in the ply
+    frame built from a turned reference frame."""
     with fresh_state():
         section([0.0, plyangle])
         dd.delamdds = None
@@ -540,7 +589,7 @@ def test_lookup_in_rotated_ply_frames(frame_angle, plyangle, dmgangle, p, a, b, 
         turn = rot(refcos[:, 2], plyangle)
         ply = np.column_stack([turn @ refcos[:, 0], turn @ refcos[:, 1], refcos[:, 2]])
         point = origin + p[0] * refcos[:, 0] + p[1] * refcos[:, 1] + p[2] * refcos[:, 2]
-        u, v = plane_xy(point, origin, ply, dmgangle + plyangle)
+        u, v = plane_xy(point, origin, ply, dmgangle)
         ex = (u / a) ** 2 + (v / b) ** 2
         px, py = plane_xy(point, origin, ply, dmgangle)
         n = len(xs)
@@ -593,6 +642,19 @@ def test_lookup_delamination_and_buckling_flags(state, ilay, point, delam, buck)
         assert 0 < sdv[11] < 1
     else:
         assert sdv[11] == 1.0          # with the delamination set: min(entry, 1)
+
+
+@pytest.mark.parametrize("ilay,delam", [(1, 0), (2, 1), (3, 0), (4, 0)])
+def test_buckled_delamination_lies_along_the_fibre_of_its_own_ply(state, ilay, delam):
+    """The delamination of interface 2 grows in the frame of ply 2 (90 degrees):
+    a long ellipse along ply 2's fibre (global y).  Every ply of the buckled
+    stacks finds it there, whatever its own angle."""
+    buckled_setup()
+    dd.delamdds[:2, 1, 0] = [15.0, 2.0]
+    for point, inside in (((0.5, 12.0, 0.0), 1), ((12.0, 0.5, 0.0), 0)):
+        sdv = F(np.r_[np.zeros(11), 5.0])
+        dm.getdamagefromdds(sdv, point, EYE, ilay, 1)
+        assert sdv[5] == inside and sdv[3] == delam * inside, (point, sdv[:6])
 
 
 def test_lookup_closing_stack_without_buckling_load(state):

@@ -1,8 +1,7 @@
 """Plane-shape tests of `_taviro.imageprocessing`.
 
-References: closed forms for points in the global xy plane, scipy's rotation
-matrices for the stated projection / transformation / rotation steps on
-general planes, an even-odd ray-casting test for random points off the
+References: closed forms for points in the global xy plane, a numpy
+evaluation of the in-plane map on random (scipy) frames, an even-odd ray-casting test for random points off the
 polygon edges, and the point-to-segment distance from numpy.
 """
 
@@ -48,25 +47,59 @@ def test_getpointonxyplane_in_the_global_xy_plane(alpha, theta):
     np.testing.assert_allclose(ip.getpointonxyplane(point, origin, plane, theta), expected, atol=1e-13)
 
 
-def _steps(point, origin, plane, theta):
-    """The mapping steps written out with numpy and scipy."""
-    u, v, w = plane[:, 0], plane[:, 1], plane[:, 2]
+def _plane_map(point, origin, plane, theta):
+    """Independent numpy map: the components along u and v of point - origin
+    with its part along the normal u x v removed, turned by -theta in the
+    plane."""
+    u, v = plane[:, 0], plane[:, 1]
     d = point - origin
     m = np.cross(u, v)
-    p = d - np.dot(d - origin, m) / np.dot(m, m) * m
-    q = np.vstack([u, v, w]) @ p
-    r = Rotation.from_rotvec(np.radians(theta) * w / np.linalg.norm(w)).as_matrix()
-    return (r.T @ q)[:2]
+    d = d - np.dot(d, m) / np.dot(m, m) * m
+    x, y = d @ u, d @ v
+    t = np.radians(theta)
+    return np.array([np.cos(t) * x + np.sin(t) * y, -np.sin(t) * x + np.cos(t) * y])
 
 
-@pytest.mark.parametrize("seed", range(3))
+def _random_frame(rng):
+    """A random orthonormal frame (columns u, v, w) that is not the global
+    xy plane, a random origin and angle."""
+    plane = np.asfortranarray(Rotation.random(random_state=rng).as_matrix())
+    return plane, rng.normal(scale=5.0, size=3), rng.uniform(-180, 180)
+
+
+@pytest.mark.parametrize("seed", range(4))
 def test_getpointonxyplane_general_plane(seed):
     rng = np.random.default_rng(seed)
-    plane = np.asfortranarray(Rotation.random(random_state=seed).as_matrix())
-    origin, point = rng.normal(size=3), rng.normal(size=3)
-    theta = rng.uniform(-180, 180)
-    np.testing.assert_allclose(ip.getpointonxyplane(point, origin, plane, theta),
-                               _steps(point, origin, plane, theta), atol=1e-12)
+    for _ in range(25):
+        plane, origin, theta = _random_frame(rng)
+        point = rng.normal(scale=5.0, size=3)
+        xy = ip.getpointonxyplane(point, origin, plane, theta)
+        np.testing.assert_allclose(xy, _plane_map(point, origin, plane, theta), atol=1e-12)
+        # moving point and origin together changes nothing
+        shift = rng.normal(scale=20.0, size=3)
+        np.testing.assert_allclose(ip.getpointonxyplane(point + shift, origin + shift, plane, theta), xy,
+                                   atol=1e-12)
+        # a point at (x, y) along (u, v), lifted off the plane, comes back turned by -theta
+        x, y, h = rng.normal(scale=3.0, size=3)
+        lifted = origin + x * plane[:, 0] + y * plane[:, 1] + h * plane[:, 2]
+        t = np.radians(theta)
+        np.testing.assert_allclose(ip.getpointonxyplane(lifted, origin, plane, theta),
+                                   [np.cos(t) * x + np.sin(t) * y, -np.sin(t) * x + np.cos(t) * y],
+                                   atol=1e-12)
+
+
+@pytest.mark.parametrize("shift", [(0.0, 0.0, 0.0), (0.0, 5.0, 0.0)])
+def test_getpointonxyplane_plane_x_z(shift):
+    """Plane x-z (u = x, v = z, w = -y) at 90 degrees: the point 1 along u
+    lies at (0, -1), wherever point and origin stand together."""
+    plane = np.asfortranarray(np.column_stack([[1.0, 0, 0], [0, 0, 1.0], [0, -1.0, 0]]))
+    s = np.array(shift)
+    np.testing.assert_allclose(ip.getpointonxyplane(s + [1.0, 0, 0], s, plane, 90.0), [0.0, -1.0], atol=1e-15)
+    # an ellipse 2 x 0.5 turned by 90 degrees in that plane holds the point 1.9 along v
+    assert ip.projectedpointinshape(s + [0.0, 0.0, 1.9], 2.0, 0.5, 90.0, s, plane, 1) == 1
+    assert ip.projectedpointinshape(s + [1.9, 0.0, 0.0], 2.0, 0.5, 90.0, s, plane, 1) == 0
+    pairs = np.asfortranarray(np.column_stack(SQUARE))  # (x, z) = (-0.5, 0.25) maps to (0.25, 0.5)
+    assert ip.projectedpointinpolygon(s + [-0.5, 3.0, 0.25], pairs, 90.0, s, plane) == 1
 
 
 # ------------------------------------------------------------ polygon

@@ -109,6 +109,19 @@ def records(nimp, law=2, force=0.0, radius=0.0, pos=(0.0, 0.0, 0.0), half=(0.0, 
     return cp, dp
 
 
+def turned(angle, tilt=0.0):
+    """Surface frame (columns: first direction, second direction, normal):
+    the global axes turned by `angle` degrees about z, then tilted by `tilt`
+    degrees about the global axis (1, 1, 0)."""
+    t = np.radians(angle)
+    turn = np.array([[np.cos(t), -np.sin(t), 0.0], [np.sin(t), np.cos(t), 0.0], [0.0, 0.0, 1.0]])
+    n = np.array([1.0, 1.0, 0.0]) / np.sqrt(2.0)
+    c = np.radians(tilt)
+    K = np.array([[0, -n[2], n[1]], [n[2], 0, -n[0]], [-n[1], n[0], 0]])
+    tilt_m = np.eye(3) + np.sin(c) * K + (1 - np.cos(c)) * K @ K
+    return tilt_m @ turn
+
+
 def fixed_patch(dp, a, b):
     """Patch half-extents (a, b) that the calls do not relearn: the nearest
     element is one never passed, at an almost zero distance."""
@@ -146,13 +159,15 @@ def test_dsload_learns_the_records_as_tabled():
     r2, r5 = np.sqrt(2), np.sqrt(5)
     # element, point, then slots 5..11 after the call
     table = [
-        (5, (3, 4), [5, 5, 5, 0, 0, 3, 4]),      # first call: element and distance, slots 10-11
-        (5, (1, 1), [5, r2, r2, 1, 1, 3, 4]),    # nearer: slots 8-9
-        (6, (0.5, 0), [6, 0.5, 0.5, 0.5, 0, 3, 4]),  # nearer on another element
-        (6, (2, 1), [6, 0.5, r5, 0.5, 0, 2, 1]),     # farther on the nearest: slots 10-11
-        (6, (1, 0), [6, 0.5, r5, 0.5, 0, 2, 1]),     # nearer than the farthest: nothing
+        (5, (3, 4), [5, 5, 5, 3, 4, 3, 4]),          # first call: the nearest point, both pairs
+        (5, (1, 1), [5, r2, r2, 1, 1, 3, 4]),        # nearer on the same element: slots 8-9, maxima kept
+        (6, (0.5, 0), [6, 0.5, 0.5, 0.5, 0, 0.5, 0]),  # nearer on another element: the patch restarts
+        (6, (2, 1), [6, 0.5, r5, 0.5, 0, 2, 1]),     # on the nearest element: running maxima 7, 10-11
+        (6, (1, 0), [6, 0.5, r5, 0.5, 0, 2, 1]),     # nothing larger
         (7, (3, 3), [6, 0.5, r5, 0.5, 0, 2, 1]),     # farther on another element: nothing
-        (6, (0, 3), [6, 0.5, 3, 0.5, 0, 0, 3]),      # farther again on the nearest
+        (6, (0, 3), [6, 0.5, 3, 0.5, 0, 2, 3]),      # each maximum on its own axis
+        (8, (0, 0.5), [6, 0.5, 3, 0.5, 0, 2, 3]),    # equally near, larger label: nothing
+        (4, (0, -0.5), [4, 0.5, 0.5, 0, 0.5, 0, 0.5]),  # equally near, smaller label: restart
     ]
     for elem, (x, y), want in table:
         alpha, _, dp = sl.dsload(np.zeros(3), 1, fortran([x, y, 0.0]), EYE, cp, dp, elemid=elem)
@@ -169,7 +184,7 @@ def test_dsload_other_steps_only_fill_empty_slots():
     np.testing.assert_array_equal(dp[4:11, 0], [4, 5, 5, 0, 0, 0, 0])
 
 
-def test_dsload_arc_lengths_use_the_dominant_axes():
+def test_dsload_half_extents_in_the_surface_axes():
     """A surface in the yz plane: first direction y, second z, normal x."""
     dircos = fortran([[0, 0, 1], [1, 0, 0], [0, 1, 0]])
     cp, dp = records(1, pos=(1.0, 0.0, 0.0))
@@ -177,6 +192,101 @@ def test_dsload_arc_lengths_use_the_dominant_axes():
     alpha, t, dp = sl.dsload(np.zeros(3), 1, fortran([1.0, 0.3, -0.4]), dircos, cp, dp, elemid=3)
     np.testing.assert_allclose(dp[4:9, 0], [3, 0.5, 0.5, 0.3, 0.4])
     np.testing.assert_allclose(t, [-1, 0, 0])
+
+
+@pytest.mark.parametrize("frame", [turned(0.0), turned(30.0), turned(45.0), turned(30.0, tilt=40.0)])
+@pytest.mark.parametrize("lift", [0.0, 0.5])
+def test_dsload_offsets_do_not_depend_on_the_surface_orientation(frame, lift):
+    """A point at (0.3, -0.4) in the surface's own axes records (0.3, 0.4),
+    however the surface is turned and with the sensor off the surface
+    along its normal."""
+    sensor = np.array([1.0, 2.0, 0.5])
+    cp, dp = records(1, pos=sensor + lift * frame[:, 2])
+    point = sensor + 0.3 * frame[:, 0] - 0.4 * frame[:, 1]
+    _, _, dp = sl.dsload(np.zeros(3), 1, fortran(point), fortran(frame), cp, dp, elemid=3)
+    np.testing.assert_allclose(dp[4:11, 0], [3, 0.5, 0.5, 0.3, 0.4, 0.3, 0.4], rtol=1e-13)
+
+
+def gauss_mesh(n):
+    """The 2 x 2 Gauss points (x, y), their weights and element labels of an
+    n x n mesh of unit squares over [0, n]^2."""
+    g = 0.5 + np.array([-1.0, 1.0]) / (2.0 * np.sqrt(3.0))
+    pts, labels = [], []
+    for i in range(n):
+        for j in range(n):
+            for gx in g:
+                for gy in g:
+                    pts.append((i + gx, j + gy))
+                    labels.append(1 + i * n + j)
+    return np.array(pts), np.array(labels), 0.25
+
+
+def applied_totals(law, sensor, pts, labels, w, rng, frame=None, lift=0.0, load_passes=2):
+    """One initialization pass, then load passes (structural response), each
+    calling the points in its own random order; the applied total of each
+    load pass and the patch (a_r, a_s) at the end.  The mesh lies in the
+    plane of `frame` (columns u, v, normal), the sensor `lift` off it."""
+    frame = np.eye(3) if frame is None else frame
+    glob = lambda x, y: x * frame[:, 0] + y * frame[:, 1]
+    cp, dp = records(1, law=law, force=100.0, pos=glob(*sensor) + lift * frame[:, 2])
+    dircos = fortran(frame)
+    totals = []
+    for kstep in [1] + [3] * load_passes:
+        total = 0.0
+        for k in rng.permutation(len(pts)):
+            alpha = sl.dsload(np.zeros(3), kstep, fortran(glob(*pts[k])), dircos, cp, dp, elemid=int(labels[k]),
+                              overwrite_dprops=1)[0]
+            total += alpha * w
+        totals.append(total)
+    return totals[1:], (dp[7, 0] + dp[9, 0], dp[8, 0] + dp[10, 0])
+
+
+def patch_reference(law, sensor, pts, labels, w):
+    """The patch written out with numpy: the nearest point (the smaller label
+    among equally near ones), a_r = its |dx| + the largest |dx| over its
+    element (a_s likewise), the law over the points inside."""
+    d = pts - np.asarray(sensor)
+    dist = np.hypot(d[:, 0], d[:, 1])
+    near = np.lexsort((labels, dist))[0]
+    own = labels == labels[near]
+    a, b = (np.abs(d[near]) + np.abs(d[own]).max(axis=0))
+    ad = np.abs(d)
+    inside = (ad[:, 0] <= a) & (ad[:, 1] <= b)
+    if law == 2:
+        p = np.full(len(pts), 100.0 / (4 * a * b))
+    else:
+        p = 100.0 / (a * b) * (a - ad[:, 0]) / a * (b - ad[:, 1]) / b
+    return w * p[inside].sum(), (a, b)
+
+
+@pytest.mark.parametrize("sensor", [(0.2, 0.1), (0.8, 0.9), (0.8, 0.1), (0.2, 0.9)])
+def test_dsload_patch_of_mirror_placements(sensor):
+    """One unit element with 2 x 2 Gauss points, UNIFORM law, F = 100: the
+    four mirror images of the sensor learn a_r 0.6, a_s 0.8 and apply
+    F/(4 a_r a_s) at each point, in any call order."""
+    pts, labels, w = gauss_mesh(1)
+    rng = np.random.default_rng(7)
+    for _ in range(4):
+        totals, (a, b) = applied_totals(2, sensor, pts, labels, w, rng)
+        assert (a, b) == (pytest.approx(0.6, abs=1e-14), pytest.approx(0.8, abs=1e-14))
+        assert totals == pytest.approx([100.0 / (4 * 0.6 * 0.8)] * 2, rel=1e-13)
+
+
+@pytest.mark.parametrize("law", [2, 3])
+def test_dsload_patch_is_free_of_call_order_frame_and_normal_offset(law):
+    """An 8 x 8 mesh: from the second load pass on (two learning passes
+    before it) the applied total is the same for random call orders, for
+    the surface turned in its plane or tilted, and with the sensor off the
+    surface, and equals the patch worked out with numpy."""
+    pts, labels, w = gauss_mesh(8)
+    sensor = (3.3, 4.6)
+    want, ab = patch_reference(law, sensor, pts, labels, w)
+    rng = np.random.default_rng(3)
+    for frame, lift in [(None, 0.0), (None, 0.0), (turned(10.0), 0.0), (turned(45.0), 0.0), (turned(60.0), 0.5),
+                        (turned(25.0, tilt=50.0), 0.0), (turned(-30.0, tilt=70.0), -0.5)]:
+        totals, got = applied_totals(law, sensor, pts, labels, w, rng, frame, lift)
+        np.testing.assert_allclose(got, ab, rtol=1e-13)
+        assert totals[1] == pytest.approx(want, rel=1e-12)
 
 
 @pytest.mark.parametrize("kstep,applies", [(1, False), (2, False), (3, True), (4, True)])

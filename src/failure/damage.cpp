@@ -221,7 +221,9 @@ namespace {
 // raised to at least sqrt(2) (1 + 1e-12) times the point's coordinate on
 // its axis (each term of the ellipse is then at most 1/2, and the margin
 // keeps rounding from dropping the point), and a half-axis still 0 takes
-// the other's value.
+// the other's value.  A half-axis below 1e-12 times the other counts as 0:
+// a point on an axis turned by an angle leaves rounding (5 cos 90 degrees)
+// on the other axis, and it grows a circle as on the axis itself.
 void grow_to_hold(double& a, double& b, double x, double y) {
   if (a != 0.0 && b != 0.0) {
     const double value = imageprocessing::Ellipse(x, y, a, b);
@@ -230,8 +232,9 @@ void grow_to_hold(double& a, double& b, double x, double y) {
   constexpr double kReach = 1.4142135623730951 * (1.0 + 1e-12);
   a = std::max(a, kReach * std::fabs(x));
   b = std::max(b, kReach * std::fabs(y));
-  if (a == 0.0) a = b;
-  if (b == 0.0) b = a;
+  constexpr double kNone = 1e-12;
+  if (a < kNone * b) a = b;
+  if (b < kNone * a) b = a;
 }
 
 }  // namespace
@@ -249,19 +252,19 @@ int UpdateDDS(const double* sdv, const double* gpcoords, const double* refcoords
   }
   int ierror = 0;
   if (!damagedds.allocated()) datahandling::AllocateDamageData(ierror, sectiondata::nplies, sectiondata::nsec, ndmg);
-  // The plane coordinates of the point as the lookup takes them: from the
-  // event's origin in the ply frame (reference normal), turned back by the
-  // event angle plus the ply orientation.  An event without a plane (which
-  // the lookup skips) measures from refcoords in the ply frame with the
-  // normal of the turned axes, turned back by the ply orientation.
+  // The plane coordinates of the point as the lookup takes them for the
+  // ply's own sets: from the event's origin in the ply frame (reference
+  // normal), turned back by the event angle, so the ellipse lies at the
+  // event angle from the ply's fibre direction.  An event without a plane
+  // (which the lookup skips) measures from refcoords in the ply frame with
+  // the normal of the turned axes, not turned any further.
   const double* origin = nullptr;
   double event_angle = 0.0;
   const bool planar = event_plane(idmg, origin, event_angle);
   double frame[9];
   ply_frame(refcos, angle, !planar, frame);
   double xy[2];
-  imageprocessing::GetPointOnXYPlane(xy, gpcoords, planar ? origin : refcoords, frame,
-                                     planar ? event_angle + angle : angle);
+  imageprocessing::GetPointOnXYPlane(xy, gpcoords, planar ? origin : refcoords, frame, planar ? event_angle : 0.0);
 
   Allocatable<double, 3>* sets[5] = {&generaldds, &fiberdds, &matrixdds, &delamdds, &coredds};
   for (int k = 0; k < 5; ++k) {
@@ -313,11 +316,13 @@ void GetDamageFromDDS(double* sdv, const double* gpcoords, const double* refcos,
     double angle = 0.0;
     if (!event_plane(e, origin, angle)) continue;
     PlaneCoords c(gpcoords, origin, frame);
+    // F is turned by ply ilay's orientation already: a set grown by another
+    // ply lies at that ply's orientation minus this one's.
     auto in_set = [&](const Allocatable<double, 3>& set, int mode, int layer, double ply) {
       return in_damage(c, angle, ply, set(1, layer, e), set(2, layer, e), mode, e, ilay);
     };
     for (int k = 0; k < 3; ++k)
-      if (covers(*plies[k], 2, ilay, e) && in_set(*plies[k], k + 1, ilay, plyangle)) flag[k] = 1.0;
+      if (covers(*plies[k], 2, ilay, e) && in_set(*plies[k], k + 1, ilay, 0.0)) flag[k] = 1.0;
 
     if (delam) {
       sdv[11] = 1.0;
@@ -326,19 +331,19 @@ void GetDamageFromDDS(double* sdv, const double* gpcoords, const double* refcos,
       // Interfaces beyond both tables find nothing: the loop ends with them.
       const index_t last = std::min(static_cast<index_t>(np) - 1, std::max(delam_rows, rec_rows));
       for (int m = 1; m <= last; ++m) {
-        if (m == ilay && event_in_delam && m <= delam_rows && in_set(delamdds, 4, m, plyangle)) flag[3] = 1.0;
+        if (m == ilay && event_in_delam && m <= delam_rows && in_set(delamdds, 4, m, 0.0)) flag[3] = 1.0;
         if (!event_in_records || m > rec_rows) continue;
         if (!(bukintdatalist(2, m, e, isec) <= ilay && ilay <= bukintdatalist(3, m, e, isec))) continue;
         const int t = bukintdatalist(1, m, e, isec);
         double tangle = 0.0;
         if (t < 1 || t > delam_rows || !event_in_delam || !ply_angle(t, isec, tangle)) continue;
-        if (in_set(delamdds, 4, t, tangle)) {
+        if (in_set(delamdds, 4, t, tangle - plyangle)) {
           flag[5] = 1.0;
           knock = bukrealdatalist(2, m, e, isec);
         }
       }
     }
-    if (covers(coredds, 2, ilay, e) && in_set(coredds, 5, ilay, plyangle)) flag[4] = 1.0;
+    if (covers(coredds, 2, ilay, e) && in_set(coredds, 5, ilay, 0.0)) flag[4] = 1.0;
   }
   for (int i = 0; i < 6; ++i) sdv[i] = std::max(sdv[i], flag[i]);
   sdv[11] = std::min(sdv[11], knock);

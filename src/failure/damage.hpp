@@ -18,7 +18,10 @@
 //
 // Frames: refcos(3,3) holds three reference axes as columns, the third the
 // plane normal.  The ply frame turns the first two about the normal by the
-// ply orientation (degrees).
+// ply orientation (degrees), so its first axis is the fibre direction.  A
+// ply's damage ellipses lie at the event angle from its fibre direction: the
+// lookup in ply ilay's frame turns a set of ply t by the event angle plus
+// orientation(t) - orientation(ilay).
 //
 // Ply, section and event numbers outside the tables are refused with a -2
 // record and change nothing; a set that is not allocated (or does not
@@ -45,7 +48,8 @@ void GetDamageFromDDS(double* sdv, const double* gpcoords, const double* refcos,
 // Whether `point` lies in the damage of event `dmgid`, mode `modeid` (1..6)
 // and layer `layid`: its polygon outline when one of at least two vertices
 // is stored, else the ellipse of half-axes a, b turned by dmgangle +
-// plyangle degrees.  A zero half-axis contains no point; `skip` gives false.
+// plyangle degrees in the frame dmgcos as given.  A zero half-axis contains
+// no point; `skip` gives false.
 bool PointInDamage(const double* point, const double* dmgcos, const double* dmgorigin, double dmgangle,
                    double plyangle, double a, double b, int modeid, int dmgid, int layid, bool skip);
 

@@ -178,9 +178,6 @@ void dsload(double& alpha, double* t_user, int kstep, const double* coords, cons
             View<const double, 2> cprops, View<double, 2> dprops, int nimp, int elemid) {
   using namespace records;
   const auto D = cmat(dircos, 3, 3);
-  const int ir = DominantAxis(&D(1, 1));
-  const int is = DominantAxis(&D(1, 2));
-  const int inorm = DominantAxis(&D(1, 3));
   math::CoordinateReflection(&D(1, 1), &D(1, 2), &D(1, 3), t_user);
   clean_direction(t_user);
   alpha = 0.0;
@@ -200,32 +197,38 @@ void dsload(double& alpha, double* t_user, int kstep, const double* coords, cons
     double* L = &dprops(1, k) - 1;  // 1-based slots
     const double F = cprops(kImpForce, k);
     const double a = cprops(kImpRadius, k);
-    const double old6 = L[kLoadDistance], old7 = L[kLoadFarthest];
-    double xy[2], xy0[2];
+    const double old5 = L[kLoadNearest], old6 = L[kLoadDistance], old7 = L[kLoadFarthest];
+    // The point's offsets from the sensor in the surface's own axes.
+    double xy[2];
     imageprocessing::GetPointOnXYPlane(xy, coords, &L[kLoadX], dircos, 0.0);
-    imageprocessing::GetPointOnXYPlane(xy0, &L[kLoadX], &L[kLoadX], dircos, 0.0);
-    const double rc = xy[0] - xy0[0], sc = xy[1] - xy0[1];
+    const double rc = xy[0], sc = xy[1];
     const double dist = std::sqrt(rc * rc + sc * sc);
     if (L[kLoadNearest] == 0.0) L[kLoadNearest] = elemid;
     if (L[kLoadDistance] == 0.0) L[kLoadDistance] = dist;
     if (L[kLoadFarthest] == 0.0) L[kLoadFarthest] = dist;
     if (learn) {
-      auto arc = [&](int axis) {
-        const double p[2] = {coords[axis - 1], coords[inorm - 1]};
-        const double q[2] = {L[1 + axis], L[1 + inorm]};
-        return math::EffectiveArcLength(p, q, 0.0, 2);
-      };
-      if (old6 >= dist) {
-        L[kLoadFarthest] = dist;
+      // The patch: slots 8-9 the offsets of the nearest point, 10-11 and 7
+      // the largest offsets and distance over the points of its element.
+      // It restarts only at a strictly nearer point (an equally near one
+      // with a smaller label; the first call on an empty record), so that
+      // after two learning passes no call order changes it.
+      const double ra = std::abs(rc), sa = std::abs(sc);
+      const bool empty = old5 == 0.0 && old6 == 0.0 && old7 == 0.0;
+      if (empty || old6 > dist || (old6 == dist && elemid < old5)) {
+        if (empty || std::trunc(old5) != static_cast<double>(elemid)) {
+          L[kLoadHalf3] = ra;
+          L[kLoadHalf4] = sa;
+        }
         L[kLoadNearest] = elemid;
         L[kLoadDistance] = dist;
-        L[kLoadHalf1] = arc(ir);
-        L[kLoadHalf2] = arc(is);
-      } else if (std::trunc(L[kLoadNearest]) == static_cast<double>(elemid) &&
-                 (L[kLoadDistance] == L[kLoadFarthest] || dist >= old7)) {
         L[kLoadFarthest] = dist;
-        L[kLoadHalf3] = arc(ir);
-        L[kLoadHalf4] = arc(is);
+        L[kLoadHalf1] = ra;
+        L[kLoadHalf2] = sa;
+      }
+      if (std::trunc(L[kLoadNearest]) == static_cast<double>(elemid)) {
+        L[kLoadFarthest] = std::max(L[kLoadFarthest], dist);
+        L[kLoadHalf3] = std::max(L[kLoadHalf3], ra);
+        L[kLoadHalf4] = std::max(L[kLoadHalf4], sa);
       }
     }
     if (F == 0.0 || !load) continue;

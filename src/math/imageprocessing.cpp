@@ -22,16 +22,19 @@ double axis_ratio(double d, double a) {
 
 void GetPointOnXYPlane(double* xycoord, const double* point, const double* origin, const double* xyplane,
                        double theta) {
+  // The turn by theta is a turn within the plane: about the third local
+  // axis, applied to the local components.
+  static constexpr double kLocalNormal[3] = {0.0, 0.0, 1.0};
   auto P = cmat(xyplane, 3, 3);
   const double* u = &P(1, 1);
   const double* v = &P(1, 2);
   const double* w = &P(1, 3);
   double d[3], p[3], t[9], q[3], r[9], s[3];
   for (int i = 0; i < 3; ++i) d[i] = point[i] - origin[i];
-  math::CoordinateProjection(u, v, d, p, origin);
+  math::CoordinateProjection(u, v, d, p);  // d without its part along the normal
   math::GetTransformationMatrix(t, u, v, w);
   math::MatrixVectorProduct(t, p, q, 3, 3);
-  math::GetRotationMatrix(r, w, theta * math::dtor);
+  math::GetRotationMatrix(r, kLocalNormal, theta * math::dtor);
   math::VectorMatrixProduct(q, r, s, 3, 3);  // s = R^T q
   xycoord[0] = s[0];
   xycoord[1] = s[1];

@@ -13,12 +13,14 @@ namespace taviro::imageprocessing {
 
 inline constexpr double tolerance = 1e-5;  // default proximity of Line
 
-// In-plane coordinates of `point`: the difference d = point - origin is
-// projected onto the plane spanned by u = xyplane(:,1), v = xyplane(:,2)
-// anchored at origin (CoordinateProjection), taken to the local frame with
-// rows u, v, w (w = xyplane(:,3)) and turned back by theta about w:
-// xycoord = (s(1), s(2)) with s = R(w, theta)^T T p.  For w = (0, 0, 1) this
-// is the components of point - origin along u and v turned by -theta.
+// In-plane coordinates of `point`: the difference d = point - origin, with
+// its part along the plane normal u x v removed (u = xyplane(:,1),
+// v = xyplane(:,2)), taken to the local frame with rows u, v, w
+// (w = xyplane(:,3)) and turned by -theta within the plane:
+// x' = cos(theta) x + sin(theta) y, y' = -sin(theta) x + cos(theta) y for
+// the components (x, y) along u and v.  Moving point and origin together
+// changes nothing.  Every in-plane coordinate of the damage sets and of the
+// impact load patch comes from this one map.
 void GetPointOnXYPlane(double* xycoord, const double* point, const double* origin, const double* xyplane,
                        double theta);
 
