@@ -272,6 +272,22 @@ def test_dsload_patch_of_mirror_placements(sensor):
         assert totals == pytest.approx([100.0 / (4 * 0.6 * 0.8)] * 2, rel=1e-13)
 
 
+def test_dsload_patch_learnt_after_an_other_step():
+    """A step that does not learn fills slots 5-7 of an empty record alone;
+    the learning passes after it still find the patch of the nearest point."""
+    pts, labels, w = gauss_mesh(1)
+    sensor = np.array([0.2, 0.1])
+    order = np.argsort(np.hypot(*(pts - sensor).T))      # the nearest point first
+    cp, dp = records(1, law=2, force=100.0, pos=(*sensor, 0.0))
+    for kstep in (2, 1, 3, 3):
+        total = 0.0
+        for k in order:
+            total += w * sl.dsload(np.zeros(3), kstep, fortran([*pts[k], 0.0]), EYE, cp, dp, elemid=int(labels[k]),
+                                   overwrite_dprops=1)[0]
+    assert (dp[7, 0] + dp[9, 0], dp[8, 0] + dp[10, 0]) == (pytest.approx(0.6, abs=1e-14), pytest.approx(0.8, abs=1e-14))
+    assert total == pytest.approx(100.0 / (4 * 0.6 * 0.8), rel=1e-13)
+
+
 @pytest.mark.parametrize("law", [2, 3])
 def test_dsload_patch_is_free_of_call_order_frame_and_normal_offset(law):
     """An 8 x 8 mesh: from the second load pass on (two learning passes

@@ -210,10 +210,13 @@ void dsload(double& alpha, double* t_user, int kstep, const double* coords, cons
       // The patch: slots 8-9 the offsets of the nearest point, 10-11 and 7
       // the largest offsets and distance over the points of its element.
       // It restarts only at a strictly nearer point (an equally near one
-      // with a smaller label; the first call on an empty record), so that
-      // after two learning passes no call order changes it.
+      // with a smaller label; the first learning call, also after other
+      // steps have filled slots 5-7 alone), so that after two learning
+      // passes no call order changes it.
       const double ra = std::abs(rc), sa = std::abs(sc);
-      const bool empty = old5 == 0.0 && old6 == 0.0 && old7 == 0.0;
+      const bool empty = (old5 == 0.0 && old6 == 0.0 && old7 == 0.0) ||
+                         (L[kLoadHalf1] == 0.0 && L[kLoadHalf2] == 0.0 && L[kLoadHalf3] == 0.0 &&
+                          L[kLoadHalf4] == 0.0);
       if (empty || old6 > dist || (old6 == dist && elemid < old5)) {
         if (empty || std::trunc(old5) != static_cast<double>(elemid)) {
           L[kLoadHalf3] = ra;
