@@ -44,9 +44,9 @@ inline void congruence(const double* x, const double* t, double* r) {
     }
 }
 
-// Mean of a 6 x 6 matrix and its transpose, in place.
-void symmetrise6(Mat<double> W) {
-  for (int j = 1; j <= 6; ++j)
+// Mean of the leading n x n block of W and its transpose, in place.
+void symmetrise(Mat<double> W, int n) {
+  for (int j = 1; j <= n; ++j)
     for (int i = 1; i < j; ++i) {
       const double m = (W(i, j) + W(j, i)) * 0.5;
       W(i, j) = W(j, i) = m;
@@ -475,7 +475,7 @@ void GetGeneralizedNyeOnAxisSC(const double* props, double* sc, int ntens, int s
     }
     if (plane) {
       const bool symmetric = nprops == 21 || !(unsymm && *unsymm);
-      if (nprops == 36 && symmetric) symmetrise6(W);
+      if (nprops == 36 && symmetric) symmetrise(W, 6);
       double q[9];
       condense_plane_stress(W, symmetric, q);
       auto Q = cmat(q, 3, 3);
@@ -488,13 +488,7 @@ void GetGeneralizedNyeOnAxisSC(const double* props, double* sc, int ntens, int s
     }
   }
 
-  if ((nprops == 12 || nprops == 36) && !(unsymm && *unsymm)) {
-    for (int j = 1; j <= ntens; ++j)
-      for (int i = 1; i < j; ++i) {
-        const double m = (SC(i, j) + SC(j, i)) * 0.5;
-        SC(i, j) = SC(j, i) = m;
-      }
-  }
+  if ((nprops == 12 || nprops == 36) && !(unsymm && *unsymm)) symmetrise(SC, ntens);
 
   bool nonzero = false;
   for (index_t m = 1; m <= SC.size(); ++m) nonzero = nonzero || SC.flat(m) != 0.0;

@@ -213,25 +213,14 @@ bool reduce_phases(const double* fiberprops, const double* matrixprops, double v
   return true;
 }
 
-// Whether the symmetric part of the 6 x 6 matrix c is positive definite
-// (a Cholesky factorisation that meets no pivot at or below 0, nor NaN).
+// Whether the symmetric part of the 6 x 6 matrix c is positive definite:
+// its Cholesky factorisation succeeds (a pivot at or below 0, or NaN, fails).
 bool positive_definite(const double* c) {
-  double l[36];
+  double sym[36], f[36];
   for (int j = 0; j < 6; ++j)
-    for (int i = 0; i < 6; ++i) l[at(i, j)] = 0.5 * (c[at(i, j)] + c[at(j, i)]);
-  for (int j = 0; j < 6; ++j) {
-    double d = l[at(j, j)];
-    for (int k = 0; k < j; ++k) d -= l[at(j, k)] * l[at(j, k)];
-    if (!(d > 0.0)) return false;
-    const double piv = std::sqrt(d);
-    l[at(j, j)] = piv;
-    for (int i = j + 1; i < 6; ++i) {
-      double x = l[at(i, j)];
-      for (int k = 0; k < j; ++k) x -= l[at(i, k)] * l[at(j, k)];
-      l[at(i, j)] = x / piv;
-    }
-  }
-  return true;
+    for (int i = 0; i < 6; ++i) sym[at(i, j)] = 0.5 * (c[at(i, j)] + c[at(j, i)]);
+  math::CholeskyFactorization(sym, f, 6);
+  return f[0] != math::kCholeskyFailed;
 }
 
 // Engineering constants of the compliance of stiffness c.
