@@ -557,6 +557,9 @@ void GetElementTransformation(double* tcurv, double* origin, double* kappa, cons
     std::copy(o, o + 3, origin);
     Tria6ShapeFunMatrix(0.0, 0.0, nshape);
     tangents(nshape, on, 6, e1, e2, e3);
+    // The local x, y the curvatures are taken in are perpendicular whatever
+    // the angle of the corner at node 1: e2 = e3 x e1, not the eta tangent.
+    cross3(e3, e1, e2);
   } else {
     for (int l = 1; l <= 4; ++l)
       for (int i = 1; i <= 3; ++i) origin[i - 1] += O(l, i) / 4.0;
