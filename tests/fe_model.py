@@ -85,11 +85,19 @@ def selected(en, elemindices=None):
     return [int(v) - 1 for v in elemindices if 1 <= v <= ne]
 
 
+def slots_of(en, e, lab):
+    """The local nodes of element e that take the data of label lab: every
+    one holding a positive label (a collapsed element holds a node in
+    several), the first one holding any other value."""
+    hits = np.nonzero(en[:, e] == lab)[0]
+    return hits if lab > 0 else hits[:1]
+
+
 def naive_store_coords(coords, en, sel, coordnp, nodeid):
-    """The scan as written: every node, every selected element, the first
-    local node holding the label."""
+    """The scan as written: every node, every selected element, every local
+    node holding the label."""
     for j, lab in enumerate(nodeid):
         for e in sel:
-            hits = np.nonzero(en[:, e] == lab)[0]
-            if len(hits) and hits[0] < coords.shape[1]:
-                coords[:coordnp.shape[0], hits[0], e] = coordnp[:, j]
+            for l in slots_of(en, e, lab):
+                if l < coords.shape[1]:
+                    coords[:coordnp.shape[0], l, e] = coordnp[:, j]

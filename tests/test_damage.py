@@ -568,6 +568,32 @@ def test_lookup_only_raises_flags(sdv0, xy, ilay):
         assert sdv[11] <= 1.0      # the knock-down of the last buckled region, or the entry, at most 1
 
 
+def rotated_lookup(frame_angle, plyangle, dmgangle, p, a, b, radii):
+    """Ply 2 at plyangle on a reference frame turned by frame_angle about
+    (0.4, -0.3, 1): a general ellipse (a, b) and a matrix outline (a star of
+    the given radii) of an event at dmgangle with its origin off the plane
+    through 0, and a point given in the reference axes.  Returns the
+    lookup's general and matrix flags and the oracle's plane coordinates of
+    the point (u, v for the ellipse, the same for the outline) with the
+    outline."""
+    section([0.0, plyangle])
+    dd.delamdds = None
+    refcos = rot([0.4, -0.3, 1.0], frame_angle)
+    origin = np.array([0.5, -1.0, 0.2])
+    dd.dmgplane[:5, 0] = [*origin, dmgangle, -BIG]
+    dd.generaldds[:2, 1, 0] = [a, b]
+    xs, ys = star_polygon(radii)
+    dd.dmgpoints = F(np.full((30, 2, 6, 1), BIG))
+    dd.dmgpoints[:, 1, 2, 0] = outline(xs, ys, 30)
+    turn = rot(refcos[:, 2], plyangle)
+    ply = np.column_stack([turn @ refcos[:, 0], turn @ refcos[:, 1], refcos[:, 2]])
+    point = origin + p[0] * refcos[:, 0] + p[1] * refcos[:, 1] + p[2] * refcos[:, 2]
+    u, v = plane_xy(point, origin, ply, dmgangle)
+    sdv = F(np.zeros(12))
+    dm.getdamagefromdds(sdv, point, F(refcos), 2, 1)
+    return sdv[0], sdv[2], (u, v), (xs, ys)
+
+
 @settings(max_examples=40, deadline=None)
 @given(st.floats(-180, 180), st.sampled_from([0.0, 30.0, -45.0, 90.0]), st.floats(-90, 90),
        st.tuples(st.floats(-8, 8), st.floats(-8, 8), st.floats(-3, 3)), st.floats(1, 6), st.floats(1, 6),
@@ -577,30 +603,40 @@ def test_lookup_in_rotated_ply_frames(frame_angle, plyangle, dmgangle, p, a, b, 
     direction; matrix mode: an outline at the event angle; both in the ply
     frame built from a turned reference frame."""
     with fresh_state():
-        section([0.0, plyangle])
-        dd.delamdds = None
-        refcos = rot([0.4, -0.3, 1.0], frame_angle)
-        origin = np.array([0.5, -1.0, 0.2])
-        dd.dmgplane[:5, 0] = [*origin, dmgangle, -BIG]
-        dd.generaldds[:2, 1, 0] = [a, b]
-        xs, ys = star_polygon(radii)
-        dd.dmgpoints = F(np.full((30, 2, 6, 1), BIG))
-        dd.dmgpoints[:, 1, 2, 0] = outline(xs, ys, 30)
-        turn = rot(refcos[:, 2], plyangle)
-        ply = np.column_stack([turn @ refcos[:, 0], turn @ refcos[:, 1], refcos[:, 2]])
-        point = origin + p[0] * refcos[:, 0] + p[1] * refcos[:, 1] + p[2] * refcos[:, 2]
-        u, v = plane_xy(point, origin, ply, dmgangle)
+        general, matrix, (u, v), (xs, ys) = rotated_lookup(frame_angle, plyangle, dmgangle, p, a, b, radii)
         ex = (u / a) ** 2 + (v / b) ** 2
-        px, py = plane_xy(point, origin, ply, dmgangle)
         n = len(xs)
-        near = min(abs((xs[(i + 1) % n] - xs[i]) * (py - ys[i]) - (ys[(i + 1) % n] - ys[i]) * (px - xs[i]))
+        near = min(abs((xs[(i + 1) % n] - xs[i]) * (v - ys[i]) - (ys[(i + 1) % n] - ys[i]) * (u - xs[i]))
                    for i in range(n))
         if abs(ex - 1) < 1e-9 or near < 1e-6:
             return
-        sdv = F(np.zeros(12))
-        dm.getdamagefromdds(sdv, point, F(refcos), 2, 1)
-        assert sdv[0] == (ex <= 1)
-        assert sdv[2] == ray_cast(px, py, xs, ys)
+        assert general == (ex <= 1)
+        assert matrix == ray_cast(u, v, xs, ys)
+
+
+@pytest.mark.parametrize("frame_angle, plyangle, dmgangle, p, inside", [
+    # Tilted reference plane, ply at 0: only the map onto the tilted plane
+    # decides (the offset's part along the normal removed, the turn by the
+    # event angle made within the plane); a point 5 along the event's long
+    # axis and 2 off the plane is in both sets, one 5 along and 1.2 across,
+    # 1.5 below the plane, in neither.
+    (75.0, 0.0, -65.0, (2.2037, -4.4893, 2.0), 1.0),
+    (75.0, 0.0, -65.0, (3.2007, -4.0244, -1.5), 0.0),
+    # Reference plane not tilted, ply at 90: the ellipse lies at the event
+    # angle from the ply's fibre, the ply angle counted once.
+    (0.0, 90.0, 40.0, (-3.2905, 3.7659, 2.0), 1.0),
+    # Both.
+    (75.0, -45.0, -65.0, (-1.6161, -4.7327, 2.0), 1.0),
+])
+def test_lookup_in_rotated_ply_frames_fixed_cases(state, frame_angle, plyangle, dmgangle, p, inside):
+    """Fixed cases of the lookup above, on an ellipse (7, 0.8) and a kite
+    outline (7 along the event's axis, 1.5, 1 and 1.5 at 90, 180 and 270
+    degrees), the point well inside or well outside both: the flags are
+    pinned, and the plane coordinates of the independent map agree."""
+    general, matrix, (u, v), (xs, ys) = rotated_lookup(frame_angle, plyangle, dmgangle, p, 7.0, 0.8,
+                                                       [7.0, 1.5, 1.0, 1.5])
+    assert ((u / 7.0) ** 2 + (v / 0.8) ** 2 <= 1) == inside and ray_cast(u, v, xs, ys) == inside
+    assert (general, matrix) == (inside, inside)
 
 
 def buckled_setup():

@@ -223,6 +223,140 @@ def test_cylinder_patch_curvature_tends_to_one_over_radius(phi0):
     assert kappa[1] == 0.0
 
 
+# Curved 6-node triangles: quadratic surfaces z = f(x, y) through straight
+# plan edges, which the triangle's interpolation reproduces exactly, so its
+# curvatures at node 1 are those of the surface there.
+SURFACES = {
+    # f, grad f, Hessian (constant)
+    "cap": (lambda x, y: 0.05 * (x * x + y * y), lambda x, y: (0.1 * x, 0.1 * y), [[0.1, 0.0], [0.0, 0.1]]),
+    "cylinder": (lambda x, y: 0.2 * (0.6 * x + 0.8 * y) ** 2,
+                 lambda x, y: (0.24 * (0.6 * x + 0.8 * y), 0.32 * (0.6 * x + 0.8 * y)),
+                 [[0.144, 0.192], [0.192, 0.256]]),
+    "saddle": (lambda x, y: 0.15 * x * x - 0.06 * y * y + 0.04 * x * y,
+               lambda x, y: (0.3 * x + 0.04 * y, -0.12 * y + 0.04 * x), [[0.3, 0.04], [0.04, -0.12]]),
+}
+CYCLIC = [[0, 1, 2, 3, 4, 5], [1, 2, 0, 4, 5, 3], [2, 0, 1, 5, 3, 4]]
+REVERSED = [[0, 2, 1, 5, 4, 3], [2, 1, 0, 4, 3, 5], [1, 0, 2, 3, 5, 4]]
+
+
+def tria6(corners, f):
+    """on(8, 3) of a 6-node triangle on z = f(x, y), mid-side nodes over the
+    plan mid-points."""
+    c = np.asarray(corners, float)
+    plan = np.vstack([c, (c[0] + c[1]) / 2, (c[1] + c[2]) / 2, (c[2] + c[0]) / 2])
+    on = np.zeros((8, 3))
+    on[:6, :2] = plan
+    on[:6, 2] = [f(x, y) for x, y in plan]
+    return on
+
+
+def surface_at(name, corners):
+    """Closed-form principal curvatures and directions of the surface at
+    corner 1, signed about the element's normal g1 x g2, and the normal
+    curvature kxy in the axes e1 = g1/|g1|, e2 = e3 x e1 there (plan
+    components of the tangents: the corner's two edges)."""
+    _, grad, hess = SURFACES[name]
+    h = np.array(hess)
+    c = np.asarray(corners, float)
+    fx, fy = grad(*c[0])
+    lift = lambda d: np.array([d[0], d[1], fx * d[0] + fy * d[1]])
+    g1, g2 = lift(c[1] - c[0]), lift(c[2] - c[0])
+    up = np.array([-fx, -fy, 1.0]) / np.sqrt(1 + fx * fx + fy * fy)
+    sign = np.sign(np.cross(g1, g2) @ up)
+    first = np.array([[1 + fx * fx, fx * fy], [fx * fy, 1 + fy * fy]])
+    second = sign * h * (up[2])                 # h / sqrt(1 + |grad f|^2)
+    k, vecs = np.linalg.eig(np.linalg.solve(first, second))
+    k, vecs = k.real, vecs.real
+    dirs = [unit(lift(vecs[:, i])) for i in range(2)]
+    e1 = unit(g1)
+    e3 = unit(np.cross(g1, g2))
+    e2 = np.cross(e3, e1)
+    kxy = e1[:2] @ second @ e2[:2]
+    return k, dirs, kxy, e3
+
+
+def min_angle(c):
+    """The smallest corner angle of a plan triangle, degrees."""
+    out = []
+    for i in range(3):
+        a, b = c[(i + 1) % 3] - c[i], c[(i + 2) % 3] - c[i]
+        out.append(np.degrees(np.arccos(a @ b / np.linalg.norm(a) / np.linalg.norm(b))))
+    return min(out)
+
+
+def curvature_rules(k):
+    """getcurvatures' ordering: the dominant curvature first, the other 0
+    beyond a ratio of 20, both 0 below 1e-6."""
+    i = 0 if abs(k[0]) > abs(k[1]) else 1
+    kd, ko = k[i], k[1 - i]
+    if abs(kd) < 1e-6:
+        return np.zeros(2), None
+    return np.array([kd, 0.0 if abs(kd) > 20 * abs(ko) else ko]), 1 - i
+
+
+@pytest.mark.parametrize("name", SURFACES)
+@pytest.mark.parametrize("seed", range(8))
+def test_curved_triangle_has_the_curvatures_and_principal_direction_at_node_1(name, seed):
+    """Random triangles (corner angles from acute to obtuse) on caps,
+    cylinders and saddles, in every numbering of their nodes (the three
+    cyclic ones and their mirrors), moved by a random rigid motion and in
+    other length units (curvatures per unit length): the
+    curvatures are the principal curvatures at node 1, signed about the
+    normal g1 x g2, and where they give a direction the 1-axis lies along
+    the principal direction of kappa(2) (the straight direction of the
+    cylinder)."""
+    rng = np.random.default_rng(seed)
+    f = SURFACES[name][0]
+    corners = rng.uniform(-4, 4, size=(3, 2))
+    while min_angle(corners) < 15.0:              # no slivers: their curvatures are ill-conditioned
+        corners = rng.uniform(-4, 4, size=(3, 2))
+    d1, d2 = corners[1] - corners[0], corners[2] - corners[0]
+    if d1[0] * d2[1] - d1[1] * d2[0] < 0:
+        corners = corners[[0, 2, 1]]
+    base = tria6(corners, f)
+    q, shift = random_rotation(rng), rng.normal(size=3) * 5
+    for order in CYCLIC + REVERSED:
+        on = base[order + [6, 7]]
+        k, dirs, kxy, e3 = surface_at(name, on[:3, :2])
+        want, which = curvature_rules(k)
+        for rot, move, scale in ((np.eye(3), np.zeros(3), 1.0), (q, shift, 1.0), (q, shift, 25.4)):
+            on_moved = (on @ rot.T + move) * scale
+            tcurv, _, kappa = el.getelementtransformation(fortran(on_moved), fortran(np.zeros(7)), 6)
+            assert eh.errstat == 0
+            np.testing.assert_allclose(kappa * scale, want, rtol=1e-11, atol=1e-13)
+            np.testing.assert_allclose(tcurv @ tcurv.T, np.eye(3), atol=1e-14)
+            np.testing.assert_allclose(tcurv[2], rot @ e3, atol=1e-13)
+            distinct = which is not None and abs(k[0] / k[1] - 1) > 0.02 if k[1] else which is not None
+            if distinct and abs(kxy) > 1e-5:
+                t = rot @ dirs[which]
+                assert np.linalg.norm(np.cross(tcurv[0], t)) < 1e-10, (order, tcurv[0], t)
+
+
+@pytest.mark.parametrize("corners", [[(0, 0), (2, 0), (0, 2)], [(0, 0), (2, 0), (1, np.sqrt(3))],
+                                     [(0, 0), (2, 0), (2, 2)], [(0, 0), (3, -1), (0.5, 2.5)]])
+def test_triangle_with_node_1_at_the_apex_of_a_cap(corners):
+    """At the apex of z = 0.05 r^2 both principal curvatures are 0.1,
+    whatever the shape of the triangle (a skewed frame gave (0.2, 0.0667)
+    on the equilateral triangle, (0.3413, 0.0577) with the right angle at
+    node 3)."""
+    on = tria6(corners, SURFACES["cap"][0])
+    _, _, kappa = el.getelementtransformation(fortran(on), REFDIR_XY, 6)
+    np.testing.assert_allclose(kappa, [0.1, 0.1], rtol=1e-12)
+
+
+@pytest.mark.parametrize("order", CYCLIC + REVERSED)
+def test_cylinder_triangle_takes_the_straight_direction(order):
+    """z = 0.05 x^2 (straight along y) on a triangle with its right angle at
+    node 3: the 1-axis is +-y for every numbering (a skewed frame gave
+    (0.995, 0, 0.1)).  Without a reference direction, so that where e1
+    itself lies along y (delta 0) the frame keeps it."""
+    on = tria6([(0, 0), (2, 2), (2, 0)], lambda x, y: 0.05 * x * x)[order + [6, 7]]
+    tcurv, _, kappa = el.getelementtransformation(fortran(on), fortran(np.zeros(7)), 6)
+    k = 0.1 / (1 + (0.1 * on[0, 0]) ** 2) ** 1.5
+    np.testing.assert_allclose(kappa, [k * np.sign(np.cross(on[1] - on[0], on[2] - on[0])[2]), 0.0], rtol=1e-12)
+    np.testing.assert_allclose(abs(tcurv[0]), [0, 1, 0], atol=1e-14)
+
+
 # --------------------------------------------------------- recording, drain
 
 

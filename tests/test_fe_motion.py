@@ -12,7 +12,7 @@ import pytest
 
 import _taviro
 from conftest import check_routines, fortran
-from fe_model import HUGE, ed, grid_mesh, install, nd, random_rotation, reset_state, selected
+from fe_model import HUGE, ed, grid_mesh, install, nd, random_rotation, reset_state, selected, slots_of
 
 el = _taviro.elementhandling
 eh = _taviro.errorhandling
@@ -42,19 +42,16 @@ def naive_motion(motion, en, sel, tn, tc, ndof, ntr, nrot, nodeid, defreal):
         if not (tg or rg):
             continue
         for e in sel:
-            hits = np.nonzero(en[:, e] == lab)[0]
-            if not len(hits):
-                continue
-            l = hits[0]
-            tcurv, ti = tc[:, :, e], tn[:, :, l, e]
-            if not tc[:, :, e].any() and not tn[:, :, :, e].any():
-                tcurv = ti = np.eye(3)
-            r = np.zeros(3)
-            r[:ndim] = nrot[:, j]
-            if tg:
-                motion[:3, l, e] = tcurv @ ntr[:, j]
-            if rg and ndof > 3:
-                motion[3:mr, l, e] = (tcurv @ (ti.T @ ti) @ r)[:mr - 3]
+            for l in slots_of(en, e, lab):
+                tcurv, ti = tc[:, :, e], tn[:, :, l, e]
+                if not tc[:, :, e].any() and not tn[:, :, :, e].any():
+                    tcurv = ti = np.eye(3)
+                r = np.zeros(3)
+                r[:ndim] = nrot[:, j]
+                if tg:
+                    motion[:3, l, e] = tcurv @ ntr[:, j]
+                if rg and ndof > 3:
+                    motion[3:mr, l, e] = (tcurv @ (ti.T @ ti) @ r)[:mr - 3]
 
 
 def random_frames(rng, ne):
@@ -76,6 +73,9 @@ def test_motion_capture_equals_the_naive_scan(seed):
     rng = np.random.default_rng(seed)
     en, kinds, xyz, _ = grid_mesh(rng, int(rng.integers(1, 5)), int(rng.integers(1, 4)))
     ne = en.shape[1]
+    # Some 8-node elements collapsed into triangles: corner 3 in slots 3, 4, 7.
+    for e in np.nonzero((kinds == 4) & (rng.random(ne) < 0.5))[0]:
+        en[[3, 6], e] = en[2, e]
     ndof = int(rng.choice([3, 5, 6]))
     sel_in = None
     if rng.random() < 0.6:

@@ -308,3 +308,122 @@ def test_curved_strip(tmp_path):
     el.getnodesmotion(fortran([[1.0], [2.0], [3.0]]), fortran([[0.1], [0.2], [0.3]]),
                       np.array([grid[0, 0]], np.int32))
     np.testing.assert_allclose(nd.nodesmotion[:, 0, 0], [1, 2, 3, 0.1, 0.2, 0.3], atol=1e-12)
+
+
+# ------------------------------------------- triangles and collapsed elements
+
+CORNERS = {1: (0.5, 3.0), 2: (0.5, 0.0), 3: (3.0, 1.0)}
+MIDS = {5: (1, 2), 6: (2, 3), 8: (3, 1)}
+COLLAPSED = [1, 2, 3, 3, 5, 6, 3, 8]     # an 8-node element written as a triangle
+TRIANGLE6 = [1, 2, 3, 5, 6, 8]
+ISOTROPIC = [70e3] * 3 + [0.3] * 3 + [70e3 / 2.6] * 3
+
+
+def triangle_nodes(z):
+    """Corners and plan mid-points of the triangle, lifted onto z(x, y)."""
+    plan = dict(CORNERS)
+    plan.update({m: tuple((np.add(CORNERS[a], CORNERS[b])) / 2) for m, (a, b) in MIDS.items()})
+    return [(lab, x, y, z(x, y)) for lab, (x, y) in sorted(plan.items())]
+
+
+def framed(tmp_path, elements, nodes):
+    """The listing read, every element recorded with the global axes as its
+    material axes (first ply 0), drained and framed."""
+    read(tmp_path, listing(elements, nodes))
+    for lab, _, _ in elements:
+        el.getelementreforientation(1, fortran(np.eye(3)), fortran(np.eye(3)), fortran([[0.0]]), lab, 1, 1, 1, 0)
+    el.getelementreferencedata(1)
+    assert el.getnodereferencedata() == 0
+
+
+def shear_recovery(elemid, h=2.0):
+    """Transverse stresses of element elemid from the shared nodal tables,
+    one isotropic ply of thickness h, three section points."""
+    sl, th, an = fortran([[1]], np.int32), fortran([[h]]), fortran([[0.0]])
+    pe = fortran(np.array(ISOTROPIC)[:, None, None])
+    lt = _taviro.laminate
+    z = lt.getsectionzcoord(sl, th)
+    ne = ed.nelem[()]
+    hm = lt.getsectionhmatrix(sl, an, th, pe)
+    tn, ts = el.getshelltransversestresses(
+        fortran(np.zeros((3, ne))), fortran(np.zeros((3, 2, 4, ne))), nd.nodalcoords, nd.nodesmotion,
+        fortran(np.zeros((6, 3, 4, ne))), hm, lt.getsectionfmatrix(sl, an, th, z, pe), an, th, z, pe,
+        np.full(ne, 3, np.int32), ed.elemcurvatures, ed.elemkind, sl, elemid, 1, 1, 1, 1)
+    return tn[:, elemid - 1], ts[:, :, 0, elemid - 1], hm[:, :, 0]
+
+
+def test_flat_three_node_triangle_beside_eight_node_shells_gets_no_frame(tmp_path):
+    """A flat STRI3 at z = 1 in a model with S8R elements: its empty slots 4
+    to 6 carry no mid-side points, so it is framed and recovered as a 4-node
+    shell without mid-side points is: not at all (a 6-node frame through
+    (0, 0, 0) gave it the curvature -86)."""
+    quad = [(10 + k, float(x), float(y), 1.0) for k, (x, y) in
+            enumerate([(4, 0), (6, 0), (6, 2), (4, 2), (5, 0), (6, 1), (5, 2), (4, 1)])]
+    nodes = triangle_nodes(lambda x, y: 1.0)[:3] + quad
+    framed(tmp_path, [(301, "S8R", [10, 11, 12, 13, 14, 15, 16, 17]), (302, "STRI3", [1, 2, 3])], nodes)
+    np.testing.assert_array_equal(ed.elemkind, [4, 8])
+    np.testing.assert_allclose(nd.tcurvmatrices[:, :, 0], np.eye(3), atol=1e-14)
+    assert not nd.tcurvmatrices[:, :, 1].any() and not nd.tnodalmatrices[..., 1].any()
+    np.testing.assert_array_equal(ed.elemcurvatures, 0.0)
+    np.testing.assert_array_equal(nd.nodalcoords[:, :3, 1], np.array([n[1:] for n in nodes[:3]]).T)  # still global
+    assert not nd.nodalcoords[:, 3:, 1].any()
+    el.getnodesmotion(fortran(np.ones((3, 3))), fortran(np.ones((3, 3))), np.array([1, 2, 3], np.int32))
+    np.testing.assert_array_equal(nd.nodesmotion[:, :3, 1], 1.0)        # global components, no frame
+    assert not nd.nodesmotion[:, 3:, 1].any()
+    assert not any(r.any() for r in shear_recovery(2)[:2])
+    assert eh.errstat == 0
+
+
+def test_flat_collapsed_element_equals_the_six_node_triangle(tmp_path):
+    """An S8R collapsed into a triangle (nodes 1 2 3 3 5 6 3 8) beside the
+    STRI65 on the same nodes, flat at z = 1: every slot of node 3 gets its
+    coordinates and motion, the element is flat with the normal (0, 0, 1)
+    and finite nodal frames (a tangent vanishes along the collapsed edge),
+    and a constant transverse shear gives both elements the plate's
+    parabola.  (With node 3 in its first slot only, the flat element was
+    framed as curved, its normal turned over.)"""
+    nodes = triangle_nodes(lambda x, y: 1.0)
+    framed(tmp_path, [(201, "S8R", COLLAPSED), (202, "STRI65", TRIANGLE6)], nodes)
+    np.testing.assert_array_equal(ed.elemcurvatures, 0.0)
+    for e in range(2):
+        np.testing.assert_allclose(nd.tcurvmatrices[:, :, e], np.eye(3), atol=1e-14)
+        frames = nd.tnodalmatrices[:, :, :6 if e else 8, e]
+        assert np.isfinite(frames).all()
+        for l in range(frames.shape[2]):
+            np.testing.assert_allclose(frames[:, :, l] @ frames[:, :, l].T, np.eye(3), atol=1e-14)
+            np.testing.assert_allclose(frames[2, :, l], [0, 0, 1], atol=1e-14)
+    for s in (2, 3, 6):
+        np.testing.assert_array_equal(nd.nodalcoords[:, s, 0], nd.nodalcoords[:, 2, 0])
+    # One motion per node, in every slot that holds it, as in the triangle.
+    rng = np.random.default_rng(3)
+    labels = np.array([n[0] for n in nodes], np.int32)
+    el.getnodesmotion(fortran(rng.normal(size=(3, 6))), fortran(rng.normal(size=(3, 6))), labels)
+    for k, lab in enumerate(TRIANGLE6):
+        for s in np.nonzero(np.array(COLLAPSED) == lab)[0]:
+            np.testing.assert_allclose(nd.nodesmotion[:, s, 0], nd.nodesmotion[:, k, 1], atol=1e-14)
+    # w = 0.002 x - 0.001 y: g13 = 0.002, g23 = -0.001 in both elements.
+    w = np.array([[0, 0, 0.002 * n[1] - 0.001 * n[2]] for n in nodes]).T
+    nd.nodesmotion = fortran(np.zeros_like(nd.nodesmotion))
+    el.getnodesmotion(fortran(w), fortran(np.zeros((3, 6))), labels)
+    (tn0, ts0, hm), (tn1, ts1, _) = shear_recovery(1), shear_recovery(2)
+    q = hm @ [-0.001, 0.002]
+    for tn, ts in ((tn0, ts0), (tn1, ts1)):
+        np.testing.assert_allclose(ts, np.outer([0, 0.75, 0], q), atol=1e-12 * abs(q).max())
+        np.testing.assert_allclose(tn, 0.0, atol=1e-12 * abs(q).max())
+    assert eh.errstat == 0
+
+
+def test_curved_collapsed_element_and_triangle_share_their_principal_direction(tmp_path):
+    """On the cylinder z = 0.05 x^2 (straight along y) the collapsed S8R and
+    a STRI65 on the same nodes are different elements framed at different
+    points: the S8R at its centre, x = 1.75 (its edge 1-2 along y keeps x
+    linear in the natural coordinates, so it carries the cylinder exactly),
+    the STRI65, numbered from node 3, at x = 3.  Both take the straight
+    direction as their 1-axis and the cylinder's curvature at their point."""
+    framed(tmp_path, [(201, "S8R", COLLAPSED), (202, "STRI65", [3, 1, 2, 8, 5, 6])],
+           triangle_nodes(lambda x, y: 0.05 * x * x))
+    for e, x in ((0, 1.75), (1, 3.0)):
+        np.testing.assert_allclose(abs(nd.tcurvmatrices[0, :, e]), [0, 1, 0], atol=1e-13)
+        np.testing.assert_allclose(ed.elemcurvatures[:, e], [0.1 / (1 + (0.1 * x) ** 2) ** 1.5, 0.0], rtol=1e-12)
+        assert np.isfinite(nd.tnodalmatrices[..., e]).all()
+    assert eh.errstat == 0

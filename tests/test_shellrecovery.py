@@ -703,6 +703,21 @@ def test_four_node_shells(errors, kind):
     assert int(errors.errstat) == 0
 
 
+def test_three_node_triangles_are_left_alone(errors):
+    """A kind-8 element without mid-side nodes (a 3-node triangle: its slots
+    4 to 6 carry no coordinates, or the tables have no such slots) has
+    nothing to recover from; with them it is a 6-node triangle."""
+    args = model([0.0, 90.0], [0.5, 0.5], [PAGANO_PLY] * 2, cross_ply_field, kind=8)
+    assert recover(args)[0].any()
+    no_mid = args["nodalcoords"].copy(order="F")
+    no_mid[:, 3:, :] = 0.0
+    assert not any(r.any() for r in recover(args, nodalcoords=no_mid))
+    for slots in (3, 4):
+        assert not any(r.any() for r in recover(args, nodalcoords=fortran(args["nodalcoords"][:, :slots]),
+                                                nodesmotion=fortran(args["nodesmotion"][:, :slots])))
+    assert int(errors.errstat) == 0
+
+
 @pytest.mark.parametrize("kind", [0, 6, 7, 9, 10, 11, 12, -1, 2147483647])
 def test_other_kinds_are_left_alone(errors, kind):
     args = model([0.0], [1.0], [ISOTROPIC], cross_ply_field)

@@ -180,14 +180,13 @@ void store_coordinates(const double* coordnp, const int* nodeid, int ncoord, int
   const int stored = static_cast<int>(std::min<index_t>(nc, rows));  // a table assigned with fewer rows
   bool unknown = false;
   for (int j = 1; j <= nblock; ++j) {
-    std::int64_t n = 0;
-    const nodeindex::Use* u = idx->find(nodeid[j - 1], n);
-    if (n == 0) unknown = true;
-    for (std::int64_t k = 0; k < n; ++k) {
-      const auto [e, l] = u[k];
-      if (!idx->selected(e) || l > slots || e > cols) continue;
+    // Every local node holding the label (a collapsed element holds a node
+    // in several).
+    const bool used = idx->for_each_slot(nodeid[j - 1], [&](int e, int l) {
+      if (!idx->selected(e) || l > slots || e > cols) return;
       for (int i = 1; i <= stored; ++i) nodalcoords(i, l, e) = C(i, j);
-    }
+    });
+    if (!used) unknown = true;
   }
   if (unknown && report_unknown) report(-2, "Node label not used by any element in GetNodalCoordinates");
 }
@@ -211,6 +210,27 @@ void tangents(const double* nshape, const double* on, int inodes, double* e1, do
   scale3(g1, 1.0 / norm3(g1), e1);
   scale3(g2, 1.0 / norm3(g2), e2);
   scale3(g3, 1.0 / norm3(g3), e3);
+}
+
+bool all_finite(const double* a, int n) {
+  for (int i = 0; i < n; ++i)
+    if (!std::isfinite(a[i])) return false;
+  return true;
+}
+
+// The nodal frame from the tangents of nshape: rows r1, u, e3 (row-wise in
+// f(9)), the in-plane axes symmetric about the bisector of the tangents.
+void nodal_frame(const double* nshape, const double* on, int inodes, double* f) {
+  double e1[3], e2[3], e3[3], s[3], c[3], u[3], r1[3];
+  tangents(nshape, on, inodes, e1, e2, e3);
+  for (int i = 0; i < 3; ++i) s[i] = e1[i] + e2[i];
+  cross3(e3, s, c);
+  const double ns = norm3(s), nc = norm3(c);
+  for (int i = 0; i < 3; ++i) u[i] = (s[i] / ns + c[i] / nc) * 0.7071067811865475;
+  cross3(u, e3, r1);
+  std::copy(r1, r1 + 3, f);
+  std::copy(u, u + 3, f + 3);
+  std::copy(e3, e3 + 3, f + 6);
 }
 
 // ---------------------------------------------------------------------------
@@ -496,20 +516,27 @@ void GetNodalTransformation(double* ti, const double* on, int inodes) {
   }
   auto T = arr3(ti, 3, 3, 8);
   double nshape[48];
+  double centre[9];
+  bool have_centre = false;
   for (int l = 1; l <= inodes; ++l) {
     GetNodalShape(nshape, l, inodes);
-    double e1[3], e2[3], e3[3], s[3], c[3], u[3], r1[3];
-    tangents(nshape, on, inodes, e1, e2, e3);
-    for (int i = 0; i < 3; ++i) s[i] = e1[i] + e2[i];
-    cross3(e3, s, c);
-    const double ns = norm3(s), nc = norm3(c);
-    for (int i = 0; i < 3; ++i) u[i] = (s[i] / ns + c[i] / nc) * 0.7071067811865475;
-    cross3(u, e3, r1);
-    for (int j = 1; j <= 3; ++j) {
-      T(1, j, l) = r1[j - 1];
-      T(2, j, l) = u[j - 1];
-      T(3, j, l) = e3[j - 1];
+    double f[9];
+    nodal_frame(nshape, on, inodes, f);
+    if (!all_finite(f, 9)) {
+      // A tangent vanishes at the node (the collapsed edge of a degenerate
+      // element): the node takes the frame at the element's centre.
+      if (!have_centre) {
+        if (inodes == 6)
+          Tria6ShapeFunMatrix(1.0 / 3.0, 1.0 / 3.0, nshape);
+        else
+          Quad8ShapeFunMatrix(0.0, 0.0, nshape);
+        nodal_frame(nshape, on, inodes, centre);
+        have_centre = true;
+      }
+      std::copy(centre, centre + 9, f);
     }
+    for (int j = 1; j <= 3; ++j)
+      for (int r = 1; r <= 3; ++r) T(r, j, l) = f[3 * (r - 1) + (j - 1)];
   }
 }
 
@@ -557,6 +584,9 @@ void GetElementTransformation(double* tcurv, double* origin, double* kappa, cons
     std::copy(o, o + 3, origin);
     Tria6ShapeFunMatrix(0.0, 0.0, nshape);
     tangents(nshape, on, 6, e1, e2, e3);
+    // The local x, y the curvatures are taken in are perpendicular whatever
+    // the angle of the corner at node 1: e2 = e3 x e1, not the eta tangent.
+    cross3(e3, e1, e2);
   } else {
     for (int l = 1; l <= 4; ++l)
       for (int i = 1; i <= 3; ++i) origin[i - 1] += O(l, i) / 4.0;
@@ -633,7 +663,13 @@ void GetNodeReferenceData(int& lop, const int* tflag) {
     if (kind == 4 || kind == 5) {
       inodes = 8;
     } else if (kind == 8) {
-      inodes = 6;
+      // A 3-node triangle (slots 4 to 6 carry no mid-side points) is skipped.
+      if (slots >= 6) {
+        bool distinct = false;
+        for (int l = 5; l <= 6 && !distinct; ++l)
+          for (int i = 1; i <= 3; ++i) distinct |= nodalcoords(i, l, j) != nodalcoords(i, 4, j);
+        if (distinct) inodes = 6;
+      }
     } else if (kind >= 1 && kind <= 3 && slots >= 8) {
       bool distinct = false;
       for (int l = 6; l <= 8 && !distinct; ++l)

@@ -48,8 +48,10 @@ void GetElementReferenceData(int& nshell, int& ierror, int ind);
 // Deletes every recording.
 void ReleaseElementRecordings();
 
-// Stores coordnp(1:ncoord, j) at the first local node of node label
-// nodeid(j) in every selected element.  ncoord above 3 records error -2 and
+// Stores coordnp(1:ncoord, j) at every local node holding the node label
+// nodeid(j) (a collapsed element holds a node in several; a label 0, the
+// empty slot, goes to the first such slot only) in every selected element.
+// ncoord above 3 records error -2 and
 // stores nothing; a label used by no element of the model records error -2
 // (the other nodes are stored).
 void GetNodalCoordinates(const double* coordnp, const int* nodeid, int ncoord, int nblock);
@@ -59,15 +61,20 @@ void StoreNodalCoordinates(const double* coordnp, const int* nodeid, int ncoord,
 
 // Nodal frames, curvature frame and principal curvatures of every 6- and
 // 8-node shell (and of 4-node shells whose slots 5 to 8 carry mid-side
-// points); the nodal coordinates become local unless tflag is 1.  lop: 0
+// points; not of kind-8 elements whose slots 4 to 6 do not, the 3-node
+// triangles); the nodal coordinates become local unless tflag is 1.  lop: 0
 // when done, -3 (error -3 recorded) at an element of unknown kind.
 void GetNodeReferenceData(int& lop, const int* tflag = nullptr);
 
 // on(8,3): coordinates of local node l in row l.  refdir(7): the element's
-// column of elemreforientation.
+// column of elemreforientation.  The frame and the curvatures are taken at
+// the natural point (0, 0) (the centre of an 8-node element, node 1 of a
+// 6-node one) in orthonormal in-plane axes.
 void GetElementTransformation(double* tcurv, double* origin, double* kappa, const double* on, const double* refdir,
                               int inodes);
-// ti(3,3,8): one frame per local node, zero beyond inodes.
+// ti(3,3,8): one frame per local node, zero beyond inodes.  A node where
+// the tangents give no frame (a collapsed edge) takes the frame at the
+// element's centre.
 void GetNodalTransformation(double* ti, const double* on, int inodes);
 // nshape(inodes,6) at the natural coordinates of local node `locnode`.
 void GetNodalShape(double* nshape, int locnode, int inodes);

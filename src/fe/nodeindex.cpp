@@ -17,6 +17,8 @@ void Index::build(const int* en, std::int64_t nn, std::int64_t ne, const std::ve
   offsets_.clear();
   labels_.clear();
   uses_.clear();
+  rep_labels_.clear();
+  rep_uses_.clear();
 
   // First occurrence of each label within its element.
   std::vector<std::int64_t> first;  // linear positions (e-1)*nn + (l-1)
@@ -36,11 +38,30 @@ void Index::build(const int* en, std::int64_t nn, std::int64_t ne, const std::ve
         dup = it != seen.end() && *it == v;
         if (!dup) seen.insert(it, v);
       }
-      if (dup) continue;
+      if (dup) {
+        // Empty slots (label 0) are not nodes: only positive labels repeat.
+        if (v > 0) {
+          rep_labels_.push_back(v);
+          rep_uses_.push_back(Use{static_cast<int>(e + 1), static_cast<int>(l + 1)});
+        }
+        continue;
+      }
       first.push_back(e * nn + l);
       lo = std::min<std::int64_t>(lo, v);
       hi = std::max<std::int64_t>(hi, v);
     }
+  }
+  if (!rep_labels_.empty()) {
+    // Stable by label: elements and nodes stay ascending within a label.
+    std::vector<std::size_t> order(rep_labels_.size());
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return rep_labels_[a] < rep_labels_[b]; });
+    std::vector<int> labels(order.size());
+    std::vector<Use> uses(order.size());
+    for (std::size_t k = 0; k < order.size(); ++k) labels[k] = rep_labels_[order[k]], uses[k] = rep_uses_[order[k]];
+    rep_labels_.swap(labels);
+    rep_uses_.swap(uses);
   }
   const std::int64_t n = static_cast<std::int64_t>(first.size());
   uses_.resize(static_cast<std::size_t>(n));
@@ -91,6 +112,14 @@ const Use* Index::find(int label, std::int64_t& n) const {
   }
   n = offsets_[k + 1] - offsets_[k];
   return n ? uses_.data() + offsets_[k] : nullptr;
+}
+
+const Use* Index::repeats(int label, std::int64_t& n) const {
+  n = 0;
+  if (rep_labels_.empty()) return nullptr;
+  const auto range = std::equal_range(rep_labels_.begin(), rep_labels_.end(), label);
+  n = range.second - range.first;
+  return n ? rep_uses_.data() + (range.first - rep_labels_.begin()) : nullptr;
 }
 
 namespace {

@@ -1,5 +1,7 @@
 // Node-label index of an element connectivity table: for each node label, the
-// elements that use it and, per element, the first local node that holds it.
+// elements that use it and, per element, the first local node that holds it;
+// apart, the later local nodes of an element that hold a positive label again
+// (a collapsed element, e.g. an 8-node quadrilateral written as a triangle).
 //
 // The shared index (`shared()`) covers elementdata elemnodes over elements
 // 1..min(nelem, columns of elemnodes) and marks the elements selected for
@@ -35,6 +37,23 @@ class Index {
 
   // Every element using the label, ascending by element; sets n.
   const Use* find(int label, std::int64_t& n) const;
+  // The later local nodes holding a positive label that an earlier local
+  // node of the same element holds already, ascending by element and node;
+  // sets n (0 for most models).
+  const Use* repeats(int label, std::int64_t& n) const;
+  // Calls f(elem, node) for every local node of every element holding the
+  // label: the first ones (find), then the repeats.  Returns whether an
+  // element uses the label.
+  template <typename F>
+  bool for_each_slot(int label, F&& f) const {
+    std::int64_t n = 0;
+    const Use* u = find(label, n);
+    for (std::int64_t k = 0; k < n; ++k) f(u[k].elem, u[k].node);
+    const bool used = n > 0;
+    u = repeats(label, n);
+    for (std::int64_t k = 0; k < n; ++k) f(u[k].elem, u[k].node);
+    return used;
+  }
   bool selected(int elem) const { return sel_.empty() || sel_[static_cast<std::size_t>(elem - 1)] != 0; }
   std::int64_t elements() const { return ne_; }
 
@@ -48,6 +67,9 @@ class Index {
   std::vector<std::int64_t> offsets_;
   std::vector<int> labels_;
   std::vector<Use> uses_;
+  // Repeated positive labels: sorted by label, then element and node.
+  std::vector<int> rep_labels_;
+  std::vector<Use> rep_uses_;
 };
 
 // The index of the shared tables, brought up to date; null when elemnodes

@@ -81,12 +81,10 @@ void GetNodesMotion(const double* ntraction, const double* nrotation, const int*
     for (int i = 1; i <= 3; ++i) tgiven |= T(i, j) != unset;
     for (int i = 1; i <= nr; ++i) rgiven |= R(i, j) != unset;
     if (!tgiven && !rgiven) continue;
-    std::int64_t n = 0;
-    const nodeindex::Use* u = idx->find(nodeid[j - 1], n);
-    if (n == 0) unknown = true;
-    for (std::int64_t k = 0; k < n; ++k) {
-      const auto [e, l] = u[k];
-      if (!idx->selected(e) || l > slots || e > cols) continue;
+    // Every local node holding the label (a collapsed element holds a node
+    // in several).
+    const bool used = idx->for_each_slot(nodeid[j - 1], [&](int e, int l) {
+      if (!idx->selected(e) || l > slots || e > cols) return;
       // The element's frames; none at all means global components.
       const double* tc = curv_fit && e <= tcurvmatrices.extent(3) ? &tcurvmatrices(1, 1, e) : nullptr;
       const double* tn = nodal_fit && e <= tnodalmatrices.extent(4) ? &tnodalmatrices(1, 1, 1, e) : nullptr;
@@ -105,7 +103,8 @@ void GetNodesMotion(const double* ntraction, const double* nrotation, const int*
       if (rgiven && nodaldata::ndof > 3)
         for (int i = 4; i <= mr; ++i) nodesmotion(i, l, e) = r[i - 4];
       marks.mark(e);  // job control clears the motions of this element at the increment end
-    }
+    });
+    if (!used) unknown = true;
   }
   if (unknown) report(-2, "Node label not used by any element in GetNodesMotion");
 }

@@ -14,7 +14,8 @@ namespace taviro::elementhandling {
 
 // Stores the translations ntraction(3, nblock) and rotations
 // nrotation(ndim, nblock) of node labels nodeid(nblock) into every selected
-// element that uses them.  A motion whose components all equal defreal (the
+// element that uses them, at every local node holding the label (as
+// GetNodalCoordinates stores coordinates).  A motion whose components all equal defreal (the
 // largest double when omitted) counts as not given and leaves the stored
 // values.  ndim above 3 records error -2 and stores nothing; a label used by
 // no element of the model records error -2 (the other nodes are stored).

@@ -185,6 +185,9 @@ void GetShellTransverseStressesStrided(double* tnormalstress, double* tshearstre
       quad_points(smp);
       break;
     case 8:
+      // A 3-node triangle (no coordinates in slots 4 to 6) has no mid-side
+      // nodes to recover from.
+      if (nnodes < 6 || all_zero(ncoords + 9, 9)) return;
       tria_points(smp);
       break;
     case 1:
