@@ -13,6 +13,7 @@ constexpr int kBlock = 8;              // A1, E1, A2, E2, l, m, n, Tmax
 constexpr int kMaxPasses = 100;     // passes up to the first stop
 constexpr int kMorePasses = 1000;   // further passes towards |g| <= kRootTolerance
 constexpr double kRootTolerance = 1e-12;
+constexpr int kCycleWindow = 8;      // iterates kept to recognise periodic passes
 }  // namespace
 
 double CureRate(const double* curvefit, double t, double degree, double degmax, int nc) {
@@ -55,11 +56,26 @@ double FuncDegree(const double* curvefit, double t1, double degree0, double time
   const double first = alpha;
 
   // Then on to the root itself, to a tolerance on g (unit-free): further
-  // passes while they converge.
+  // passes while they converge.  An iterate equal to one of the last few
+  // makes the passes periodic from there on (an overshoot past degmax
+  // restarts them from degree0): the iterate of the last pass is then known
+  // at once.
   double g = gfirst;
+  double recent[kCycleWindow];  // iterates pass - kCycleWindow .. pass - 1
+  recent[0] = alpha;
   for (int pass = 1; pass <= kMorePasses && !(std::fabs(g) <= kRootTolerance); ++pass) {
     alpha = degree0 + timestep * CureRate(curvefit, t1, std::fmin(degmax, alpha), degmax, nc);
     g = residual(alpha);
+    if (std::fabs(g) <= kRootTolerance) break;
+    int period = 0;
+    for (int p = 1; p <= kCycleWindow && p <= pass && period == 0; ++p)
+      if (recent[(pass - p) % kCycleWindow] == alpha) period = p;
+    if (period > 0) {
+      alpha = recent[(pass - period + (kMorePasses - pass) % period) % kCycleWindow];
+      g = residual(alpha);
+      break;
+    }
+    recent[pass % kCycleWindow] = alpha;
   }
   if (std::fabs(g) <= kRootTolerance) return alpha;
 
