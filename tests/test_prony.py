@@ -195,6 +195,12 @@ def test_an_infinite_rate_or_a_negative_step_gives_a_note():
     fit = LONG.copy()
     fit[4] = -0.5
     assert np.isfinite(pr.funcdegree(F(fit), 420.0, 0.0, 1.0, 1.0)) and int(eh.errstat) == 0
+    # where the passes reach it, the root below the pole at degmax (no bracket there)
+    for dt in (0.1, 1.0, 20.0):
+        got = pr.funcdegree(F(fit), 420.0, 0.0, dt, 1.0)
+        assert int(eh.errstat) == 0
+        assert abs(got - dt * rate(fit, 420.0, got, 1.0)) <= 1e-12
+        assert got == pytest.approx(brentq(lambda a: a - dt * rate(fit, 420.0, a, 1.0), 0.0, 0.9), abs=1e-11)
     assert pr.funcdegree(F(fit), 420.0, 0.0, 50.0, 1.0) == np.inf
     assert int(eh.errstat) == -1
     assert error_message() == "No convergence of the cure degree in FuncDegree"
