@@ -680,7 +680,13 @@ def test_cscs_steps():
     h = mm.geteshelbytensor(11, 1.0, 0.0, c_m=cm)
     a = mm.getstrainconcentrationtensor(h, cf, cm, 0.6)
     one = eng_of_stiffness(dual(a, cf, cm, 0.6))
-    for k in (1, 0, -3):   # no limit below one tensor, and a single step is not judged
+    # No limit below one tensor; a single step is not judged for convergence,
+    # only for positive definiteness (this one-pass medium is; the numpy
+    # dilute tensor gives the same medium).
+    c1 = dual(dilute_in_host(cm, cf), cf, cm, 0.6)
+    assert np.linalg.eigvalsh((c1 + c1.T) / 2).min() > 0
+    np.testing.assert_allclose(one, eng_of_stiffness(c1), rtol=1e-12)
+    for k in (1, 0, -3):
         np.testing.assert_allclose(mm.cscs(F5, M2, 0.6, maxit=k), one, rtol=1e-12)
         assert reported()[0] == 0
     # Two steps by hand: the last iterate, noted as not converged.
@@ -691,10 +697,32 @@ def test_cscs_steps():
     eh.rsxerr(True)
     conv = mm.cscs(F5, M2, 0.6)
     np.testing.assert_allclose(mm.cscs(F5, M2, 0.6, maxit=5000, threshold=0.0), conv, rtol=1e-6)
-    # A self-consistent medium: its own tensor reproduces it.
-    c = np.linalg.inv(np.linalg.inv(np.linalg.inv(mm.getvoigtcompliancematrix(conv[[0, 1, 5, 3, 8]]))))
     assert reported()[0] == 0
-    assert c.shape == (6, 6)
+    # A self-consistent medium: its own concentration tensor (the library's,
+    # and the numpy one) reproduces it.
+    c = stiffness_of_constants(conv)
+    own = mm.getstrainconcentrationtensor(mm.geteshelbytensor(11, 1.0, 0.0, c_m=c), cf, c, 0.6)
+    np.testing.assert_allclose(dual(own, cf, cm, 0.6), c, rtol=0, atol=1e-7 * np.abs(c).max())
+    np.testing.assert_allclose(self_consistent_residual(c, cf, cm, 0.6), 0.0, atol=1e-7 * np.abs(c).max())
+    assert reported()[0] == 0
+
+
+# Pairs whose iteration ends, at threshold 0, in a cycle of tensors one unit
+# in the last place apart: converged to rounding.
+ROUNDING_PAIRS = [([124000.0, 5000.0, 2900.0, 1970.0, 0.36], [3000.0, 0.42], 0.6),    # aramid
+                  ([72000.0, 72000.0, 29508.2, 29508.2, 0.22], M2, 0.45)]            # glass
+
+
+@pytest.mark.parametrize("fib,mat,v", ROUNDING_PAIRS, ids=["aramid", "glass"])
+@pytest.mark.parametrize("threshold", [0.0, -1.0, float("nan")])
+def test_cscs_converges_to_rounding_at_threshold_zero(fib, mat, v, threshold):
+    out = mm.cscs(fib, mat, v, maxit=5000, threshold=threshold)
+    assert reported()[0] == 0
+    cf, cm, _ = phases(fib, mat, v)
+    c = stiffness_of_constants(out)
+    np.testing.assert_allclose(self_consistent_residual(c, cf, cm, v), 0.0, atol=1e-11 * np.abs(c).max())
+    np.testing.assert_allclose(out, mm.cscs(fib, mat, v), rtol=1e-6)   # the default threshold stops near it
+    assert reported()[0] == 0
 
 
 def stiffness_of_constants(eng):
@@ -708,9 +736,9 @@ def stiffness_of_constants(eng):
     return np.linalg.inv(s)
 
 
-def self_consistent_residual(c, cf, cm, v):
-    """dual(A(c), Cf, Cm) - c with A the dilute tensor of a circular fibre in
-    the transversely isotropic host c (its Eshelby tensor written out)."""
+def cylinder_in_host(c):
+    """Eshelby tensor (Voigt order, engineering shear) of a circular fibre
+    along axis 1 in the transversely isotropic host c, written out."""
     c12, c22, c23 = c[0, 1], c[1, 1], c[1, 2]
     h = np.zeros((6, 6))
     h[1, 0] = h[2, 0] = c12 / (2 * c22)
@@ -718,8 +746,18 @@ def self_consistent_residual(c, cf, cm, v):
     h[1, 2] = h[2, 1] = (3 * c23 - c22) / (8 * c22)
     h[3, 3] = (3 * c22 - c23) / (4 * c22)
     h[4, 4] = h[5, 5] = 0.5
-    a = np.linalg.inv(np.eye(6) + h @ np.linalg.inv(c) @ (cf - c))
-    return cm + v * (cf - cm) @ a - c
+    return h
+
+
+def dilute_in_host(c, cf):
+    """The dilute strain concentration tensor of the fibre cf in the host c."""
+    return np.linalg.inv(np.eye(6) + cylinder_in_host(c) @ np.linalg.inv(c) @ (cf - c))
+
+
+def self_consistent_residual(c, cf, cm, v):
+    """dual(A(c), Cf, Cm) - c with A the dilute tensor of a circular fibre in
+    the transversely isotropic host c."""
+    return cm + v * (cf - cm) @ dilute_in_host(c, cf) - c
 
 
 def test_cscs_is_the_self_consistent_medium():
@@ -756,9 +794,22 @@ def test_cscs_notes_an_iteration_that_runs_away():
     mm.cscs(fib, mat, 0.8, maxit=20)
     assert_report(-1, "CSCS: no self-consistent medium within maxit passes, last iterate kept")
     eh.rsxerr(True)
-    # All fibre: the reduced fibre itself, whatever the iteration would do.
+    # One pass is judged too: its medium (numpy: the dilute tensor in the
+    # matrix) has an eigenvalue of about -2.0e4.
+    cf, cm, _ = phases(fib, mat, 0.8)
+    c1 = dual(dilute_in_host(cm, cf), cf, cm, 0.8)
+    assert np.linalg.eigvalsh((c1 + c1.T) / 2).min() == pytest.approx(-2.0e4, rel=0.05)
+    for k in (1, 0):
+        np.testing.assert_allclose(mm.cscs(fib, mat, 0.8, maxit=k), eng_of_stiffness(c1), rtol=1e-10)
+        assert_report(-1, "CSCS: the self-consistent medium is not positive definite")
+        eh.rsxerr(True)
+    # All fibre: the reduced fibre itself, whatever the iteration would do:
+    # its own nine constants (transversely isotropic, nu23 = E2 / (2 G23) - 1).
     sf, _ = mm.getphasereduction(fib, mat, 1.0)
-    np.testing.assert_array_equal(mm.cscs(fib, mat, 1.0), mm.getengconstsfromcompliancematrix(sf))
+    out = mm.cscs(fib, mat, 1.0)
+    np.testing.assert_array_equal(out, mm.getengconstsfromcompliancematrix(sf))
+    e1, e2, g12, g23, nu12 = fib
+    np.testing.assert_allclose(out, [e1, e2, e2, g23, g12, g12, e2 / (2 * g23) - 1, nu12, nu12], rtol=1e-13)
     assert reported()[0] == 0
 
 
@@ -795,13 +846,32 @@ def test_hashin_shtrikman_schemes_are_the_bounds_for_isotropic_phases(ef, nuf, n
     assert all(lo <= up * (1 + 1e-12) for lo, up in zip(*results))
 
 
+def fibre_reference_numpy(fib, mat, v, isotropic_tensor):
+    """The fibre-reference Hashin-Shtrikman stiffness in numpy: C = Cm + v
+    (Cf - Cm) A with A = Tu ((1 - v) I + v Tu)^-1, Tu = I + S Cf^-1 (Cm - Cf),
+    S the circular fibre's Eshelby tensor in the fibre itself, or (for an
+    elliptic fibre next to circular) in an isotropic medium with the fibre's
+    nu = Cf23 / (Cf22 + Cf23)."""
+    e1, e2, g12, g23, nu12 = fib
+    cf = stiffness_of_constants([e1, e2, e2, g23, g12, g12, e2 / (2 * g23) - 1, nu12, nu12])
+    cm = iso_stiffness(*mat)
+    host = iso_stiffness(1.0, cf[1, 2] / (cf[1, 1] + cf[1, 2])) if isotropic_tensor else cf
+    tu = np.eye(6) + cylinder_in_host(host) @ np.linalg.inv(cf) @ (cm - cf)
+    a = tu @ np.linalg.inv((1 - v) * np.eye(6) + v * tu)
+    return cm + v * (cf - cm) @ a
+
+
 def test_fibre_reference_takes_the_fibres_own_eshelby_tensor():
     """With a transversely isotropic fibre the upper scheme stays under the
     Voigt average axially; an elliptic fibre takes the isotropic estimate."""
     hs1 = mm.hashinshtrikman(F5, M2, 0.6, 1)
     assert hs1[0] == pytest.approx(139426.3, abs=0.05)
+    np.testing.assert_allclose(hs1, eng_of_stiffness(fibre_reference_numpy(F5, M2, 0.6, False)), rtol=1e-12)
     assert hs1[0] < mm.voigt(F5, M2, 0.6)[0]
-    assert mm.hashinshtrikman(F5, M2, 0.6, 1, yzratio=1 + 1e-9)[0] == pytest.approx(139489.7, abs=0.05)
+    elliptic = mm.hashinshtrikman(F5, M2, 0.6, 1, yzratio=1 + 1e-9)
+    assert elliptic[0] == pytest.approx(139489.7, abs=0.05)
+    # to the 1e-9 by which the shape differs from a circle
+    np.testing.assert_allclose(elliptic, eng_of_stiffness(fibre_reference_numpy(F5, M2, 0.6, True)), rtol=1e-8)
     # The same scheme with the phases exchanged: the resin as "fibre" at 0.4
     # has the fibre as reference medium with its own Poisson ratio.
     glass = [72000.0, 72000.0, 72000.0 / 2.44, 72000.0 / 2.44, 0.22]

@@ -131,12 +131,63 @@ def test_long_steps_give_the_implicit_euler_root(fit, t, a0, dt):
     assert got >= a0
 
 
-@pytest.mark.parametrize("dt,today", [(1.0, 0.011713157483597355), (20.0, 0.4462026328964655)])
-def test_short_steps_keep_the_fixed_point_iterate(dt, today):
+@pytest.mark.parametrize("dt,iterate", [(1.0, 0.011713157483597355), (20.0, 0.4462026328964655)])
+def test_short_steps_give_the_root_not_the_first_fixed_point_stop(dt, iterate):
+    """The first stop of the fixed-point passes (rates changing by less than
+    1e-6 per time unit) lies 2e-7 and 6e-6 from the root; the step goes on
+    to the root itself."""
     got = pr.funcdegree(F(LONG), 420.0, 0.0, dt, 1.0)
-    assert got == today
     assert int(eh.errstat) == 0
-    assert abs(got - implicit_root(LONG, 420.0, 0.0, dt, 1.0)) < dt * 1e-6
+    root = implicit_root(LONG, 420.0, 0.0, dt, 1.0)
+    assert abs(got - root) <= 1e-12
+    assert abs(iterate - root) > 1e-7
+
+
+# A Kamal-Sourour fit in 1/s (A1, E1, A2, E2, l, m, n, Tmax) and a step whose
+# first fixed-point stop depends on the time unit.
+CURE_S = np.array([8.505888533303189, 45362.82475, 1299.911336793, 44679.79097795, 1.6118443, 1.38799739,
+                   1.26687658, 1000.0])
+UNITS = {"s": 1.0, "min": 60.0, "h": 3600.0}
+
+
+def in_unit(fit, seconds):
+    """The same fit with its rates per time unit of `seconds` s."""
+    out = fit.copy()
+    out[0::8] *= seconds
+    out[2::8] *= seconds
+    return out
+
+
+@pytest.mark.parametrize("unit", UNITS)
+def test_one_step_gives_the_root_in_any_time_unit(unit):
+    t, a0, dt, amax = 417.96435945, 0.0860126431, 488.6705132582736, 0.989257723
+    root = implicit_root(CURE_S, t, a0, dt, amax)
+    assert root == pytest.approx(0.266402, abs=1e-6)
+    got = pr.funcdegree(F(in_unit(CURE_S, UNITS[unit])), t, a0, dt / UNITS[unit], amax)
+    assert int(eh.errstat) == 0
+    assert abs(got - root) <= 1e-11   # |g| <= 1e-12, g's slope 0.65 here
+
+
+def test_a_cure_cycle_gives_the_same_degrees_in_seconds_minutes_and_hours():
+    """Twenty increments over about an hour (heating 300 -> 450 K, then a
+    hold): every step is the brentq root from the degree before it (to
+    1e-12 in g, so within 1e-11 in the degree where g's slope falls to 0.2),
+    and the three time units give the same history."""
+    rng = np.random.default_rng(3)
+    dts = rng.uniform(100.0, 260.0, 20)
+    temps = np.minimum(300.0 + 0.06 * np.cumsum(dts), 450.0)
+    amax, runs = 0.989257723, []
+    for seconds in UNITS.values():
+        fit, a, got = F(in_unit(CURE_S, seconds)), 0.0, []
+        for dt, t in zip(dts, temps):
+            root = implicit_root(CURE_S, t, a, dt, amax)
+            a = pr.funcdegree(fit, t, a, dt / seconds, amax)
+            assert abs(a - root) <= 1e-11
+            got.append(a)
+        assert int(eh.errstat) == 0
+        runs.append(got)
+    assert 0.9 < runs[0][-1] < amax
+    np.testing.assert_allclose(runs[1:], [runs[0], runs[0]], rtol=0, atol=1e-12)
 
 
 def test_an_infinite_rate_or_a_negative_step_gives_a_note():
@@ -144,6 +195,12 @@ def test_an_infinite_rate_or_a_negative_step_gives_a_note():
     fit = LONG.copy()
     fit[4] = -0.5
     assert np.isfinite(pr.funcdegree(F(fit), 420.0, 0.0, 1.0, 1.0)) and int(eh.errstat) == 0
+    # where the passes reach it, the root below the pole at degmax (no bracket there)
+    for dt in (0.1, 1.0, 20.0):
+        got = pr.funcdegree(F(fit), 420.0, 0.0, dt, 1.0)
+        assert int(eh.errstat) == 0
+        assert abs(got - dt * rate(fit, 420.0, got, 1.0)) <= 1e-12
+        assert got == pytest.approx(brentq(lambda a: a - dt * rate(fit, 420.0, a, 1.0), 0.0, 0.9), abs=1e-11)
     assert pr.funcdegree(F(fit), 420.0, 0.0, 50.0, 1.0) == np.inf
     assert int(eh.errstat) == -1
     assert error_message() == "No convergence of the cure degree in FuncDegree"

@@ -169,8 +169,10 @@ def test_mean_stress_cutoff_is_decided_per_call():
 def test_plane_stress_cutoff_sets_the_direct_components_and_no_shear(dstran):
     """In plane stress (11, 22, 12) the cutoff goes into the two direct
     components; the shear stress is 0, as in three dimensions."""
-    s, *_ = hail(np.zeros(3), np.zeros(7), dstran, ndi=2)
+    s, sv, *_ = hail(np.zeros(3), np.zeros(7), dstran, ndi=2)
     np.testing.assert_array_equal(s, [SY, SY, 0.0])
+    # the cutoff's stress, not a point of the updated yield surface
+    assert sv[6] > 0.01 and mises([*s[:2], 0, s[2], 0, 0]) < SY + H * sv[6] - 10.0
 
 
 @pytest.mark.parametrize("enu,onepnu", [(0.49995, 1.4990000128746033), (0.4998, 1.4998)])
@@ -355,18 +357,74 @@ def law_tangent(stran, dstran, statev, props=ENDO_PROPS):
     return num
 
 
+def endochronic_numpy(stran, dstran, statev, dtime, props=ENDO_PROPS):
+    """The endochronic law written out in numpy on the solver's strains
+    (engineering shear): a softening elastic part, and the plastic stress and
+    six Maxwell branches (relaxation times 0.1 ... 1e4) integrated exactly for
+    a strain rate constant over the increment, the plastic stress in the
+    intrinsic time c1 |increment|. Returns the stress and the 42 new state
+    values."""
+    e_mod, b, nu, dp_mod, cp = props[:5]
+    half = np.array([1.0, 1.0, 1.0, 0.5, 0.5, 0.5])
+    twice = np.array([1.0, 1.0, 1.0, 2.0, 2.0, 2.0])      # shear entries count twice in a tensor norm
+    normal = np.array([1.0, 1.0, 1.0, 0.0, 0.0, 0.0])
+    e, de = half * (np.asarray(stran) + dstran), half * np.asarray(dstran)
+
+    def split(v):
+        tr = v[:3].sum()
+        return tr, v - tr / 3 * normal
+
+    def relaxed(q, modulus, x):
+        """q e^-x + (2 G d + K tr) (1 - e^-x) / x with the modulus's G, K."""
+        factor = 1.0 if x == 0.0 else -np.expm1(-x) / x
+        return q * np.exp(-x) + (modulus / (1 + nu) * dd + modulus / (3 * (1 - 2 * nu)) * dtr * normal) * factor
+
+    tr, ed = split(e)
+    dtr, dd = split(de)
+    zd = np.exp(b * np.sqrt(twice @ ed ** 2) / (np.sqrt(2 / 3) * (1 + nu)))
+    zv = np.exp(abs(tr) * b / (1 - 2 * nu))
+    stress = e_mod / (1 + nu) * ed / zd + e_mod / (3 * (1 - 2 * nu)) * tr / zv * normal
+    x = cp / np.sqrt(2 * nu ** 2 + 1) * np.sqrt(twice @ de ** 2)
+    new = [relaxed(np.asarray(statev[:6], float), dp_mod, x)]
+    for j in range(6):
+        new.append(relaxed(np.asarray(statev[6 + 6 * j:12 + 6 * j], float), props[5 + j], dtime / (0.1 * 10.0 ** j)))
+    return stress + sum(new), np.concatenate(new)
+
+
 @pytest.mark.parametrize("dtime", [0.0, 0.3])
 def test_krause_stress_state_and_tangent_against_the_law(dtime):
     r = np.random.default_rng(4)
     stran, dstran = r.normal(size=6) * 0.01, r.normal(size=6) * 0.002
     statev = r.normal(size=44)
     s, sv, c, *_ = call(tl.umat_krause, np.zeros(6), statev, dstran, ENDO_PROPS, stran=stran, dtime=dtime)
+    # wiring: the library's law on the halved shears
     ls, lsv = law(stran, dstran, statev[:42], dtime, 1)
     np.testing.assert_allclose(s, ls, rtol=1e-13, atol=1e-12)
     np.testing.assert_allclose(sv[:42], lsv, rtol=1e-13, atol=1e-12)
     np.testing.assert_array_equal(sv[42:], statev[42:])
-    # central differences of the law about the updated state, time increment 0
     np.testing.assert_allclose(c, law_tangent(stran, dstran, lsv), rtol=1e-12, atol=1e-6)
+    # the law written out in numpy, and central differences of it
+    ns, nsv = endochronic_numpy(stran, dstran, statev[:42], dtime)
+    np.testing.assert_allclose(s, ns, rtol=1e-12, atol=1e-12 * np.abs(ns).max())
+    np.testing.assert_allclose(sv[:42], nsv, rtol=1e-12, atol=1e-12 * np.abs(nsv).max())
+    num = np.empty((6, 6))
+    for j in range(6):
+        step = np.eye(6)[j] * 1e-6
+        num[:, j] = (endochronic_numpy(stran, dstran + step, nsv, 0.0)[0]
+                     - endochronic_numpy(stran, dstran - step, nsv, 0.0)[0]) / 2e-6
+    np.testing.assert_allclose(c, num, rtol=1e-6, atol=1e-6 * np.abs(num).max())
+
+
+def test_krause_linear_parts_give_the_summed_g_times_the_engineering_shear():
+    """b 0 and cp 0: every part is linear; with dtime 0 no branch relaxes, so
+    the point is isotropic with the summed modulus E + Dp + E1 + ... + E6."""
+    props = ENDO_PROPS.copy()
+    props[1] = props[4] = 0.0
+    e_sum, nu = props[0] + props[3] + props[5:].sum(), props[2]
+    gamma = np.array([0.0, 0.0, 0.0, 0.002, -0.001, 0.0005])
+    s, sv, c, *_ = call(tl.umat_krause, np.zeros(6), np.zeros(42), gamma, props, dtime=0.0)
+    np.testing.assert_allclose(s, e_sum / (2 * (1 + nu)) * gamma, rtol=1e-13, atol=1e-15)
+    np.testing.assert_allclose(c, elastic_stiffness(e_sum, nu), rtol=1e-6, atol=1e-6 * e_sum)
 
 
 def test_krause_linear_limit_gives_g_times_the_engineering_shear():
@@ -469,6 +527,31 @@ def hail_3d_at_zero_s33(stress, statev, dstran, props=HAIL):
     return s[[0, 1, 3]], sv[[0, 1, 3, 6, 7, 9, 12]]
 
 
+def j2_plane_stress_numpy(stress, statev, dstran):
+    """An independent plane-stress return: the three-dimensional radial
+    return of J2 plasticity with linear hardening (yield SY + H p), written
+    in numpy, at the thickness strain increment that brentq finds for s33 =
+    0. Returns the in-plane stress, the in-plane plastic strain (engineering
+    shear) and the equivalent plastic strain."""
+    from scipy.optimize import brentq
+    g = E / (2 * (1 + NU))
+    c = elastic_stiffness(E, NU)
+    s0 = np.array([stress[0], stress[1], 0.0, stress[2], 0.0, 0.0])
+    p0 = statev[6]
+
+    def ret(z):
+        trial = s0 + c @ np.array([dstran[0], dstran[1], z, dstran[2], 0.0, 0.0])
+        dev = trial - np.r_[np.full(3, trial[:3].mean()), np.zeros(3)]
+        q = np.sqrt(1.5 * (dev[:3] @ dev[:3] + 2 * dev[3:] @ dev[3:]))
+        dp = max(0.0, (q - (SY + H * p0)) / (3 * g + H))
+        n = 1.5 * dev / q if q > 0 else np.zeros(6)
+        return trial - 2 * g * dp * n, dp * n * np.r_[1, 1, 1, 2, 2, 2], dp
+
+    z = brentq(lambda z: ret(z)[0][2], -0.1, 0.1, xtol=1e-16, rtol=1e-15)
+    s, dep, dp = ret(z)
+    return s[[0, 1, 3]], statev[3:6] + dep[[0, 1, 3]], p0 + dp
+
+
 # Strain increments whose elastic trial stays below the mean-stress cutoff.
 PLANE_STEPS = [[0.006, -0.33 * 0.006, 0.0], [0.003, -0.002, 0.003], [-0.002, 0.005, -0.004], [0.0, 0.0, 0.01]]
 
@@ -484,6 +567,12 @@ def test_plane_stress_return_is_the_3d_return_at_zero_s33(dstran, start):
     s_ref, sv_ref = hail_3d_at_zero_s33(stress, statev, dstran)
     np.testing.assert_allclose(s, s_ref, rtol=1e-8, atol=1e-8 * SY)
     np.testing.assert_allclose(sv, sv_ref, rtol=1e-7, atol=1e-12)
+    # both against the return written out in numpy
+    s_np, ep_np, p_np = j2_plane_stress_numpy(stress, statev, dstran)
+    for got, plastic in ((s, sv), (s_ref, sv_ref)):
+        np.testing.assert_allclose(got, s_np, rtol=1e-8, atol=1e-8 * SY)
+        np.testing.assert_allclose(plastic[3:6], ep_np, rtol=1e-7, atol=1e-12)
+        assert plastic[6] == pytest.approx(p_np, rel=1e-7)
     # on the yield surface of the updated plastic strain
     ys = SY + H * sv[6]
     assert sv[6] > statev[6]

@@ -130,6 +130,38 @@ def test_minute_increments_end_where_half_second_increments_do():
     assert int(eh.errstat) == 0
 
 
+def test_a_cure_cycle_gives_the_same_degree_heat_and_shrinkage_in_any_time_unit():
+    """Twenty increments over about an hour, heating to 450 K, written in
+    seconds, minutes and hours (rates per unit, increments in the unit):
+    the same degree, total heat and chemical strain."""
+    fit_s = np.array([8.505888533303189, 45362.82475, 1299.911336793, 44679.79097795, 1.6118443, 1.38799739,
+                      1.26687658, 1000.0])
+    rng = np.random.default_rng(3)
+    dts = rng.uniform(100.0, 260.0, 20)
+    temps = np.minimum(300.0 + 0.06 * np.cumsum(dts), 450.0)
+    runs = []
+    for seconds in (1.0, 60.0, 3600.0):
+        fit = fit_s.copy()
+        fit[[0, 2]] *= seconds
+        set_cure(rate=tuple(fit), b=(0.0, -50.0), tg=(200.0, 250.0, 0.5))   # glassy: cure shrinkage only
+        sh, su, heat, shrink, hist = np.zeros(510), np.zeros(510), 0.0, np.zeros(3), []
+        for dt, t in zip(dts, temps):
+            sh, flux = hetval(sh, t, dtime=dt / seconds)
+            heat += flux[0] * dt / seconds
+            expan, _, su = uexpan(su, t, 0.0, dtime=dt / seconds)
+            shrink += expan[:3]
+            hist.append(sh[0])
+            assert su[0] == sh[0]
+        assert int(eh.errstat) == 0
+        runs.append((np.array(hist), heat, shrink))
+    (h, q, e), rest = runs[0], runs[1:]
+    assert 0.9 < h[-1] < 1.0 and q > 0 and np.all(e < 0)
+    for h2, q2, e2 in rest:
+        np.testing.assert_allclose(h2, h, rtol=0, atol=1e-12)
+        assert q2 == pytest.approx(q, rel=1e-11)
+        np.testing.assert_allclose(e2, e, rtol=1e-11)
+
+
 def test_cooling_never_lowers_the_reachable_degree():
     set_cure(b=(0.05, 5.0))
     degmax = lambda t: 1 / (1 + np.exp(5.0 - 0.05 * (t - K0)))

@@ -148,6 +148,9 @@ def reference_stress(model, strain, dstrain, eq=0.0):
     return c @ (strain + dstrain), c
 
 
+HALF_SHEAR = np.array([1.0, 1.0, 1.0, 0.5, 0.5, 0.5])   # right factor diag(1, 1, 1, 1/2, 1/2, 1/2)
+
+
 @pytest.mark.parametrize("model", range(8))
 def test_each_model_gives_the_stress_of_its_law(model, capfd):
     md.modelid = model
@@ -156,8 +159,10 @@ def test_each_model_gives_the_stress_of_its_law(model, capfd):
     capfd.readouterr()
     ref = reference_stress(model, STRAIN, DSTRAIN)
     np.testing.assert_allclose(stress, ref[0], rtol=1e-12, atol=1e-12)
-    if model in (4, 5, 7):   # the tangent the law returns
+    if model in (5, 7):   # the tangent the law returns
         np.testing.assert_allclose(tangent, ref[1], rtol=1e-12, atol=1e-12)
+    if model == 4:        # the law's tangent acts on tensor shear: columns 4-6 halved for the host's strains
+        np.testing.assert_allclose(tangent, ref[1] * HALF_SHEAR, rtol=1e-12, atol=1e-12)
     assert int(eh.errstat) == 0
     assert sv[15] == pytest.approx(rs.getresinplasticproperties(PLAST, TEMP, 0.0)[9]
                                    if model in (0, 4) else rs.getresinproperties(ISO, TEMP, 0)[5])
@@ -593,6 +598,56 @@ def test_model4_stores_the_laws_plastic_strain_and_starts_from_it(capfd):
     capfd.readouterr()
 
 
+# The host's strains carry engineering shear: model 4's tangent and energy in
+# that measure (G at 313 K interpolated between 1100 and 950: 1050).
+G313 = 1100.0 + (950.0 - 1100.0) * (TEMP - 293.0) / 60.0
+ELASTIC_STRAIN = np.array([2e-4, -1e-4, 5e-5, 3e-4, -2e-4, 1e-4])
+
+
+@pytest.mark.parametrize("n", [6, 4])
+def test_model4_elastic_tangent_is_the_derivative_of_its_stress(n, capfd):
+    strain, dstrain = ELASTIC_STRAIN[:n] / 2, ELASTIC_STRAIN[:n] / 2
+    start = np.array([3.0, -1.0, 0.5, 2.0, -1.5, 0.7])[:n]
+    stress, sv, tangent = model4(strain, dstrain, None, stress=start)
+    assert sv[10] == 0.0 and int(eh.errstat) == 0          # elastic
+    h = 1e-7
+    num = np.empty((n, n))
+    for j in range(n):
+        up, dn = dstrain.copy(), dstrain.copy()
+        up[j] += h
+        dn[j] -= h
+        num[:, j] = (model4(strain, up, None, stress=start)[0] - model4(strain, dn, None, stress=start)[0]) / (2 * h)
+    capfd.readouterr()
+    np.testing.assert_allclose(tangent, num, rtol=0, atol=1e-9 * np.abs(num).max())
+    assert tangent[3, 3] == pytest.approx(G313, rel=1e-14)   # G, not 2 G
+    np.testing.assert_array_equal(tangent, tangent.T)
+
+
+def test_model4_strain_energy_is_half_stress_times_strain(capfd):
+    # simple shear: s12 = G gamma12, energy G gamma12^2 / 2
+    gamma = np.array([0.0, 0.0, 0.0, 1e-3, 0.0, 0.0])
+    stress, sv, _ = model4(np.zeros(6), gamma, None)
+    assert stress[3] == pytest.approx(G313 * 1e-3, rel=1e-14)
+    assert sv[9] == pytest.approx(0.5 * G313 * 1e-6, rel=1e-14)
+    # any elastic strain from rest: half the stress times the strain
+    stress, sv, _ = model4(np.zeros(6), ELASTIC_STRAIN, None)
+    capfd.readouterr()
+    assert sv[10] == 0.0
+    assert sv[9] == pytest.approx(0.5 * stress @ ELASTIC_STRAIN, rel=1e-13)
+
+
+def test_model4_plastic_tangent_is_the_laws_with_shear_columns_halved(capfd):
+    """After a return the law's (1 - r) D is not the derivative of its
+    stress; the host receives it in its own strain measure, still symmetric."""
+    big = np.array([0.02, -0.004, -0.004, 0.01, 0.006, -0.003])
+    stress, sv, tangent = model4(np.zeros(6), big, None)
+    _, law_tangent, eq = reference_stress(4, np.zeros(6), big)
+    capfd.readouterr()
+    assert sv[10] == eq > 0.0
+    np.testing.assert_array_equal(tangent, law_tangent * HALF_SHEAR)
+    np.testing.assert_array_equal(tangent, tangent.T)
+
+
 # Both sets isotropic: G = E / (2 (1 + nut)).
 PLAST_ISO = F([3000.0, 3300.0, 3000.0 / 2.7, 0.35, 0.40, 0.3, 80.0, 120.0, 2.0, 1.0, -0.1, 293.0,
                2600.0, 2900.0, 2600.0 / 2.7, 0.35, 0.41, 0.3, 60.0, 100.0, 2.4, 0.9, -0.12, 353.0, 0.05])
@@ -617,13 +672,16 @@ def test_model4_turns_with_the_frame_for_an_isotropic_set(seed, capfd):
     md.modelid = 4
     de = rng.normal(size=6) * 0.02
     de[0] = abs(de[0]) + 0.03   # positive trace: the tensile constants
-    s0, sv0, _ = umat(np.zeros(6), de, props=PLAST_ISO)
+    s0, sv0, t0 = umat(np.zeros(6), de, props=PLAST_ISO)
     assert sv0[10] > 0.0
     for _ in range(4):
         rot = Rotation.random(random_state=rng).as_matrix()
-        s, sv, _ = umat(np.zeros(6), turn_strain(de, rot), props=PLAST_ISO)
+        s, sv, t = umat(np.zeros(6), turn_strain(de, rot), props=PLAST_ISO)
         np.testing.assert_allclose(turn_stress_back(s, rot), s0, atol=1e-5 * np.abs(s0).max())
         assert sv[10] == pytest.approx(sv0[10], rel=1e-6)
+        # the tangent turns as a stiffness of engineering strains
+        tsig = np.column_stack([turn_stress_back(np.eye(6)[k], rot.T) for k in range(6)])
+        np.testing.assert_allclose(t, tsig @ t0 @ tsig.T, atol=1e-4 * np.abs(t0).max())
     capfd.readouterr()
 
 

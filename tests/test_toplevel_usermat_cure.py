@@ -107,3 +107,17 @@ def test_usermat_prony_returns_both_triangles_of_the_tangent():
     ddsdde = umat(np.zeros(6), sv, strain[cyclic], 0.1 * strain[cyclic], props, 362.0, dtime=0.25)[2]
     np.testing.assert_array_equal(dsdepl, ddsdde[np.ix_(cyclic, cyclic)])
     assert dsdepl[0, 1] == dsdepl[0, 2] != dsdepl[1, 0] == dsdepl[2, 0]
+    # the entries in closed form: each stiffness less its terms' relaxed parts
+    # p dt / (tau a + dt) over the increment, a = 10^(log a) of its group at
+    # 2 K above Tg (WLF: log a1 = -3.9 2 / 12 = -0.65, log a2 = -7.2 2 / 12 = -1.2)
+    a1, a2, dt = 10.0 ** -0.65, 10.0 ** -1.2, 0.25
+
+    def relaxed(ci, series, a):
+        return ci * (1 - sum(p * dt / (tau * a + dt) for p, tau in series))
+
+    c11, c12, c22, c23, c44 = props[5:10]
+    d11, d21, d12 = relaxed(c11, SERIES[0], a1), relaxed(c12, SERIES[1], a1), relaxed(c12, SERIES[1], a2)
+    d22, d23, d44 = relaxed(c22, SERIES[2], a2), relaxed(c23, SERIES[3], a2), relaxed(c44, SERIES[4], a2)
+    want = np.array([[d11, d12, d12, 0, 0, 0], [d21, d22, d23, 0, 0, 0], [d21, d23, d22, 0, 0, 0],
+                     [0, 0, 0, d44, 0, 0], [0, 0, 0, 0, d44, 0], [0, 0, 0, 0, 0, (d22 - d23) / 2]])
+    np.testing.assert_allclose(dsdepl, want[np.ix_(cyclic, cyclic)], rtol=1e-13, atol=1e-14 * c11)

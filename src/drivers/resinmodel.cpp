@@ -130,6 +130,10 @@ void stress_by_law(Point& p, const double* eprops) {
       p.neweqplastic = p.eqplastic;
       elasticity::GetStressFromPlastitcity(p.stress, p.neweqplastic, p.ddsdde, p.stran, p.dstran, eprops, 6, 3, 8,
                                            p.temp);
+      // The law's tangent acts on tensor shear strains, the host's strains
+      // carry engineering shear: halve the shear columns (D diag(1, 1, 1,
+      // 1/2, 1/2, 1/2)), which keeps the law's block-diagonal D symmetric.
+      for (int k = 3 * 6; k < 36; ++k) p.ddsdde[k] *= 0.5;
       break;
     case 5:
       elasticity::GetStressFromDevVolDecomposition(p.stress, p.endstran, p.degpeprops, 6, 3, 5, p.ddsdde);

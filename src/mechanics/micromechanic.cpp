@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #include "core/errorhandling.hpp"
@@ -840,7 +841,8 @@ void CSCS(const double* fiberprops, const double* matrixprops, double vf, double
     return;
   }
   // A limit of 0 or less still computes one tensor, as a limit of 1 does;
-  // a single step has nothing to judge its convergence by.
+  // a single step has nothing to judge its convergence by, but its medium
+  // is checked for positive definiteness.
   int limit = maxit ? *maxit : 200;
   if (limit < 1) limit = 1;
   double tol = threshold ? *threshold : 1e-8;
@@ -852,11 +854,18 @@ void CSCS(const double* fiberprops, const double* matrixprops, double vf, double
   copy(p.Cm, ceff);
   zero(aprev);
   zero(aprev2);
-  // Converged when no entry moved by more than tol (NaN counts as
-  // converged); an exactly repeated tensor always is.
+  // Converged when no entry moved by more than tol, or by more than the
+  // rounding of the tensor's largest entry, 8 eps max|x_ij| (near-zero
+  // couplings carry the rounding of the large entries, so a threshold of 0
+  // ends too); NaN counts as converged, an exactly repeated tensor always is.
   auto converged = [tol](const double* x, const double* y) {
+    double big = 0.0;
     for (int i = 0; i < 36; ++i)
-      if (std::fabs(x[i] - y[i]) > tol) return false;
+      if (std::fabs(x[i]) > big) big = std::fabs(x[i]);
+    const double rounding = 8.0 * std::numeric_limits<double>::epsilon() * big;
+    const double level = rounding > tol ? rounding : tol;
+    for (int i = 0; i < 36; ++i)
+      if (std::fabs(x[i] - y[i]) > level) return false;
     return true;
   };
   auto same = [](const double* x, const double* y) { return std::memcmp(x, y, 36 * sizeof(double)) == 0; };
@@ -884,7 +893,7 @@ void CSCS(const double* fiberprops, const double* matrixprops, double vf, double
   GetAverageSCFromDualEquation(a, p.Cf, p.Cm, p.v, c);
   if (limit > 1 && !met)
     report(-1, kCscsNotConverged);
-  else if (limit > 1 && !positive_definite(c))
+  else if (!positive_definite(c))
     report(-1, kCscsNotPositive);
   eng_of_stiffness(c, sc);
 }

@@ -163,4 +163,27 @@ TEST(strain_energy_uses_the_incoming_and_the_new_tangent) {
   CHECK_NEAR(c.statev[9], expected, 1e-12 * std::fabs(expected));
 }
 
+TEST(model4_energy_along_an_elastic_path_is_half_stress_times_strain) {
+  // The host passes back the tangent it received: on an elastic path the
+  // trapezoidal sum with the old and the new tangent is exact, and the
+  // tangent acts on the host's engineering shear.
+  tables();
+  materialdata::modelid = 4;
+  const double step[6] = {1e-4, -3e-5, -2e-5, 2e-4, -1e-4, 5e-5};
+  Call c;
+  double stran[6] = {};
+  reset();
+  for (int k = 1; k <= 3; ++k) {
+    const double time[2] = {0.1 * k, 0.1 * k};
+    c.run(stran, step, time, kPlast, 25, k);
+    for (int i = 0; i < 6; ++i) stran[i] += step[i];
+    double half = 0.0;
+    for (int i = 0; i < 6; ++i) half += 0.5 * c.stress[i] * stran[i];
+    CHECK(c.statev[10] == 0.0);  // elastic
+    CHECK_NEAR(c.statev[9], half, 1e-13 * std::fabs(half));
+  }
+  for (int k = 3; k < 6; ++k) CHECK_NEAR(c.stress[k], c.ddsdde[k * 6 + k] * stran[k], 1e-12 * std::fabs(c.stress[k]));
+  CHECK(errorhandling::errstat == 0);
+}
+
 int main() { return check::run_all(); }

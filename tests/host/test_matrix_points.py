@@ -5,7 +5,8 @@ Oracles: J2 plasticity with linear hardening in uniaxial stress (sigma =
 E (sigma_y + H eps) / (E + H) on the loading branch, elastic unloading and
 reloading with slope E up to the largest stress reached, uniaxial tangent
 E H / (E + H)); the endochronic law called directly along the path, central
-differences of it and a non-negative dissipation over a closed strain cycle;
+differences of it, the law written out in numpy, and a non-negative
+dissipation over a closed strain cycle;
 the linear stiffness of the porosity material and its knock-down factor; the
 resin laws, which depend on the end strain only (models 0 to 3 and 5 to 7),
 and the elastic unloading slope of the resin plasticity model 4."""
@@ -14,7 +15,7 @@ import pytest
 
 import _taviro
 from host.points import point_path, porosity_step, resin_step, uniaxial_stress_path, umat_step, usermat_step
-from test_resinmaterials import ENDO_PROPS, HAIL, E, H, SY, law, law_tangent
+from test_resinmaterials import ENDO_PROPS, HAIL, E, H, SY, endochronic_numpy, law, law_tangent
 from test_toplevel_resin import ISO, PLAST, shared_state  # noqa: F401  (the resin's calibration tables)
 
 top = _taviro.toplevel
@@ -71,14 +72,19 @@ def test_hail_uniaxial_load_unload_reload_follows_j2_closed_forms():
 @pytest.mark.parametrize("dtime", [0.05, 1.0])
 def test_krause_along_a_closed_cycle(dtime):
     """Every increment equals the law (on tensor shears) on the driver's
-    state, the tangent its central differences about the updated state; the
-    closed cycle dissipates."""
+    state, and the law written out in numpy along the whole path; the
+    tangent is its central differences about the updated state; the closed
+    cycle dissipates."""
     e = load_unload_reload(0.02, -0.01, 0.0, n=6)
     path = np.outer(e, [1.0, -0.35, -0.35, 0.4, 0.0, 0.1])
     s, c, states = point_path(umat_step(top.umat_krause, ENDO_PROPS), path, np.zeros(42), dtime=dtime)
-    prev_state, prev_strain = np.zeros(42), np.zeros(6)
+    prev_state, prev_strain, np_state = np.zeros(42), np.zeros(6), np.zeros(42)
     for k, target in enumerate(path):
         dstran = target - prev_strain
+        ns, np_state = endochronic_numpy(prev_strain, dstran, np_state, dtime)
+        scale = np.abs(ns).max()
+        np.testing.assert_allclose(s[k], ns, rtol=1e-11, atol=1e-11 * scale)
+        np.testing.assert_allclose(states[k], np_state, rtol=1e-11, atol=1e-11 * scale)
         ls, lsv = law(prev_strain, dstran, prev_state, dtime, 1)
         np.testing.assert_allclose(s[k], ls, rtol=1e-13, atol=1e-10)
         np.testing.assert_allclose(states[k], lsv, rtol=1e-13, atol=1e-10)
