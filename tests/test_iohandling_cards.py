@@ -297,6 +297,82 @@ def test_nine_elastic_values_that_read_both_ways_are_noted(tmp_path):
     assert error_message() == "Note: MATID=1: +Elastic values 4-9 all at most 1, read moduli first."
 
 
+def transversely_isotropic(e1, e2, a, b, c, ratios_first):
+    """The ply vector of a 5-value list in the reading given, written out."""
+    if ratios_first:                       # E1, E2, nu12, nu23, G12
+        nu12, nu23, g12 = a, b, c
+        g23 = e2 / (2 * (1 + nu23))
+    else:                                  # E1, E2, G12, G23, nu12
+        g12, g23, nu12 = a, b, c
+        nu23 = e2 / (2 * g23) - 1
+    return np.array([e1, e2, e2, nu12, nu12, nu23, g12, g12, g23])
+
+
+def five_value_card(unit, values, rows, temps="20 80"):
+    """A block of a 5-value +Elastic list, one strength and a factor table of
+    the given rows; moduli (all but the `ratios` positions) times `unit`."""
+    return block(1, f"+Temperature\n{temps}\n+Elastic\n" + " ".join(repr(float(x)) for x in values * unit)
+                 + "\n+Strength\n100\n+Table, TYPE=TEMPERATURE\n"
+                 + "\n".join(" ".join(repr(float(x)) for x in r) for r in rows) + "\n")
+
+
+FIVE = {  # list in GPa, which positions are ratios, factor rows (5 elastic + 1 strength) at 20 and 80
+    # G12 1.4 scaled to 0.84 at 80: the moduli reading holds there too
+    "moduli first, G12 scaled below 1": ([27.0, 4.0, 1.4, 1.2, 0.3], [4], False,
+                                        [[1, 1, 1, 1, 1, 1], [1, 0.7, 0.6, 0.6, 1, 0.8]]),
+    # already at the first grid temperature: rows 1-9, the rows the materials read
+    "moduli first, G12 below 1 at the first temperature": ([27.0, 4.0, 1.4, 1.2, 0.3], [4], False,
+                                                          [[1, 0.7, 0.6, 0.6, 1, 0.8], [1, 1, 1, 1, 1, 1]]),
+    # nu12 0.3 scaled past 1: the ratios reading holds
+    "ratios first, nu12 scaled past 1": ([140.0, 9.0, 0.3, 0.45, 5.0], [2, 3], True,
+                                        [[1, 1, 1, 1, 1, 1], [1, 1, 4, 1, 1, 1]]),
+}
+
+
+@pytest.mark.parametrize("values, ratios, ratios_first, rows", FIVE.values(), ids=list(FIVE))
+def test_five_elastic_values_keep_their_reading_at_every_temperature(tmp_path, values, ratios, ratios_first, rows):
+    """Every temperature's row reads the list as written; the same card with
+    its moduli in MPa (third value far above 1 or at most 1 whatever the
+    factors) gives the same rows with the moduli in MPa."""
+    two_ply_model(tmp_path, (1,))
+    v, F = np.array(values), np.array(rows, dtype=float)
+    mpa = np.full(5, 1000.0)
+    mpa[ratios] = 1.0
+    tables = {}
+    for name, unit in (("GPa", np.ones(5)), ("MPa", mpa)):
+        reset()
+        two_ply_model(tmp_path, (1,))
+        read_material(tmp_path, five_value_card(unit, v, F))
+        assert err.errstat == 0
+        tables[name] = md.peprops[:, 0, 0].copy()
+    to_mpa = np.array([1000, 1000, 1000, 1, 1, 1, 1000, 1000, 1000])
+    for k in range(2):
+        want = transversely_isotropic(*(v * F[k, :5]), ratios_first)
+        np.testing.assert_allclose(tables["GPa"][9 * k:9 * k + 9], want, rtol=1e-15)
+        np.testing.assert_allclose(tables["MPa"][9 * k:9 * k + 9], want * to_mpa, rtol=1e-14)
+    # at the temperature whose factor moves the third value across 1, a list
+    # of its own would be read the other way
+    crossed = (v[2] * F[:, 2] <= 1) != (v[2] <= 1)
+    assert crossed.sum() == 1
+    scaled = v * F[np.argmax(crossed), :5]
+    assert not np.allclose(nye(scaled, 5), transversely_isotropic(*scaled, ratios_first))
+
+
+@pytest.mark.parametrize("table", [False, True], ids=["without factors", "with factors"])
+def test_five_elastic_values_that_read_both_ways_are_noted(tmp_path, table):
+    """Values 3-5 all at most 1 (GPa shear modulus 0.5): read as the ply
+    routine reads them, Poisson ratios first, with a note at the header."""
+    two_ply_model(tmp_path, (1,))
+    rows = "+Temperature\n20 80\n+Strength\n9\n+Table, TYPE=TEMPERATURE\n1 1 1 1 1 1\n1 0.5 1 1 0.5 1\n" if table else ""
+    read_material(tmp_path, block(1, rows + "+Elastic\n3.5 3.5 0.35 0.3 0.5\n"))
+    np.testing.assert_array_equal(md.peprops[:9, 0, 0], transversely_isotropic(3.5, 3.5, 0.35, 0.3, 0.5, True))
+    if table:
+        np.testing.assert_array_equal(md.peprops[9:, 0, 0],
+                                      transversely_isotropic(3.5, 1.75, 0.35, 0.3, 0.25, True))
+    assert int(err.errstat) == -1 and list(err.errintv) == [1, 1]
+    assert error_message() == "Note: MATID=1: +Elastic values 3-5 all at most 1, read ratios first."
+
+
 MATERIAL_CASES = {
     "same id twice: the later block": (
         block(1, ELASTIC_2 + "+Strength\n5 6\n") + block(1, "+Strength\n7\n"),
