@@ -394,7 +394,7 @@ MATERIAL_CASES = {
         block(1, "+Elastic\n" + " ".join(["1"] * 12) + "\n"),
         lambda: md.peprops.shape == (12, 3, 1) and np.all(md.peprops == 0)),
     "calibration counts": (
-        block(1, "+Calibration, TYPE=Secant, T=1\n1 2 3 4 5 6 7\n+Calibration, TYPE=Plasticity\n1 2\n"),
+        block(1, "+Calibration, TYPE=Secant, T=1\n1 2 3 4 5 6 7\n+Calibration, TYPE=Plasticity, T=1\n1 2 3\n"),
         lambda: (int(md.nsecantdata), int(md.nflowdata)) == (3, 1) and md.secantprops.shape == (1, 3, 2)),
     "degradation of eleven values": (
         block(1, "+Failure, TYPE=DEGRADATION\n" + " ".join(["2"] * 11) + "\n"),
@@ -443,6 +443,34 @@ def test_secant_lines_fill_rows_in_grid_order_and_case_sensitive_t(tmp_path):
     # Four alpha lines on a grid of two: the third and fourth overwrite rows 1 and 2.
     np.testing.assert_array_equal(md.alpha1props[:, 0, :], [[3, 3], [4, 4]])
     np.testing.assert_array_equal(md.normalprops, 0.0)   # no line: as created
+    # the lower-case t is no key: the line is skipped, and says so at its line
+    assert int(err.errstat) == -2 and list(err.errintv) == [6, 1]
+    assert error_message() == "Error: +Calibration line without T= is skipped."
+
+
+T_KEYS = {  # option text after "TYPE=Secant, ": the number of "T=" keys
+    "T=300": 1, "T =300": 1, "   T  =  300": 1, "T= 2.9315E2, first": 1, "UNIT=MPa, T=300": 1,
+    "T=300, UNIT=MPa": 1, "SET=A T=300": 1,
+    "t=300": 0, "UNIT=MPa": 0, "POINT=2": 0, "SET=1": 0, "LIST=T=300": 0, "": 0,
+    "T=300, T=350": 2, "T=300 T=350": 2, "UNIT=MPa, T=1, T = 2": 2,
+}
+
+
+@pytest.mark.parametrize("option, keys", T_KEYS.items(), ids=list(T_KEYS))
+def test_a_calibration_line_counts_with_one_t_key(tmp_path, option, keys):
+    """"T=" is a key where an upper-case T stands as a word, blanks allowed
+    before the equals sign; a line needs exactly one, else it is skipped and
+    reported at its keyword line."""
+    two_ply_model(tmp_path, (1,))
+    read_material(tmp_path, block(1, f"+Calibration, TYPE=Secant, {option}\n1 2 3 4\n"))
+    if keys == 1:
+        np.testing.assert_array_equal(md.secantprops[0], [[1, 2], [3, 4]])
+        assert int(err.errstat) == 0
+    else:
+        np.testing.assert_array_equal(md.secantprops, 0.0)
+        assert int(err.errstat) == -2 and list(err.errintv) == [2, 1]
+        assert error_message() == ("Error: +Calibration line without T= is skipped." if keys == 0 else
+                                   "Error: +Calibration line with more than one T= is skipped.")
 
 
 CURE_LISTS = {
@@ -489,7 +517,7 @@ MATERIAL_ERRORS = {
         + block(2, "+Curing, TYPE=MASTER\n1 2\n"), 17,
         lambda: md.cuprops.shape[0] == 7 and md.cuprops[:, 7, 0, 0].tolist() == [4.0] * 7),
     "calibration line with more values than its counter": (
-        block(1, "+Calibration, TYPE=Plasticity\n1 2 3 4 5 6\n+Calibration, TYPE=Secant TYPE=Plasticity, T=1\n"
+        block(1, "+Calibration, TYPE=Plasticity, T=1\n1 2 3 4 5 6\n+Calibration, TYPE=Secant TYPE=Plasticity, T=1\n"
                  "1 2 3 4 5 6\n"), 5,
         lambda: md.secantprops.shape == (1, 1, 2) and md.secantprops.ravel().tolist() == [1, 0]),
     "pair list of one value": (
