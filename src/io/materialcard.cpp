@@ -357,11 +357,9 @@ class MaterialCard {
         // without it (or with two) the line and its data are skipped.
         std::size_t at = 0;
         const int keys = t_keys(cl.option, at);
-        if (keys != 1) {
-          report_card_error(unit_, cl.line, keys == 0 ? "Error: +Calibration line without T= is skipped."
-                                                      : "Error: +Calibration line with more than one T= is skipped.");
-          continue;
-        }
+        if (keys == 0) report_card_error(unit_, cl.line, "Error: +Calibration line without T= is skipped.");
+        if (keys > 1) report_card_error(unit_, cl.line, "Error: +Calibration line with more than one T= is skipped.");
+        if (keys != 1) continue;
       }
       read_keyword(*r, cl);
     }
