@@ -360,6 +360,46 @@ CASES = {
         "Error: MATID=2: factors follow the ascending grid, not +Temperature.", 12,
         lambda: same(md.peprops[[0, 9], 1, 0], [3500, 3150])),
 
+    # -- a factor table whose length does not fit the grid and the lists it
+    # would scale: the lists stored unscaled (values at 20 only), reported
+    # once, at the header of the block that gives the table
+    "material: a factor table on a grid that another block extends": (
+        read_material, block(1, "+Temperature\n20 80\n+Elastic\n140000 0.3\n+Strength\n1500\n"
+                                "+Table, TYPE=TEMPERATURE\n1.0 1.0 1.0\n0.9 1.0 0.8\n")
+        + block(2, "+Temperature\n20 50 80\n+Elastic\n3500 0.35\n+Strength\n80\n"),
+        "Error: MATID=1: +Table factors do not fit grid and lists; not applied.", 1,
+        lambda: same(md.temperatures, [20, 50, 80]) and same(md.peprops[[0, 9, 18], 0, 0], [140000, 0, 0])
+        and same(md.peprops[[0, 9, 18], 1, 0], [3500, 0, 0]) and same(md.psprops[[0, 10, 20], 0, 0], [1500, 0, 0])),
+    "material: a trailing comma adds 0 to the grid": (
+        read_material, block(2, "+Temperature\n20, 80,\n+Elastic\n140000 0.3\n+Strength\n1500\n"
+                                "+Table, TYPE=TEMPERATURE\n1.0 1.0 1.0\n0.9 1.0 0.8\n"),
+        "Error: MATID=2: +Table factors do not fit grid and lists; not applied.", 1,
+        lambda: same(md.temperatures, [0, 20, 80]) and same(md.peprops[[0, 9, 18], 1, 0], [140000, 0, 0])),
+    "material: a factor table in force, a later block with other list lengths": (
+        read_material, block(1, "+Temperature\n20 80\n+Elastic\n140000 0.3\n+Strength\n1500\n"
+                                "+Table, TYPE=TEMPERATURE\n1.0 1.0 1.0\n0.9 1.0 0.8\n")
+        + block(2, "+Elastic\n3500 0.35\n+Strength\n80 90\n"),
+        "Error: MATID=1: +Table factors do not fit grid and lists; not applied.", 1,
+        lambda: same(md.peprops[[0, 9], 0, 0], [140000, 126000]) and same(md.peprops[[0, 9], 1, 0], [3500, 0])
+        and same(md.psprops[[0, 1, 10, 11], 1, 0], [80, 90, 0, 0])),
+
+    # -- a line of a temperature-indexed calibration type without exactly one
+    # "T=" key: skipped with its data (the row counter does not move)
+    "material: a secant line without T=": (
+        read_material, block(2, "+Temperature\n300 350\n+Calibration, TYPE=Secant, T=300\n0 1 1 2\n"
+                                "+Calibration, TYPE=Secant\n0 3 1 4\n+Calibration, TYPE=Secant, T=350\n0 5 1 6\n"),
+        "Error: +Calibration line without T= is skipped.", 6,
+        lambda: same(md.secantprops[:, 0, 1], [1, 5])),
+    "material: an alpha line with T= twice": (
+        read_material, block(2, "+Temperature\n300\n+Calibration, TYPE=Alpha3, T=300, T=350\n0 1 1 2\n"),
+        "Error: +Calibration line with more than one T= is skipped.", 4,
+        lambda: md.alpha3props.shape == (1, 2, 2) and np.all(md.alpha3props == 0)),
+    "material: a plasticity line without T= still sizes its table": (
+        read_material, block(1, "+Calibration, TYPE=Secant, T=1\n1 2 3 4 5 6 7\n+Calibration, TYPE=Plasticity\n1 2\n"),
+        "Error: +Calibration line without T= is skipped.", 4,
+        lambda: (int(md.nsecantdata), int(md.nflowdata)) == (3, 1) and md.secantprops.shape == (1, 3, 2)
+        and md.flowprops.shape == (1, 1, 3) and np.all(md.flowprops == 0)),
+
     # -- a calibration line shorter than its table (the type's longest line):
     # the rest of its row reads 0
     "material: three secant points at one temperature, four at the other": (
@@ -444,6 +484,12 @@ EXTREMES = {
                      "Error: MATID=-2147483648: factors follow the ascending grid, not +Temperature."),
     "elastic reading": (read_material, block(-2147483648, "+Elastic\n9 9 9 0.3 0.3 0.3 0.3 0.3 0.3\n"),
                         "Note: MATID=-2147483648: +Elastic values 4-9 all at most 1, read moduli first."),
+    "elastic reading of five values": (read_material, block(-2147483648, "+Elastic\n9 9 0.3 0.3 0.5\n"),
+                                       "Note: MATID=-2147483648: +Elastic values 3-5 all at most 1, read ratios first."),
+    "factor table that does not fit": (
+        read_material, block(-2147483648, "+Temperature\n20 80\n+Elastic\n1 0.3\n+Strength\n1\n"
+                                          "+Table, TYPE=TEMPERATURE\n1 1 1\n"),
+        "Error: MATID=-2147483648: +Table factors do not fit grid and lists; not applied."),
 }
 
 
@@ -519,6 +565,11 @@ SILENT = {
         read_material, block(1, "+Temperature\n20 80\n+Elastic\n140000 0.3\n+Strength\n1500\n"
                                 "+Table, TYPE=TEMPERATURE\n1.0 1.0 1.0\n0.9 1.0 0.8\n"),
         lambda: same(md.peprops[[0, 9], 0, 0], [140000, 126000])),
+    "material: option words that end in T= are no key": (
+        read_material, block(2, "+Temperature\n293.15 353.15\n"
+                                "+Calibration, TYPE=Secant, POINT=353.15, T=293.15, UNIT=MPa\n0 30 0.01 50\n"
+                                "+Calibration, TYPE=Secant, SET=A, T = 353.15\n0 40 0.01 60\n"),
+        lambda: same(md.secantprops, [[[0, 30], [0.01, 50]], [[0, 40], [0.01, 60]]])),
     "material: calibration lines in a block without a list": (
         read_material, block(1, "+Temperature\n20 50 80\n")
         + block(2, "".join(f"+Calibration, TYPE=Secant, T={t}\n0 {t} 1 {t + 1}\n" for t in (20, 50, 80))),

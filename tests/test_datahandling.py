@@ -243,14 +243,28 @@ def _allocate_everything():
         setattr(getattr(_taviro, m), v, np.ones((2,) * rank, dtype=dtype))
 
 
+# What job start, the card readers and the listing reader set: back to its
+# value at load (0) at the end of a job.
+JOB_SCALARS = {("jobdata", "nsteps"), ("jobdata", "solverid"), ("sectiondata", "nsec"), ("sectiondata", "nplies"),
+               ("loaddata", "nimp"), ("damagedata", "ndmg"), ("elementdata", "nelem"), ("nodaldata", "nnodes"),
+               ("nodaldata", "ndof"), ("materialdata", "modelid")} | {
+    ("debugdata", k) for k in ("nupdate", "edebug", "ndebug", "fdebug", "verbose", "unitid")} | {
+    ("materialdata", f"n{k}data") for k in ("temp", "flow", "secant", "alpha1", "alpha2", "alpha3", "normal", "shear")}
+
+
 def test_release_frees_all_but_the_checkin_table(state):
     _allocate_everything()
-    sd.nsec, dd.ndmg, _taviro.debugdata.edebug, _taviro.shokriehdata.dnf = 3, 4, 17, 2.5
+    for k, (m, v) in enumerate(SCALARS):
+        setattr(getattr(_taviro, m), v, k + 2)
     _taviro.jobdata.jobname = b"job".ljust(256)
     assert dh.deallocall() == 0
     left = [(m, v) for m, v, _, _ in ARRAYS if getattr(getattr(_taviro, m), v) is not None]
     assert left == [("jobdata", "processid")]
-    assert (sd.nsec[()], dd.ndmg[()], _taviro.debugdata.edebug[()], _taviro.shokriehdata.dnf[()]) == (3, 4, 17, 2.5)
+    assert JOB_SCALARS <= set(SCALARS)
+    # the job's counts and settings back to 0; the explicit step count and
+    # the values only scripts set (nsens, dnf, dnfshok) stay, and the texts
+    assert {(m, v): int(getattr(getattr(_taviro, m), v)) for m, v in SCALARS} == {
+        (m, v): 0 if (m, v) in JOB_SCALARS else k + 2 for k, (m, v) in enumerate(SCALARS)}
     assert _taviro.jobdata.jobname[()] == b"job".ljust(256)
 
 

@@ -7,6 +7,7 @@ import numpy as np
 import pytest
 
 import _taviro
+import jobstate
 
 top = _taviro.toplevel
 jd, sd, ed, nd, shok = _taviro.jobdata, _taviro.sectiondata, _taviro.elementdata, _taviro.nodaldata, \
@@ -193,3 +194,96 @@ def test_other_ranks_forward_increment_ends_only(tmp_path):
     assert not sd.tnormalstress.any()
     top.vexternaldb_iocontrol(2, i_array, r_array)
     assert sd.sestress.shape == (6, 1, 4, 1)
+
+
+# ---------------------------------------------------------------- one job after another
+
+LISTING_B = """   solver data listing
+
+                              E L E M E N T   D E F I N I T I O N S
+
+ NUMBER  TYPE      PROPERTY   NODES FORMING ELEMENT
+
+       7 S4R           1     11     12     14     13
+
+                                 N O D E   D E F I N I T I O N S
+
+    NODE NUMBER    COORDINATES
+
+        11   0.0 0.0 0.0
+        12   2.0 0.0 0.0
+        13   0.0 2.0 0.0
+        14   2.0 2.0 0.0
+
+   END OF DATA
+"""
+SECTION_CARD_B = "++Begin Section, SECID=4\n+Material\n3\n+Orientation\n45\n+Thickness\n1.0\n++End Section\n"
+MATERIAL_CARD_A = ("++Begin Material, MATID=1\n+ModelID\n2\n+Temperature\n20 80\n+Elastic\n140000 0.3\n"
+                   "++End Material\n")
+
+
+def explicit_job(folder, listing, cards, nodes):
+    """An explicit job over an initialisation step (frames built at its end)
+    and one fatigue increment; returns the state before the end of the job
+    and after it."""
+    out = folder / "out"
+    out.mkdir(parents=True)
+    (folder / "job.dat").write_text(listing)
+    (folder / "job.pes").write_text(DECK)
+    for name, text in cards.items():
+        (out / f"{name}.zqv").write_text(text)
+    jd.jobfilepath = str(folder / "job").ljust(256)
+    jd.joboutdir = str(out).ljust(256)
+    code(0, 0)
+    result = {"start": int(eh.errstat)}
+    labels = np.array(list(nodes), np.int32)
+    coords = np.asfortranarray(np.array(list(nodes.values()), float).T)
+    n = len(labels)
+    z = np.zeros((6, n))
+    for kstep in (1, 2):
+        code(1, kstep)
+        code(2, kstep, 1)
+        code(3, kstep, 1)
+        top.vdisp_nullify(kstep, 1, 0.0, 0.0, 0.0, 0.0, "bc", 0, 1, labels, 1.0, coords, z + kstep * 1e-3, z, z,
+                          np.zeros(n), np.zeros(n), np.zeros((3, 3, n)), np.zeros(n))
+        code(4, kstep, 1)
+        code(5, kstep, 1)
+    result.update(errstat=int(eh.errstat))
+    eh.rsxerr(True)
+    result.update({f"state {k}": v for k, v in jobstate.whole_state().items()})
+    code(6, 2)
+    result.update({f"after {k}": v for k, v in jobstate.whole_state().items()})
+    return result
+
+
+def job_b(folder):
+    return explicit_job(folder, LISTING_B, {"SectionCard": SECTION_CARD_B},
+                        {11: (0, 0, 0), 12: (2, 0, 0), 13: (0, 2, 0), 14: (2, 2, 0)})
+
+
+def job_a(folder):
+    explicit_job(folder, LISTING, {"StepCard": STEP_CARD, "SectionCard": SECTION_CARD, "MaterialCard": MATERIAL_CARD_A},
+                 {k + 1: (k % 3, k // 3, 0) for k in range(6)})
+
+
+def test_a_second_explicit_job_runs_as_in_a_fresh_process(tmp_path):
+    """An explicit job, its end, then another explicit job in one process:
+    the state (but the step count) and the results of the second run alone."""
+    job_a(tmp_path / "a")
+    assert (int(ed.nelem), int(nd.nnodes), int(_taviro.materialdata.modelid)) == (0, 0, 0)   # reset at the end
+    after_a = job_b(tmp_path / "b")
+    alone = jobstate.in_fresh_process("test_explicit_job", "job_b", tmp_path / "alone")
+    assert jobstate.differences(after_a, alone) == []
+    assert alone["state elementdata.nelem"] == 1 and alone["start"] == 0
+
+
+def test_an_implicit_job_after_an_explicit_one_runs_as_in_a_fresh_process(tmp_path):
+    """After an explicit job (whose listing set the element count), an
+    implicit job's field routine records its element frame as it does in a
+    fresh process."""
+    import test_jobcontrol as implicit
+    job_a(tmp_path / "a")
+    after_a = implicit.job_b(tmp_path / "b")
+    alone = jobstate.in_fresh_process("test_jobcontrol", "job_b", tmp_path / "alone")
+    assert jobstate.differences(after_a, alone) == []
+    assert alone["frames"][1] == 0 and alone["state elementdata.nelem"] == 0

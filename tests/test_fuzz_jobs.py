@@ -71,10 +71,10 @@ MATERIALS = material_card([
              [2000, 50, 50, 1200, 200, 200, 70, 70, 40, 80], [1, 1, 1, 1, 0], [0, 2]),
     Material(2, [3000, 0.35], [80, 80, 80, 120, 120, 120, 50, 50, 50, 50])]) + (
     "++Begin Material, MATID=3\n+Temperature\n300 350\n+Elastic\n3500 0.35\n"
-    "+Table, TYPE=TEMPERATURE\n1 0.9\n+Failure, TYPE=PROPERTIES\n0.5 0.25 4\n"
+    "+Failure, TYPE=PROPERTIES\n0.5 0.25 4\n"
     "+Failure, TYPE=DEGRADATION\n1 2 3 4 5 6\n+Hygrothermal\n1e-5 2e-5\n+Fracture\n0.1 0.2 0.3 0.4 0.5\n"
     "+Regularization, TYPE=VISCOUS\n1.0 0.5\n+Calibration, TYPE=Secant, T=300\n1 2 3 4\n"
-    "+Calibration, TYPE=Secant, T=350\n5 6 7 8\n+Calibration, TYPE=Plasticity\n1 2 3\n"
+    "+Calibration, TYPE=Secant, T=350\n5 6 7 8\n"
     "+Calibration, TYPE=Ratio\n0.5\n+I10\n3.5\n+GelPoint\n0.5\n+Enthalpie\n400\n+Curing, TYPE=MASTER\n7 8 9\n"
     "+ModelID\n4\n++End Material\n")
 DAMAGE = ("++Begin Damage, DMGID=1\n+Position\n1 2 3 30\n+Abstraction, Delamination\n1 4.0 2.0 0\n"

@@ -297,6 +297,82 @@ def test_nine_elastic_values_that_read_both_ways_are_noted(tmp_path):
     assert error_message() == "Note: MATID=1: +Elastic values 4-9 all at most 1, read moduli first."
 
 
+def transversely_isotropic(e1, e2, a, b, c, ratios_first):
+    """The ply vector of a 5-value list in the reading given, written out."""
+    if ratios_first:                       # E1, E2, nu12, nu23, G12
+        nu12, nu23, g12 = a, b, c
+        g23 = e2 / (2 * (1 + nu23))
+    else:                                  # E1, E2, G12, G23, nu12
+        g12, g23, nu12 = a, b, c
+        nu23 = e2 / (2 * g23) - 1
+    return np.array([e1, e2, e2, nu12, nu12, nu23, g12, g12, g23])
+
+
+def five_value_card(unit, values, rows, temps="20 80"):
+    """A block of a 5-value +Elastic list, one strength and a factor table of
+    the given rows; moduli (all but the `ratios` positions) times `unit`."""
+    return block(1, f"+Temperature\n{temps}\n+Elastic\n" + " ".join(repr(float(x)) for x in values * unit)
+                 + "\n+Strength\n100\n+Table, TYPE=TEMPERATURE\n"
+                 + "\n".join(" ".join(repr(float(x)) for x in r) for r in rows) + "\n")
+
+
+FIVE = {  # list in GPa, which positions are ratios, factor rows (5 elastic + 1 strength) at 20 and 80
+    # G12 1.4 scaled to 0.84 at 80: the moduli reading holds there too
+    "moduli first, G12 scaled below 1": ([27.0, 4.0, 1.4, 1.2, 0.3], [4], False,
+                                        [[1, 1, 1, 1, 1, 1], [1, 0.7, 0.6, 0.6, 1, 0.8]]),
+    # already at the first grid temperature: rows 1-9, the rows the materials read
+    "moduli first, G12 below 1 at the first temperature": ([27.0, 4.0, 1.4, 1.2, 0.3], [4], False,
+                                                          [[1, 0.7, 0.6, 0.6, 1, 0.8], [1, 1, 1, 1, 1, 1]]),
+    # nu12 0.3 scaled past 1: the ratios reading holds
+    "ratios first, nu12 scaled past 1": ([140.0, 9.0, 0.3, 0.45, 5.0], [2, 3], True,
+                                        [[1, 1, 1, 1, 1, 1], [1, 1, 4, 1, 1, 1]]),
+}
+
+
+@pytest.mark.parametrize("values, ratios, ratios_first, rows", FIVE.values(), ids=list(FIVE))
+def test_five_elastic_values_keep_their_reading_at_every_temperature(tmp_path, values, ratios, ratios_first, rows):
+    """Every temperature's row reads the list as written; the same card with
+    its moduli in MPa (third value far above 1 or at most 1 whatever the
+    factors) gives the same rows with the moduli in MPa."""
+    two_ply_model(tmp_path, (1,))
+    v, F = np.array(values), np.array(rows, dtype=float)
+    mpa = np.full(5, 1000.0)
+    mpa[ratios] = 1.0
+    tables = {}
+    for name, unit in (("GPa", np.ones(5)), ("MPa", mpa)):
+        reset()
+        two_ply_model(tmp_path, (1,))
+        read_material(tmp_path, five_value_card(unit, v, F))
+        assert err.errstat == 0
+        tables[name] = md.peprops[:, 0, 0].copy()
+    to_mpa = np.array([1000, 1000, 1000, 1, 1, 1, 1000, 1000, 1000])
+    for k in range(2):
+        want = transversely_isotropic(*(v * F[k, :5]), ratios_first)
+        np.testing.assert_allclose(tables["GPa"][9 * k:9 * k + 9], want, rtol=1e-15)
+        np.testing.assert_allclose(tables["MPa"][9 * k:9 * k + 9], want * to_mpa, rtol=1e-14)
+    # at the temperature whose factor moves the third value across 1, a list
+    # of its own would be read the other way
+    crossed = (v[2] * F[:, 2] <= 1) != (v[2] <= 1)
+    assert crossed.sum() == 1
+    scaled = v * F[np.argmax(crossed), :5]
+    assert not np.allclose(nye(scaled, 5), transversely_isotropic(*scaled, ratios_first))
+
+
+@pytest.mark.parametrize("table", [False, True], ids=["without factors", "with factors"])
+def test_five_elastic_values_that_read_both_ways_are_noted(tmp_path, table):
+    """Values 3-5 all at most 1 (GPa shear modulus 0.5): read as the ply
+    routine reads them, Poisson ratios first, with a note at the header."""
+    two_ply_model(tmp_path, (1,))
+    rows = "+Temperature\n20 80\n+Strength\n9\n+Table, TYPE=TEMPERATURE\n1 1 1 1 1 1\n1 0.5 1 1 0.5 1\n" if table else ""
+    read_material(tmp_path, block(1, rows + "+Elastic\n3.5 3.5 0.35 0.3 0.5\n"))
+    np.testing.assert_array_equal(md.peprops[:9, 0, 0], transversely_isotropic(3.5, 3.5, 0.35, 0.3, 0.5, True))
+    if table:
+        np.testing.assert_array_equal(md.peprops[9:, 0, 0],
+                                      transversely_isotropic(3.5, 1.75, 0.35, 0.3, 0.25, True))
+    assert int(err.errstat) == -1 and list(err.errintv) == [1, 1]
+    assert error_message() == "Note: MATID=1: +Elastic values 3-5 all at most 1, read ratios first."
+
+
 MATERIAL_CASES = {
     "same id twice: the later block": (
         block(1, ELASTIC_2 + "+Strength\n5 6\n") + block(1, "+Strength\n7\n"),
@@ -318,7 +394,7 @@ MATERIAL_CASES = {
         block(1, "+Elastic\n" + " ".join(["1"] * 12) + "\n"),
         lambda: md.peprops.shape == (12, 3, 1) and np.all(md.peprops == 0)),
     "calibration counts": (
-        block(1, "+Calibration, TYPE=Secant, T=1\n1 2 3 4 5 6 7\n+Calibration, TYPE=Plasticity\n1 2\n"),
+        block(1, "+Calibration, TYPE=Secant, T=1\n1 2 3 4 5 6 7\n+Calibration, TYPE=Plasticity, T=1\n1 2 3\n"),
         lambda: (int(md.nsecantdata), int(md.nflowdata)) == (3, 1) and md.secantprops.shape == (1, 3, 2)),
     "degradation of eleven values": (
         block(1, "+Failure, TYPE=DEGRADATION\n" + " ".join(["2"] * 11) + "\n"),
@@ -367,6 +443,34 @@ def test_secant_lines_fill_rows_in_grid_order_and_case_sensitive_t(tmp_path):
     # Four alpha lines on a grid of two: the third and fourth overwrite rows 1 and 2.
     np.testing.assert_array_equal(md.alpha1props[:, 0, :], [[3, 3], [4, 4]])
     np.testing.assert_array_equal(md.normalprops, 0.0)   # no line: as created
+    # the lower-case t is no key: the line is skipped, and says so at its line
+    assert int(err.errstat) == -2 and list(err.errintv) == [6, 1]
+    assert error_message() == "Error: +Calibration line without T= is skipped."
+
+
+T_KEYS = {  # option text after "TYPE=Secant, ": the number of "T=" keys
+    "T=300": 1, "T =300": 1, "   T  =  300": 1, "T= 2.9315E2, first": 1, "UNIT=MPa, T=300": 1,
+    "T=300, UNIT=MPa": 1, "SET=A T=300": 1,
+    "t=300": 0, "UNIT=MPa": 0, "POINT=2": 0, "SET=1": 0, "LIST=T=300": 0, "": 0,
+    "T=300, T=350": 2, "T=300 T=350": 2, "UNIT=MPa, T=1, T = 2": 2,
+}
+
+
+@pytest.mark.parametrize("option, keys", T_KEYS.items(), ids=list(T_KEYS))
+def test_a_calibration_line_counts_with_one_t_key(tmp_path, option, keys):
+    """"T=" is a key where an upper-case T stands as a word, blanks allowed
+    before the equals sign; a line needs exactly one, else it is skipped and
+    reported at its keyword line."""
+    two_ply_model(tmp_path, (1,))
+    read_material(tmp_path, block(1, f"+Calibration, TYPE=Secant, {option}\n1 2 3 4\n"))
+    if keys == 1:
+        np.testing.assert_array_equal(md.secantprops[0], [[1, 2], [3, 4]])
+        assert int(err.errstat) == 0
+    else:
+        np.testing.assert_array_equal(md.secantprops, 0.0)
+        assert int(err.errstat) == -2 and list(err.errintv) == [2, 1]
+        assert error_message() == ("Error: +Calibration line without T= is skipped." if keys == 0 else
+                                   "Error: +Calibration line with more than one T= is skipped.")
 
 
 CURE_LISTS = {
@@ -413,7 +517,7 @@ MATERIAL_ERRORS = {
         + block(2, "+Curing, TYPE=MASTER\n1 2\n"), 17,
         lambda: md.cuprops.shape[0] == 7 and md.cuprops[:, 7, 0, 0].tolist() == [4.0] * 7),
     "calibration line with more values than its counter": (
-        block(1, "+Calibration, TYPE=Plasticity\n1 2 3 4 5 6\n+Calibration, TYPE=Secant TYPE=Plasticity, T=1\n"
+        block(1, "+Calibration, TYPE=Plasticity, T=1\n1 2 3 4 5 6\n+Calibration, TYPE=Secant TYPE=Plasticity, T=1\n"
                  "1 2 3 4 5 6\n"), 5,
         lambda: md.secantprops.shape == (1, 1, 2) and md.secantprops.ravel().tolist() == [1, 0]),
     "pair list of one value": (

@@ -10,6 +10,7 @@ import numpy as np
 import pytest
 
 import _taviro
+import jobstate
 
 top = _taviro.toplevel
 jd, ld, imd, sd, md, dd = (_taviro.jobdata, _taviro.loaddata, _taviro.impactdata, _taviro.sectiondata,
@@ -220,3 +221,115 @@ def test_record_tables_left_with_other_extents(tmp_path):
     expect[[5, 13, 14]] = [9.80665, 1, 1e-10]
     np.testing.assert_array_equal(imd.cprops[:, 0], expect)
     np.testing.assert_array_equal(ld.dprops, 0.0)
+
+
+# ---------------------------------------------------------------- one job after another
+
+# Job A sets every count and setting a job sets: sensors, debug settings,
+# two sections, a resin model, a temperature grid with calibration lines,
+# damage events.  Job B names none of them: no step or damage card, no
+# +ModelID, one section, no grid.
+JOB_A = {
+    "StepCard": "++Begin Step, STEPID=1\n+Update, TYPE=INC\n3\n+Debug, TYPE=ELEMENT\n99\n+Debug, TYPE=NODAL\n6\n"
+                "+Debug, TYPE=FILE\n1\n+Verbose\n2 7\n++End Step\n",
+    "SectionCard": SECTION_CARD + "++Begin Section, SECID=8\n+Material\n2\n+Orientation\n0 45 90\n+Thickness\n0.25\n++End Section\n",
+    "MaterialCard": MATERIAL_CARD + "++Begin Material, MATID=2\n+ModelID\n1\n+Temperature\n293 353\n"
+                    "+Elastic\n3500 0.35\n+Calibration, TYPE=Secant, T=293\n0 3000 0.01 2800\n"
+                    "+Calibration, TYPE=Secant, T=353\n0 2000 0.01 1800\n+Calibration, TYPE=Ratio\n0.5\n"
+                    "++End Material\n",
+    "DamageCard": DAMAGE_CARD,
+}
+JOB_B = {
+    "SectionCard": "++Begin Section, SECID=3\n+Material\n2\n+Orientation\n0 45\n+Thickness\n0.25\n++End Section\n",
+    "MaterialCard": "++Begin Material, MATID=2\n+Elastic\n3500 0.35\n++End Material\n",
+}
+DECK_B = "*Heading\n*Step, name=Load\n*End Step\n*Step, name=More\n*End Step\n"
+EYE = np.asfortranarray(np.eye(3))
+
+
+def write_cards(folder, deck, cards):
+    out = folder / "out"
+    out.mkdir(parents=True)
+    (folder / "job.inp").write_text(deck)
+    for name, text in cards.items():
+        (out / f"{name}.zqv").write_text(text)
+    set_paths(folder / "job", out)
+
+
+# The isotropic property set of the resin models 1, 2, 3, 5, 6, 7 (E nu num
+# xt np gamma xc/xt A b T at 293 K and at 353 K, degradation).
+RESIN_ISO = np.array([3500.0, 0.35, 1e-5, 80.0, 2.0, 15.0, 1.5, 1.0, -0.1, 293.0,
+                      2500.0, 0.38, 2e-5, 60.0, 2.4, 25.0, 1.7, 0.9, -0.12, 353.0, 0.05])
+
+
+def resin_point(noel=1):
+    """One increment of the resin material at a point of layer 1: stress,
+    state, tangent and the error record."""
+    stress, statev = np.zeros(6), np.zeros(22)
+    z6 = np.zeros(6)
+    out = top.umat_resin(stress, statev, 0.0, 0.0, 0.0, 0.0, z6, z6, 0.0, z6,
+                         np.array([0.002, -0.0007, -0.0007, 0.001, 0.0, 0.0]), TIME, 0.1, 313.0, 0.0, np.zeros(1),
+                         np.zeros(1), "RESIN".ljust(80), 3, 3, RESIN_ISO, np.zeros(3), EYE, 1.0, 1.0, EYE, EYE, noel,
+                         1, 1, 1, np.array([1, 1, 0, 0], np.int32), 1)
+    result = {"stress": stress, "statev": np.array(out[0]), "ddsdde": np.array(out[1]),
+              "errstat": int(eh.errstat), "message": bytes(eh.errstring).decode()}
+    eh.rsxerr(True)
+    return result
+
+
+def job_b(folder):
+    """Job B: start, a field routine call and a resin point in the first
+    increment, then the state before its end and after it."""
+    write_cards(folder, DECK_B, JOB_B)
+    top.uexternaldb_iocontrol(0, 0, TIME, 0.0, 0, 0)
+    result = {"start": int(eh.errstat)}
+    top.uexternaldb_iocontrol(1, 0, TIME, 0.1, 1, 1)
+    statev = top.gen_sdvini(np.zeros(40), np.zeros(3), 1, 1, 1, 1)
+    field, statev = top.gen_damage(np.zeros(7), statev, EYE, EYE, 1.0, TIME, 0.1, "PLY_L@1@_S@3@".ljust(80), 1, 1,
+                                   1, 1, 1, 1, np.zeros(3))
+    result.update(field=np.array(field), record=np.array(statev), damage=int(eh.errstat),
+                  frames=_taviro.elementhandling.getelementreferencedata(1))
+    eh.rsxerr(True)
+    result.update({f"resin {k}": v for k, v in resin_point().items()})
+    top.uexternaldb_iocontrol(2, 0, TIME, 0.1, 1, 1)
+    result.update({f"state {k}": v for k, v in jobstate.whole_state().items()})
+    top.uexternaldb_iocontrol(3, 0, TIME, 0.0, 0, 0)
+    result.update({f"after {k}": v for k, v in jobstate.whole_state().items()})
+    return result
+
+
+def test_a_second_job_runs_as_in_a_fresh_process(tmp_path):
+    """Job A, its end, then job B in one process gives the state and the
+    results of job B run alone in a new interpreter (only the explicit step
+    count may stay)."""
+    write_cards(tmp_path / "a", DECK, JOB_A)
+    top.uexternaldb_iocontrol(0, 0, TIME, 0.0, 0, 0)
+    assert int(eh.errstat) == 0
+    assert (int(_taviro.debugdata.edebug), int(md.modelid), int(ld.nimp), int(sd.nsec)) == (99, 1, 2, 2)
+    for kinc in (1, 2):
+        top.uexternaldb_iocontrol(1, 0, TIME, 0.1, 2, kinc)
+        a = resin_point()
+        top.uexternaldb_iocontrol(2, 0, TIME, 0.1, 2, kinc)
+    assert a["errstat"] == 0       # model 1
+    top.uexternaldb_iocontrol(3, 0, TIME, 0.0, 0, 0)
+
+    after_a = job_b(tmp_path / "b")
+    alone = jobstate.in_fresh_process("test_jobcontrol", "job_b", tmp_path / "alone")
+    assert jobstate.differences(after_a, alone) == []
+    # job B has no +ModelID: model 0, which reads another property set
+    assert alone["resin errstat"] == -2 and alone["state materialdata.modelid"] == 0
+    assert alone["damage"] == 0 and alone["frames"][1] == 0   # the point's frame recorded
+    assert "GetResinPlasticProperties" in alone["resin message"]
+
+
+def test_a_value_set_by_hand_after_the_end_stays(tmp_path):
+    """The end of a job resets what job start and the readers set; a value a
+    script sets afterwards is kept by the next job start."""
+    write_cards(tmp_path, DECK, JOB_A)
+    top.uexternaldb_iocontrol(0, 0, TIME, 0.0, 0, 0)
+    top.uexternaldb_iocontrol(3, 0, TIME, 0.0, 0, 0)
+    assert (int(md.modelid), int(_taviro.debugdata.edebug), int(sd.nsec), int(jd.nsteps)) == (0, 0, 0, 0)
+    md.modelid = 4
+    (tmp_path / "out" / "MaterialCard.zqv").write_text(MATERIAL_CARD)   # no +ModelID
+    top.uexternaldb_iocontrol(0, 0, TIME, 0.0, 0, 0)
+    assert int(md.modelid) == 4

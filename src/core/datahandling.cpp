@@ -69,6 +69,34 @@ void AllocateDamageData(int& istat, int kplies, int ksec, int kdmg) {
   ensure_allocated(bukdata::bukrealdatalist, 12, ni, ndmg, ksec);
 }
 
+namespace {
+
+// The counts and settings that job start, the card readers and the listing
+// reader set, back to their values at load, so that the next job in the
+// process starts as in a fresh one.  jobdata::stepcount (only grows, not
+// read), the texts and the scalars no job routine sets (elementdata::nsens,
+// shokriehdata::dnf, dnfshok) keep their values.
+void reset_job_scalars() {
+  jobdata::nsteps = 0;
+  jobdata::solverid = 0;
+  for (int* k : {&debugdata::nupdate, &debugdata::edebug, &debugdata::ndebug, &debugdata::fdebug,
+                 &debugdata::verbose, &debugdata::unitid})
+    *k = 0;
+  for (int* k : {&materialdata::modelid, &materialdata::ntempdata, &materialdata::nflowdata,
+                 &materialdata::nsecantdata, &materialdata::nalpha1data, &materialdata::nalpha2data,
+                 &materialdata::nalpha3data, &materialdata::nnormaldata, &materialdata::nsheardata})
+    *k = 0;
+  sectiondata::nsec = 0;
+  sectiondata::nplies = 0;
+  loaddata::nimp = 0;
+  damagedata::ndmg = 0;
+  elementdata::nelem = 0;
+  nodaldata::nnodes = 0;
+  nodaldata::ndof = 0;
+}
+
+}  // namespace
+
 void DeallocAll(int& istat) {
   // A material call in progress reads these tables: ending the job from
   // inside it is refused as a whole.
@@ -109,6 +137,7 @@ void DeallocAll(int& istat) {
     // Views handed out earlier keep their share of the storage.
     if (a->allocated()) a->deallocate();
   }
+  reset_job_scalars();
   for (ReleaseHook hook : hooks()) hook();
 }
 

@@ -27,8 +27,13 @@ void AllocateNodalData(int& istat, int kdof, int knodes, int kelem);
 void AllocateDamageData(int& istat, int kplies, int ksec, int kdmg);
 
 // Frees every allocated array of the analysis state except the worker
-// check-in table jobdata::processid, then runs the release hooks.  Scalars
-// and texts keep their values.
+// check-in table jobdata::processid, returns the counts and settings that
+// job start and the readers set to their values at load (0): jobdata nsteps,
+// solverid; the six debugdata settings; materialdata modelid and the eight
+// n*data counts; sectiondata nsec, nplies; loaddata nimp; damagedata ndmg;
+// elementdata nelem; nodaldata nnodes, ndof; then runs the release hooks.
+// jobdata::stepcount, the texts and the scalars only scripts set keep their
+// values.
 void DeallocAll(int& istat);
 
 // State kept outside the analysis-state modules that must not outlive the

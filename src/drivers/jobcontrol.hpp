@@ -22,7 +22,9 @@
 // whose id no material block names is reported before the tables are built
 // (-2 "No material block with MATID=<id> (SECID=<section id>, ply <n>)").
 // The end of the job (operation 3) frees the moving-average tables and
-// releases the analysis state.
+// releases the analysis state (datahandling::DeallocAll: the arrays, and the
+// counts and settings job start and the readers set, back to 0), so that the
+// next job in the process runs as in a fresh one.
 #pragma once
 
 #include "core/allocatable.hpp"

@@ -24,15 +24,18 @@
 // one block keeps its later list.
 //
 // The calibration lines with a temperature index fill the rows of the job's
-// grid in line order ("T=" is a label, which does not move a line).  Reports
-// say when the tables would not hold what the card says (the reading is
-// unchanged): a block whose own "+Temperature" list is not the grid, at its
-// header line; a line whose "T=" names a grid temperature other than that
-// of the row it fills, at its keyword line (not in a block of the first
-// report); a line with fewer values than its type's longest line (the rest
-// of its row stays 0), at its keyword line; and a block scaled by a factor
-// table whose own "+Temperature" list is not ascending (the factor rows
-// follow the ascending grid), at its header line.
+// grid in line order ("T=" is a label, which does not move a line); a line
+// counts only with exactly one "T=" option key.  Reports say when the tables
+// would not hold what the card says (the reading is unchanged): a block whose
+// own "+Temperature" list is not the grid, at its header line; a line whose
+// "T=" names a grid temperature other than that of the row it fills, at its
+// keyword line (not in a block of the first report); a line with fewer
+// values than its type's longest line (the rest of its row stays 0), at its
+// keyword line; a line skipped for lacking the key or holding it twice, at
+// its keyword line; a block scaled by a factor table whose own
+// "+Temperature" list is not ascending (the factor rows follow the ascending
+// grid), at its header line; and a factor table left unapplied because its
+// length does not fit, once, at the header of the block that gives it.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -349,7 +352,15 @@ class MaterialCard {
         continue;
       }
       if (!inside_) continue;  // keyword lines count only inside a block
-      if (r->one_t && stringhandling::tally(cl.option, "T=") != 1) continue;
+      if (r->one_t) {
+        // A line of a temperature-indexed type needs exactly one "T=" key;
+        // without it (or with two) the line and its data are skipped.
+        std::size_t at = 0;
+        const int keys = t_keys(cl.option, at);
+        if (keys == 0) report_card_error(unit_, cl.line, "Error: +Calibration line without T= is skipped.");
+        if (keys > 1) report_card_error(unit_, cl.line, "Error: +Calibration line with more than one T= is skipped.");
+        if (keys != 1) continue;
+      }
       read_keyword(*r, cl);
     }
   }
@@ -410,7 +421,13 @@ class MaterialCard {
         if (read_list(l, rows(materialdata::regularization))) store_vector(materialdata::regularization, l);
         break;
       }
-      case Target::FactorTable: read_list(factors_); break;
+      case Target::FactorTable:
+        if (read_list(factors_)) {
+          factors_matid_ = matid_;
+          factors_header_ = header_line_;
+          factors_noted_ = false;
+        }
+        break;
       case Target::Cure: read_list(cure_[r.slot - 1], rows(materialdata::cuprops)); break;
       case Target::CalPairs:
       case Target::CalFlow: read_calibration_line(r.slot, cl); break;
@@ -437,15 +454,31 @@ class MaterialCard {
     if (static_cast<std::int64_t>(l.v.size()) > room) report_block_error(unit_, l.over ? l.over : l.line);
   }
 
-  // The number after "T=" in an option text that holds it once (read as the
-  // data are); false when the label is not a number.
+  // The number after the "T=" key of an option text that holds it once (read
+  // as the data are); false when the label is not a number.
   static bool label_temperature(sv option, double& value) {
-    const auto at = option.find("T=");
-    if (at == sv::npos) return false;
-    sv rest = option.substr(at + 2);
+    std::size_t at = 0;
+    if (t_keys(option, at) != 1) return false;
+    sv rest = option.substr(at);
     while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
     if (rest.empty() || rest.front() == ',') return false;
     return freeformat::read_values(rest, 1, &value) == 0;
+  }
+
+  // The "T=" keys of an option text: an upper-case T standing as a word (at
+  // the start of the text or after a comma or a blank), blanks allowed before
+  // the equals sign.  So "T = 300" is a key and "UNIT=MPa", "POINT=2",
+  // "t=300" are not.  `after`: the position after the first key's "=".
+  static int t_keys(sv option, std::size_t& after) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    int keys = 0;
+    for (std::size_t k = 0; k < option.size(); ++k) {
+      if (option[k] != 'T' || (k > 0 && option[k - 1] != ',' && !blank(option[k - 1]))) continue;
+      std::size_t e = k + 1;
+      while (e < option.size() && blank(option[e])) ++e;
+      if (e < option.size() && option[e] == '=' && keys++ == 0) after = e + 1;
+    }
+    return keys;
   }
 
   // Whether the grid holds the temperature (a job without a grid holds none).
@@ -572,6 +605,17 @@ class MaterialCard {
     const bool formed = factors_.present && static_cast<std::int64_t>(factors_.v.size()) ==
                                                  static_cast<std::int64_t>(ntemp_) * width;
     const bool scale = formed && temperature_seen_;
+    // A table that would scale this block's lists but whose length does not
+    // fit (a grid other than the one it was written for, other list lengths):
+    // the lists are stored unscaled; reported once per table, at the header
+    // of the block that gives it.
+    if (factors_.present && !formed && temperature_seen_ && !factors_noted_ &&
+        (elastic_.present || strength_.present)) {
+      factors_noted_ = true;
+      report_card_error(unit_, factors_header_,
+                        "Error: MATID=" + fortio::i0(factors_matid_) +
+                            ": +Table factors do not fit grid and lists; not applied.");
+    }
     auto F = [&](std::int64_t k, std::int64_t c) { return factors_.v[static_cast<std::size_t>((k - 1) * width + c - 1)]; };
     check_factor_order(scale);
 
@@ -612,15 +656,22 @@ class MaterialCard {
     }
     const std::int64_t R = ntemp_ > 0 && pe.allocated() ? pe.extent(1) / ntemp_ : 0;
     // A 9-value list reads moduli first (shear moduli before the Poisson
-    // ratios) when its last three values are all at most 1, a rule of the
-    // unit (lamina::GetNyeProperties).  The unscaled list chooses the reading
-    // for every temperature's row; a list whose values 4-9 are all at most 1
-    // reads both ways: noted at the block's header.
+    // ratios) when its last three values are all at most 1, a 5-value list
+    // reads its Poisson ratios first when its third value is at most 1: rules
+    // of the unit (lamina::GetNyeProperties).  The unscaled list chooses the
+    // reading for every temperature's row; a list that reads sensibly both
+    // ways (values 4-9, or 3-5, all at most 1) is noted at the block's header.
     const auto& v = elastic_.v;
     const bool moduli_first = n == 9 && v[6] <= 1.0 && v[7] <= 1.0 && v[8] <= 1.0;
-    if (n == 9 && std::all_of(v.begin() + 3, v.end(), [](double x) { return x <= 1.0; }))
+    const bool ratios_first = n == 5 && v[2] <= 1.0;
+    const auto at_most_1 = [](double x) { return x <= 1.0; };
+    if (n == 9 && std::all_of(v.begin() + 3, v.end(), at_most_1))
       report_card_error(unit_, header_line_,
                         "Note: MATID=" + fortio::i0(matid_) + ": +Elastic values 4-9 all at most 1, read moduli first.",
+                        -1);
+    if (n == 5 && std::all_of(v.begin() + 2, v.end(), at_most_1))
+      report_card_error(unit_, header_line_,
+                        "Note: MATID=" + fortio::i0(matid_) + ": +Elastic values 3-5 all at most 1, read ratios first.",
                         -1);
     static constexpr int kModuliFirst[9] = {0, 1, 2, 6, 7, 8, 3, 4, 5};
     for (const auto& [i, j] : cols_) {
@@ -642,6 +693,8 @@ class MaterialCard {
         double* row = col + (k - 1) * R;
         if (n == 9)
           for (int r = 0; r < 9; ++r) row[r] = scaled[moduli_first ? kModuliFirst[r] : r];
+        else if (n == 5)
+          lamina::GetTransverselyIsotropicProperties(scaled, row, ratios_first);
         else
           lamina::GetNyeProperties(scaled, row, n);
       }
@@ -755,6 +808,8 @@ class MaterialCard {
   int nel_ = 9, nst_ = 10;
   bool temperature_seen_ = false;
   List factors_;
+  int factors_matid_ = 0, factors_header_ = 0;  // the block that gives the factor table
+  bool factors_noted_ = false;                  // its misfit has been reported
   IntList modelid_, init_, evo_;
   List elastic_, strength_, hygro_, fracture_, deg_, prop_, stress_, temps_;
   std::array<List, 8> cure_;

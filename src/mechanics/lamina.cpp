@@ -369,6 +369,30 @@ void GetTensorComponents(const double* tvoigt, int nvoigt, double& t11, double& 
 // ---------------------------------------------------------------------------
 // Ply stiffness and compliance.
 
+void GetTransverselyIsotropicProperties(const double* elastic, double* nyeprops, bool ratios_first) {
+  auto e = cvec(elastic, 5);
+  const double E1 = e(1), E2 = e(2);
+  double nu12, nu23, G12, G23;
+  if (ratios_first) {  // E1, E2, nu12, nu23, G12
+    nu12 = e(3);
+    nu23 = e(4);
+    G12 = e(5);
+    G23 = E2 / (2.0 * (1.0 + nu23));
+  } else {  // E1, E2, G12, G23, nu12
+    G12 = e(3);
+    G23 = e(4);
+    nu12 = e(5);
+    if (G23 == 0.0) G23 = E2 / 2.0;
+    nu23 = E2 / (2.0 * G23) - 1.0;
+  }
+  nyeprops[0] = E1;
+  nyeprops[1] = nyeprops[2] = E2;
+  nyeprops[3] = nyeprops[4] = nu12;
+  nyeprops[5] = nu23;
+  nyeprops[6] = nyeprops[7] = G12;
+  nyeprops[8] = G23;
+}
+
 void GetNyeProperties(const double* elastic, double* nyeprops, int nelastic) {
   double p[9];
   if (nelastic == 2) {
@@ -378,27 +402,7 @@ void GetNyeProperties(const double* elastic, double* nyeprops, int nelastic) {
     p[3] = p[4] = p[5] = nu;
     p[6] = p[7] = p[8] = G;
   } else if (nelastic == 5) {
-    auto e = cvec(elastic, 5);
-    const double E1 = e(1), E2 = e(2);
-    double nu12, nu23, G12, G23;
-    if (e(3) <= 1.0) {  // E1, E2, nu12, nu23, G12
-      nu12 = e(3);
-      nu23 = e(4);
-      G12 = e(5);
-      G23 = E2 / (2.0 * (1.0 + nu23));
-    } else {  // E1, E2, G12, G23, nu12
-      G12 = e(3);
-      G23 = e(4);
-      nu12 = e(5);
-      if (G23 == 0.0) G23 = E2 / 2.0;
-      nu23 = E2 / (2.0 * G23) - 1.0;
-    }
-    p[0] = E1;
-    p[1] = p[2] = E2;
-    p[3] = p[4] = nu12;
-    p[5] = nu23;
-    p[6] = p[7] = G12;
-    p[8] = G23;
+    GetTransverselyIsotropicProperties(elastic, p, elastic[2] <= 1.0);
   } else if (nelastic == 9) {
     auto e = cvec(elastic, 9);
     // Shear moduli given before the Poisson ratios when the last three

@@ -66,6 +66,11 @@ constexpr bool IsNyeLayout(int ndi, int nshr, int ntens) {
 // Expands 2, 5 or 9 elastic values to the 9-value property vector.
 void GetNyeProperties(const double* elastic, double* nyeprops, int nelastic);
 
+// The 5-value expansion in a given reading: (E1, E2, nu12, nu23, G12) with
+// `ratios_first`, else (E1, E2, G12, G23, nu12).  GetNyeProperties takes the
+// first when the third value is at most 1.
+void GetTransverselyIsotropicProperties(const double* elastic, double* nyeprops, bool ratios_first);
+
 // On-axis stiffness / compliance, ntens 3 (plane stress), 4 or 6.  With
 // `psflag` given and 0 the 4 x 4 and 6 x 6 forms hold the plane-stress terms
 // only.

@@ -81,6 +81,7 @@ TEST(node_index_follows_library_and_holder_writes) {
   hold.reset();
   datahandling::DeallocAll(istat);
   datahandling::AllocateElementData(istat, 4, 1);
+  elementdata::nelem = 1;  // the end of the job set it to 0: the next job's count
   elementdata::elemnodes(4, 1) = 5;
   idx = nodeindex::shared();
   CHECK(idx->find(77, n) == nullptr && idx->find(5, n) != nullptr);
