@@ -389,6 +389,21 @@ def test_getmaximum_vertex_against_polyfit(xdir, newest, upper):
     assert xmax == pytest.approx(-b / (2 * a), rel=1e-10)
 
 
+@pytest.mark.parametrize("xmove,peak", [
+    ([-1.0, 1.0, -0.2, 0.2], 0.3),     # fright >= fleft: pleft, pright, pup
+    ([-1.0, 1.0, -0.2, 0.2], 1e-9),
+    ([-0.2, 2.0, 0.2, 1.0], 0.25),     # fright < fleft: plow, pleft, pright
+    ([-0.2, 2.0, 0.2, 1.0], -1e-9),
+])
+def test_getmaximum_vertex_of_a_bracket_symmetric_about_zero(xmove, peak):
+    # The parabola's first two points at -0.2 and 0.2: the vertex of
+    # y = 5 - (x - peak)^2 is peak.
+    xmove = np.array(xmove)
+    ymove = 5.0 - (xmove - peak) ** 2
+    xmax = tm.getmaximumfromgoldensearch(np.zeros(4), xmove, ymove, -3.0, 0, 4)
+    assert xmax == pytest.approx(peak, abs=1e-15)
+
+
 def test_getmaximum_flat_parabola_gives_default():
     xmove = np.array([0.0, 1.0, 0.4, 0.6])
     ymove = np.full(4, 2.0)

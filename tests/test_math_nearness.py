@@ -106,6 +106,17 @@ def test_is_positive_definite(x, tol, expected):
     assert tm.ispositivedefinite(F(x), tolerance=tol) == expected
 
 
+def test_is_positive_definite_threshold_is_in_the_matrix_units():
+    # The same stiffness in Pa and in GPa: eigenvalues 2e9 and 1 Pa.  The
+    # absolute default 1e-8 passes it in Pa and refuses it in GPa; a
+    # threshold scaled with the matrix decides alike in both.
+    q = np.linalg.qr(RNG.normal(size=(2, 2)))[0]
+    pa = F(q @ np.diag([2e9, 1.0]) @ q.T)
+    gpa = F(pa * 1e-9)
+    assert tm.ispositivedefinite(pa) and not tm.ispositivedefinite(gpa)
+    assert tm.ispositivedefinite(pa, tolerance=1e-12 * 2e9) == tm.ispositivedefinite(gpa, tolerance=1e-12 * 2.0)
+
+
 def test_is_positive_definite_singular_records_the_determinant_error():
     assert tm.ispositivedefinite(F([[1, 1], [1, 1]])) == 0
     assert errstat() == -2 and errmsg() == "Singularity in LU-factorization computation"
@@ -168,6 +179,40 @@ def test_nearest_spd_random_matches_higham(n):
     np.testing.assert_allclose(pd, higham_spd(a), atol=1e-10)
 
 
+@pytest.mark.parametrize("scale", [1e-3, 1.0, 1e3, 1e6, 1e9])
+def test_nearest_spd_at_any_scale_passes_the_cholesky_test(scale):
+    # The shift grows with the spacing of doubles at the matrix's norm: an
+    # absolute eps added nothing to entries of 1e3 and more.
+    rng = np.random.default_rng(int(np.log10(scale)) + 20)
+    for _ in range(150):
+        n = int(rng.integers(2, 6))
+        a = F(rng.uniform(-1, 1, (n, n)) * scale)
+        eh.rsxerr(True)
+        pd = tm.getnearestspd(a)
+        assert errstat() == 0
+        assert passes_cholesky(pd)
+        np.testing.assert_allclose(pd, higham_spd(a), rtol=0, atol=1e-12 * np.linalg.norm(a))
+
+
+def test_nearest_spd_of_a_stiffness_sized_matrix():
+    a = F([[140e3, 60e3], [60e3, 10e3]])
+    pd = tm.getnearestspd(a)
+    assert errstat() == 0 and passes_cholesky(pd)
+    # Higham's matrix (eigenvalues 163459 and 0) with a shift of a few units
+    # of rounding at its norm.
+    np.testing.assert_allclose(pd, higham_spd(a), rtol=0, atol=1e-9)
+    assert 0 < np.linalg.eigvalsh(pd)[0] < 1e-9
+
+
+def test_nearest_spd_below_norm_two_shifts_by_eps():
+    # [[1, 2], [2, 1]]: Higham's matrix [[1.5, 1.5], [1.5, 1.5]] (norm 3) and
+    # a small one (norm below 2) whose shift floor stays eps.
+    for a in ([[1, 2], [2, 1]], [[0.3, 0.6], [0.6, 0.3]]):
+        pd = tm.getnearestspd(F(a))
+        assert passes_cholesky(pd)
+        np.testing.assert_allclose(pd, higham_spd(F(a)), rtol=0, atol=1e-14)
+
+
 @pytest.mark.parametrize("bad", [np.nan, np.inf, -np.inf])
 def test_nearest_spd_of_non_finite_input_ends_with_a_report(bad):
     a = F([[1, 0.5], [0.5, bad]])
@@ -209,6 +254,23 @@ def test_nearest_correlation_published_example():
 def test_nearest_correlation_of_a_correlation_matrix_is_itself(n):
     c = correlation(n)
     np.testing.assert_allclose(tm.getnearestcorrelationmatrix(c), c, atol=1e-12)
+
+
+def test_random_correlation_matrices_all_come_back():
+    # A valid matrix whose projection moves it by a few units of rounding on
+    # every pass (just above the stop level n eps) comes back once the passes
+    # run out; about one in a thousand of these did not.
+    rng = np.random.default_rng(8306)
+    for _ in range(2500):
+        n = int(rng.integers(2, 7))
+        c = F(np.corrcoef(rng.normal(size=(n + int(rng.integers(1, 3 * n)), n)), rowvar=False))
+        np.testing.assert_allclose(tm.getnearestcorrelationmatrix(c), c, rtol=0, atol=1e-14)
+        for flag, convert in ((1, lambda v: 2.0 * np.sin(np.pi / 6.0 * v)), (2, lambda v: np.sin(np.pi / 2.0 * v))):
+            got = tm.getnearestcorrelationmatrix(c, cflag=flag)
+            assert np.all(np.diag(got) > 0.5)
+            if passes_cholesky(F(convert(c))) and np.linalg.eigvalsh(convert(c))[0] > 1e-8:
+                np.testing.assert_allclose(got, convert(c), rtol=0, atol=1e-13)
+    assert errstat() == 0
 
 
 def test_default_weights_mean_unweighted():

@@ -16,7 +16,7 @@ import numpy as np
 import pytest
 from scipy.interpolate import PchipInterpolator
 
-from conftest import check_routines
+from conftest import check_routines, fortran as F
 
 _taviro = pytest.importorskip("_taviro")
 tm = _taviro.math
@@ -101,6 +101,45 @@ def test_getparabolacoefficients(pts):
     np.testing.assert_allclose(got, np.polyfit(ind[:, 0], ind[:, 1], 2), rtol=1e-12, atol=1e-14)
 
 
+def parabola_triples(kind, count=200):
+    rng = np.random.default_rng({"symmetric": 1, "near": 2, "far": 3}[kind])
+    for _ in range(count):
+        h = rng.uniform(0.05, 5.0) * rng.choice([-1, 1])
+        if kind == "symmetric":
+            x = [h, -h]
+        elif kind == "near":       # |x1 + x2| / |x1 - x2| from 1e-13 to 0.1, both sides of the switch
+            x = [h, -h * (1 + 10 ** rng.uniform(-13, -0.7) * rng.choice([-1, 1]))]
+        else:                      # a triple well away from 0
+            c = rng.uniform(2.0, 30.0) * rng.choice([-1, 1])
+            x = [c + h / 5, c - h / 5]
+        lo, hi = min(x), max(x)
+        x3 = rng.choice([lo - rng.uniform(0.2, 2) * (hi - lo), (lo + hi) / 2 + rng.uniform(-0.3, 0.3) * (hi - lo),
+                         hi + rng.uniform(0.2, 2) * (hi - lo)])
+        order = rng.permutation(3) if kind == "far" else [0, 1, 2]
+        yield np.array(x + [x3])[order], rng.normal(size=3) * 10 ** rng.uniform(-3, 3)
+
+
+@pytest.mark.parametrize("kind", ["symmetric", "near", "far"])
+def test_getparabolacoefficients_random_triples_match_polyfit(kind):
+    # The first two abscissae symmetric about 0 (x1^2 = x2^2), nearly so, or
+    # far from 0 in any order: every triple of distinct abscissae has its
+    # parabola, to rounding of the largest coefficient.
+    for x, y in parabola_triples(kind):
+        got = tm.getparabolacoefficients(F(np.column_stack([x, y])))
+        ref = np.polyfit(x, y, 2)
+        # Conditioning of the coefficients: (largest |x| / smallest gap)^2.
+        cond = (np.abs(x).max() / np.diff(np.sort(x)).min()) ** 2
+        np.testing.assert_allclose(got, ref, rtol=0, atol=1e-14 * max(cond, 100.0) * np.abs(ref).max())
+        size = np.polyval(np.abs(got), np.abs(x)).max()      # the terms' size at the abscissae
+        np.testing.assert_allclose(np.polyval(got, x), y, rtol=0, atol=1e-14 * size)
+
+
+def test_getparabolacoefficients_symmetric_pair():
+    # (-1, 0), (1, 2), (0, 0) lie on y = x^2 + x; x1^2 - x2^2 = 0 there.
+    assert list(tm.getparabolacoefficients(F([[-1, 0], [1, 2], [0, 0]]))) == [1.0, 1.0, 0.0]
+    assert list(tm.getparabolacoefficients(F([[3, 10], [-3, 4], [1, 0]]))) == [1.0, 1.0, -2.0]
+
+
 def test_getparabolacoefficients_published_case():
     np.testing.assert_allclose(tm.getparabolacoefficients([[0, 1], [1, 2], [2, 5]]), [1.0, 0.0, 1.0])
 
@@ -108,7 +147,9 @@ def test_getparabolacoefficients_published_case():
 def test_getparabolacoefficients_equal_abscissae_are_not_finite():
     with np.errstate(all="ignore"):
         got = tm.getparabolacoefficients([[1, 1], [1, 2], [2, 5]])
-    assert not np.all(np.isfinite(got))
+        assert not np.all(np.isfinite(got))
+        for pts in ([[-1, 0], [1, 2], [1, 3]], [[-1, 0], [1, 2], [-1, 3]], [[0, 0], [0, 2], [1, 3]]):
+            assert not np.all(np.isfinite(tm.getparabolacoefficients(F(pts))))
 
 
 SQUARE = ([0, 2, 2, 0], [0, 0, 2, 2])

@@ -107,6 +107,90 @@ def test_euler_gimbal_cases():
     np.testing.assert_allclose(eul, (-25, -90, 0), atol=1e-12)
 
 
+def rebuild(eul):
+    """Rz(e3) Ry(e2) Rx(e1) from the closed-form axis rotations."""
+    a, b, c = np.radians(eul)
+    rx = np.array([[1, 0, 0], [0, np.cos(a), -np.sin(a)], [0, np.sin(a), np.cos(a)]])
+    ry = np.array([[np.cos(b), 0, np.sin(b)], [0, 1, 0], [-np.sin(b), 0, np.cos(b)]])
+    rz = np.array([[np.cos(c), -np.sin(c), 0], [np.sin(c), np.cos(c), 0], [0, 0, 1]])
+    return rz @ ry @ rx
+
+
+def assert_euler_rebuilds(r):
+    eul = tm.geteulerrotation(F(r))
+    assert -90 <= eul[1] <= 90 and np.all(np.abs(eul) <= 180)
+    np.testing.assert_allclose(rebuild(eul), r, rtol=0, atol=1e-14)
+    return eul
+
+
+def test_euler_angles_rebuild_random_rotations():
+    for r in Rotation.random(2000, random_state=7105).as_matrix():
+        assert_euler_rebuilds(r)
+
+
+# Turns about y built in two steps: r(3,1) lands one unit of rounding off +-1
+# (17 + 73 degrees gives -0.9999999999999999, -82 - 8 gives
+# 1.0000000000000002), where an arcsine gives NaN or a wrong branch.
+@pytest.mark.parametrize("total", [90, -90])
+@pytest.mark.parametrize("first", [17, -82, 3, 45, 60, 89, -30, 120])
+def test_euler_angles_of_two_step_quarter_turns_about_y(first, total):
+    ey = F([0, 1, 0])
+    r = tm.getrotationmatrix(ey, np.radians(first)) @ tm.getrotationmatrix(ey, np.radians(total - first))
+    eul = assert_euler_rebuilds(r)
+    assert abs(eul[1]) == 90 and eul[2] == 0      # the gimbal form: the turn is all e1
+    np.testing.assert_allclose(eul[0], 0, atol=1e-12)
+
+
+@pytest.mark.parametrize("e2", [90, -90])
+@pytest.mark.parametrize("e1,e3", [(40, -60), (-170, 25), (0, 180), (75, 75), (-120, -45)])
+def test_euler_angles_of_scipy_built_gimbal_rotations(e1, e2, e3):
+    # The quaternion route leaves r(3,1) within rounding of +-1.
+    r = Rotation.from_euler("xyz", (e1, e2, e3), degrees=True).as_matrix()
+    eul = assert_euler_rebuilds(r)
+    # Only e1 - e3 (e2 = 90) or e1 + e3 (e2 = -90) is defined.
+    turn = e1 - e3 if e2 == 90 else e1 + e3
+    d = (eul[0] - (eul[2] if e2 == 90 else -eul[2]) - turn + 180) % 360 - 180
+    np.testing.assert_allclose(d, 0, atol=1e-9)
+
+
+@pytest.mark.parametrize("off", [1e-6, 1e-8, 1e-10, 1e-12, 1e-14, 3e-15, 1e-15])
+def test_euler_angles_near_gimbal_lock(off):
+    # e2 within off radians of -+90 degrees: the first column's x-y part is
+    # about off long, and the rotation still rebuilds to rounding.
+    for e1, e3, s in [(33, -71, 1), (-150, 10, -1), (5, 170, 1)]:
+        r = rebuild((e1, s * (90 - np.degrees(off)), e3))
+        assert_euler_rebuilds(r)
+
+
+def test_euler_reference_orientation_of_a_shell_in_the_yz_plane():
+    """A shell in the y-z plane whose frame comes from two turns about y
+    (r(3,1) one unit of rounding off +-1) records its first ply along the
+    fibre direction tdirect (cos a, sin a, 0), at the angle about the
+    normal from the projected global z."""
+    from fe_model import ed, install, reset_state
+    el = _taviro.elementhandling
+    ey = F([0, 1, 0])
+    frames = [(-82, -8), (17, 73), (-17, -73), (82, 8), (-45, -45)]
+    reset_state()
+    try:
+        install(np.asfortranarray(np.arange(1, 4 * len(frames) + 1, dtype=np.int32).reshape(-1, 4).T),
+                np.full(len(frames), 4, dtype=np.int32))
+        theta = 35.0
+        expected = []
+        for label, (a, b) in enumerate(frames, start=1):
+            t = F(tm.getrotationmatrix(ey, np.radians(a)) @ tm.getrotationmatrix(ey, np.radians(b)))
+            assert el.getelementreforientation(1, F(np.eye(3)), t, F([[theta]]), label, 1, 1, 1, 0) == 1
+            n = np.cross(t[:, 0], t[:, 1])
+            fibre = t @ [np.cos(np.radians(theta)), np.sin(np.radians(theta)), 0]
+            ref = np.array([0, 0, 1.0])  # global x lies along the normal
+            ang = np.degrees(np.arctan2(np.cross(ref, fibre) @ n, ref @ fibre))
+            expected.append([ang, *fibre, *np.cross(n, fibre)])
+        el.getelementreferencedata(1)
+        np.testing.assert_allclose(ed.elemreforientation.T, expected, atol=1e-12)
+    finally:
+        reset_state()
+
+
 # ---------------------------------------------------------- tensor rotations
 
 @pytest.mark.parametrize("axis", random_axes(3))

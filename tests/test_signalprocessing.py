@@ -182,11 +182,23 @@ def test_generalsigmoidal(x, k):
     assert sp.generalsigmoidal(x, k) == pytest.approx((x - x * k) / (k - 2 * k * abs(x) + 1), rel=1e-15)
 
 
-@pytest.mark.parametrize("n", range(0, 9))
+@pytest.mark.parametrize("n", range(0, 17))
 def test_generalsmoothstep_is_the_incomplete_beta(n):
-    x = np.linspace(0.0, 1.0, 21)
-    got = [sp.generalsmoothstep(v, n) for v in x]
-    np.testing.assert_allclose(got, special.betainc(n + 1, n + 1, x), rtol=0, atol=1e-9)
+    # Dyadic abscissae over [0, 1] and toward 1, where an alternating sum of
+    # the powers cancels; betainc is accurate to a few 1e-16 there.
+    x = np.unique(np.concatenate([np.arange(0, 2**12 + 1) / 2**12, 1.0 - 2.0 ** -np.arange(1, 40),
+                                  np.round(RNG.uniform(0, 1, 500) * 2**30) / 2**30]))
+    got = np.array([sp.generalsmoothstep(v, n) for v in x])
+    np.testing.assert_allclose(got, special.betainc(n + 1, n + 1, x), rtol=0, atol=1e-15)
+    assert np.all(np.diff(got) >= -1e-15) and got.min() >= 0.0 and got.max() <= 1.0
+
+
+@pytest.mark.parametrize("n", [12, 16])
+def test_generalsmoothstep_near_one_stays_monotone_below_one(n):
+    x = 1.0 - np.logspace(-1, -16, 400)
+    got = np.array([sp.generalsmoothstep(v, n) for v in x])
+    assert np.all(np.diff(got) >= -1e-15) and got.max() <= 1.0
+    assert sp.generalsmoothstep(0.999, n) == pytest.approx(special.betainc(n + 1, n + 1, 0.999), abs=1e-15)
 
 
 def test_generalsmoothstep_closed_forms_and_clamping():

@@ -106,7 +106,21 @@ void GetProjectedSPD(double* ppd, const double* a, int n) {
   MatrixSymmetrize(r.data(), ppd, n);
 }
 
-void GetNearestSPD(double* pd, const double* a, int n) {
+namespace {
+
+// Spacing of doubles at |v| (the distance to the next larger magnitude); 0
+// for 0 and non-finite v.
+double spacing(double v) {
+  v = std::fabs(v);
+  if (!(v > 0.0) || !std::isfinite(v)) return 0.0;
+  return std::nextafter(v, kHuge) - v;
+}
+
+// Higham's nearest SPD matrix; while it fails the Cholesky test its diagonal
+// is shifted by floor - k^2 mineigen at pass k.  With scaled_floor the floor
+// is the spacing of doubles at the matrix's Frobenius norm (eps at least),
+// so the shift is felt at any scale; without, it is eps.
+void nearest_spd(double* pd, const double* a, int n, bool scaled_floor) {
   const index_t N = ext(n), nn = N * N;
   Work<double, kSmall> b(nn), u(nn), s(nn), v(nn), sv(nn), vt(nn), h(nn);
   Work<double, 8> eig(std::max<index_t>(N, 1));
@@ -129,10 +143,15 @@ void GetNearestSPD(double* pd, const double* a, int n) {
     }
     MatrixEigenvalues(pd, eig.data(), n);
     const double mineigen = min_entry(eig.data(), N);
-    const double alpha = kEps - static_cast<double>(k) * k * mineigen;
+    const double floor = scaled_floor ? std::max(kEps, spacing(MatrixNorm(pd, n, n))) : kEps;
+    const double alpha = floor - static_cast<double>(k) * k * mineigen;
     for (index_t i = 1; i <= N; ++i) PD(i, i) += alpha;
   }
 }
+
+}  // namespace
+
+void GetNearestSPD(double* pd, const double* a, int n) { nearest_spd(pd, a, n, true); }
 
 void GetNearestCorrelationMatrix(double* corr, const double* a, int n, const double* weights, const double* tol,
                                  const int* maxiter, const int* cflag) {
@@ -195,9 +214,16 @@ void GetNearestCorrelationMatrix(double* corr, const double* a, int n, const dou
     if (!(above(rel_diffx) || above(rel_diffy) || above(rel_diffxy))) break;
 
     ++k;
-    // Not converged within the limit: zeros.  An iterate with infinities or
-    // NaN can never converge, so it ends the same way at once.
-    if (k > maxiteration || !all_finite(x.data(), nn)) return;
+    // An iterate with infinities or NaN can never converge: zeros at once.
+    if (!all_finite(x.data(), nn)) return;
+    if (k > maxiteration) {
+      // Out of passes.  Changes within a margin of rounding above the stop
+      // level (a matrix whose projection moves it by a few units of rounding
+      // every pass) count as converged; otherwise zeros, without a report.
+      const double margin = std::max(xtol, 100.0 * static_cast<double>(n) * kEps);
+      if (!(rel_diffx <= margin && rel_diffy <= margin && rel_diffxy <= margin)) return;
+      break;
+    }
   }
 
   // Final repair: shift so that the largest entry is 1 at most, take the
@@ -205,7 +231,8 @@ void GetNearestCorrelationMatrix(double* corr, const double* a, int n, const dou
   const double alpha = static_cast<double>(n) * (max_entry(x.data(), nn) - 1.0);
   utility::GetScalarMatrix(s.data(), n, alpha);
   MatrixSub(x.data(), s.data(), n, n);
-  GetNearestSPD(y.data(), x.data(), n);
+  // The repair keeps the shift floor eps: entries are of order 1 here.
+  nearest_spd(y.data(), x.data(), n, false);
   utility::GetScalarMatrix(s.data(), n, 1.0 - max_entry(y.data(), nn));
   MatrixSum(y.data(), s.data(), n, n);
 

@@ -20,7 +20,9 @@ void GetProjectedSPD(double* ppd, const double* a, int n);
 
 // pd(n,n) = nearest symmetric positive definite matrix to a(n,n) (Higham):
 // the mean of the symmetric part and its symmetric polar factor, its
-// diagonal shifted until it passes the Cholesky test.  A matrix that cannot
+// diagonal shifted until it passes the Cholesky test (at pass k by
+// max(eps, spacing of doubles at its Frobenius norm) - k^2 times its
+// smallest eigenvalue).  A matrix that cannot
 // be repaired (non-finite entries, or no success within the shift limit)
 // records -2 "No convergence in nearest SPD matrix computation" and returns
 // the last shifted matrix.
@@ -28,7 +30,9 @@ void GetNearestSPD(double* pd, const double* a, int n);
 
 // corr(n,n) = nearest correlation matrix to a(n,n), optionally weighted by
 // weights(n) (all -1: unweighted), iterating until the relative changes are
-// at most tol (<= 0: n eps) or maxiter passes (100) are spent.  cflag 1
+// at most tol (<= 0: n eps) or maxiter passes (100) are spent; passes that
+// run out with every change within max(tol, 100 n eps) count as converged.
+// The final repair shifts as GetNearestSPD does with the floor eps.  cflag 1
 // (Spearman) or 2 (Kendall) converts the repaired matrix and runs a second,
 // unconverted pass.  No convergence returns all zeros without a report; a
 // final repair that cannot succeed records -2 "No convergence in nearest

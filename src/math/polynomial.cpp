@@ -70,6 +70,18 @@ void GetParabolaCoefficients(const double* ind, double* oud) {
   auto O = vec(oud, 3);
   const double x1 = I(1, 1), x2 = I(2, 1), x3 = I(3, 1);
   const double y1 = I(1, 2), y2 = I(2, 2), y3 = I(3, 2);
+  if (std::fabs(x1 + x2) < 0.1 * std::fabs(x1 - x2)) {
+    // x1 close to -x2, where x1^2 - x2^2 below cancels (and is 0 at x1 =
+    // -x2): Newton's divided differences, y = y1 + d12 (x - x1) + a (x -
+    // x1)(x - x2), expanded.
+    const double d12 = (y2 - y1) / (x2 - x1);
+    const double d23 = (y3 - y2) / (x3 - x2);
+    const double a = (d23 - d12) / (x3 - x1);
+    O(1) = a;
+    O(2) = d12 - a * (x1 + x2);
+    O(3) = y1 - x1 * (d12 - a * x2);
+    return;
+  }
   const double b = ((y2 - y3) * (x1 * x1 - x2 * x2) - (x2 * x2 - x3 * x3) * (y1 - y2)) /
                    ((x2 - x3) * (x1 - x3) * (x1 - x2));
   const double a = ((y1 - y2) - (x1 - x2) * b) / (x1 * x1 - x2 * x2);

@@ -56,7 +56,11 @@ double EffectiveArcLength(const double* oa, const double* ob, double curvature, 
 double gettrianglearea(double x1, double y1, double x2, double y2, double x3, double y3);
 
 // oud = (A, B, C) of the parabola y = A x^2 + B x + C through the three
-// points of ind(3,2) (abscissae in column 1, ordinates in column 2).
+// points of ind(3,2) (abscissae in column 1, ordinates in column 2): from
+// Newton's divided differences where |x1 + x2| < 0.1 |x1 - x2| (x1 near -x2),
+// elsewhere from B = ((y2 - y3)(x1^2 - x2^2) - (x2^2 - x3^2)(y1 - y2)) /
+// ((x2 - x3)(x1 - x3)(x1 - x2)), A = ((y1 - y2) - (x1 - x2) B) / (x1^2 -
+// x2^2).  Equal abscissae divide by zero (inf or NaN).
 void GetParabolaCoefficients(const double* ind, double* oud);
 
 // Polygon area (never negative) by the shoelace formula; 0 for n < 3.

@@ -15,6 +15,9 @@ namespace {
 constexpr double kXAxis[3] = {1.0, 0.0, 0.0};
 constexpr double kOrigin[3] = {0.0, 0.0, 0.0};
 constexpr double kHuge = std::numeric_limits<double>::max();
+// cos e2 at or below which a rotation counts as gimbal-locked: four units of
+// rounding at 1.
+constexpr double kGimbal = 4.0 * std::numeric_limits<double>::epsilon();
 
 }  // namespace
 
@@ -113,22 +116,29 @@ void TensorRotation2nd(const double* input_2nd, double* output_2nd, double angle
 
 void GetEulerRotation(double* eul, const double* r) {
   auto R = cmat(r, 3, 3);
-  if (R(3, 1) == 1.0) {
-    // Gimbal lock at -90 degrees about y: the z angle is folded into x.
-    eul[0] = rtod * std::atan2(-R(1, 2), -R(1, 3));
-    eul[1] = -90.0;
+  // cos e2 >= 0 as the length of the first column's part in the x-y plane:
+  // no asin of a value that rounding pushed past 1.
+  const double c2 = std::hypot(R(1, 1), R(2, 1));
+  if (c2 <= kGimbal && std::fabs(R(3, 1)) > 0.5) {
+    // Gimbal lock: only e1 - e3 (or e1 + e3) is defined; e3 = 0 and the whole
+    // turn goes to e1.
+    if (R(3, 1) > 0.0) {
+      eul[0] = rtod * std::atan2(-R(1, 2), -R(1, 3));
+      eul[1] = -90.0;
+    } else {
+      eul[0] = rtod * std::atan2(R(1, 2), R(1, 3));
+      eul[1] = 90.0;
+    }
     eul[2] = 0.0;
-  } else if (R(3, 1) == -1.0) {
-    eul[0] = rtod * std::atan2(R(1, 2), R(1, 3));
-    eul[1] = 90.0;
-    eul[2] = 0.0;
-  } else {
-    const double t = std::asin(R(3, 1));
-    const double c = std::cos(t);
-    eul[0] = rtod * std::atan2(R(3, 2) / c, R(3, 3) / c);
-    eul[1] = -rtod * t;
-    eul[2] = rtod * std::atan2(R(2, 1) / c, R(1, 1) / c);
+    return;
   }
+  // e1 from the third row; e3 from e1 and the first two rows, which stays
+  // exact where cos e2 is small and the third row carries only rounding.
+  const double e1 = std::atan2(R(3, 2), R(3, 3));
+  const double s1 = std::sin(e1), c1 = std::cos(e1);
+  eul[0] = rtod * e1;
+  eul[1] = rtod * std::atan2(-R(3, 1), c2);
+  eul[2] = rtod * std::atan2(s1 * R(1, 3) - c1 * R(1, 2), c1 * R(2, 2) - s1 * R(2, 3));
 }
 
 void CoordinateProjection(const double* u, const double* v, const double* p, double* ppro, const double* r0) {

@@ -43,7 +43,8 @@ void TensorRotation4th(const double* input_4th, double* output_4th, double angle
 void TensorRotation2nd(const double* input_2nd, double* output_2nd, double angle_r, const double* n0 = nullptr);
 
 // Euler angles (e1, e2, e3) in degrees with r = Rz(e3) Ry(e2) Rx(e1); e2 in
-// [-90, 90].  In the gimbal cases r(3,1) = +-1 the z angle is 0.
+// [-90, 90].  At gimbal lock (hypot(r(1,1), r(2,1)) at most 4 eps, e2 =
+// -+90 by the sign of r(3,1)) the z angle is 0.
 void GetEulerRotation(double* eul, const double* r);
 
 // Orthogonal projection of p onto the plane through r0 (the origin when

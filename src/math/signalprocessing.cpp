@@ -10,23 +10,6 @@
 
 namespace taviro::signalprocessing {
 
-namespace {
-
-// x^k by repeated squaring (k >= 0), as an integer power is formed.
-double ipow(double x, int k) {
-  double r = 1.0;
-  double b = x;
-  unsigned int e = static_cast<unsigned int>(k);
-  while (e) {
-    if (e & 1u) r *= b;
-    e >>= 1;
-    if (e) b *= b;
-  }
-  return r;
-}
-
-}  // namespace
-
 void GetPeaks(double* maxtab, double* mintab, int& nmaxpeaks, int& nminpeaks, const double* v, double delta, int n,
               const double* x) {
   nmaxpeaks = 0;
@@ -126,11 +109,32 @@ double GeneralSmoothStep(double x, int n) {
     report(-2, "Binomial coefficient exceeds the 32-bit integer range!");
     return std::numeric_limits<double>::quiet_NaN();
   }
+  // x^(n+1) sum over k = 0..n of C(n + k, k) (1 - x)^k, the same polynomial
+  // with positive terms, so nothing cancels near x = 1.  The power, 1 - x
+  // and the Horner sum in 1 - x carry their rounding errors along (exact
+  // products by fma, exact sums by two-sum), so the result is within about
+  // one unit of rounding of the exact polynomial at x.
   const double t = fLimit(x, 0.0, 1.0);
-  double s = 0.0;
-  for (int i = 0; i <= n; ++i)
-    s += math::PascalTriangle(-n - 1, i) * math::PascalTriangle(2 * n + 1, n - i) * ipow(t, n + i + 1);
-  return s;
+  const double u = 1.0 - t, ul = (1.0 - u) - t;  // 1 - t = u + ul exactly
+  double ph = t, pl = 0.0;  // t^(n+1) = ph + pl
+  for (int i = 1; i <= n; ++i) {
+    const double h = ph * t;
+    pl = std::fma(ph, t, -h) + pl * t;
+    ph = h;
+  }
+  double sh = math::PascalTriangle(2 * n, n), sl = 0.0;  // the sum = sh + sl
+  for (int k = n - 1; k >= 0; --k) {
+    const double c = math::PascalTriangle(n + k, k);
+    const double prod = sh * u;
+    const double prod_err = std::fma(sh, u, -prod);
+    const double sum = prod + c;
+    const double bv = sum - prod;
+    const double sum_err = (prod - (sum - bv)) + (c - bv);
+    sl = sl * u + (sh * ul + prod_err + sum_err);
+    sh = sum;
+  }
+  const double r = std::fma(ph, sh, ph * sl + pl * sh);
+  return r > 1.0 ? 1.0 : r;
 }
 
 double generallogistic(double x, double a, double k, double b, double q, double v, const double* c) {

@@ -45,13 +45,13 @@ void CumulativeMovingAverage(double& cma, double x, int n);
 double GeneralSigmoidal(double x, double k);
 
 // Smooth step of order n on x clamped to [0, 1]: the polynomial that rises
-// from 0 to 1 with n vanishing derivatives at both ends, evaluated as
-// sum over i = 0..n of C(-n-1, i) C(2n+1, n-i) x^(n+i+1).  n < 0 gives 0,
-// n = 0 gives x, n = 1 gives 3x^2 - 2x^3.  The binomial factors come from
-// math::PascalTriangle, which is exact within the 32-bit range: orders above
-// kMaxSmoothStepOrder need larger factors and give NaN, with the binomial
-// range error (-2) recorded as PascalTriangle records it.  Note
-// that the alternating sum loses digits to cancellation as n grows.
+// from 0 to 1 with n vanishing derivatives at both ends (the regularised
+// incomplete beta function I_x(n+1, n+1)), evaluated as x^(n+1) times the
+// sum over k = 0..n of C(n+k, k) (1 - x)^k, whose terms are all positive,
+// and kept at most 1.  n < 0 gives 0, n = 0 gives x, n = 1 gives 3x^2 - 2x^3.
+// The binomial factors come from math::PascalTriangle, which is exact within
+// the 32-bit range: orders above kMaxSmoothStepOrder give NaN, with the
+// binomial range error (-2) recorded as PascalTriangle records it.
 inline constexpr int kMaxSmoothStepOrder = 16;
 double GeneralSmoothStep(double x, int n);
 
