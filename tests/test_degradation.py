@@ -444,10 +444,10 @@ def mixed(t):
         t @ t)
 
 
-def falzon(stress, strain, phi, w=0.0, epsi=0.0, epsu=0.0, sigi=0.0, gmix=0.0):
+def falzon(stress, strain, phi, w=0.0, epsi=0.0, epsu=0.0, sigi=0.0, gmix=0.0, gc=GC, lengths=LENGTHS):
     state = [np.array(x, dtype=float) for x in (epsi, epsu, sigi, gmix, w)]
     dsix = F(np.full(6, 7.0))
-    dg.falzondegradationparameters(F(stress), F(strain), phi, dsix, *state[:4], state[4], F(GC), F(LENGTHS))
+    dg.falzondegradationparameters(F(stress), F(strain), phi, dsix, *state[:4], state[4], F(gc), F(lengths))
     return dsix, [float(x) for x in state]
 
 
@@ -466,7 +466,8 @@ def test_falzon_onset_and_later_call(phi):
     assert gmix == pytest.approx(mixed(t), rel=1e-13)
     lm = band(phi)
     assert lm >= 0.001
-    assert epsu == pytest.approx(1.2 * epsi, rel=1e-13)  # the evolution replaces the onset value
+    # the regularised final strain stands at this band length (0.5 mm and more)
+    assert epsu == pytest.approx(max(2 * gmix / (sigi * lm), 1.1 * epsi), rel=1e-13)
     assert w == pytest.approx(0.0, abs=1e-15)
     assert dsix[0] == 7.0
     np.testing.assert_allclose(dsix[1:], 1.0, rtol=1e-12)
@@ -475,7 +476,7 @@ def test_falzon_onset_and_later_call(phi):
     # damage follows the bilinear law with the crack-band length.
     dsix, (epsi2, epsu2, sigi2, gmix2, w2) = falzon(2 * stress, 2 * strain, phi, w=1e-9, epsi=epsi, epsu=epsu,
                                                     sigi=sigi, gmix=gmix)
-    assert (epsi2, sigi2, gmix2) == (epsi, sigi, gmix)
+    assert (epsi2, sigi2, gmix2, epsu2) == (epsi, sigi, gmix, epsu)
     want_w = min(max(epsu2 / (epsu2 - epsi) * (1 - epsi / (2 * eps)), 1e-9, 0), 1)
     assert w2 == pytest.approx(want_w, rel=1e-12)
     s2 = rotated(2 * stress, phi)
@@ -486,3 +487,39 @@ def test_falzon_onset_and_later_call(phi):
     back = rotated(deg, -phi)
     d2, d3 = back[1] / (2 * stress[1]), back[2] / (2 * stress[2])
     np.testing.assert_allclose(dsix[1:], [d2, d3, d2, d3, d2 + d3 - d2 * d3], rtol=1e-12)
+
+
+def falzon_path(stress, strain, phi, scale_len, scale_stress, loads):
+    """An onset call at (stress, strain), then calls along the same strain
+    path scaled by `loads` (each with the stored onset values and the damage
+    so far, a tiny one before the first); lengths, stresses and energies in
+    the units of the scales (N-mm-MPa: 1, 1; N-m-Pa: 1e-3, 1e6)."""
+    gc, lengths = GC * scale_stress * scale_len, LENGTHS * scale_len
+    _, (epsi, epsu, sigi, gmix, w) = falzon(stress * scale_stress, strain, phi, gc=gc, lengths=lengths)
+    w, damage = 1e-300, []
+    for lam in loads:
+        _, (_, _, _, _, w) = falzon(lam * stress * scale_stress, lam * strain, phi, w=w, epsi=epsi, epsu=epsu,
+                                    sigi=sigi, gmix=gmix, gc=gc, lengths=lengths)
+        damage.append(w)
+    return epsi, epsu, sigi, gmix, np.array(damage)
+
+
+@pytest.mark.parametrize("phi", [0.3, 0.0, -0.9])
+def test_falzon_crack_band_is_free_of_the_units_and_dissipates_its_energy(phi):
+    """The same crack in N-mm-MPa and in N-m-Pa (element lengths 1, 0.5,
+    0.4 mm) damages alike along a path, and the band dissipates the mixed-mode
+    energy per crack area: lm times the area under the crack-face traction
+    (linear to the onset, then (1 - w) sigma_i eps / eps_i) is gmix."""
+    stress = np.array([10.0, 40.0, -5.0, 12.0, 3.0, 8.0])
+    strain = stress / 10000.0
+    loads = np.linspace(1.0, 60.0, 5901)
+    mm = falzon_path(stress, strain, phi, 1.0, 1.0, loads)
+    si = falzon_path(stress, strain, phi, 1e-3, 1e6, loads)
+    np.testing.assert_allclose(si[4], mm[4], rtol=1e-12, atol=1e-14)
+    epsi, epsu, sigi, gmix, w = mm
+    assert si[0] == pytest.approx(epsi, rel=1e-14) and si[1] == pytest.approx(epsu, rel=1e-12)
+    lm = band(phi)
+    assert 2 * gmix / (sigi * lm) > 1.1 * epsi and w[-1] == 1.0 and 0.0 < w[len(w) // 20] < 1.0
+    traction = (1.0 - w) * sigi * loads
+    energy = lm * (0.5 * sigi * epsi + np.trapezoid(traction, loads * epsi))
+    assert energy == pytest.approx(gmix, rel=1e-5)

@@ -314,6 +314,39 @@ def test_a_run_of_cycle_jumps_ends_at_the_end_of_life(al):
     assert state["df_t"] == 0.05 and state["de"] == 0.05 and state["nm"] == 1.0
 
 
+@pytest.mark.parametrize("cycle", [dict(speak_t=0.6, sbottom_t=0.06, speak_c=0.6, sbottom_c=0.06),
+                                   dict(speak_t=-0.06, sbottom_t=-0.6, speak_c=-0.06, sbottom_c=-0.6)],
+                         ids=["tension", "compression"])
+@pytest.mark.parametrize("seed", range(4))
+def test_the_end_of_life_does_not_depend_on_the_jumps_that_reach_it(cycle, seed):
+    """An R = 0.1 cycle at 60 % (tension- or compression-governed, Xc = Xt),
+    both floors (0.6 and 0.06) above degr_fac: one jump to N_f and a run of
+    jumps adding up to it end in the same failed state, both strengths,
+    the modulus and nothing else at degr_fac and the life consumed."""
+    law = dict(xctratio=1.0, a=1.0, b=-0.08, u=1.0, v=1.0)
+    nf = nf_reference(cycle["speak_t"], cycle["sbottom_t"], 1.0, 1.0, -0.08, 1.0, 1.0)
+    total = np.ceil(nf)
+    rng = np.random.default_rng(seed)
+    cuts = np.sort(rng.choice(np.arange(1.0, total), size=rng.integers(1, 5), replace=False))
+    jumps = np.diff(np.concatenate([[0.0], cuts, [total]]))
+    state, n = dict(nm=0.0, de=1.0, df_t=1.0, df_c=1.0), 0.0
+    for j in jumps:
+        n += j
+        r = gradual(dmgflag=2, n=n, cjimp=j, degr_fac=0.01, law=law, **cycle, **state)
+        state = {k: r[k] for k in state}
+    one = gradual(dmgflag=2, n=total, cjimp=total, degr_fac=0.01, law=law, **cycle)
+    assert state == {k: one[k] for k in state} == dict(nm=1.0, de=0.01, df_t=0.01, df_c=0.01)
+    assert int(eh.errstat) == 0
+
+
+def test_a_shear_component_reaching_the_end_of_life_keeps_its_other_strength_as_passed():
+    """A shear component has one strength in the fatigue point (both
+    arguments the same value); given two, the end of life floors the
+    governing one only."""
+    r = gradual(dmgflag=2, n=1e15, cjimp=1e15, degr_fac=0.01, isshear=1, df_c=0.7)
+    assert (r["nm"], r["df_t"], r["df_c"], r["de"]) == (1.0, 0.01, 0.7, 0.01)
+
+
 def test_unknown_mode_records_and_changes_nothing():
     r = gradual(dmgflag=3, nm=0.3, df_t=0.8)
     assert int(eh.errstat) == -2

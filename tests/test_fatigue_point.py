@@ -5,6 +5,7 @@ import pytest
 from hypothesis import given, settings, strategies as st
 
 import _taviro
+from conftest import error_message
 from shokrieh_driver import (CUTBACK, HUGE, STEADY, UNIFORM, Point, fresh_state, plateau, ply_props, set_steps,
                              step_column)
 
@@ -147,7 +148,7 @@ def test_peak_and_bottom_slots_within_a_cycle():
     assert np.all(p.statev[37:40][:2] < 0) and p.statev[40] < 0     # 11, 22 and 12 went into compression
 
 
-def test_bottoms_only_at_multiples_of_the_period_and_reset_after_half_a_time_unit():
+def test_bottoms_only_at_multiples_of_the_period_and_reset_past_half_a_period():
     set_steps(step_column(algo=1, period=0.2, njmin=5.0)[:, None], nsteps=1)
     p = Point(ply_props())
     amp = np.array([0.003, 0.001, 0, 0.002, 0, 0])
@@ -155,9 +156,68 @@ def test_bottoms_only_at_multiples_of_the_period_and_reset_after_half_a_time_uni
     p.run_periods(amp, 4, per_period=4, period=0.2)
     h = np.array(p.history)
     assert list(h[:, 0]) == [1, 1, 1, 6, 6, 6, 6, 11, 11, 11, 11, 16, 16, 16, 16, 21]
-    # Bottoms at total 0.2 and 0.4 keep accumulating; 0.6 and 0.8 reset.
-    assert h[3, 19] > 0 and h[7, 19] > 0
-    assert h[11, 19] == 0 and h[15, 19] == 0
+    # Every bottom increment starts past half a period (0.1): each resets.
+    for k in (3, 7, 11, 15):
+        assert h[k, 19] == 0 and h[k, 25] == HUGE
+    assert all(h[k, 19] > 0 for k in (0, 1, 2, 4))
+
+
+UNITS = {"s": 1.0, "min": 1 / 60, "h": 1 / 3600}
+
+
+def triangles(peak, cycles, per_period=4):
+    """Strains at the increment ends of triangular cycles 0 -> peak -> 0."""
+    phase = np.arange(1, cycles * per_period + 1) / per_period % 1.0
+    return np.outer(1.0 - np.abs(2.0 * phase - 1.0), peak)
+
+
+def unit_history(period, summed=False, cycles=6, per_period=4):
+    """Six triangular cycles to e = (0.008, -0.0015, 0, 0, 0, 0), algorithm 1
+    with a constant jump of 100, with the period `period` in the unit of the
+    step and total times; `summed` adds the step time up increment by
+    increment, as a host does."""
+    set_steps(step_column(algo=1, period=period, tcalc=cycles * period, njmin=100.0)[:, None], nsteps=1)
+    p = Point(ply_props())
+    dt = period / per_period
+    prev, t = np.zeros(6), 0.0
+    for k, e in enumerate(triangles(np.array([0.008, -0.0015, 0, 0, 0, 0]), cycles, per_period)):
+        p.increment(prev, e - prev, t, t, dt)
+        prev, t = e, (t + dt if summed else (k + 1) * dt)
+    assert int(eh.errstat) == 0
+    return np.array(p.history)
+
+
+@pytest.mark.parametrize("summed", [False, True], ids=["exact", "summed"])
+@pytest.mark.parametrize("unit", list(UNITS))
+@pytest.mark.parametrize("period", [0.1, 0.5, 1.0, 60.0])
+def test_the_same_history_in_any_period_and_time_unit(period, unit, summed):
+    """The same strains increment by increment: a 10 Hz test in seconds, a
+    1 Hz test in minutes or hours and a period of one time unit give the same
+    77 slots at every increment (the bottoms, the starts and the reset of the
+    running cycle are judged in periods)."""
+    ref = unit_history(1.0)
+    h = unit_history(period * UNITS[unit], summed)
+    np.testing.assert_allclose(h, ref, rtol=1e-9, atol=0.0)
+    # six bottoms of 100 cycles; every bottom increment starts past half a
+    # period, so every cycle is judged by its own peaks
+    assert list(h[3::4, 0]) == [101, 201, 301, 401, 501, 601]
+    np.testing.assert_array_equal(h[3::4, 19:25], 0.0)
+    assert h[-1, 58] < h[3, 58] < 1.0
+
+
+@pytest.mark.parametrize("period", [1.0, 1 / 60, 0.37, 1 / 3600])
+@pytest.mark.parametrize("gap", [0.0, 1e-12, 4e-10])
+def test_a_multiple_met_by_short_increments_is_one_bottom_and_one_start(period, gap):
+    """Increments that end short of the multiple by less than the tolerance
+    (1e-9 of the periods), or meet it with a zero increment: one bottom and
+    one cycle start per multiple (algorithm 1 jumps 10 at a bottom,
+    algorithm 7 ceil(9) at a start)."""
+    times = np.array([0.0, 0.5, 1.0 - gap, 1.0, 1.0, 1.5, 2.0 - gap, 2.0, 2.5])
+    bottoms = run_times(times, 1, period=period)
+    assert [h[0] for h in bottoms.history] == [1, 11, 11, 11, 11, 21, 21, 21]
+    starts = run_times(times, 7, period=period)
+    assert starts.statev[0] == 1 + 9 * 2
+    assert int(eh.errstat) == 0
 
 
 def test_exponential_and_table_jumps():
@@ -201,17 +261,24 @@ def history(algo, periods=20, **kw):
 
 
 @pytest.mark.parametrize("algo", [0, 6])
-def test_algorithms_0_and_6_count_every_completed_cycle(algo):
-    """Cycle by cycle as the constant jump of 1 (algorithm 1): the same cycle
-    numbers, jumps, retained ratios and life fractions at every increment."""
-    h = history(algo)
+@pytest.mark.parametrize("times", [UNIFORM, CUTBACK, STEADY], ids=["uniform", "cutback", "steady 0.3"])
+def test_algorithms_0_and_6_count_every_completed_cycle(algo, times):
+    """After every increment the cycle number is 1 plus the whole periods its
+    end has reached (counted here from the times), whether the increments
+    end on whole periods or pass them; cycle by cycle as the constant jump
+    of 1 (algorithm 1): the same jumps, retained ratios and life fractions."""
+    h = np.array(run_times(times, algo).history)
     assert int(eh.errstat) == 0
-    ref = history(1, njmin=1.0)
+    reached = np.floor(times[1:] + 1e-9)
+    np.testing.assert_array_equal(h[:, 0], 1.0 + reached)
+    np.testing.assert_array_equal(h[:, 43], 1.0)
+    ref = np.array(run_times(times, 1, njmin=1.0).history)
     # Algorithm 6 also stores its allowable jump in slot 77, and only there differs.
     keep = [k for k in range(77) if k != 76]
     np.testing.assert_array_equal(h[:, keep], ref[:, keep])
-    assert list(h[3::4, 0]) == list(range(2, 22)) and np.all(h[:, 43] == 1.0)
-    assert np.all(np.diff(h[3::4, 61]) < 0)      # G12 degrades at every bottom (frozen at cycle 1 otherwise)
+    bottoms = np.flatnonzero(np.diff(np.concatenate([[0.0], reached])))
+    assert len(bottoms) == 10
+    assert np.all(np.diff(h[bottoms, 59]) < 0)   # E2 degrades at every bottom (frozen at cycle 1 otherwise)
     assert h[-1, 76] < HUGE                      # the allowable jump is still evaluated
 
 
@@ -223,12 +290,14 @@ def test_values_outside_the_step_card_algorithms_keep_the_cycle(algo):
     assert h[-1, 76] < HUGE
 
 
-def run_times(times, algo, dnf=9.0, **kw):
-    set_steps(step_column(algo=algo, period=1.0, njmin=10.0, maxcycle=1e9, **kw)[:, None], nsteps=1)
+def run_times(times, algo, dnf=9.0, period=1.0, njmin=10.0, **kw):
+    """The plateau load through increments between `times` (in periods),
+    the step and total times in units of which the period is `period`."""
+    set_steps(step_column(algo=algo, period=period, njmin=njmin, maxcycle=1e9, **kw)[:, None], nsteps=1)
     sd.dnfshok = dnf
     p = Point(ply_props())
     for t0, t1 in zip(times[:-1], times[1:]):
-        p.increment(plateau(t0), plateau(t1) - plateau(t0), t0, t0, t1 - t0)
+        p.increment(plateau(t0), plateau(t1) - plateau(t0), t0 * period, t0 * period, t1 * period - t0 * period)
     return p
 
 
@@ -252,15 +321,18 @@ def test_one_increment_passing_several_periods_is_one_bottom():
     assert [h[0] for h in p.history] == [1.0, 11.0, 21.0, 21.0]
 
 
+@pytest.mark.parametrize("period", [1.0, 0.1, 1 / 60, 60.0, 1 / 3600])
 @pytest.mark.parametrize("times,reset", [([0.0, 0.4, 1.0], False), ([0.0, 0.6, 1.2], False),
                                          ([0.0, 0.6, 1.0], True), ([0.0, 0.7, 1.1], True)])
-def test_a_passed_bottom_resets_the_running_cycle_as_an_increment_ending_there(times, reset):
-    """The reset needs a total time above 0.5 at the start of the bottom
-    increment; a passed bottom counts the start moved back by the overshoot
-    (0.6 to 1.2 as 0.4 to 1.0, 0.7 to 1.1 as 0.6 to 1.0)."""
-    p = run_times(np.array(times), 1)
+def test_a_passed_bottom_resets_the_running_cycle_as_an_increment_ending_there(times, reset, period):
+    """The reset needs a total time above half a period at the start of the
+    bottom increment; a passed bottom counts the start moved back by the
+    overshoot (0.6 to 1.2 periods as 0.4 to 1.0, 0.7 to 1.1 as 0.6 to 1.0),
+    whatever the period and the time unit."""
+    p = run_times(np.array(times), 1, period=period)
     assert p.statev[0] == 11.0
     assert (p.statev[20] == 0.0) == reset          # peak of the 22 ratio
+    assert int(eh.errstat) == 0
 
 
 def test_the_counter_gets_the_time_of_the_period_a_bottom_passed():
@@ -339,6 +411,50 @@ def test_a_compressive_cycle_degrades_towards_its_own_peak(fraction):
     assert int(eh.errstat) == 0
 
 
+@pytest.mark.parametrize("peak,jump,slot,failed", [
+    ([0.0115, 0, 0, 0, 0, 0], 20000.0, 1, (list(range(6)), list(range(9)))),
+    ([0, 0, 0, 0.012, 0, 0], 2e5, 2, (list(range(1, 6)), list(range(2, 9)))),
+], ids=["fibre", "matrix"])
+def test_a_consumed_life_fails_its_mode_as_a_static_failure(peak, jump, slot, failed):
+    """Cycles 0 -> peak -> 0 with a constant jump: the second bottom consumes
+    the life of component 11 (fibre) or 12 (matrix).  There the factors of
+    that mode become those a static failure of the same state gives (the
+    same increment in a static step with the failure index at 1): the
+    discount to degr_fac = 0.01; the other factors keep their history."""
+    set_steps(step_column(algo=1, period=1.0, njmin=jump, maxcycle=1e12)[:, None], nsteps=1)
+    props = ply_props(degr=0.01)
+    p = Point(props)
+    prev, before = np.zeros(6), []
+    for k, e in enumerate(triangles(np.array(peak), 3)):
+        before.append((p.statev.copy(), p.stress.copy(), prev))
+        p.increment(prev, e - prev, 0.25 * k, 0.25 * k, 0.25)
+        prev = e
+    assert int(eh.errstat) == 0
+    h = np.array(p.history)
+    life = h[:, 46:52]
+    used = life[:, 0] if slot == 1 else life[:, 1:].max(axis=1)
+    assert used[3] < 1.0 and used[7] == 1.0                  # consumed at the second bottom
+    de_mode, df_mode = failed
+    after = h[7]
+    assert after[slot] == 1.0 and after[44 + slot - 1] == 1.0
+    # the same increment from the same state, failed statically
+    state, stress, e0 = before[7]
+    static_step()
+    q = Point(props)
+    q.statev, q.stress = state.copy(), stress.copy()
+    q.statev[slot] = 1.0
+    q.increment(e0, np.zeros(6) - e0, 1.75, 1.75, 0.25)
+    np.testing.assert_array_equal(after[58:64][de_mode], q.statev[58:64][de_mode])
+    np.testing.assert_array_equal(after[64:73][df_mode], q.statev[64:73][df_mode])
+    np.testing.assert_allclose(after[58:64][de_mode], 0.01, rtol=1e-15)
+    np.testing.assert_allclose(after[64:73][df_mode], 0.01, rtol=1e-15)
+    # the fibre factors of a matrix failure keep their history (no stress along the fibres: intact)
+    other_de = [i for i in range(6) if i not in de_mode]
+    other_df = [j for j in range(9) if j not in df_mode]
+    np.testing.assert_array_equal(after[58:64][other_de], 1.0)
+    np.testing.assert_array_equal(after[64:73][other_df], 1.0)
+
+
 def test_fracture_angle_slot_stays_zero_after_matrix_failure_from_a_fresh_state():
     static_step()
     stran = np.array([0.0, -0.03, 0.0, 0.004, 0.0, 0.0])
@@ -388,8 +504,10 @@ def test_direct_cyclic_without_table():
     (None, 1),
     (step_column()[:, None], 2),
     (step_column()[:, None], 0),
-    (step_column(period=0.0004)[:, None], 1),
     (step_column(period=0.0)[:, None], 1),
+    (step_column(period=-1.0)[:, None], 1),
+    (step_column(period=np.nan)[:, None], 1),
+    (step_column(period=np.inf)[:, None], 1),
     (step_column()[:9, None], 1),
 ])
 def test_unusable_step_settings_make_no_fatigue_step(cycleprops, step):
@@ -400,6 +518,8 @@ def test_unusable_step_settings_make_no_fatigue_step(cycleprops, step):
         p.increment(np.full(6, 1e-4 * k), np.full(6, 1e-4), 0.1 * k, 0.1 * k, 0.1, step=step)
     assert int(eh.errstat) == -2
     assert p.statev[0] == before[0] and p.statev[43] == before[43] and p.statev[76] == HUGE
+    if cycleprops is not None and cycleprops.shape[0] >= 10 and step == 1:
+        assert error_message() == "GetShokrieh: load-cycle period not a positive number; taken as no fatigue step."
 
 
 def test_catastrophic_fibre_failure_gives_unlimited_jumps():

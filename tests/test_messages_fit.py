@@ -375,9 +375,9 @@ def woven_ply(nprops):
 
 
 FATIGUE = {
-    "period below the least": (
-        ply_point(step_column(period=0.0004)),
-        "GetShokrieh: load-cycle period below 0.0005; step taken as no fatigue step."),
+    "period not a positive number": (
+        ply_point(step_column(period=-0.0004)),
+        "GetShokrieh: load-cycle period not a positive number; taken as no fatigue step."),
     "direct-cyclic step without its cycle table": (
         ply_point(step_column(algo=5), direct_cyclic=True),
         "GetShokrieh: direct-cyclic step needs the cycle table; cycle number 1 is taken."),

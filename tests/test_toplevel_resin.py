@@ -445,11 +445,13 @@ def test_a_period_under_half_a_millisecond_counts():
     assert sv[19] == 3.0                       # half a period
 
 
-def cycle_run(starts, period, steps=None, strain=True):
+def cycle_run(starts, period, steps=None, strain=True, trace=False):
     """Model 1, algorithm 1, e11 = 0.012 (1 - cos 2 pi t / P) / 2 through the
     increments that start at `starts` (each step's list from its step time
-    0 to its end, the total time running on); the final record."""
+    0 to its end, the total time running on); the final record (and with
+    `trace` the cycle counter, slot 20, after every call)."""
     steps = steps or [starts]
+    counters = []
     sd.cycleprops = F(np.column_stack([cycle_column(algo=1, period=period, tcalc=10 * period)] * len(steps)))
     _taviro.jobdata.nsteps = len(steps)
     e11 = (lambda t: 0.006 * (1.0 - np.cos(2.0 * np.pi * t / period))) if strain else (lambda t: 0.0)
@@ -459,10 +461,11 @@ def cycle_run(starts, period, steps=None, strain=True):
             e0, e1 = np.zeros(6), np.zeros(6)
             e0[0], e1[0] = e11(a), e11(b)
             sv = umat(e0, e1 - e0, statev=sv, kinc=kinc, time=(a, total), dtime=b - a, step=step)[1]
+            counters.append(sv[19])
             total += b - a
             kinc += 1
     assert int(eh.errstat) == 0
-    return sv
+    return (sv, np.array(counters)) if trace else sv
 
 
 def graded(period, n):
@@ -506,13 +509,70 @@ def test_counts_follow_the_multiples_in_every_fatigue_step():
     assert sv[20] == first[20] == 3.0
 
 
-def test_multiples_of_step_time_summed_over_two_thousand_periods():
-    p, n = 0.37, 7
+@pytest.mark.parametrize("unit", [1.0, 1 / 60, 1 / 3600], ids=["s", "min", "h"])
+def test_multiples_of_step_time_summed_over_two_thousand_periods(unit):
+    """A 3 Hz load (a period that is no whole number of milliseconds in any
+    of the three units), seven increments a period, the step time summed
+    increment by increment: every multiple is counted by the call that
+    starts on it, also where the sum has drifted below it (after the call
+    at start j the counter is 1 + j // 7, counted here in integers)."""
+    p, n = unit / 3.0, 7
     starts = np.concatenate([[0.0], np.cumsum(np.full(2000 * n, p / n))])
-    r = starts / p
-    assert np.abs(r[n::n] - np.arange(1, 2001)).max() > 1e-12   # the sum has drifted off the multiples
-    sv = cycle_run(starts, p, strain=False)
+    r = starts[n::n] / p
+    assert np.abs(r - np.arange(1, 2001)).max() > 1e-12           # the sum has drifted off the multiples
+    assert np.any(r < np.arange(1, 2001))                         # some of them to below
+    sv, counter = cycle_run(starts, p, strain=False, trace=True)
+    np.testing.assert_array_equal(counter, 1 + np.arange(2000 * n) // n)
     assert sv[19] == 2000.0
+
+
+def run_calls(calls, period=1.0, counter=2.0):
+    """Calls at (step time, total time) from a record whose counter is at
+    `counter` (slot 14 empty): the counter and slot 14 after each."""
+    sd.cycleprops = F(cycle_column(period=period)[:, None])
+    sv, out = cycle_state(counter), []
+    for t1, t2 in calls:
+        sv = umat(np.zeros(6), np.zeros(6), statev=sv, kinc=5, time=(t1, t2))[1]
+        out.append((sv[19], sv[13]))
+    assert int(eh.errstat) == 0
+    return out
+
+
+@pytest.mark.parametrize("calls,period,key", [
+    ([(1.0 - 5e-10, 1.0 - 5e-10), (1.0, 1.0)], 1.0, 1.0),                          # r 1 - 5e-10, then 1
+    ([(2000.0 - 1e-6, 2000.0 - 1e-6), (2000.0, 2000.0)], 1.0, 2000.0),              # 1e-6 s apart at 2000
+    ([(1.0 - 5e-10, 1.0 - 5e-10), (1.0, 1.0), (1.0 + 1e-12, 1.0 + 1e-12)], 1.0, 1.0),
+    ([(0.6 * (1.0 - 3e-10), 7.6), (0.6, 7.6 + 1e-10), (0.6 * (1.0 + 4e-10), 7.6 + 2e-10)], 0.6, 7.6),
+])
+def test_a_multiple_met_by_several_starts_is_counted_once(calls, period, key):
+    """Starts within the tolerance of one multiple (a burst of tiny
+    increments at it, or the drift of a long analysis): the first counts it
+    and keeps its total time in slot 14 (the total time less the step time
+    plus the multiple); the others find it there."""
+    out = run_calls(calls, period)
+    assert [c for c, _ in out] == [3.0] * len(calls)
+    assert out[-1][1] == pytest.approx(key, rel=1e-9)
+
+
+def test_the_key_lets_the_next_multiple_count_and_is_free_of_the_step_restart():
+    # the next multiple counts; a later step's start counts the previous
+    # step's last period unless that period was counted already
+    out = run_calls([(1.0, 1.0), (2.0, 2.0), (0.0, 2.5), (0.5, 3.0), (0.0, 3.0)], counter=2.0)
+    assert [c for c, _ in out] == [3.0, 4.0, 5.0, 5.0, 6.0]
+    assert [k for _, k in out] == [1.0, 2.0, 2.5, 2.5, 3.0]
+
+
+def test_a_step_whose_last_increment_starts_within_the_tolerance_of_its_end():
+    """Two steps of three periods; the first ends with an increment that
+    starts 1e-10 periods before its end, so it counts the third period
+    there, and the second step's start (step time 0, total time at that
+    end) does not count it again: the count of one step of six periods."""
+    p, n = 0.25, 10
+    first = np.concatenate([np.arange(3 * n) * p / n, [3 * p * (1 - 1e-10), 3 * p]])
+    second = np.arange(3 * n + 1) * p / n
+    sv, counter = cycle_run(None, p, steps=[first, second], trace=True)
+    assert counter[3 * n] == 4.0 and counter[3 * n + 1] == 4.0    # the tiny last increment counted period 3
+    assert sv[19] == 6.0 == cycle_run(np.arange(6 * n + 1) * p / n, p)[19]
 
 
 def test_completed_cycle_adds_fatigue_life_and_jumps():

@@ -29,7 +29,6 @@ constexpr double kHuge = std::numeric_limits<double>::max();
 constexpr int kResinStates = 22;   // state variables the record needs
 constexpr double kDelta = 1e-6;    // perturbation of the numerical tangent
 constexpr double kJumpTol = 1e-15; // window tolerance of the global cycle jump
-constexpr double kCycleTol = 1e-9; // relative tolerance of a whole load period
 constexpr int kCycleRows = 10;     // rows of a step column the cycle path reads
 
 // Nearest integer with halves away from zero, saturated to the 64-bit range
@@ -503,12 +502,20 @@ void umat_resin(double* spannung, double* statev, double* tangente, double& /*ss
       const int ncycles = nint32(cp(5, step) / cp(4, step));
       const double maxcycle = cp(10, step);
       // The step time in periods and its distance from the nearest whole
-      // period, tested relative to r: a multiple is hit once whatever the
+      // period, tested relative to r: a multiple is hit whatever the
       // increment size and the time unit, also after step time summed up
       // increment by increment has drifted.
       const double r = time[0] / time_period;
       const double off = r - std::round(r);
-      const bool multiple = std::abs(off) <= kCycleTol * std::max(1.0, std::abs(r));
+      const bool multiple = fatigue::OnPeriodMultiple(r);
+      // The multiple a count would take, as a total time free of the step
+      // restart (slot 14 keeps that of the last count, 0 before any): a
+      // multiple is counted once, also when several increments start within
+      // the tolerance of it.
+      const double k = multiple ? std::round(r) : std::floor(r);
+      const double key = time[1] - time[0] + k * time_period;
+      const double key_tol = fatigue::kPeriodTol * std::max(1.0, std::abs(key / time_period)) * time_period;
+      const bool counted = sv[14] != 0.0 && std::abs(key - sv[14]) <= key_tol;
       if (dbg) {
         fortio::print("fatigue starts");
         fortio::print("Step", step);
@@ -519,9 +526,10 @@ void umat_resin(double* spannung, double* statev, double* tangente, double& /*ss
         fortio::print("(time(1)/Time_period) .GE. STATEV(20) ", r >= sv[20]);
         fortio::print("(time(1)/Time_period) - STATEV(20) ", r - sv[20]);
       }
-      if ((multiple || r >= sv[20] - kCycleTol) && time[1] != 0.0) {
+      if ((multiple || r >= sv[20] - fatigue::kPeriodTol) && time[1] != 0.0 && !counted) {
         if (dbg) fortio::print("Cycle completed");
         sv[20] += 1.0;
+        sv[14] = key;
         double nf = 0.0;
         fatigue::GetFatigueLife(sv[19], sv[8], p.a_woehler, p.exp_woehler, 0.0, njimp, nf, p.life, noel);
         sv[13] = nf;

@@ -386,15 +386,19 @@ void FalzonDegradationParameters(const double* stressela, const double* strain, 
   face_strain(phirad, e, te);
   const double traction[3] = {sr[1], sr[3], sr[5]};
   const double epseq = norm3(std::max(te[0], 0.0), te[1], te[2]);
-  const double lm = band_length(charelemlength, phirad);
   if (w_matrixmode == 0.0) {
+    const double lm = band_length(charelemlength, phirad);
     epsi = epseq;
     sigi = norm3(traction[0], traction[1], traction[2]);
     gmix = fracture::GetEquivalentMixedModeERR(traction, gc, 4);
     epsu = std::fmax(2.0 * gmix / (std::fabs(sigi) * lm), 1.1 * epsi);
   }
+  // The final strain of the onset call stands at any band length, and later
+  // calls keep the one passed: the evolution gets no length, so it sets no
+  // final strain of its own.
   double w = 0.0;
-  evocollection::BiLinearEvolution(epseq, epsi, sigi, 0.0, lm, w, epsu);
+  const double no_new_final_strain = 0.0;
+  evocollection::BiLinearEvolution(epseq, epsi, sigi, 0.0, no_new_final_strain, w, epsu);
   w_matrixmode = std::min(std::fmax(std::fmax(w, w_matrixmode), 0.0), 1.0);
   const double wm = w_matrixmode;
   double back[6];

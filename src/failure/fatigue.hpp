@@ -4,6 +4,9 @@
 // of a resin.  Heap-free per-point kernels.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+
 namespace taviro::fatigue {
 
 // Smallest property list length; lists longer than this carry the
@@ -31,6 +34,22 @@ void GetEquivalentFatigueStress(const double* stress, double xt, double xc, doub
 }  // namespace taviro::fatigue
 
 namespace taviro::fatigue {
+
+// Relative tolerance of a whole load period.
+inline constexpr double kPeriodTol = 1e-9;
+
+// Whether a time of r load periods lies on a whole multiple of the period:
+// |r - nint(r)| <= 1e-9 max(1, |r|).  Relative to r, so that a multiple is
+// met whatever the time unit and the increment size, also by a step time
+// that the host sums increment by increment.  The load-cycle paths of the
+// resin material and of the fatigue ply share this test.
+inline bool OnPeriodMultiple(double r) {
+  return std::abs(r - std::round(r)) <= kPeriodTol * std::max(1.0, std::abs(r));
+}
+
+// r load periods, taken as the whole number nint(r) when they lie on a
+// multiple.
+inline double SnapToPeriodMultiple(double r) { return OnPeriodMultiple(r) ? std::round(r) : r; }
 
 // Advances the cycle number n by the jump of algorithm `jumpalgo` (1
 // constant, 2 exponential in time, 3 table per period, 4 residual life, 5 per

@@ -40,7 +40,6 @@ struct StepSettings {
   int algo = 0;
   double period = 0.0, tcalc = 0.0, njmin = 0.0, njmax = 0.0, maxcycle = 0.0, lim = 0.1;
   int ncyc = 0, rows = 0;
-  double pm = 0.0;  // the period in thousandths
 };
 
 // Whole number nearest to x, halves away from zero, held in an int (0 when
@@ -69,15 +68,14 @@ StepSettings step_settings(int step, bool dbg) {
   st.njmax = row(8);
   st.maxcycle = row(10);
   if (st.algo == 4 && cp.extents()[0] == 11) st.lim = row(11);
-  st.pm = std::round(1000.0 * st.period);
   if (dbg) {
     fortio::ListWriter w;
     w << "CycleProps current Step";
     for (index_t r = 1; r <= cp.extents()[0]; ++r) w << cp(r, step);
     w.print();
   }
-  if (st.fatigue && !(st.pm >= 1.0 && std::isfinite(st.pm))) {
-    report(-2, "GetShokrieh: load-cycle period below 0.0005; step taken as no fatigue step.");
+  if (st.fatigue && !(st.period > 0.0 && std::isfinite(st.period))) {
+    report(-2, "GetShokrieh: load-cycle period not a positive number; taken as no fatigue step.");
     st.fatigue = false;
   }
   return st;
@@ -313,24 +311,26 @@ void GetShokrieh(double* stress, double* ddsdde, double* statev, const double* s
   bool bottom = false;
   double t_total = time[1];  // total time at the start, for the reset of the running cycle
   if (st.fatigue) {
-    // 14. Bottom of a cycle, compared in thousandths of the time unit: an
-    // increment that ends on a whole period, or one that passes a whole
-    // period (its ends no longer fall on whole periods after a cutback).
-    // One increment is one bottom however many periods it passes; a bottom
-    // reached by passing is evaluated as if the increment had ended on the
-    // last whole period it reached.  At the k-th bottom the cycle counter
-    // gets the start of that period, (k - 1) P, whatever the increments.
+    // 14. Bottom of a cycle: the increment's start and end in load periods,
+    // r0 and r1, each taken as a whole number when it lies on a multiple
+    // (the relative test of OnPeriodMultiple, free of the time unit).  The
+    // increment reaches the k-th bottom when k = floor(r1) >= 1 lies past
+    // r0: it ends on the multiple k, or passes it (its ends no longer fall
+    // on whole periods after a cutback).  One increment is one bottom
+    // however many periods it passes; a bottom reached by passing is
+    // evaluated as if the increment had ended on the last multiple it
+    // reached.  At the k-th bottom the cycle counter gets the start of that
+    // period, (k - 1) P, whatever the increments.
     const double te = time[0] + dtime;
+    const double r0 = SnapToPeriodMultiple(time[0] / st.period);
+    const double r1 = SnapToPeriodMultiple(te / st.period);
     double t_count = 0.0;  // step time given to the cycle counter
-    bottom = te >= st.period / 2.0 && std::fmod(std::round(1000.0 * (te - st.period)), st.pm) == 0.0;
-    if (bottom) {
-      t_count = std::round(1000.0 * (te - st.period)) / st.pm * st.period;
-    } else {
-      const double k = std::floor(std::round(1000.0 * te) / st.pm);
-      if (k >= 1.0 && k * st.pm > std::round(1000.0 * time[0])) {
+    {
+      const double k = std::floor(r1);
+      if (k >= 1.0 && k > r0) {
         bottom = true;
         t_count = (k - 1.0) * st.period;
-        t_total = time[1] - (te - k * st.period);
+        if (k != r1) t_total = time[1] - (te - k * st.period);
       }
     }
     if (dbg) print("Bottom of cycle?");
@@ -359,6 +359,11 @@ void GetShokrieh(double* stress, double* ddsdde, double* statev, const double* s
         for (int j = 0; j < 9; ++j) dx[j] = std::fmin(dx[j] / pp.xf[j], df[j]) * pp.xf[j];
       }
       if (dbg) print("Apply sudden cyclic degradation");
+      // A consumed life fails its mode as a static failure does: the fibre
+      // by the life of component 11, the matrix by any other.
+      if (rellife[0] >= 1.0) g_f = 1.0;
+      for (int i = 1; i < 6; ++i)
+        if (rellife[i] >= 1.0) g_m = 1.0;
       degradation::SuddenDegradation(dpe, dx, pp.e, pp.xf, de, df, g_f, g_m, kTtol, degr, rellife);
       eta_n = eta_rule(eta_n, g_f, g_m, degr);
       if (g_m == 1.0)
@@ -423,13 +428,16 @@ void GetShokrieh(double* stress, double* ddsdde, double* statev, const double* s
       secant_tangent(dpe, pp.e + 6, de, degr, eta_n, stress, stran, dstran, iszflag, ddsdde, dbg);
     }
     // 16. Jumps at the start of a cycle: an increment that starts on a whole
-    // period (with a non-zero total time) or contains one, [time, time +
-    // dtime) in thousandths; the counter gets the time of that whole period.
+    // period (with a non-zero total time) and ends past it, or contains one,
+    // a multiple k = ceil(r1) - 1 >= 1 past r0; the counter gets the time
+    // of that multiple.  An increment that ends within the tolerance of the
+    // multiple it starts on leaves the start to the next one, so that a
+    // multiple starts one cycle however many short increments meet it.
     double t_start = time[0];
-    bool start = std::fmod(std::round(1000.0 * time[0]), st.pm) == 0.0 && time[1] != 0.0;
+    bool start = r0 == std::round(r0) && r1 > r0 && time[1] != 0.0;
     if (!start) {
-      const double k = std::ceil(std::round(1000.0 * te) / st.pm) - 1.0;
-      if (k >= 1.0 && k * st.pm > std::round(1000.0 * time[0])) {
+      const double k = std::ceil(r1) - 1.0;
+      if (k >= 1.0 && k > r0) {
         start = true;
         t_start = k * st.period;
       }
@@ -456,8 +464,10 @@ void GetShokrieh(double* stress, double* ddsdde, double* statev, const double* s
   for (int j = 0; j < 9; ++j) S(5 + j) = dx[j], S(65 + j) = df[j];
   for (int i = 0; i < 6; ++i) S(14 + i) = dpe[i], S(47 + i) = rellife[i], S(59 + i) = de[i];
 
-  // 18. End of a cycle: reset the running-cycle slots.
-  if (st.fatigue && bottom && t_total > 0.5) {
+  // 18. End of a cycle: reset the running-cycle slots, except at a bottom
+  // reached by an increment that starts within the first half period of
+  // the analysis (total time).
+  if (st.fatigue && bottom && t_total > 0.5 * st.period) {
     S(74) = S(75) = t1;
     for (int i = 0; i < 6; ++i) {
       S(20 + i) = 0.0;

@@ -287,8 +287,12 @@ void GradualDegradation(double& speak_t, double& sbottom_t, double& speak_c, dou
       nm = min_keep((n_eq + cjimp) / nf, 1.0);
       if (dbg) print("NM", nm);
       const double m = max_num(nm * nf, 1.0);
+      // At the end of life both strengths of a normal component fall to
+      // the floor, as in the count mode, whatever the jumps that reached
+      // it; a shear component has one strength.
       if (m >= nf) {
         x = min_keep(x, degr_fac);
+        if (!isshear) y = min_keep(y, degr_fac);
       } else {
         x = min_keep(x, law.R(m, s, al, be));
         y = min_keep(y, law.R(m, s_other, al_o, be_o));
