@@ -750,10 +750,10 @@ void UEL_Impact(double* rhs, double* amatrx, double* svars, double* energy, int 
           // laws (2, 3) have no exponent here to go with.
           const int sel = jprops[1];
           if (sel == 2 || sel == 3) {
-            char msg[errorhandling::kMessageLength + 1];
-            std::snprintf(msg, sizeof msg,
-                          "Error: impactor contact law 1 (stiffness table) cannot use stiffness selector %d", sel);
-            report(-2, msg);
+            if (sel == 2)
+              report(-2, "Error: impactor contact law 1 (stiffness table) cannot use stiffness selector 2");
+            else
+              report(-2, "Error: impactor contact law 1 (stiffness table) cannot use stiffness selector 3");
             refused = true;
           }
           cl[5] = sel == 0 || sel == 1 ? 1.5 : 1.0;
