@@ -280,8 +280,9 @@ def test_impactor_properties():
         p = {**PROPS, **values}
         force, radius, depth = contact(d, props=impactor_props(**values))
         assert force == pytest.approx(hertz_k(p) * d**1.5, rel=1e-12)
-        assert radius == pytest.approx((3 * force * p["R1"] / (4 * estar(p))) ** (1 / 3), rel=1e-12)
-        reff = 1.0 / (1.0 / p["R1"] + p["curvature"])    # the loading law's radius: the depth is d
+        reff = 1.0 / (1.0 / p["R1"] + p["curvature"])    # the loading law's radius (Hertz)
+        assert radius == pytest.approx((3 * force * reff / (4 * estar(p))) ** (1 / 3), rel=1e-12)
+        assert radius == pytest.approx(math.sqrt(reff * d), rel=1e-12)
         assert depth == pytest.approx((9 * force**2 / (16 * reff * estar(p) ** 2)) ** (1 / 3), rel=1e-12)
         assert depth == pytest.approx(d, rel=1e-12)
     assert list(contact(d, props=impactor_props(curvature2=0.3))) == list(contact(d))   # read, not used
@@ -377,29 +378,39 @@ def power_law_record(peak_force, peak_depth, rebound=0.0, u=0.01, v=2236.0):
 
 @checks("impactor-jprops")
 @pytest.mark.usefixtures("kinds")
-@pytest.mark.parametrize("stiffness,contact_law,rebound,law_of_slot14", [
-    (2, 1, 0.0, True),     # the table: k = slot 14 (its exponent is 0)
-    (2, 1, 1.0, True),     # contact law 1 does not look at the rebound flag
-    (3, 1, 0.0, False),    # selector 3 divides by a0 = 0: no force
-    (2, 0, 0.0, False),    # contact law 0 before the rebound: the stiffness of zero peak values
-    (3, 0, 0.0, False),
-])
-def test_implicit_power_law_selectors_read_the_peak_slots(stiffness, contact_law, rebound, law_of_slot14):
-    """Force law 2 of the implicit element passes record slots 14 and 15 as
-    the peak force and indentation; only contact law 1's stiffness table
-    evaluates selector 2 after that, with exponent 0, so F solves
-    F = k (D - c F) with k = slot 14 whatever slot 15 holds."""
-    D = 0.01 + DT * 2236.0
-    c = (1 + PARAMS[0]) * PARAMS[1] * DT**2 / PROPS["mass"]
+@pytest.mark.parametrize("stiffness", [2, 3])
+def test_implicit_power_law_selectors_give_no_contact_law_0_force(stiffness):
+    """Before the rebound, contact law 0 of force law 2 takes the
+    selector's stiffness as it is formed before record slots 14 and 15 enter
+    as the peak values (0, and the exponent 0): no force, whatever the
+    slots hold."""
     for peak_force in (1.0, 5.0, 0.0):
         for peak_depth in (1e-10, 0.7, np.finfo(float).max):
             sv = np.zeros(20)
             sv[19] = 1.0
-            rec = uel_impact_call(power_law_record(peak_force, peak_depth, rebound), sv, kinc=1, delong=1e-3,
-                                  jp=jprops(law=2, stiffness=stiffness, **{"contact law": contact_law}))[5]
+            rec = uel_impact_call(power_law_record(peak_force, peak_depth), sv, kinc=1, delong=1e-3,
+                                  jp=jprops(law=2, stiffness=stiffness, **{"contact law": 0}))[5]
             assert eh.errstat == 0
-            want = peak_force * D / (1 + peak_force * c) if law_of_slot14 else 0.0
-            assert rec[0] == pytest.approx(want, rel=1e-9, abs=1e-15), (peak_force, peak_depth)
+            assert rec[0] == 0.0, (peak_force, peak_depth)
+
+
+@checks("impactor-jprops")
+@pytest.mark.usefixtures("kinds")
+@pytest.mark.parametrize("stiffness", [2, 3])
+@pytest.mark.parametrize("rebound", [0.0, 1.0])
+def test_implicit_stiffness_table_refuses_the_power_laws(stiffness, rebound):
+    """The stiffness table (contact law 1) takes the exponent of the
+    selector's law; the power laws 2 and 3 have none to give it (before,
+    selector 2 gave k = slot 14 as a linear spring): -2 naming the pair, no
+    force, radius or indentation."""
+    sv = np.zeros(20)
+    sv[19] = 1.0
+    rec = uel_impact_call(power_law_record(5.0, 0.7, rebound), sv, kinc=1, delong=1e-3,
+                          jp=jprops(law=2, stiffness=stiffness, **{"contact law": 1}))[5]
+    assert_reported(eh, f"Error: impactor contact law 1 (stiffness table) cannot use stiffness selector {stiffness}",
+                    code=-2)
+    assert list(rec[:3]) == [0.0, 0.0, 0.0]
+    eh.rsxerr(True)
 
 
 @checks("impactor-jprops")
@@ -417,13 +428,14 @@ def test_implicit_unknown_contact_law(contact_law, rebound):
 
 
 @pytest.mark.parametrize("probe", [True, False])
-def test_selector_2_after_a_structural_response_step(tmp_path, probe):
+def test_peak_force_starts_from_zero(tmp_path, probe):
     """Job control leaves the sensor number in slot 14 until an increment
-    end of a structural-response step sets it to 0; in impact steps it keeps
-    the larger of slot 14 and the force.  With force law 2, selector 2 and
-    contact law 1 the implicit element's force is therefore 0 after a
-    structural-response step and D / (1 + c) (k = 1, sensor 1) without one."""
+    end of a structural-response step sets it to 0 or, in a job without one,
+    the preparation of the first increment of the first impact step; at
+    impact increment ends it keeps the larger of slot 14 and the force, and
+    a second impact step keeps it."""
     deck = DECK if probe else DECK.replace("*Step, name=Probe, ZQV_STRUCTRESPONSE\n", "")
+    deck += "*Step, name=Again, ZQV_IMPACT\n"
     (tmp_path / "job.inp").write_text(deck)
     jd.jobfilepath = str(tmp_path / "job").ljust(256)
     jd.joboutdir = str(tmp_path).ljust(256)
@@ -431,26 +443,28 @@ def test_selector_2_after_a_structural_response_step(tmp_path, probe):
         top.uexternaldb_iocontrol(0, 0, ZERO_TIME, 0.0, 0, 0)
         assert eh.errstat == 0
         assert list(imd.cprops[13]) == [1.0, 2.0]                 # the sensor numbers
-        impact = len(jd.stepid)
+        impact = len(jd.stepid) - 1
         if probe:
             top.uexternaldb_iocontrol(2, 0, F([DT, DT]), DT, 2, 1)  # a structural-response increment ends
             assert list(imd.cprops[13]) == [0.0, 0.0]
-        record = power_law_record(imd.cprops[13, 0], imd.cprops[14, 0])
-        sv = np.zeros(20)
-        sv[19] = 1.0
-        rec = uel_impact_call(record, sv, kstep=impact, kinc=1, delong=1e-3,
-                              jp=jprops(law=2, stiffness=2, **{"contact law": 1}))[5]
-        assert eh.errstat == 0
-        D = 0.01 + DT * 2236.0
-        c = (1 + PARAMS[0]) * PARAMS[1] * DT**2 / PROPS["mass"]
-        assert rec[0] == (0.0 if probe else pytest.approx(D / (1 + c), rel=1e-9))
+            imd.cprops[13] = [1.0, 2.0]                          # which the impact step then keeps
+        top.uexternaldb_iocontrol(1, 0, F([0.0, 0.0]), DT, impact, 2)
+        assert list(imd.cprops[13]) == [1.0, 2.0]                 # not the first increment
+        for lop in (1, 7):
+            imd.cprops[13] = [1.0, 2.0]
+            top.uexternaldb_iocontrol(lop, 0, F([0.0, 0.0]), DT, impact, 1)
+            assert list(imd.cprops[13]) == ([1.0, 2.0] if probe else [0.0, 0.0])
         # an impact increment end keeps the larger of slot 14 and the force
-        for force in (0.5, 3.0):
-            imd.cprops[:, 0] = rec
-            imd.cprops[0, 0] = force
-            before = imd.cprops[13, 0]
+        imd.cprops[6] = PROPS["mass"]
+        for force in (0.5, 3.0, 2.0):
+            imd.cprops[0] = force
+            before = np.array(imd.cprops[13])
             top.uexternaldb_iocontrol(2, 0, F([DT, DT]), DT, impact, 1)
-            assert imd.cprops[13, 0] == max(before, force)
+            assert list(imd.cprops[13]) == list(np.maximum(before, force))
+        # the next impact step starts from the peak of the first
+        peak = list(imd.cprops[13])
+        top.uexternaldb_iocontrol(1, 0, F([0.0, 0.0]), DT, impact + 1, 1)
+        assert eh.errstat == 0 and list(imd.cprops[13]) == peak
     finally:
         top.uexternaldb_iocontrol(3, 0, ZERO_TIME, 0.0, 0, 0)
         jd.jobfilepath = " " * 256
@@ -569,6 +583,23 @@ def job_control(lop, kstep):
     return run
 
 
+def first_impact_start(record):
+    """The preparation of the first increment of the impact step in a job
+    without a structural-response step (the deck's Probe step left out)."""
+    path = bytes(jd.jobfilepath[()]).decode().strip() + ".inp"
+    with open(path, "w") as deck:
+        deck.write(DECK.replace("*Step, name=Probe, ZQV_STRUCTRESPONSE\n", ""))
+    top.uexternaldb_iocontrol(3, 0, ZERO_TIME, 0.0, 0, 0)
+    top.uexternaldb_iocontrol(0, 0, ZERO_TIME, 0.0, 0, 0)
+    try:
+        imd.cprops[:, 0] = record
+        top.uexternaldb_iocontrol(1, 0, F([0.0, 0.0]), DT, 2, 1)
+        return imd.cprops[:, 0], []
+    finally:
+        with open(path, "w") as deck:
+            deck.write(DECK)
+
+
 def falling_forces(record):
     """Six increment ends whose forces fall after the fifth: the rebound.
     The forces are the script's, so slot 1 is returned as it came."""
@@ -666,6 +697,7 @@ ACTORS = {
     "increment start": [
         (job_control(1, 3), slots_of(**IMPACT)),
         (job_control(1, 3), slots_of(**{**IMPACT, "s1": -3.0})),
+        (first_impact_start, slots_of(**IMPACT)),
     ],
     "increment end": [
         (job_control(2, 3), slots_of(**IMPACT)),

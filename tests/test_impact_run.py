@@ -57,16 +57,22 @@ DT = 1e-5
 NSVARS = 20
 
 
-@pytest.fixture
-def job(tmp_path):
+def start_job(folder, deck=DECK):
+    """Job start from `deck` in `folder`, after ending any job before."""
     top.uexternaldb_iocontrol(3, 0, np.zeros(2), 0.0, 0, 0)
     eh.rsxerr(True)
-    (tmp_path / "out").mkdir()
-    (tmp_path / "job.inp").write_text(DECK)
-    jd.jobfilepath = str(tmp_path / "job").ljust(256)
-    jd.joboutdir = str(tmp_path / "out").ljust(256)
+    (folder / "out").mkdir(exist_ok=True)
+    (folder / "job.inp").write_text(deck)
+    jd.jobfilepath = str(folder / "job").ljust(256)
+    jd.joboutdir = str(folder / "out").ljust(256)
     top.uexternaldb_iocontrol(0, 0, np.zeros(2), 0.0, 0, 0)
-    assert eh.errstat == 0 and ld.nimp == 1 and list(jd.stepid) == [0, 2, 3]
+    assert eh.errstat == 0 and ld.nimp == 1
+
+
+@pytest.fixture
+def job(tmp_path):
+    start_job(tmp_path)
+    assert list(jd.stepid) == [0, 2, 3]
     yield
     top.uexternaldb_iocontrol(3, 0, np.zeros(2), 0.0, 0, 0)
     jd.jobfilepath = " " * 256
@@ -74,13 +80,30 @@ def job(tmp_path):
     eh.rsxerr(True)
 
 
+# The same impact in other units: lengths, forces and masses L, Fo and M
+# times their values in N, mm, t, with the second kept (M L / Fo = 1).
+# The body acceleration 9.80665 is in mm/s^2 in the first set and m/s^2 in
+# the other two.
+UNITS = {"N-mm-t-s": (1.0, 1.0, 1.0), "m-s-t-kN": (1e-3, 1e-3, 1.0), "N-m-kg-s": (1e-3, 1.0, 1e3)}
+
+
+def in_units(props, L, Fo, M):
+    """Impactor properties given in N, mm, t, s in the units (L, Fo, M)."""
+    assert M * L / Fo == pytest.approx(1.0, rel=1e-15)
+    stress, energy = Fo / L**2, Fo * L
+    factors = [stress, 1, stress, 1, energy, M, L, L, 1 / L, 1 / L, L, L]
+    return [p * f for p, f in zip(props, factors)]
+
+
 class Element:
     """One implicit impactor element between the ball (node 1, fixed) and the
     struck point (node 2), axis along z, on sensor 1."""
 
-    def __init__(self):
+    def __init__(self, props=PROPS, jprops=(1, 0)):
         self.svars = np.zeros(NSVARS)
         self.coords = np.asfortranarray([[0.0, 0.0], [0.0, 0.0], [-1.0, 0.0]])
+        self.props = np.asfortranarray(props)
+        self.jprops = np.array(jprops, np.int32)
 
     def call(self, kstep, kinc, time, w, dw, pnewdt=1.0):
         u = np.zeros(6)
@@ -88,11 +111,11 @@ class Element:
         du = np.zeros((6, 1), order="F")
         du[5, 0] = dw
         z = np.zeros(6)
-        out = top.uel_impact(self.svars, np.zeros(8), 1, np.asfortranarray(PROPS), self.coords, u, du, z, z, 0,
+        out = top.uel_impact(self.svars, np.zeros(8), 1, self.props, self.coords, u, du, z, z, 0,
                              np.array([time, time]), DT, kstep, kinc, 1, np.array(PARAMS), 0,
                              np.zeros(1, np.int32), np.zeros(1), np.zeros((2, 1, 2), order="F"),
                              np.array([11, 1, 1, 0, 0], np.int32), np.zeros(1), pnewdt,
-                             np.array([1, 0], np.int32), 0.0, np.array(imd.cprops[:, 0]))
+                             self.jprops, 0.0, np.array(imd.cprops[:, 0]))
         self.svars = out[2]
         imd.cprops[:, 0] = out[5]
         return out[4]
@@ -103,15 +126,15 @@ def point_load():
     return max(imd.cprops[0, 0], 0.0)
 
 
-def run_increment(el, kstep, kinc, time, w):
+def run_increment(el, kstep, kinc, time, w, spring=KSPRING):
     """Job control around two element calls, from the spring's displacement w
     at the start of the increment; returns the spring's displacement under
     the load the increment ends with and the pnewdt of the second call."""
     top.uexternaldb_iocontrol(1, 0, np.array([time, time]), DT, kstep, kinc)
     el.call(kstep, kinc, time, w, 0.0)  # first iteration: no motion yet
-    w1 = point_load() / KSPRING         # the structure under that load
+    w1 = point_load() / spring          # the structure under that load
     pnewdt = el.call(kstep, kinc, time, w1, w1 - w)
-    w_end = point_load() / KSPRING      # the converged structure
+    w_end = point_load() / spring       # the converged structure
     top.uexternaldb_iocontrol(2, 0, np.array([time + DT, time + DT]), DT, kstep, kinc)
     return w_end, pnewdt
 
@@ -169,6 +192,47 @@ def test_ball_on_a_stiff_spring_follows_hertz(job):
     assert imd.cprops[15, 0] == 1.0  # rebound seen
 
 
+def implicit_impact(props, jprops, spring):
+    """The job of the ball on the spring: initialisation, the compliance
+    under the unit test force, then the impact until the ball has left;
+    returns the contact forces of the impact step."""
+    el = Element(props, jprops)
+    w, _ = run_increment(el, 1, 1, 0.0, 0.0, spring)
+    run_increment(el, 2, 1, 0.0, w, spring)
+    w, forces = 0.0, []
+    for kinc in range(1, 400):
+        w, _ = run_increment(el, 3, kinc, (kinc - 1) * DT, w, spring)
+        forces.append(imd.cprops[0, 0])
+        if max(forces) > 0.0 and forces[-1] == 0.0:
+            break
+    assert eh.errstat == 0
+    return np.array(forces)
+
+
+@pytest.mark.parametrize("selector", [0, 1, 6])
+def test_stiffness_table_gives_the_same_impact_in_other_units(job, tmp_path, selector):
+    """Force law 2 with the stiffness table (contact law 1) takes the
+    exponent of the selector's stiffness law: 1.5 for the Hertz coefficient
+    of the sphere (0, 1), a force per length^1.5, and 1 for the cylinder
+    (6), a force per length.  The impact is then the same in N-mm-t-s and
+    N-m-kg-s but for the body acceleration (0.15 % of the peak here), and
+    for the sphere it is the Hertz impact of force law 1.  (With exponent 1
+    the sphere peaked at 19,033 N in mm and 106,056 N in m.)"""
+    props = PROPS[:7] + [10.0] + PROPS[8:]  # R2 = 10, the cylinder's half length
+    peaks = {}
+    for name in ("N-mm-t-s", "N-m-kg-s"):
+        L, Fo, M = UNITS[name]
+        scaled = in_units(props, L, Fo, M)
+        start_job(tmp_path)
+        table = implicit_impact(scaled, (2, selector, 1), KSPRING * Fo / L)
+        peaks[name] = (table.max() / Fo, imd.cprops[14, 0] / L)
+        if selector != 6:
+            start_job(tmp_path)
+            hertz = implicit_impact(scaled, (1, selector), KSPRING * Fo / L)
+            np.testing.assert_allclose(table, hertz, rtol=1e-9, atol=1e-9 * hertz.max())
+    np.testing.assert_allclose(peaks["N-mm-t-s"], peaks["N-m-kg-s"], rtol=3e-3)
+
+
 # ---------------------------------------------------------------------------
 # The explicit element against a fixed target (w = 0): per increment job
 # control's operation 7, the element's internal-force call at the impactor's
@@ -179,7 +243,7 @@ DMAX = (5 * MASS * V0**2 / (4 * KHERTZ)) ** 0.4
 DCRIT = 0.05
 
 
-def explicit_impact(dt, jprops, props=PROPS[:10] + [0.0, DCRIT], flags=None):
+def explicit_impact(dt, jprops, props=PROPS[:10] + [0.0, DCRIT], flags=None, impact_step=3):
     """The whole impact (by default without a gap); returns the contact
     forces and the velocity once the ball has left the target (`flags`
     receives the rebound flag after each increment)."""
@@ -205,7 +269,7 @@ def explicit_impact(dt, jprops, props=PROPS[:10] + [0.0, DCRIT], flags=None):
     increment(1, 1, 0.0)  # initialisation: the ball at v0 on the target
     forces = []
     while not forces or forces[-1] > 0.0 or max(forces) == 0.0:
-        forces.append(increment(3, len(forces) + 1, len(forces) * dt))
+        forces.append(increment(impact_step, len(forces) + 1, len(forces) * dt))
         if flags is not None:
             flags.append(imd.cprops[15, 0])
     assert eh.errstat == 0
@@ -283,3 +347,47 @@ def test_cylinder_rebound_is_the_energy_under_the_unloading_curve(job):
     assert fm == pytest.approx(CYL_K * dm**1.5, rel=1e-3)
     assert -v == pytest.approx(math.sqrt(2 * fm * (dm - a0) / 3.5 / MASS), rel=5e-3)
     assert -v == pytest.approx(1030, rel=0.01)
+
+
+def test_peak_force_starts_from_zero_in_any_force_unit(job, tmp_path):
+    """In a job without a structural-response step the peak force (record
+    slot 14) starts from 0 at the first impact increment, not from the
+    sensor number 1 that job start leaves there: a 0.02 J strike that peaks
+    at 0.7 kN unloads from its own peak in kN as in N (before, from 1 kN,
+    43 % above it).  The same impact in m-s-t-kN and N-m-kg-s agrees to
+    rounding; in N-mm-t-s the body acceleration is 1000 times smaller
+    (about 4 % of this slow impact's peak)."""
+    deck = DECK.replace("*Step, name=Response, ZQV_STRUCTRESPONSE\n*End Step\n", "")
+    props = PROPS[:4] + [20.0, MASS] + PROPS[6:10] + [0.0, 0.005]
+    got = {}
+    for name, units in UNITS.items():
+        start_job(tmp_path, deck)
+        assert list(jd.stepid) == [0, 3]
+        forces, _ = explicit_impact(1e-5, (2, 0), in_units(props, *units), impact_step=2)
+        peak_force, peak_depth = imd.cprops[13:15, 0]
+        assert peak_force == forces.max()  # the recorded peak is the impact's own
+        got[name] = np.array([peak_force / units[1], peak_depth / units[0]])
+    np.testing.assert_allclose(got["m-s-t-kN"], got["N-m-kg-s"], rtol=1e-9)
+    np.testing.assert_allclose(got["N-mm-t-s"], got["m-s-t-kN"], rtol=0.06)
+
+
+@pytest.mark.parametrize("selector", [0, 1])
+def test_unloading_law_without_a_critical_indentation(job, tmp_path, selector):
+    """With d_cr = 0 the permanent indentation is the peak indentation and
+    nothing elastic is left to unload: once the rebound flag is set the ball
+    leaves without force, the limit of a vanishing d_cr (whose unloading
+    stiffness F_m / (d_m - a0)^p grows without bound).  Small critical
+    indentations tend to it; before, d_cr = 0 gave NaN forces and a NaN exit
+    velocity."""
+    exits = {}
+    for dcr in (1e-6, 1e-9, 1e-12, 0.0):
+        start_job(tmp_path)
+        flags = []
+        forces, v = explicit_impact(1e-6, (2, selector), PROPS[:10] + [0.0, dcr], flags)
+        assert np.isfinite(forces).all() and forces.min() >= 0.0 and np.isfinite(v)
+        exits[dcr] = v
+    j = flags.index(1.0) + 1
+    assert not forces[j:].any()  # d_cr = 0: no force after the switch
+    gaps = [abs(exits[d] - exits[0.0]) for d in (1e-6, 1e-9, 1e-12)]
+    assert gaps == sorted(gaps, reverse=True) and gaps[-1] <= 1e-3 * abs(exits[0.0])
+    assert exits[0.0] < 0.0  # leaving

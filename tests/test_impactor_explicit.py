@@ -294,3 +294,64 @@ def test_flat_target_indentation_unchanged():
     rec = call(record, props=CURVED)[-1]
     estar = 1.0 / ((1 - NU1**2) / E1 + (1 - 0.3**2) / 9000.0)
     assert rec[2] == (9.0 * rec[0] * rec[0] / (16.0 * R1 * estar * estar)) ** 0.3333333333333333
+
+
+# Hertz (Johnson, Contact Mechanics, ch. 4): a sphere of radius R1 on a
+# surface of curvature kappa (negative: concave) touches as a sphere of the
+# effective radius R = 1 / (1/R1 + kappa) on a plane: F = 4/3 E* sqrt(R) d^1.5
+# and a = sqrt(R d) = (3 F R / (4 E*))^(1/3).
+
+@pytest.mark.parametrize("selector", [0, 1])
+@pytest.mark.parametrize("curvature", [0.01, 0.05, 0.125, -0.0625])
+def test_contact_radius_on_a_curved_target(curvature, selector):
+    props = list(CURVED)
+    props[8] = curvature
+    reff = 1.0 / (1.0 / R1 + curvature)
+    estar = 1.0 / ((1 - NU1**2) / E1 + (1 - (0.3**2 if selector == 0 else 0.0)) / 9000.0)
+    d = 0.3
+    record = np.zeros(20)
+    record[3] = d
+    force, radius, depth = call(record, jprops=(1, selector), props=props)[-1][:3]
+    assert eh.errstat == 0
+    assert force == pytest.approx(4.0 / 3.0 * estar * math.sqrt(reff) * d**1.5, rel=1e-12)
+    assert depth == pytest.approx(d, rel=1e-12)
+    assert radius == pytest.approx(math.sqrt(reff * d), rel=1e-12)
+    assert radius == pytest.approx((3 * force * reff / (4 * estar)) ** (1 / 3), rel=1e-12)
+
+
+@pytest.mark.parametrize("selector", [3, 6])
+def test_contact_radius_of_the_other_selectors_keeps_r1(selector):
+    """The cylinder's line contact (6) and the power law's sphere (3) take
+    the impactor radius R1 on a curved target too."""
+    props = list(CURVED)
+    props[7], props[8] = 10.0, 0.05
+    record = np.zeros(20)
+    record[0], record[3] = 800.0, 0.3  # force law 0: the record's force, radius recomputed
+    radius = call(record, jprops=(0, selector), props=props)[-1][1]
+    assert eh.errstat == 0
+    if selector == 6:
+        estar = 1.0 / ((1 - NU1**2) / E1 + (1 - 0.3**2) / 9000.0)
+        assert radius == pytest.approx(math.sqrt(4 * 800.0 * R1 / (math.pi * 20.0 * estar)), rel=1e-12)
+    else:
+        estar = 1.0 / ((1 - NU1**2) / E1 + 1.0 / 9000.0)
+        assert radius == pytest.approx((3 * 800.0 * R1 / (4 * estar)) ** (1 / 3), rel=1e-12)
+
+
+@pytest.mark.parametrize("dcr", [0.0, 1e-300])
+@pytest.mark.parametrize("d", [0.06, 0.0799, 0.08, 0.09])
+def test_unloading_law_without_an_elastic_part(d, dcr):
+    """A critical indentation of 0 (or so small that a0 rounds to the peak
+    indentation) leaves no elastic part to unload: after the rebound no
+    force below the peak indentation d_m, the loading law at and above it;
+    never a NaN, whichever exponent the element holds."""
+    dm, fm = 0.08, 400.0
+    props = list(PROPS)
+    props[11] = dcr
+    record = np.zeros(20)
+    record[3], record[13], record[14], record[15] = d, fm, dm, 1.0
+    for held in (fm, 0.0):  # exponent 2.5, 1.5
+        sv = np.zeros((1, 18), order="F")
+        sv[0, 16] = held
+        rec = call(record, jprops=(2, 0), props=props, svars=sv)[-1]
+        assert eh.errstat == 0 and np.isfinite(rec[:3]).all()
+        assert rec[0] == (pytest.approx(KHERTZ * d**1.5, rel=1e-15) if d >= dm else 0.0)

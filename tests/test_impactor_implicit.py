@@ -80,7 +80,7 @@ def solve(k, p, D):
     ((1, 0), KHERTZ, 1.5),            # cubic Hertz solution
     ((2, 0, 0), KHERTZ, 1.5),         # safeguarded root, constant Hertz stiffness
     ((2, 0, 2), PROPS[11], PROPS[12]),  # stiffness and exponent from the properties
-    ((2, 0, 1), KHERTZ, 1.0),         # stiffness table (constant here), linear law
+    ((2, 0, 1), KHERTZ, 1.5),         # stiffness table (constant here) with the Hertz exponent
 ])
 def test_contact_force_is_the_root_of_the_contact_law(D, jprops, k, p):
     sv = np.zeros(20)
@@ -88,8 +88,7 @@ def test_contact_force_is_the_root_of_the_contact_law(D, jprops, k, p):
     _, _, sv2, _, _, rec = call(impact_record(D), sv, elong=0.0, delong=1e-3, jprops=jprops)
     assert eh.errstat == 0
     F = solve(k, p, D)
-    tol = 1e-9 * F if jprops[0] == 1 else 2e-3
-    assert rec[0] == pytest.approx(F, abs=tol)
+    assert rec[0] == pytest.approx(F, rel=1e-10)  # the root finder's accuracy is relative to the force
     d = (9 * rec[0] ** 2 / (16 * R1 * ESTAR**2)) ** (1 / 3)
     assert rec[2] == pytest.approx(d, rel=1e-9)
     assert sv2[16] == rec[0]  # the largest force of the element
@@ -575,3 +574,88 @@ def test_unloading_law_passes_through_the_peak_on_a_curved_target(curvature):
     sv[16] = fm  # this element holds the peak: exponent 2.5
     unloaded = call(rec, sv, delong=1e-3, jprops=(2, 1, 0), props=props)[-1]
     assert unloaded[0] == pytest.approx(fm, abs=2e-3)
+
+
+@pytest.mark.parametrize("selector, curvature", [(0, 0.05), (1, -0.0625), (6, 0.05)])
+def test_unit_force_radius_on_a_curved_target(selector, curvature):
+    """The contact radius of the unit test force: the sphere's on a curved
+    target with the effective radius R = 1 / (1/R1 + curvature),
+    a = (3 F R / (4 E*))^(1/3) (Hertz); the cylinder's with R1 over the
+    length 2 R2."""
+    props = list(PROPS)
+    props[7], props[8] = 10.0, curvature
+    rec = np.zeros(20)
+    rec[13], rec[14] = 1.0, 1e-10
+    out = call(rec, np.zeros(20), kstep=2, jprops=(1, selector), props=props)[-1]
+    assert eh.errstat == 0 and out[0] == 1.0
+    if selector == 6:
+        assert out[1] == pytest.approx(math.sqrt(4 * R1 / (math.pi * 20.0 * ESTAR)), rel=1e-12)
+    else:
+        estar = 1.0 / ((1 - NU1**2) / E1 + (1 - (NU2**2 if selector == 0 else 0.0)) / E2)
+        reff = 1.0 / (1.0 / R1 + curvature)
+        assert out[1] == pytest.approx((3 * reff / (4 * estar)) ** (1 / 3), rel=1e-12)
+
+
+K1 = 4.0 / 3.0 / ((1 - NU1**2) / E1 + 1.0 / E2) * math.sqrt(R1)  # selector 1, which the unloading law needs
+
+
+def rebound_force(D, dcr):
+    """The contact force after the rebound, this element holding the peak."""
+    rec = impact_record(D)
+    rec[13], rec[14], rec[15] = FM, DM, 1.0
+    props = list(PROPS)
+    props[11] = dcr
+    sv = np.zeros(20)
+    sv[13], sv[16] = CS, FM
+    out = call(rec, sv, delong=1e-3, jprops=(2, 1, 0), props=props)[-1]
+    assert eh.errstat == 0 and np.isfinite(out[:3]).all()
+    return out[0]
+
+
+@pytest.mark.parametrize("D, law", [(0.07, "none"), (0.09, "rests at dm"), (0.2, "loading")])
+def test_unloading_law_without_an_elastic_part(D, law):
+    """A critical indentation of 0 leaves no elastic part to unload: no force
+    while the indentation D - c F stays below the peak indentation d_m, the
+    loading law F = k d^1.5 at and above it.  Where the loading law's force
+    would take the indentation below d_m, the indentation rests at d_m,
+    F = (D - d_m) / c: the limit of the unloading law for a vanishing
+    critical indentation, which smaller ones approach."""
+    F = rebound_force(D, 0.0)
+    cap = (D - DM) / C
+    loading = brentq(lambda f: K1 * max(D - C * f, 0.0) ** 1.5 - f, 0.0, D / C, xtol=1e-14)
+    want = {"none": 0.0, "rests at dm": cap, "loading": loading}[law]
+    assert F == pytest.approx(want, rel=1e-10, abs=0.0)
+    assert D < DM or (loading > cap) == (law == "rests at dm")
+    if law != "loading":  # the choice above d_m is the loading law, not the limit
+        gaps = [abs(rebound_force(D, dcr) - F) for dcr in (1e-6, 1e-9, 1e-12)]
+        assert gaps == sorted(gaps, reverse=True) and gaps[-1] < 1e-3 * max(F, 1.0)
+
+
+# The root of force law 2 against the exact cubic of the Hertz law in two
+# unit systems: lengths, forces and masses L, Fo, M times their values in
+# N, mm, t (the second kept).
+
+@pytest.mark.parametrize("units", [(1.0, 1.0, 1.0), (1e-3, 1e-3, 1.0)], ids=["N-mm-t-s", "m-s-t-kN"])
+@pytest.mark.parametrize("D, cs", [(1e-3, CS), (0.05, CS), (0.05, 1e-9)])
+def test_root_to_an_accuracy_relative_to_the_force(units, D, cs):
+    """Force law 2 with the Hertz law (contact law 0) gives the root of
+    k z^3 + z^2 / c - D / c = 0 in z = sqrt(d), F = k z^3 (numpy.roots,
+    polished by Newton), to 1e-11 of the force in either unit system (the
+    absolute accuracy 0.001 before was 7e-4 of a 680 N peak in kN); the
+    small compliance puts the bracket's upper end D / c at 5e7 N."""
+    L, Fo, M = units
+    stress = Fo / L**2
+    props = [E1 * stress, NU1, E2 * stress, NU2, 5.0 * Fo * L, MASS * M, R1 * L] + [0.0] * 4
+    sv = np.zeros(20)
+    sv[13] = cs * L / Fo
+    rec = impact_record(D * L)
+    rec[6] = MASS * M
+    out = call(rec, sv, delong=1e-3 * L, jprops=(2, 0, 0), props=props)[-1]
+    assert eh.errstat == 0
+    k = KHERTZ * Fo / L**1.5
+    c = cs * L / Fo + PARAMS[1] * DT**2 / (MASS * M)
+    cubic = np.poly1d([k, 1.0 / c, 0.0, -D * L / c])
+    z = max(r.real for r in cubic.roots if abs(r.imag) <= 1e-9 * abs(r))
+    for _ in range(3):
+        z -= cubic(z) / cubic.deriv()(z)
+    assert out[0] == pytest.approx(k * z**3, rel=1e-11)

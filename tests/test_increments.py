@@ -97,8 +97,11 @@ def test_contact_reset_at_increment_start(tmp_path, forces, masses, expect_force
         want = 0.0 if cleared[k] else None
         for s, old in ((2, 1.5), (3, 0.25), (13, 4.0)):
             assert slot(k, s) == (old if want is None else want)
-    np.testing.assert_array_equal(imd.cprops[[3, 4, 5, 6] + list(range(13, 20)), :],
-                                  before[[3, 4, 5, 6] + list(range(13, 20)), :])
+    np.testing.assert_array_equal(imd.cprops[[3, 4, 5, 6] + list(range(14, 20)), :],
+                                  before[[3, 4, 5, 6] + list(range(14, 20)), :])
+    # the first impact increment of a job without a structural-response step:
+    # the peak force starts from 0, not from the sensor number
+    np.testing.assert_array_equal(imd.cprops[13], [0.0, 0.0])
 
 
 def test_operation_7_prepares_also_in_explicit_analyses(tmp_path):

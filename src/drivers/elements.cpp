@@ -294,21 +294,41 @@ namespace taviro::toplevel {
 
 namespace {
 
+// The radius of the loading law: the spherical stiffness selectors 0 and 1
+// load with the effective radius R = 1 / (1/R1 + curvature) on a curved
+// target (property 9 not 0); a flat target and the other selectors keep the
+// impactor radius R1.
+double loading_radius(const double* props, int selector) {
+  const bool curved = props[8] != 0.0 && (selector == 0 || selector == 1);
+  return curved ? 1.0 / (1.0 / props[6] + props[8]) : props[6];
+}
+
+// The contact radius the record receives for the force F: that of
+// `ContactRadius` with the loading law's radius (so a = sqrt(R d) for the
+// sphere on any target) and the contact length 2 R2.
+double contact_radius(double F, double eeff, const double* props, int selector) {
+  const double ra_args[4] = {F, eeff, loading_radius(props, selector), 2.0 * props[7]};
+  return interaction::ContactRadius(ra_args, selector, 4);
+}
+
 // The indentation the record receives for the force F: the Hertz depth
-// (9 F^2 / (16 R E*^2))^(1/3), that is (F / k)^(2/3) of the loading law
-// F = k d^1.5.  The spherical stiffness selectors 0 and 1 load with the
-// effective radius R = 1 / (1/R1 + curvature), so on a curved target
-// (property 9 not 0) the depth takes it too; a flat target and the other
-// selectors keep the impactor radius R1.  The cylinder (selector 6) is no
-// sphere: where its force follows F = k d^1.5 (`power_law`) the depth is
-// that law's own, (F / k)^(2/3) with its loading stiffness k.
+// (9 F^2 / (16 R E*^2))^(1/3) with the loading law's radius R, that is
+// (F / k)^(2/3) of the loading law F = k d^1.5.  The cylinder (selector 6)
+// is no sphere: where its force follows F = k d^1.5 (`power_law`) the depth
+// is that law's own, (F / k)^(2/3) with its loading stiffness k.
 double recorded_depth(double F, double eeff, const double* props, int selector, bool power_law, double k) {
   if (selector == 6 && power_law) return std::pow(F / k, 2.0 / 3.0);
-  const bool curved = props[8] != 0.0 && (selector == 0 || selector == 1);
-  const double radius = curved ? 1.0 / (1.0 / props[6] + props[8]) : props[6];
-  const double d_args[3] = {F, radius, eeff};
+  const double d_args[3] = {F, loading_radius(props, selector), eeff};
   return interaction::ContactDepth(d_args, 0, 3);
 }
+
+// The Tan-Sun unloading law after the rebound leaves an elastic part only
+// when the permanent indentation a0 stays below the peak indentation d_m and
+// its stiffness F_m / (d_m - a0)^p is finite.  Without one (a critical
+// indentation of 0 makes a0 = d_m) the law is its limit for a vanishing
+// critical indentation: no force below d_m; at and above d_m the loading law
+// takes over.
+bool no_elastic_unloading(double dm, double a0, double ku) { return !(dm - a0 > 0.0) || !std::isfinite(ku); }
 
 }  // namespace
 
@@ -391,7 +411,10 @@ void VUEL_Impact(int nblock, double* rhs, double* amass, double* dtimestable, do
         cs[11] = a0;
         double ku = 0.0, eu = 0.0;
         interaction::ContactStiffness(cs, 2, ku, eu, 14);
-        F = ku * std::pow(std::max(ui - w - a0, 0.0), p);
+        if (no_elastic_unloading(R(15), a0, ku))
+          F = ui - w >= R(15) ? k * std::pow(ui - w, 1.5) : 0.0;
+        else
+          F = ku * std::pow(std::max(ui - w - a0, 0.0), p);
       } else {
         report(-3, "Error: Invalid root finding procedure");
         F = 0.0;
@@ -406,8 +429,7 @@ void VUEL_Impact(int nblock, double* rhs, double* amass, double* dtimestable, do
       }
     }
     if (recompute) {
-      const double ra_args[4] = {F, eeff, props[6], 2.0 * props[7]};
-      ra = interaction::ContactRadius(ra_args, jprops[1], 4);
+      ra = contact_radius(F, eeff, props, jprops[1]);
       depth = recorded_depth(F, eeff, props, jprops[1], law == 1 || law == 2, k);
     }
     R(1) = F;
@@ -524,8 +546,7 @@ void UEL_Impact(double* rhs, double* amatrx, double* svars, double* energy, int 
       cs[12] = 1.0;
       double k = 0.0, eeff = 0.0;
       interaction::ContactStiffness(cs, jprops[1], k, eeff, 14);
-      const double ra_args[4] = {R(1), eeff, props[6], 2.0 * props[7]};
-      R(2) = interaction::ContactRadius(ra_args, jprops[1], 4);
+      R(2) = contact_radius(R(1), eeff, props, jprops[1]);
     } else {
       R(1) = R(2) = 0.0;
     }
@@ -690,6 +711,7 @@ void UEL_Impact(double* rhs, double* amatrx, double* svars, double* energy, int 
       double k = 0.0, eeff = 0.0;
       interaction::ContactStiffness(cs, jprops[1], k, eeff, 14);
       const int law = jprops[0];
+      bool refused = false;  // a contact law that the stiffness selector cannot serve
       if (law == 0) {
         F = R(1);
       } else if (law == 1) {
@@ -719,11 +741,25 @@ void UEL_Impact(double* rhs, double* amatrx, double* svars, double* energy, int 
         // root finder's evaluations of the law.
         double slopes[kTableSamples];
         bool table = false;
+        bool solve = true;  // false: the force is known without the root finder
+        double root = 0.0;
         if (clflag == 1) {
-          cl[5] = 1.0;
+          // The table's exponent is that of the selector's stiffness: the
+          // Hertz coefficient of the sphere (0, 1) is a force per
+          // length^1.5, the cylinder's (6) a force per length.  The power
+          // laws (2, 3) have no exponent here to go with.
+          const int sel = jprops[1];
+          if (sel == 2 || sel == 3) {
+            if (sel == 2)
+              report(-2, "Error: impactor contact law 1 (stiffness table) cannot use stiffness selector 2");
+            else
+              report(-2, "Error: impactor contact law 1 (stiffness table) cannot use stiffness selector 3");
+            refused = true;
+          }
+          cl[5] = sel == 0 || sel == 1 ? 1.5 : 1.0;
           // A table needs rising forces: an empty bracket (a penetration of
           // at most 2^-52) has none and leaves the force 0.
-          table = upper > 0.0 && upper <= std::numeric_limits<double>::max();
+          table = !refused && upper > 0.0 && upper <= std::numeric_limits<double>::max();
           for (int j = 0; table && j < kTableSamples; ++j) {
             const double fj = upper * j / double(kTableSamples - 1);
             table = j == 0 || fj > cl[6 + j];
@@ -734,6 +770,7 @@ void UEL_Impact(double* rhs, double* amatrx, double* svars, double* energy, int 
             cl[7 + kTableSamples + j] = kj;
           }
           if (table) interaction::ContactLawSlopes(cl, 107, slopes);
+          solve = table;
         } else if (clflag == 2) {
           if (nprops < 13) {
             report(-2, "Error: impactor element needs 13 properties for this contact law");
@@ -750,12 +787,30 @@ void UEL_Impact(double* rhs, double* amatrx, double* svars, double* energy, int 
           const double p = R(14) == S(17) ? 2.5 : 1.5;
           cs[8] = p;
           cs[11] = a0;
-          cl[5] = p;
-          cl[6] = a0;
           double ku = 0.0, eu = 0.0;
           interaction::ContactStiffness(cs, 2, ku, eu, 14);
-          cl[0] = ku;
-          if (a0 != 0.0 && c != 0.0) upper -= a0 / c;
+          if (no_elastic_unloading(R(15), a0, ku)) {
+            // No force while the indentation D - c F stays below d_m; the
+            // loading law F = k d^1.5 at and above it, where the force that
+            // would take the indentation below d_m is capped at (D - d_m)/c,
+            // the indentation then resting at d_m.
+            const double dm = R(15);
+            cl[0] = k;
+            cl[5] = 1.5;
+            solve = D > dm;
+            if (solve && c != 0.0) {
+              upper = std::min(upper, (D - dm) / c);
+              if (k * std::pow(D - c * upper, 1.5) >= upper) {
+                root = upper;
+                solve = false;
+              }
+            }
+          } else {
+            cl[5] = p;
+            cl[6] = a0;
+            cl[0] = ku;
+            if (a0 != 0.0 && c != 0.0) upper -= a0 / c;
+          }
         } else {
           cl[0] = k;
           cl[5] = 1.5;
@@ -766,20 +821,32 @@ void UEL_Impact(double* rhs, double* amatrx, double* svars, double* energy, int 
           double dfx = 0.0;
           interaction::ContactLawWithSlopes(x, args, nfun, fa, dfx, nargs, law_slopes);
         };
-        double root = 0.0;
-        int istat = 0;
-        if (clflag != 1 || table) math::bdsafe(residual, 0.0, upper, root, cl, 0.001, 100, na, clflag, istat);
+        if (solve) {
+          // The root to an accuracy relative to the force: both the bracket's
+          // upper end and the law's force at zero contact force (the
+          // residual at 0) bound the root from above, and the smaller is at
+          // most 2^p times the root.
+          double f0 = 0.0, d0 = 0.0;
+          residual(f0, d0, 0.0, cl, na, clflag);
+          const double scale = std::min(upper, f0);
+          const double xacc = scale > 0.0 ? 1e-12 * scale : 0.0;
+          int istat = 0;
+          math::bdsafe(residual, 0.0, upper, root, cl, xacc, 100, na, clflag, istat);
+        }
         F = root;
       } else {
         report(-3, "Error: Invalid root finding procedure");
         F = 0.0;
       }
-      const double ra_args[4] = {F, eeff, props[6], 2.0 * props[7]};
-      ra = interaction::ContactRadius(ra_args, jprops[1], 4);
-      // Procedure 2 follows F = k d^1.5 except with the table (1) or the
-      // law of properties 12 and 13 (2).
-      const bool power_law = law == 1 || (law == 2 && jprops[2] != 1 && jprops[2] != 2);
-      depth = recorded_depth(F, eeff, props, jprops[1], power_law, k);
+      if (refused) {
+        F = ra = depth = 0.0;
+      } else {
+        ra = contact_radius(F, eeff, props, jprops[1]);
+        // Procedure 2 follows F = k d^1.5 except with the table (1) or the
+        // law of properties 12 and 13 (2).
+        const bool power_law = law == 1 || (law == 2 && jprops[2] != 1 && jprops[2] != 2);
+        depth = recorded_depth(F, eeff, props, jprops[1], power_law, k);
+      }
     } else if (upred < w && kinc != 0) {
       F = ra = depth = 0.0;
     }

@@ -57,6 +57,20 @@ void reset_contact() {
   }
 }
 
+// The peak force of an impact (record slot 14) starts from 0: a job that
+// has had a structural-response step has cleared the slot there; in one
+// without, the first increment of its first impact step clears the sensor
+// number that job start left in it.  A later impact step keeps the peak.
+void start_peak_force(int kstep, int kinc) {
+  if (kinc > 1) return;
+  for (int s = 1; s < kstep; ++s) {
+    const int kind = StepKind(s);
+    if (kind == kStructResponse || kind == kImpact) return;
+  }
+  const std::int64_t n = impactor_records();
+  for (std::int64_t k = 1; k <= n; ++k) record(k)[records::kImpPeakForce - 1] = 0.0;
+}
+
 template <typename F>
 bool any_kind(F&& test) {
   const auto& k = elementdata::elemkind;
@@ -196,9 +210,12 @@ void ClearIncrementTables(bool motions) {
   if (motions) clear_motions();
 }
 
-void PrepareIncrement(int kstep) {
+void PrepareIncrement(int kstep, int kinc) {
   const int kind = StepKind(kstep);
-  if (kind == kImpact) reset_contact();
+  if (kind == kImpact) {
+    reset_contact();
+    start_peak_force(kstep, kinc);
+  }
   if (!create_element_tables(kstep, kind)) return;
   if (kind == kFatigue && shokriehdata::cycles.allocated() && shokriehdata::cycleprops.allocated())
     count_cycles(kstep);

@@ -298,9 +298,9 @@ void UEXTERNALDB_IOControl(int lop, int /*lrestart*/, const double* /*time*/, do
     case 0:
     case 4: job_start(); break;
     case 1:
-      if (!explicit_analysis) PrepareIncrement(kstep);
+      if (!explicit_analysis) PrepareIncrement(kstep, kinc);
       break;
-    case 7: PrepareIncrement(kstep); break;
+    case 7: PrepareIncrement(kstep, kinc); break;
     case 2: EndIncrement(dtime, kstep, kinc, explicit_analysis); break;
     case 3: job_end(); break;
     default: break;

@@ -62,8 +62,11 @@ int StepKind(int kstep);
 // from step 2 on, and in fatigue steps whose cycle table is fed from the
 // message file ("<jobfilepath>.msg") takes the cycle count from its last
 // line beginning with "CYCLE" (the second word; no such line, a missing file
-// or a word that is not a number keep max(count, 1)).
-void PrepareIncrement(int kstep);
+// or a word that is not a number keep max(count, 1)).  The first increment
+// (`kinc` at most 1) of the first impact step of a job without an earlier
+// structural-response step also sets the peak force of every impactor
+// record to 0.
+void PrepareIncrement(int kstep, int kinc);
 // Ending an increment (operation 2): in structural-response steps the peaks
 // of every impactor record are set to 0; in impact steps every impactor is
 // advanced by its scheme with the contact force of the increment, and its
