@@ -144,11 +144,13 @@ def f_spc3d(theta, tr, yt22, yc22, yt33, yc33, xt12, xt13, xt23, xcs=None, gp=(0
 
 
 def spc3d_planes(s22, s33, s23, xlow, xup):
-    """The planes SPC3D takes besides its search: 90 degrees, both limits,
-    and 1e-7 rad either side of the angles where the normal stress
-    (s22 + s33)/2 + (s33 - s22)/2 cos 2 theta - s23 sin 2 theta changes sign
-    (within [xlow, xup])."""
-    planes = [0.5 * math.pi, xlow, xup]
+    """The planes SPC3D takes besides its search: every multiple of 90
+    degrees, both limits, and 1e-7 rad either side of the angles where the
+    normal stress (s22 + s33)/2 + (s33 - s22)/2 cos 2 theta - s23 sin 2 theta
+    changes sign (within [xlow, xup])."""
+    right = [k * 90.0 * DEG for k in range(math.floor(xlow / (0.5 * math.pi)) - 1,
+                                            math.ceil(xup / (0.5 * math.pi)) + 2)]
+    planes = right + [xlow, xup]
     mean, a, b = 0.5 * (s22 + s33), 0.5 * (s33 - s22), -s23
     radius = math.hypot(a, b)
     if radius > abs(mean):
