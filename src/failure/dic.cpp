@@ -22,12 +22,28 @@ constexpr double kPeakThreshold = 0.05;
 
 namespace {
 
+// What a reading of the curves records: nothing; -1, the descent reached
+// both ends (the result stands); -2, no result.
+enum class Note { None, NoFoot, NoTwoValues, EqualPeaks };
+
+int status_of(Note n) { return n == Note::None ? 0 : n == Note::NoFoot ? -1 : -2; }
+
+void record(Note n) {
+  switch (n) {
+    case Note::None: break;
+    case Note::NoFoot:
+      report(-1, "The extreme value point of weighted stressdistribution curve can not be found");
+      break;
+    case Note::NoTwoValues: report(-2, "The stress distribution has no two distinct values"); break;
+    case Note::EqualPeaks: report(-2, "The peaks of the stress distribution are all equal"); break;
+  }
+}
+
 // One reading of the ordered curves: the critical position (0-based in the
-// reading's order) and what the reading records: status 0, -1 (the descent
-// reached both ends; the result stands) or -2 (no result), with its message.
+// reading's order) and what the reading records.
 struct Reading {
+  Note note = Note::None;
   int status = 0;
-  const char* message = nullptr;
   std::size_t crit = 0;
 };
 
@@ -45,8 +61,8 @@ Reading read_curves(const std::vector<double>& a, const std::vector<double>& b, 
   for (index_t k = 1; k <= n; ++k)
     if (a[k - 1] != a[ma - 1] && (mb == 0 || a[k - 1] > a[mb - 1])) mb = k;
   if (mb == 0) {
-    r.status = -2;
-    r.message = "The stress distribution has no two distinct values";
+    r.note = Note::NoTwoValues;
+    r.status = status_of(r.note);
     return r;
   }
   const index_t m1 = ma < mb ? ma : mb, m2 = ma < mb ? mb : ma;
@@ -83,8 +99,8 @@ Reading read_curves(const std::vector<double>& a, const std::vector<double>& b, 
     for (index_t q = first; q <= nmax; ++q)
       if (MT(q, 2) != MT(p1, 2) && (p2 == 0 || MT(q, 2) > MT(p2, 2))) p2 = q;
     if (p2 == 0) {
-      r.status = -2;
-      r.message = "The peaks of the stress distribution are all equal";
+      r.note = Note::EqualPeaks;
+      r.status = status_of(r.note);
       return r;
     }
     const index_t q1 = static_cast<index_t>(std::lround(MT(p1, 1)));
@@ -98,8 +114,8 @@ Reading read_curves(const std::vector<double>& a, const std::vector<double>& b, 
     while (left > 1 && b[left - 2] <= b[left - 1]) --left;
     while (right < n && b[right] <= b[right - 1]) ++right;
     if (left == 1 && right == n) {
-      r.status = -1;
-      r.message = "The extreme value point of weighted stressdistribution curve can not be found";
+      r.note = Note::NoFoot;
+      r.status = status_of(r.note);
     }
     crit = b[left - 1] > b[right - 1] ? left : right;
   }
@@ -161,7 +177,7 @@ void GetComprFailurebyDIC(const double* avgcomprstress, const double* coords, co
     if (ar_ < af || (same_amp && (xa[rev.crit] < xa[fwd.crit] || (same_x && rev.status < fwd.status))))
       kept = &rev;
   }
-  if (kept->status != 0) report(kept->status, kept->message);
+  record(kept->note);
   if (kept->status == -2) return;
 
   const std::size_t crit = kept->crit;
