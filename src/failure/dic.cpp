@@ -161,21 +161,22 @@ void GetComprFailurebyDIC(const double* avgcomprstress, const double* coords, co
   // edge).  Equal readings, or a rise exactly at the peak threshold, can
   // make the two readings judge differently; the lower failure load (the
   // smaller factor) counts, then the smaller |x| of the critical point,
-  // then a reading that records -1; otherwise the ordered reading.  So a
-  // window and its mirror image give the same result.
+  // then a reading that records -1; otherwise the ordered reading.  A
+  // reading refused (-2) gives way to the other one.  So a window and its
+  // mirror image give the same result.
   const Reading fwd = read_curves(a, b, z, maxtab, mintab);
-  std::vector<double> ar(a.rbegin(), a.rend()), br(b.rbegin(), b.rend());
-  Reading rev = read_curves(ar, br, z, maxtab, mintab);
+  const std::vector<double> a_rev(a.rbegin(), a.rend()), b_rev(b.rbegin(), b.rend());
+  Reading rev = read_curves(a_rev, b_rev, z, maxtab, mintab);
   if (rev.status != -2) rev.crit = un - 1 - rev.crit;  // as a position of the ordered curves
   const Reading* kept = &fwd;
-  if (fwd.status == -2 || rev.status == -2) {
-    if (fwd.status == -2) kept = rev.status == -2 ? &fwd : &rev;
-  } else {
-    const double af = std::fabs(comprstrength / b[fwd.crit]), ar_ = std::fabs(comprstrength / b[rev.crit]);
-    const bool same_amp = !(af < ar_) && !(ar_ < af);
-    const bool same_x = !(xa[fwd.crit] < xa[rev.crit]) && !(xa[rev.crit] < xa[fwd.crit]);
-    if (ar_ < af || (same_amp && (xa[rev.crit] < xa[fwd.crit] || (same_x && rev.status < fwd.status))))
-      kept = &rev;
+  if (fwd.status == -2) {
+    if (rev.status != -2) kept = &rev;
+  } else if (rev.status != -2) {
+    const double amp_fwd = std::fabs(comprstrength / b[fwd.crit]), amp_rev = std::fabs(comprstrength / b[rev.crit]);
+    const double x_fwd = xa[fwd.crit], x_rev = xa[rev.crit];
+    const bool same_amp = !(amp_fwd < amp_rev) && !(amp_rev < amp_fwd);
+    const bool same_x = !(x_fwd < x_rev) && !(x_rev < x_fwd);
+    if (amp_rev < amp_fwd || (same_amp && (x_rev < x_fwd || (same_x && rev.status < fwd.status)))) kept = &rev;
   }
   record(kept->note);
   if (kept->status == -2) return;
