@@ -144,11 +144,13 @@ def f_spc3d(theta, tr, yt22, yc22, yt33, yc33, xt12, xt13, xt23, xcs=None, gp=(0
 
 
 def spc3d_planes(s22, s33, s23, xlow, xup):
-    """The planes SPC3D takes besides its search: 90 degrees, both limits,
-    and 1e-7 rad either side of the angles where the normal stress
-    (s22 + s33)/2 + (s33 - s22)/2 cos 2 theta - s23 sin 2 theta changes sign
-    (within [xlow, xup])."""
-    planes = [0.5 * math.pi, xlow, xup]
+    """The planes SPC3D takes besides its search: every multiple of 90
+    degrees, both limits, and 1e-7 rad either side of the angles where the
+    normal stress (s22 + s33)/2 + (s33 - s22)/2 cos 2 theta - s23 sin 2 theta
+    changes sign (within [xlow, xup])."""
+    right = [k * 90.0 * DEG for k in range(math.floor(xlow / (0.5 * math.pi)) - 1,
+                                            math.ceil(xup / (0.5 * math.pi)) + 2)]
+    planes = right + [xlow, xup]
     mean, a, b = 0.5 * (s22 + s33), 0.5 * (s33 - s22), -s23
     radius = math.hypot(a, b)
     if radius > abs(mean):
@@ -250,3 +252,31 @@ def kink_larc05(stress, psi, lam, a0=53.0):
     m, _ = misaligned(stress, psi, phi0, lam.g12)
     sn, t1, tt = m[1, 1], m[0, 1], m[1, 2]
     return (tt / (st - eta_t * sn)) ** 2 + (t1 / (lam.s - eta_l * sn)) ** 2 + (max(sn, 0) / lam.yt) ** 2
+
+
+def kink_larc05_is(stress, psi, xc11, x12, x23, g12, sl_a, sl_b, st, yt_a, yt_b, a0=53.0):
+    """LaRC05 kinking with in-situ strengths on the kink plane psi: the shear
+    strength sl_b cos^2 phi + sl_a sin^2 phi and the transverse tensile
+    strength yt_b cos^2 phi + yt_a sin^2 phi (phi the misalignment); eta_L
+    and phi_C from the standard strengths x12, x23 and xc11."""
+    eta_t = -1.0 / math.tan(2 * a0 * DEG)
+    eta_l = x12 * eta_t / x23
+    pc = phi_c(x12, xc11, eta_l)
+    m, phi = misaligned(stress, psi, pc - xc11 * pc / g12, g12)
+    sn, t1, tt = m[1, 1], m[0, 1], m[1, 2]
+    c2, s2 = math.cos(phi) ** 2, math.sin(phi) ** 2
+    return ((t1 / (sl_b * c2 + sl_a * s2 - eta_l * sn)) ** 2 + (tt / (st - eta_t * sn)) ** 2
+            + (max(sn, 0.0) / (yt_b * c2 + yt_a * s2)) ** 2)
+
+
+def largest_over(f, xlow, xup, n=1801):
+    """The largest value of f on [xlow, xup]: a grid of n points, then
+    scipy's bounded minimiser within one grid step of the grid's best."""
+    from scipy.optimize import minimize_scalar
+    grid = np.linspace(xlow, xup, n)
+    values = np.array([f(x) for x in grid])
+    k = int(np.argmax(values))
+    h = grid[1] - grid[0]
+    r = minimize_scalar(lambda x: -f(x), bounds=(max(xlow, grid[k] - h), min(xup, grid[k] + h)),
+                        method="bounded", options={"xatol": 1e-12})
+    return max(values[k], -r.fun)

@@ -31,7 +31,7 @@ def F(x, dtype=np.float64):
 
 
 def err():
-    return eh.errstat, bytes(eh.errstring).decode().rstrip()
+    return int(eh.errstat), bytes(eh.errstring).decode().rstrip()
 
 
 @pytest.fixture(autouse=True)
@@ -160,6 +160,85 @@ def test_a_mirrored_window_gives_the_same_failure():
         np.testing.assert_allclose(a, b, rtol=1e-13)
         if err()[0] == -2:      # a window both ways rejects alike
             eh.rsxerr(True)
+
+
+def weighted(s, x, alpha=0.5):
+    return (1 + alpha * np.sqrt(2 * np.abs(np.asarray(x) / WIDTH))) * np.abs(s)
+
+
+@pytest.mark.parametrize("s,x,k", [
+    # Equal readings (94, 94 and 70, 70, 71, 71): read from the left the
+    # critical point was |x| 4.444 (load 12500), from the right |x| 10.
+    (-np.array([98, 94, 94, 89, 85, 79, 70, 77, 83, 82, 76, 73, 69, 72, 70, 70, 71, 71, 69.0]),
+     np.linspace(-10.0, 10.0, 19), 0),
+    # The rise 97 -> 98 is exactly the peak threshold (0.05 of the range
+    # 20): one way it made a peak (|x| 7.143), the other way none (|x| 1.429).
+    (-np.array([97, 98, 89, 95, 90, 84, 80, 78.0]), np.linspace(-10.0, 10.0, 8), 1),
+])
+def test_window_read_both_ways_takes_the_lower_failure_load(s, x, k):
+    # The lower of the two readings' loads, by hand: the strength over the
+    # weighted reading at the critical point k, the largest reading (98)
+    # at x -10 and -7.143 (the other readings: 94 at -7.778, 98 at 1.429).
+    want = 2000.0 * STRENGTH / weighted(s[k], x[k])
+    xcrit = abs(x[k])
+    assert round(want, 2) in (8163.27, 8607.55)
+    for xs in (x, -x):
+        res, dist = run(s, xs, 0.5)
+        assert err()[0] == 0
+        assert res[0] == pytest.approx(want, rel=1e-14) and res[3] == pytest.approx(xcrit, rel=1e-14)
+        # The distribution scaled by the same factor, in coordinate order.
+        order = np.argsort(xs, kind="stable")
+        np.testing.assert_allclose(dist, want / 2000.0 * np.column_stack([np.abs(s), weighted(s, xs)])[order],
+                                   rtol=1e-14)
+
+
+def integer_window(rng, n, uneven):
+    """Integer readings over a range of 20 (a rise of 1 is the peak
+    threshold), with ties; uniform or uneven coordinates."""
+    s = -rng.integers(80, 101, n).astype(float)
+    s[rng.integers(0, n)], s[rng.integers(0, n)] = -80.0, -100.0
+    x = np.sort(rng.uniform(-10.0, 10.0, n)) if uneven else np.linspace(-10.0, 10.0, n)
+    return s, x
+
+
+@pytest.mark.parametrize("uneven", [False, True])
+def test_windows_with_ties_and_threshold_steps_read_as_their_mirror(uneven):
+    # Before, about one window in seven differed from its mirror (by up to
+    # half the load).  Now load, |x| of the critical point and status agree,
+    # and the distributions are the same, listed in each call's coordinate
+    # order.
+    rng = np.random.default_rng(31 + uneven)
+    statuses = set()
+    for _ in range(400):
+        s, x = integer_window(rng, int(rng.integers(4, 22)), uneven)
+        got = []
+        for xs in (x, -x):
+            eh.rsxerr(True)
+            res, dist = run(s, xs, 0.5)
+            got.append((res, dist, err()))
+        (r1, d1, e1), (r2, d2, e2) = got
+        assert e1[0] == e2[0] and (e1[0] == 0 or e1 == e2), (s, x)
+        statuses.add(e1[0])
+        np.testing.assert_array_equal(r1, r2)
+        np.testing.assert_array_equal(d1, d2[::-1])
+        if e1[0] != -2:
+            np.testing.assert_allclose(d1[:, 1], r1[0] / 2000.0 * weighted(s, x), rtol=1e-14)
+    assert statuses >= {0, -1}
+
+
+def test_a_reading_that_refuses_gives_way_to_the_one_with_a_result():
+    # Read from the right, the counted peaks of this window are all equal
+    # (-2); read from the left they are not.  Both calls give the left
+    # reading's result, its critical point the reading 97 at |x| 9.648.
+    s = -np.array([97, 98, 96, 92, 92, 86, 88, 87, 90, 78, 81, 87, 86, 86, 90, 88, 89, 91, 98.0])
+    x = np.array([-9.6481524, -9.60269007, -8.03916346, -7.91321115, -6.97569999, -5.67495681, -3.5979324,
+                  -2.57947875, -1.98552633, -1.45076506, -0.56193109, -0.56120522, 2.84021651, 4.12984297,
+                  4.40991102, 4.58023188, 4.75935638, 5.56865785, 5.96337712])
+    want = 2000.0 * STRENGTH / weighted(97.0, x[0])
+    for xs in (x, -x):
+        res, _ = run(s, xs, 0.5)
+        assert err()[0] == 0
+        assert res[0] == pytest.approx(want, rel=1e-14) and res[3] == pytest.approx(-x[0], rel=1e-14)
 
 
 def test_central_and_u_shaped_windows_keep_their_loads():

@@ -2,12 +2,15 @@
 bilinear softening against its closed form, the six criteria, shear laws,
 plateaus and permanent strains, rate damping, deletion, energies, the short
 elastic property lists, block independence and refused input."""
+import math
+
 import numpy as np
 import pytest
 from hypothesis import given, settings, strategies as st
 from scipy import integrate
 
 import _taviro
+import failure_reference as ref
 from conftest import check_routines, fortran
 
 top = _taviro.toplevel
@@ -335,6 +338,45 @@ def library_efforts(crit, strain):
     return eff, s
 
 
+def fibre_hand_effort(s11, s22, s33, s12, s13, s23):
+    """LaRC05 fibre failure with the ply's strengths as in-situ list, written
+    out in numpy (failure_reference): tension s11/Xt11; compression 0 up to
+    Xc11/2, beyond it the largest kink index over psi in [0, pi] (a fine
+    grid refined by scipy)."""
+    if s11 >= 0.0:
+        return s11 / X11T
+    if not abs(s11) > 0.5 * X11C:
+        return 0.0
+    s = (s11, s22, s33, s12, s13, s23)
+    return ref.largest_over(lambda psi: ref.kink_larc05_is(s, psi, X11C, X12, X23, G12, X12, X13, X23, X22T, X33T),
+                            0.0, math.pi)
+
+
+def matrix_hand_effort(f, s22, s33, s12, s13, s23):
+    """The largest value of a failure function of the action-plane tractions
+    (failure_reference) over theta in [0, pi]."""
+    return ref.largest_over(lambda th: float(f(ref.action_plane(th, s22, s33, s12, s13, s23))[0]), 0.0, math.pi)
+
+
+def hand_efforts(crit, s):
+    """The efforts of library_efforts, computed apart from the library."""
+    s11, s22, s33, s12, s23, s13 = s
+    eff = {0: fibre_hand_effort(max(s11, 0), s22, s33, s12, s13, s23),
+           1: fibre_hand_effort(min(s11, 0), s22, s33, s12, s13, s23)}
+    if crit == 5:
+        del eff[0]
+    if crit in (3, 4):
+        eff[2] = 0.0
+        if s22 > 0 and crit == 3:
+            eff[2] = matrix_hand_effort(lambda tr: ref.f_larc05(tr, X22T, X22C, X12), s22, s33, s12, s13, s23)
+        if s22 > 0 and crit == 4:
+            eff[2] = matrix_hand_effort(lambda tr: ref.f_camanho(tr, X22T, X12, X23), s22, s33, s12, s13, s23)
+    if crit == 6:
+        for z, v in ((2, max(s22, 0)), (3, min(s22, 0))):
+            eff[z] = matrix_hand_effort(lambda tr: ref.f_puck(tr, X22T, X22C, X12), v, s33, s12, s13, s23)
+    return eff
+
+
 @pytest.mark.parametrize("crit, strain", [
     (3, STRAIN_MIX), (4, STRAIN_MIX), (5, [-8e-3, 1e-3, 0, 8e-3, 0, 6e-3]), (6, STRAIN_MIX),
     (6, [4e-3, -1.5e-2, 0, 8e-3, 3e-3, 1e-3]), (3, [-1.2e-2, 2e-3, 0, 6e-3, 0, 5e-3]),
@@ -343,15 +385,20 @@ def test_criteria_efforts_are_the_library_criteria(crit, strain):
     """The efforts stored per mode (stress measures) are those of the named
     library criteria with the stated arguments (fibre call with the ply's
     x23 and x12, in-situ strengths from the allowables); criteria 3, 4 store the
-    fracture angle of the matrix search."""
+    fracture angle of the matrix search.  Beside that wiring check, each
+    effort against the criterion written out in numpy: the golden-section
+    search with its 4 degree step ends within 5e-4 below the maximum."""
     p = props(es_flag=2, criterion_flag=crit, stiff_deg_flag=0)
     _, st_, _, _ = one_step(p, strain)
     eff, s = library_efforts(crit, strain)
     assert eff, "no criterion to compare"
+    hand = hand_efforts(crit, s)
+    assert set(hand) == set(eff)
     for z, want in eff.items():
         got = st_[0, EFFORT + z]
         w = want[0] if isinstance(want, tuple) else want
         assert got == pytest.approx(w, rel=1e-12, abs=1e-14), (z, got, w)
+        assert hand[z] * (1 - 5e-4) <= got <= hand[z] * (1 + 1e-12), (z, got, hand[z])
     evaluated = {3: 3, 4: 3, 5: 6, 6: 4}[crit]
     assert not st_[0, EFFORT + evaluated:EFFORT + 9].any()
     if crit in (3, 4) and eff[2][0] >= 1.0:
@@ -422,6 +469,11 @@ def test_fibre_compression_effort_is_the_criterion_at_the_ply_strengths(crit, es
     want = fibre_compression_reference(COMP_PATH[-1])
     assert 0.5 < want < 1.0
     assert st_[EFFORT + 1] == pytest.approx(want, rel=1e-12)
+    # The kinking criterion written out in numpy at the same stress.
+    s11, s22, s33, s12, s23, s13 = ortho_stiffness(E11C, E22C) @ np.asarray(COMP_PATH[-1])
+    hand = fibre_hand_effort(min(s11, 0.0), s22, s33, s12, s13, s23)
+    assert round(hand, 4) == 0.5383
+    assert hand * (1 - 5e-4) <= st_[EFFORT + 1] <= hand * (1 + 1e-12)
 
 
 # Moduli and strengths scale with the stress unit; fracture energies with

@@ -323,6 +323,54 @@ def test_core_crushing():
     assert cc.ccpetras(0.0, -1.0, 2.0, t0, t0, t0, 0.0, x13, x23) == math.inf
 
 
+def besant_decimal(s33, tau, xc33, x13, x23, n):
+    """The Besant point effort in 60-digit decimals (ratios exact, powers by
+    exp/ln)."""
+    with decimal.localcontext() as ctx:
+        ctx.prec = 60
+        D = decimal.Decimal
+        ratios = [abs(D(s33)) / D(xc33), abs(D(tau[0])) / D(x23), abs(D(tau[1])) / D(x13)]
+        total = sum((r.ln() * D(n)).exp() for r in ratios if r > 0)
+        return float(((total.ln()) / D(n)).exp()) if total > 0 else 0.0
+
+
+@pytest.mark.parametrize("n", [40.0, 200.0, 2000.0])
+def test_besant_at_large_exponents_in_any_unit(n):
+    # Raising stress and strength apart overflowed (Pa with n 40, MPa with
+    # n 200): the point effort was NaN and skipped (the unloaded point then
+    # gave 0.0 for 2/3) or inf where about 1.1 is right.  The ratios give
+    # the same effort in every unit, tending to the largest ratio.
+    xc33, x13, x23 = 150.0, 2.0, 1.5
+    cases = [((0.0, -100.0, 0.0), ([0.0, 0.0], [0.0, 0.0], [0.0, 0.0]), 100.0 / 150.0),
+             ((-165.0, -10.0, 1.0), ([1.0, 1.2], [0.0, 0.0], [9.0, 9.0]), None),
+             ((-150.0, -150.0, -150.0), ([1.5, 2.0], [1.5, 2.0], [1.5, 2.0]), None),
+             ((-1e-3, -2e-3, 0.0), ([1e-5, 0.0], [0.0, 1e-5], [0.0, 0.0]), 2e-3 / 150.0)]
+    for s33, tau, only in cases:
+        want = max(besant_decimal(s, t, xc33, x13, x23, n) for s, t in zip(s33, tau) if s <= 0.0)
+        if only is not None:  # one ratio alone: the effort is that ratio
+            assert want == pytest.approx(only, rel=1e-15)
+        for unit in (1.0, 1e6, 1e-3, 1e3, 6.894757e-3):  # MPa, Pa, GPa, kPa, ksi
+            got = cc.ccbesant(*(unit * np.array(s33)), *(list(unit * np.array(t)) for t in tau),
+                              unit * xc33, unit * x13, unit * x23, n)
+            assert got == pytest.approx(want, rel=1e-13), (s33, unit)
+    # Three equal ratios: 3^(1/n) times the ratio.
+    got = cc.ccbesant(-150e6, 1.0, 1.0, [1.5e6, 2e6], [0.0, 0.0], [0.0, 0.0], 150e6, 2e6, 1.5e6, n)
+    assert got == pytest.approx(3.0 ** (1.0 / n), rel=1e-14)
+
+
+@settings(max_examples=40, deadline=None)
+@given(s=st.tuples(*[st.floats(-10.0, 10.0, allow_nan=False)] * 3),
+       tau=st.tuples(*[st.floats(-3.0, 3.0, allow_nan=False)] * 6),
+       n=st.floats(0.5, 8.0))
+def test_besant_at_ordinary_exponents_against_decimals(s, tau, n):
+    xc33, x13, x23 = 5.0, 2.0, 1.5
+    taus = (tau[0:2], tau[2:4], tau[4:6])
+    # A point in tension has the effort 1e-20.
+    want = max(besant_decimal(p, t, xc33, x13, x23, n) if p <= 0.0 else 1e-20 for p, t in zip(s, taus))
+    got = cc.ccbesant(*s, *(list(t) for t in taus), xc33, x13, x23, n)
+    assert got == pytest.approx(want, rel=1e-14, abs=1e-300)
+
+
 @settings(max_examples=40, deadline=None)
 @given(s=st.tuples(*[st.floats(-10.0, 10.0, allow_nan=False)] * 3),
        tau=st.tuples(*[st.floats(-3.0, 3.0, allow_nan=False)] * 6))

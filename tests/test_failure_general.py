@@ -376,8 +376,8 @@ def test_drucker_prager(di1, d0, d1):
 
 
 @pytest.mark.parametrize("unit", [1e-3, 1.0, 1e6])  # GPa, MPa, Pa
-@pytest.mark.parametrize("share,failed", [(0.0, False), (0.99, False), (0.999999, False), (1.0 + 1e-9, True),
-                                          (1.5, True)])
+@pytest.mark.parametrize("share,failed", [(0.0, False), (0.99, False), (0.999999, False), (1.0, True),
+                                          (1.0 + 1e-9, True), (1.5, True)])
 def test_drucker_prager_threshold_does_not_depend_on_the_unit(unit, share, failed):
     # Uniaxial tension at a share of xt: the surface passes through xt.
     xt, xc = 60.0 * unit, 110.0 * unit
@@ -386,3 +386,24 @@ def test_drucker_prager_threshold_does_not_depend_on_the_unit(unit, share, faile
     assert float(out) == pytest.approx(2 * xc * (1 - share) * xt / ((xt + xc) * math.sqrt(3)), rel=1e-6,
                                        abs=1e-12 * xt)
     assert float(d) == (1.0 if failed else 0.0)
+
+
+UNITS = {"MPa": 1.0, "Pa": 1e6, "GPa": 1e-3, "kPa": 1e3, "psi": 1.0 / 6.894757e-3}
+
+
+@pytest.mark.parametrize("unit", list(UNITS))
+def test_drucker_prager_uniaxial_strengths_lie_on_the_surface_in_every_unit(unit):
+    # The surface passes through uniaxial xt and -xc (di1 = 0 there by
+    # construction), so either stress fails, along any axis; rounding left a
+    # di1 of either sign (before: (60, 120) failed in MPa only, (80, 200) in
+    # GPa only).  A share 1e-9 inside stays intact.
+    rng = np.random.default_rng(11)
+    pairs = np.vstack([[[60.0, 120.0], [80.0, 200.0], [53.7, 171.3]], rng.uniform(5.0, 300.0, (200, 2))])
+    for xt, xc in pairs * UNITS[unit]:
+        for axis in range(3):
+            for stress, failed in ((xt, 1.0), (-xc, 1.0), ((1 - 1e-9) * xt, 0.0), (-(1 - 1e-9) * xc, 0.0)):
+                s = np.zeros(6)
+                s[axis] = stress
+                d, out = np.array(0.0), np.array(0.0)
+                gp.gpdruckerprager(s, xt, xc, d, out)
+                assert float(d) == failed, (unit, xt, xc, axis, stress, float(out))

@@ -373,6 +373,80 @@ def test_spc3d_at_five_degrees_finds_the_maximum_of_a_fine_scan(gsflag):
     assert effort == pytest.approx(1.08114, rel=1e-5)
 
 
+# The example of the kinks beyond 90 degrees: its largest value over the
+# windows below lies on a multiple of 90 degrees that neither a scan nor the
+# golden section lands on.
+KINK_STATE = (-40.0, -20.0, 5.0, 3.0, 30.0)
+KINK_STRENGTHS = (2000.0, 1200.0, 50.0, 200.0, 55.0, 210.0, 80.0, 75.0, 60.0)
+
+
+def spc3d_ref(s, strengths, theta):
+    theta = np.atleast_1d(np.asarray(theta, float))
+    return ref.f_spc3d(theta, ref.action_plane(theta, *s), *strengths[2:])
+
+
+@pytest.mark.parametrize("gsflag", [0, 1])
+@pytest.mark.parametrize("salims,kink", [((178.0, 182.0), 180.0), ((153.0, 213.0), 180.0),
+                                         ((-117.0, -57.0), -90.0), ((-3.0, 1.5), 0.0), ((263.0, 277.0), 270.0)])
+def test_spc3d_takes_every_multiple_of_ninety_degrees_within_its_limits(salims, kink, gsflag):
+    # Before: (178, 182) gave 0.37991 in both modes, (153, 213) 0.35848 by
+    # scan and 0.52535 by golden section, (-117, -57) 0.40264 / 0.56169.
+    want = float(spc3d_ref(KINK_STATE, KINK_STRENGTHS, kink * DEG)[0])
+    fine = np.arange(salims[0], salims[1] + 1e-9, 0.01) * DEG
+    assert want > np.max(spc3d_ref(KINK_STATE, KINK_STRENGTHS, fine[np.abs(fine - kink * DEG) > 1e-9]))
+    effort, _ = mc.mcrckspc3d(*KINK_STATE, *KINK_STRENGTHS, salims=list(salims), gsflag=gsflag)
+    assert effort == pytest.approx(want, rel=1e-12)
+    assert round(float(spc3d_ref(KINK_STATE, KINK_STRENGTHS, 180 * DEG)[0]), 5) == 0.53098
+    # At failure the angle is the multiple itself.
+    scale = 1.001 / effort
+    e, theta = mc.mcrckspc3d(*(scale * np.array(KINK_STATE)), *KINK_STRENGTHS, salims=list(salims),
+                             gsflag=gsflag, outtheta=-1.0)
+    assert theta == kink * DEG and e == pytest.approx(1.001, rel=1e-12)
+
+
+def spc3d_window_fine(s, strengths, lo, hi):
+    """The largest value over a 0.01 degree grid of [lo, hi] degrees plus the
+    planes of the kinks and jumps and the limits, and over those planes
+    alone."""
+    planes = ref.spc3d_planes(s[0], s[1], s[4], lo * DEG, hi * DEG)
+    grid = np.concatenate([np.arange(lo, hi, 0.01) * DEG, planes])
+    return float(np.max(spc3d_ref(s, strengths, grid))), float(np.max(spc3d_ref(s, strengths, planes)))
+
+
+@pytest.mark.parametrize("gsflag", [0, 1])
+def test_spc3d_over_random_windows_finds_the_maximum_of_a_fine_scan(gsflag):
+    # Random windows (a third across 0 or 180 degrees) and random states:
+    # never below a kink, and within 1 % of the fine scan (the largest
+    # shortfall measured on larger samples is 0.7 % for the 5 degree scan,
+    # from smooth peaks between its grid points).
+    rng = np.random.default_rng(17)
+    states = np.vstack([rng.uniform(-1.0, 1.0, (40, 5)) * [100.0, 100.0, 60.0, 60.0, 60.0],
+                        rng.normal(size=(40, 5)) * [150.0, 150.0, 40.0, 40.0, 40.0]])
+    for k, s in enumerate(states):
+        centre = rng.choice([0.0, 90.0, 180.0, -90.0]) if k % 3 == 0 else rng.uniform(-200.0, 200.0)
+        lo = centre - rng.uniform(0.5, 100.0)
+        hi = lo + rng.uniform(1.0, 200.0) if k % 3 else centre + rng.uniform(0.5, 100.0)
+        effort, _ = mc.mcrckspc3d(*s, *SPC3D_STRENGTHS, salims=[lo, hi], sainc=5.0, gsflag=gsflag)
+        fine, planes = spc3d_window_fine(s, SPC3D_STRENGTHS, lo, hi)
+        assert planes * (1 - 1e-12) <= effort <= fine * (1 + 1e-6), (s, lo, hi)
+        assert effort >= fine * (1 - 1e-2), (s, lo, hi)
+
+
+@pytest.mark.parametrize("gsflag", [0, 1])
+def test_spc3d_window_shifted_by_half_turns_gives_the_same_effort(gsflag):
+    # The effort has the period 180 degrees: (178, 182) is (-2, 2) and
+    # (358, 362); windows shifted by multiples of 180 degrees agree.
+    rng = np.random.default_rng(23)
+    for _ in range(40):
+        s = rng.normal(size=5) * [80.0, 80.0, 40.0, 40.0, 40.0]
+        lo = rng.uniform(-10.0, 170.0)
+        hi = lo + rng.uniform(1.0, 60.0)
+        ref_effort = mc.mcrckspc3d(*s, *SPC3D_STRENGTHS, salims=[lo, hi], gsflag=gsflag)[0]
+        for shift in (-360.0, -180.0, 180.0):
+            e = mc.mcrckspc3d(*s, *SPC3D_STRENGTHS, salims=[lo + shift, hi + shift], gsflag=gsflag)[0]
+            assert e == pytest.approx(ref_effort, rel=1e-9), (s, lo, hi, shift)
+
+
 @pytest.mark.parametrize("sainc", [2.0, 4.0, 8.0])
 def test_spc3d_mirrored_states_give_the_same_effort(sainc):
     # Mirrored through axis 3 (s13, s23 negated) the plane at theta goes to
@@ -594,6 +668,8 @@ def test_spc3d_search_limits_must_be_finite(salims):
     effort, _ = call("mcrckspc3d", T300, (-150.0, 0.0, 90.0, 0.0, 0.0), salims=salims)
     assert effort == 0.0
     assert int(eh.errstat) == -2
+    assert eh.errstring.tobytes().decode().strip() == \
+        "Fracture-plane search: the search limits must be finite and ordered"
 
 
 def test_huge_steps_and_reversed_limits_end():
@@ -601,7 +677,18 @@ def test_huge_steps_and_reversed_limits_end():
     s = (-150.0, 0.0, 90.0, 0.0, 0.0)
     for gsflag in (0, 1):
         assert math.isfinite(call("mcrcklarc05", lam, s, sainc=1e300, gsflag=gsflag)[0])
-        assert math.isfinite(call("mcrckspc3d", lam, s, salims=[178.0, 2.0], gsflag=gsflag)[0])
+        assert int(eh.errstat) == 0
+        # Limits written the other way round are ambiguous (the ordered
+        # window, or the one across 180 degrees): refused.
+        assert call("mcrckspc3d", lam, s, salims=[178.0, 2.0], gsflag=gsflag, outtheta=-1.0) == (0.0, -1.0)
+        assert int(eh.errstat) == -2
+        assert eh.errstring.tobytes().decode().strip() == \
+            "Fracture-plane search: the search limits must be finite and ordered"
+        eh.rsxerr(True)
+        # Equal limits are one plane.
+        e, _ = call("mcrckspc3d", lam, s, salims=[2.0, 2.0], gsflag=gsflag)
+        assert e == pytest.approx(float(reference_f("mcrckspc3d", lam, s, np.array([2 * DEG]))[0]), rel=1e-12)
+        assert int(eh.errstat) == 0
 
 
 @pytest.mark.parametrize("gsflag", [0, 1])

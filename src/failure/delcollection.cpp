@@ -104,8 +104,16 @@ double CCBesant(double s33u, double s33m, double s33l, const double* taou, const
                 double xc33, double x13, double x23, double besantexponent) {
   const double n = besantexponent;
   return core_effort({s33u, s33m, s33l}, {taou, taom, taol}, [&](double s33, const double* tau) {
-    return std::pow(std::pow(std::abs(s33), n) / std::pow(xc33, n) + std::pow(std::abs(tau[0]), n) /
-                    std::pow(x23, n) + std::pow(std::abs(tau[1]), n) / std::pow(x13, n), 1.0 / n);
+    // The n-norm of the three stress ratios, free of the stress unit: taken
+    // relative to the largest ratio m (positive and finite), so that no
+    // power overflows or underflows at large exponents,
+    // m (sum (r/m)^n)^(1/n).
+    const double r[3] = {std::abs(s33) / xc33, std::abs(tau[0]) / x23, std::abs(tau[1]) / x13};
+    const double m = std::max({r[0], r[1], r[2]});
+    if (m > 0.0 && std::isfinite(m)) {
+      return m * std::pow(std::pow(r[0] / m, n) + std::pow(r[1] / m, n) + std::pow(r[2] / m, n), 1.0 / n);
+    }
+    return std::pow(std::pow(r[0], n) + std::pow(r[1], n) + std::pow(r[2], n), 1.0 / n);
   });
 }
 

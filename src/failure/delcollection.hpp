@@ -43,7 +43,8 @@ namespace taviro::cccollection {
 // Petras: |s33|/xc33 + |tau(1)|/x23 + |tau(2)|/x13.
 double CCPetras(double s33u, double s33m, double s33l, const double* taou, const double* taom, const double* taol,
                 double xc33, double x13, double x23);
-// Besant: (|s33|^n/xc33^n + |tau(1)|^n/x23^n + |tau(2)|^n/x13^n)^(1/n).
+// Besant: ((|s33|/xc33)^n + (|tau(1)|/x23)^n + (|tau(2)|/x13)^n)^(1/n), formed
+// relative to the largest ratio (no overflow at large exponents).
 double CCBesant(double s33u, double s33m, double s33l, const double* taou, const double* taom, const double* taol,
                 double xc33, double x13, double x23, double besantexponent);
 

@@ -13,10 +13,13 @@ namespace taviro::dic {
 // strain, failure stress, |x| of the critical point); the columns of
 // fcomprstressdistribution(nstress, 2) are the actual and the weighted curve
 // (ordered by coordinate, absolute values) scaled by the same factor.
+// The ordered curves are read as ordered and reversed; where the readings
+// differ, the lower failure load counts (then the smaller |x|, then the
+// reading that records -1; a reading refused with -2 gives way to the
+// other), so a window and its mirror image give the same results.
 // A descent of the weighted curve that reaches both ends records -1 and goes
-// on; nstress < 1, a distribution without a distinct second value, without a
-// peak of the normalised curve or whose peaks are all equal record -2 and
-// leave both results zero.
+// on; nstress < 1, a distribution without a distinct second value, or whose
+// peaks are all equal (both ways) record -2 and leave both results zero.
 void GetComprFailurebyDIC(const double* avgcomprstress, const double* coords, const double* plythickness,
                           double alpha, double comprstrength, double load, double displacement, double length,
                           double width, double* fresult, double* fcomprstressdistribution, int nplies, int nstress);

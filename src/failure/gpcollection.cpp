@@ -169,11 +169,16 @@ void GPDruckerPrager(const double* stress, double xt, double xc, double& d, doub
   constexpr double rs3 = 0.5773502691896258;  // 1/sqrt(3)
   constexpr double ts3 = 1.1547005383792517;  // 2/sqrt(3)
   const double q = mises6(stress);
-  di1 = (xt - xc) / (xt + xc) * trace3(stress) * rs3 + xt * xc / (xt + xc) * ts3 - std::sqrt(q * q / 3.0);
+  // di1 of the unstressed state, 2 xt xc/((xt + xc) sqrt 3).
+  const double di1_0 = xt * xc / (xt + xc) * ts3;
+  di1 = (xt - xc) / (xt + xc) * trace3(stress) * rs3 + di1_0 - std::sqrt(q * q / 3.0);
   if (no_damage_value(di1, stress)) {
     d = failure::kNaN;
-  } else if (di1 <= 0.0) {
+  } else if (di1 <= 1e-12 * std::abs(di1_0)) {
     // On or beyond the surface (di1 is the distance inside it): failed.
+    // Uniaxial stresses at xt or -xc leave a di1 of rounding size and
+    // either sign (below 1.5e-15 xt xc/(xt + xc)); a band of 1e-12 of the
+    // unstressed distance counts them as on the surface in every unit.
     d = 1.0;
   } else {
     d = std::max(0.0, d);

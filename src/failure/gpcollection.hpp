@@ -73,8 +73,9 @@ void GPRaghava(const double* stress, double xt, double xc, double& d);
 // Bauwens: f = ((1/xt + 1/xc) q + (1/xt - 1/xc) I1)/2; d = min(1, max(f, d)).
 void GPBauwens(const double* stress, double xt, double xc, double& d);
 // Drucker-Prager: di1 = the stress distance of the state from the surface,
-// positive inside; d = 1 once di1 <= 1 (on or outside the surface, or
-// within one stress unit of it), else d = max(0, d).
+// positive inside; d = 1 once di1 <= 1e-12 of the unstressed state's di1,
+// 2 xt xc/((xt + xc) sqrt 3) (on or outside the surface, rounding
+// included), else d = max(0, d).
 void GPDruckerPrager(const double* stress, double xt, double xc, double& d, double& di1);
 
 }  // namespace taviro::gpcollection

@@ -115,12 +115,13 @@ LarcMatrix larc_matrix(const double* a0, double xc22, double x12) {
 
 // The planes SPC3D's search may miss, taken into r where their value is
 // larger (the search's own result wins ties, then the planes in this
-// order): the plane at 90 degrees (when it lies within [xlow, xup]), where
-// |cos theta| and |sin 2 theta| have a kink; both limits exactly (they are
-// not the same plane, and the scan's sum of steps may pass the upper one);
-// and the planes 1e-7 rad either side of each angle where the normal
-// stress s33 c^2 + s22 s^2 - 2 s23 s c changes sign, where the effort
-// jumps between its tension and compression strengths (within the limits).
+// order): every multiple of 90 degrees within [xlow, xup] (ascending; at
+// most kMaxScanAngles of them), where |cos theta|, |sin theta| or
+// |sin 2 theta| have a kink; both limits exactly (they are not the same
+// plane, and the scan's sum of steps may pass the upper one); and the
+// planes 1e-7 rad either side of each angle where the normal stress
+// s33 c^2 + s22 s^2 - 2 s23 s c changes sign, where the effort jumps
+// between its tension and compression strengths (within the limits).
 template <class F>
 void spc3d_planes(F& f, SearchResult& r, double xlow, double xup, double s22, double s33, double s23) {
   auto take = [&](double x) {
@@ -130,8 +131,13 @@ void spc3d_planes(F& f, SearchResult& r, double xlow, double xup, double s22, do
       r.angle = x;
     }
   };
-  const double right = 90.0 * kDegToRad;
-  if (right >= xlow && right <= xup) take(right);
+  // The plane k 90 degrees, formed as the limits are (degrees times the
+  // radian factor), so that a limit written as a multiple is that plane.
+  auto right = [](double k) { return (k * 90.0) * kDegToRad; };
+  double k = std::ceil(xlow / (0.5 * kPi));
+  if (right(k - 1.0) >= xlow) k -= 1.0;
+  if (right(k) < xlow) k += 1.0;
+  for (double n = 0.0; n < failure::kMaxScanAngles && right(k + n) <= xup; n += 1.0) take(right(k + n));
   take(xlow);
   take(xup);
   // The normal stress over cos^2: s22 t^2 - 2 s23 t + s33 in t = tan theta,
@@ -308,7 +314,7 @@ double MCrckSPC3D(double s22, double s33, double s12, double s13, double s23, do
   };
   const bool finite = all_finite(s22, s33, s12, s13, s23);
   SearchResult r = plane_search(f, xlow, xup, step_rad(sainc, 2.0), flag_or(gsflag, 0), 100, finite);
-  if (r.done && finite && xlow <= xup) spc3d_planes(f, r, xlow, xup, s22, s33, s23);
+  if (r.done && finite) spc3d_planes(f, r, xlow, xup, s22, s33, s23);
   return finish(r, outtheta);
 }
 

@@ -73,8 +73,9 @@ double MCrckWiegand(double s22, double s33, double s12, double s13, double s23, 
 
 // SPC3D criterion: tensile shear strengths xt12, xt13, xt23 and compressive
 // ones xcs (default the tensile ones), gp = (g1, g2) default (0.3, -0.3),
-// search limits salims in degrees default (2, 178), step default 2 degrees.
-// Besides the search, the planes where the effort has a kink or a jump and
+// search limits salims in degrees default (2, 178) (finite and ordered, else
+// -2 and effort 0), step default 2 degrees.  Besides the search, the planes
+// where the effort has a kink (every multiple of 90 degrees) or a jump and
 // both limits are evaluated.  xt11 and xc11 are not used.
 double MCrckSPC3D(double s22, double s33, double s12, double s13, double s23, double xt11, double xc11, double xt22,
                   double xc22, double xt33, double xc33, double xt12, double xt13, double xt23,

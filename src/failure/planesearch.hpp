@@ -39,15 +39,17 @@ struct SearchResult {
 };
 
 // Checks the search settings: a step that is not positive and finite, an
-// interval end that is not finite, or a scan of more than kMaxScanAngles
-// trial angles is recorded (code -2) and refused.
+// interval end that is not finite, a lower end above the upper one (a
+// window written the other way round is ambiguous: the ordered window, or
+// the one across the period?), or a scan of more than kMaxScanAngles trial
+// angles is recorded (code -2) and refused.
 inline bool search_settings_ok(double xlow, double xup, double dx, int gsflag) {
   if (!(dx > 0.0) || !std::isfinite(dx)) {
     report(-2, "Fracture-plane search: the step must be positive and finite");
     return false;
   }
-  if (!std::isfinite(xlow) || !std::isfinite(xup)) {
-    report(-2, "Fracture-plane search: the search limits must be finite");
+  if (!std::isfinite(xlow) || !std::isfinite(xup) || xlow > xup) {
+    report(-2, "Fracture-plane search: the search limits must be finite and ordered");
     return false;
   }
   if (gsflag != 1 && (xup - xlow) / dx > kMaxScanAngles) {
