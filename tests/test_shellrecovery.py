@@ -254,6 +254,34 @@ def test_equilibrium_through_any_flat_laminate(layup, coef, gpid):
     assert tn[-1, 0] == pytest.approx(-load, rel=1e-7, abs=1e-9 * scale)
 
 
+@pytest.mark.parametrize("angles,thick", [([0.0, 90.0], [0.2, 0.4]), ([0.0, 90.0], [0.125, 0.25]),
+                                          ([0.0, 0.0, 90.0], [0.25, 0.25, 0.125])])
+def test_normal_stress_where_a_ply_bottom_mirrors_its_middle(errors, angles, thick):
+    """Stacks in which a ply's bottom lies at minus its middle (thickness
+    below it = thickness above it + half the ply), under w = a x^2/2.  The
+    reference comes from the recovery's own shear stresses: their differences
+    between in-plane points give d tau_xz/dx + d tau_yz/dy at every section
+    point; a numpy parabola per ply through them, integrated from 0 at the
+    bottom face, gives s33 at every height of the z table, and Simpson's rule
+    the top face's -(dQxz/dx + dQyz/dy)."""
+    args = model(angles, thick, [PAGANO_PLY] * len(angles), lambda x, y: (0, 0, 0.01 * x * x / 2, 0, 0))
+    tau = {}
+    for g in (1, 2, 4):                  # (+, -) is 2g to the right of (-, -), (-, +) 2g above it
+        tn, ts = recover(args, gpid=g)
+        tau[g] = to_section_axes(ts[:, :, g - 1, 0], angles, 3)
+    assert int(errors.errstat) == 0
+    assert np.isfinite(tn).all()
+    dtau = ((tau[2][:, 1] - tau[1][:, 1]) + (tau[4][:, 0] - tau[1][:, 0])) / (2 * GAUSS)
+    z, want = args["plyzcoord"][:, 0], [0.0]
+    for i in range(len(thick)):
+        zz, d = z[2 * i:2 * i + 3], dtau[3 * i:3 * i + 3]
+        prim = np.polyint(np.polyfit(zz, -d, 2))
+        want += [want[2 * i] + np.polyval(prim, zz[k]) - np.polyval(prim, zz[0]) for k in (1, 2)]
+    dq = sum(t / 6 * (p[0] + 4 * p[1] + p[2]) for t, p in zip(thick, dtau.reshape(-1, 3)))
+    assert tn[-1, 0] == pytest.approx(-dq, rel=1e-12)
+    np.testing.assert_allclose(tn[:, 0], want, rtol=0, atol=1e-12 * abs(dq))
+
+
 # ------------------------------------------------------- Pagano (1969)
 
 
