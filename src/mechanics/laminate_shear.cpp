@@ -127,10 +127,16 @@ void ply_integrand(const double* props, double angle_d, bool thermal, double* m)
 
 // Everything the small f matrix of a stack needs, formed once: the off-axis
 // reduced stiffness and faces of every ply, the partial stiffness sums below
-// every ply, and the transformation to the axes of the decoupling angle.
-// Each evaluation then forms the partial stiffness at its height from the
-// sums below its ply, term by term in the order the partial stiffness
-// routines use, so a table of the stack and a single call agree exactly.
+// every ply, and the decoupling axes.  Each evaluation then forms the partial
+// stiffness at its height from the sums below its ply, term by term in the
+// order the partial stiffness routines use, so a table of the stack and a
+// single call agree exactly.
+//
+// The shape is decoupled in the axes of the stack's dominant family.  Where
+// families tie in weight, picking one of them would tie the shape to the
+// frame (the pick cannot turn with the stack and turn over with it at once),
+// so the shape is the mean of the tied families' shapes, each formed in its
+// own decoupling axes and turned back.
 class ShearShape {
  public:
   ShearShape(const double* plyelastic, const double* plyorientation, const double* plythickness, int n)
@@ -158,15 +164,22 @@ class ShearShape {
         sb[k] += q[k] * dz2;
       }
     }
-    const double phi = GetDecoupAngle(plyelastic, plyorientation, plythickness, n_) * kDegToRad;
-    double t[9];
-    lamina::GetNyeTransformationMatrix(phi, t, 3, 0, 1);
-    transpose3(t, tt_);
-    math::MatrixInverse(tt_, tinvt_, 3);
-    static constexpr double ez[3] = {0.0, 0.0, 1.0};
-    double r[9];
-    math::GetRotationMatrix(r, ez, phi);
-    r2_[0] = r[0], r2_[1] = r[1], r2_[2] = r[3], r2_[3] = r[4];
+    // The decoupling axes of the dominant family, or of every tied one.
+    std::vector<double> angles(static_cast<std::size_t>(n_));
+    const int nfam = GetDecoupFamilies(plyelastic, plyorientation, plythickness, n_, angles.data());
+    axes_.resize(static_cast<std::size_t>(nfam));
+    for (int f = 0; f < nfam; ++f) {
+      Axes& ax = axes_[static_cast<std::size_t>(f)];
+      const double phi = angles[static_cast<std::size_t>(f)] * kDegToRad;
+      double t[9];
+      lamina::GetNyeTransformationMatrix(phi, t, 3, 0, 1);
+      transpose3(t, ax.tt);
+      math::MatrixInverse(ax.tt, ax.tinvt, 3);
+      static constexpr double ez[3] = {0.0, 0.0, 1.0};
+      double r[9];
+      math::GetRotationMatrix(r, ez, phi);
+      ax.r2[0] = r[0], ax.r2[1] = r[1], ax.r2[2] = r[3], ax.r2[3] = r[4];
+    }
   }
 
   int plies() const { return n_; }
@@ -188,24 +201,49 @@ class ShearShape {
 
   // Small f matrix f(2,2) of ply i at height z for the factors fa, fb.
   void smallf(int i, double z, const double* fa, const double* fb, double* f) const {
-    double ap[9], bp[9], x1[9], x2[9], x[9], w[9], t[9];
+    double ap[9], bp[9], x1[9], x2[9], x[9];
     partial_a(i, z, ap);
     partial_b(i, z, bp);
     mul3(ap, fa, x1);
     mul3(bp, fb, x2);
     for (int k = 0; k < 9; ++k) x[k] = x1[k] - x2[k];
-    mul3(tinvt_, x, w);
-    mul3(w, tt_, t);
-    // R2^T diag(t(2,2), t(1,1)) R2.
+    if (axes_.size() == 1) {
+      decoupled(axes_[0], x, f);
+      return;
+    }
+    // Tied families: the mean of their shapes.
+    double sum[4] = {};
+    for (const Axes& ax : axes_) {
+      double g[4];
+      decoupled(ax, x, g);
+      for (int k = 0; k < 4; ++k) sum[k] += g[k];
+    }
+    const double count = static_cast<double>(axes_.size());
+    for (int k = 0; k < 4; ++k) f[k] = sum[k] / count;
+  }
+
+ private:
+  // The transformation into the axes of a decoupling angle and the turn of
+  // the (yz, xz) shape back from them.
+  struct Axes {
+    double tt[9] = {}, tinvt[9] = {}, r2[4] = {};
+  };
+
+  // The shape in the section axes from x = aprt fa - bprt fb: t = T^-T x T^T
+  // in the decoupling axes, of which only the direct terms are kept (y to
+  // yz, x to xz), turned back: R2^T diag(t(2,2), t(1,1)) R2.
+  static void decoupled(const Axes& ax, const double* x, double* f) {
+    double w[9], t[9];
+    mul3(ax.tinvt, x, w);
+    mul3(w, ax.tt, t);
     const double dy = t[4], dx = t[0];
-    const double r11 = r2_[0], r21 = r2_[1], r12 = r2_[2], r22 = r2_[3];
+    const double r11 = ax.r2[0], r21 = ax.r2[1], r12 = ax.r2[2], r22 = ax.r2[3];
     f[0] = r11 * dy * r11 + r21 * dx * r21;
     f[1] = r12 * dy * r11 + r22 * dx * r21;
     f[2] = r11 * dy * r12 + r21 * dx * r22;
     f[3] = r12 * dy * r12 + r22 * dx * r22;
   }
 
- private:
   int n_;
   std::vector<double> store_;
   double* qbar_ = nullptr;
@@ -213,7 +251,7 @@ class ShearShape {
   double* jb_ = nullptr;
   double* zb_ = nullptr;
   double* zt_ = nullptr;
-  double tt_[9] = {}, tinvt_[9] = {}, r2_[4] = {};
+  std::vector<Axes> axes_;
 };
 
 // Inverse of a ply's off-axis shear stiffness.
