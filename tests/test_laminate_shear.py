@@ -320,6 +320,148 @@ def test_quadrature_method_of_a_quasi_isotropic_stack():
     np.testing.assert_allclose(got, [[3252.48, -32.71], [-32.71, 3978.58]], atol=1e-2)
 
 
+# ------------------------------------------ families that tie in weight
+
+def stress_turn(deg):
+    """Stress vectors (x, y, xy) into axes turned by deg about z."""
+    c, s = np.cos(np.radians(deg)), np.sin(np.radians(deg))
+    return np.array([[c * c, s * s, 2 * s * c], [s * s, c * c, -2 * s * c], [-s * c, s * c, c * c - s * s]])
+
+
+def turn2(deg):
+    """(yz, xz) components into axes turned by deg about z."""
+    c, s = np.cos(np.radians(deg)), np.sin(np.radians(deg))
+    return np.array([[c, -s], [s, c]])
+
+
+def mean_shape(plies, ang, thick, families):
+    """The shear shape of method 1 built here: the equilibrium shape turned
+    into the axes of each family angle, its direct terms kept (y to yz, x to
+    xz), turned back, and averaged over the families given."""
+    g = equilibrium_shear_shape(plies, ang, thick)
+
+    def f(i, z):
+        out = np.zeros((2, 2))
+        for phi in families:
+            t = stress_turn(phi) @ g(i, z) @ np.linalg.inv(stress_turn(phi))
+            out += turn2(phi).T @ np.diag([t[1, 1], t[0, 0]]) @ turn2(phi)
+        return out / len(families)
+    return f
+
+
+def energy_h(plies, ang, thick, shape):
+    """H = [int f^T S f dz]^-1 by 3-point Gauss-Legendre per ply (exact for
+    the quartic integrand)."""
+    zf = faces(thick)
+    x, w = np.polynomial.legendre.leggauss(3)
+    total = np.zeros((2, 2))
+    for i in range(len(ang)):
+        s_inv = np.linalg.inv(lam.getoffaxisshearrigidmatrix(plies[7, i], plies[8, i], ang[i]))
+        half = (zf[i + 1] - zf[i]) / 2
+        for xi, wi in zip(x, w):
+            f = shape(i, zf[i] + (xi + 1) * half)
+            total += wi * half * f.T @ s_inv @ f
+    return np.linalg.inv(total)
+
+
+QI = [0.0, 45.0, 90.0, -45.0, -45.0, 90.0, 45.0, 0.0]
+TIED = [  # plies, angles, thicknesses, the families that weigh most
+    (np.column_stack([T300] * 8), QI, [0.125] * 8, [0.0, 45.0]),
+    (np.column_stack([T300, T300, GLASS, GLASS, GLASS, GLASS, T300, T300]), QI, [0.125] * 8, [0.0, 45.0]),
+    (np.column_stack([T300] * 2), [0.0, 45.0], [0.25] * 2, [0.0, 45.0]),
+    (np.column_stack([GLASS] * 2), [30.0, 60.0], [0.2] * 2, [30.0, 60.0]),
+    (np.column_stack([T300] * 6), [0.0, 60.0, -60.0, -60.0, 60.0, 0.0], [0.125] * 6, [0.0, 60.0, -60.0]),
+    (np.column_stack([CFRP] * 4), [0.0, 45.0, 90.0, -45.0], [0.1, 0.15, 0.15, 0.1], [0.0, 45.0]),
+    (np.column_stack([T300] * 5), [0.0, 0.0, 45.0, 90.0, 30.0], [0.125] * 5, [0.0]),  # no tie
+]
+
+
+@pytest.mark.parametrize("plies, ang, thick, families", TIED)
+def test_tied_families_share_the_mean_shape(plies, ang, thick, families):
+    """Where families tie in weight, the f table and H come from the mean of
+    the tied families' shapes, each decoupled in its own axes (built here);
+    without a tie, from the heaviest family's."""
+    ang, thick = np.array(ang), np.array(thick)
+    shape = mean_shape(plies, ang, thick, families)
+    z, tab = small_f_table(plies, ang, thick)
+    want = np.array([shape(min(p // 2, len(ang) - 1), zz).ravel(order="F") for p, zz in enumerate(z)])
+    np.testing.assert_allclose(tab, want, rtol=0.0, atol=1e-12 * np.abs(want).max())
+    h = lt.gethmatriximprovedshear(*stack(ang, thick, plies))
+    np.testing.assert_allclose(h, energy_h(plies, ang, thick, shape), rtol=0.0, atol=1e-12 * np.abs(h).max())
+    sl, th, t, _, pe = section(plies, ang, thick)
+    assert np.array_equal(lt.getsectionhmatrix(sl, th, t, pe)[:, :, 0], h)
+
+
+def test_a_stack_next_to_a_tie_takes_its_heavier_family():
+    """[0/45/90/-45]s with one ply a nanometre (1e-6 mm) thicker: the
+    family of that ply decides alone, and H jumps from the tie's."""
+    ang = np.array(QI)
+    plies = np.column_stack([T300] * 8)
+    tied = lt.gethmatriximprovedshear(*stack(ang, [0.125] * 8, plies))
+    for k, family in ((0, 0.0), (1, 45.0)):
+        thick = np.full(8, 0.125)
+        thick[k] += 1e-6
+        h = lt.gethmatriximprovedshear(*stack(ang, thick, plies))
+        want = energy_h(plies, ang, thick, mean_shape(plies, ang, thick, [family]))
+        np.testing.assert_allclose(h, want, rtol=0.0, atol=1e-12 * np.abs(h).max())
+        assert np.abs(h - tied).max() > 0.05 * np.abs(tied).max()
+
+
+@st.composite
+def tied_stacks(draw):
+    """Two or three families with the same plies each (material and
+    thickness), every ply at its family angle or 90, 180 or 270 degrees off,
+    in any order: the families weigh the same."""
+    base = draw(st.floats(-180.0, 180.0))
+    offsets = draw(st.lists(st.sampled_from([0.0, 15.0, 30.0, 45.0, 60.0, 75.0, 52.5]), min_size=2, max_size=3,
+                            unique=True))
+    specs = draw(st.lists(st.tuples(st.sampled_from([0, 1]), st.sampled_from([0.1, 0.125, 0.25])), min_size=1,
+                          max_size=3))
+    plies, ang, thick = [], [], []
+    for off in offsets:
+        for kind, t in specs:
+            plies.append((T300, GLASS)[kind])
+            ang.append(base + off + 90.0 * draw(st.integers(-2, 2)))
+            thick.append(t)
+    order = draw(st.permutations(range(len(ang))))
+    return np.column_stack(plies)[:, order], np.array(ang)[order], np.array(thick)[order]
+
+
+def shear_response(plies, ang, thick, r):
+    """H and the ply-axis shear stresses (bottom, middle, top of every ply)
+    of the shear force r from the section f table."""
+    _, tab = small_f_table(plies, ang, thick)
+    return lt.gethmatriximprovedshear(*stack(ang, thick, plies)), lt.getext2dshearstress(F(r), F(ang), F(tab), 3)
+
+
+@given(s=tied_stacks(), turn=st.floats(0.0, 180.0), writing=st.lists(st.integers(-2, 2), min_size=9, max_size=9))
+@FAST
+def test_tied_stacks_turn_and_turn_over_with_the_laminate(s, turn, writing):
+    """The same tied laminate turned by any angle, turned over (angles
+    negated, order reversed), read from the other face (order reversed) or
+    with its angles written 180 k degrees off through radians: the same H
+    and the same ply-axis shear stresses under the same shear force, to
+    1e-12 of the largest entry."""
+    plies, ang, thick = s
+    r = np.array([0.6, -0.8])
+    k = np.array(writing[:len(ang)])
+    axes = np.repeat((-1.0) ** k, 3)[:, None]  # a ply written 180 degrees off has its axes reversed
+    h, tau = shear_response(plies, ang, thick, r)
+    hs, ts = np.abs(h).max(), np.abs(tau).max()
+    flip = np.diag([1.0, -1.0])
+    written = np.degrees(np.radians(ang + 180.0 * k))
+    cases = [  # angles, plies and thicknesses, force, H back in the first axes, stresses back in the first order
+        (ang + turn, (plies, thick), turn2(turn).T @ r, lambda m: turn2(turn) @ m @ turn2(turn).T, lambda x: x),
+        (-ang[::-1], (plies[:, ::-1], thick[::-1]), flip @ r, lambda m: flip @ m @ flip, lambda x: x[::-1] @ flip),
+        (ang[::-1], (plies[:, ::-1], thick[::-1]), r, lambda m: m, lambda x: x[::-1]),
+        (written, (plies, thick), r, lambda m: m, lambda x: axes * x),
+    ]
+    for a, (p, t), force, back_h, back_tau in cases:
+        h2, tau2 = shear_response(p, a, t, force)
+        np.testing.assert_allclose(back_h(h2), h, rtol=0.0, atol=1e-12 * hs)
+        np.testing.assert_allclose(back_tau(tau2), tau, rtol=0.0, atol=1e-12 * ts)
+
+
 # ------------------------------------------------------- shear stiffness
 
 @pytest.mark.parametrize("method", [0, 1, 2])
