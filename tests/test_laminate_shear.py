@@ -676,6 +676,55 @@ def test_cd_forms_without_curvature_are_second_integrals(cdflag, power):
     assert np.allclose(got, want, rtol=1e-11, atol=1e-13 * np.abs(want).max())
 
 
+def weighted_first_integral(plies, ang, thick, ki, kj, power):
+    """P(z) = integral from the bottom of Qbar zeta^power (1 - ki zeta)
+    (1 - kj zeta), per ply from the polynomial's antiderivative (numpy)."""
+    zf = faces(thick)
+    q = [qbar(plies[:, k], ang[k]) for k in range(len(ang))]
+    prim = np.polyint(np.polymul(np.poly1d([1.0] + [0.0] * power), np.poly1d([ki * kj, -(ki + kj), 1.0])))
+    return lambda z: sum(q[k] * (prim(np.clip(z, zf[k], zf[k + 1])) - prim(zf[k])) for k in range(len(q)))
+
+
+@pytest.mark.parametrize("ki, kj", [(0.05, 0.0), (0.0, 0.05), (0.3, -0.2), (0.4, 0.4), (-1.1, 0.6), (3.8, 0.0)])
+@pytest.mark.parametrize("cdflag, power", [(0, 0), (1, 1)])
+def test_curved_cd_forms_are_the_exact_integrals(ki, kj, cdflag, power):
+    """With curvature the C and D forms are the integrals from the bottom of
+    P(zeta) / ((1 - ki zeta)(1 - kj zeta)), P the weighted first integral
+    (C: of Qbar, D: of Qbar zeta), here by scipy's adaptive quadrature; they
+    do not change when ki and kj are swapped.  (3.8, 0) puts the centre of
+    curvature 0.038 above the top face (the section is 0.45 thick)."""
+    plies = np.column_stack([T300, GLASS, T300])
+    ang, thick = np.array([0.0, 45.0, 90.0]), np.array([0.1, 0.2, 0.15])
+    counts = np.array([3, 3, 3], np.int32)
+    z = layout(thick, counts)
+    ints = [lt.getarbitrarylaminateintegral(float(p), F(plies), F(ang), F(z), F(counts)) for p in (1, 2, 3, 4)]
+    pij = lt.getpartialabwithcurvature(*ints[power:power + 3], ki, kj)
+    got = lt.getpartialcdwithcurvature(pij, F(plies), F(ang), F(z), F(counts), ki, kj, cdflag)
+    first = weighted_first_integral(plies, ang, thick, ki, kj, power)
+    want = np.zeros((3, 3, len(z)))
+    for p in range(1, len(z)):  # point by point, each step within one ply
+        step = integrate.quad_vec(lambda x: first(x) / ((1 - ki * x) * (1 - kj * x)), z[p - 1], z[p],
+                                  epsabs=0.0, epsrel=1e-13)[0]
+        want[:, :, p] = want[:, :, p - 1] + step
+    np.testing.assert_allclose(got, want, rtol=0.0, atol=1e-12 * np.abs(want).max())
+    swapped = lt.getpartialcdwithcurvature(pij, F(plies), F(ang), F(z), F(counts), kj, ki, cdflag)
+    assert np.array_equal(swapped, got)
+
+
+def test_curved_cd_forms_past_a_centre_of_curvature_are_not_finite(errors):
+    """A section reaching a centre of curvature (1 - k z = 0 inside it): the
+    integrals diverge there and stay non-finite above."""
+    plies, ang, thick = np.column_stack([T300] * 2), np.array([0.0, 90.0]), np.array([0.2, 0.2])
+    counts = np.array([2, 2], np.int32)
+    z = layout(thick, counts)
+    k = 1.0 / 0.05                                    # centre at z = 0.05, inside ply 2
+    pij = lt.getpartialabwithcurvature(*[lt.getarbitrarylaminateintegral(float(p), F(plies), F(ang), F(z),
+                                                                         F(counts)) for p in (1, 2, 3)], k, 0.0)
+    got = lt.getpartialcdwithcurvature(pij, F(plies), F(ang), F(z), F(counts), k, 0.0, 0)
+    assert np.all(np.isfinite(got[:, :, :3])) and np.all(np.isnan(got[:, :, 3:]))
+    assert int(errors.errstat) == 0
+
+
 @pytest.mark.parametrize("counts, nz, ndim, nprops", [([2, 3], 6, 3, 9), ([3, 3], 6, 3, 9), ([-1, -1], 6, 3, 9),
                                                       ([2, 2], 5, 1, 9), ([2, 2], 5, 2, 9), ([2, 2], 5, 3, 8)])
 def test_cd_forms_refuse_layouts_that_do_not_fit(errors, counts, nz, ndim, nprops):
@@ -731,7 +780,8 @@ def test_section_f_table_layout_and_empty_sections(errors):
 def assembled_tables(plies, ang, thick, csflag, fgflag, xycurv=(0.0, 0.0), g_factor=np.transpose):
     """The F/G entries of a section from the library's integrals, curvature
     weighting, C/D forms and compliance blocks, combined here; the G forms
-    take g_factor(btstar) as their membrane factor."""
+    take g_factor(btstar) as their membrane factor.  Column 1 pairs the
+    curvatures as (ky, kx), column 4 as (kx, ky)."""
     pe, th, t = F(plies), F(ang), F(thick)
     a, b, d = lt.getamatrix(pe, th, t), lt.getbmatrix(pe, th, t), lt.getdmatrix(pe, th, t)
     at, bt, dt = lt.getabdtilde(a, b, d)
@@ -741,7 +791,7 @@ def assembled_tables(plies, ang, thick, csflag, fgflag, xycurv=(0.0, 0.0), g_fac
     ints = [lt.getarbitrarylaminateintegral(float(p), pe, th, F(z), counts) for p in (1, 2, 3, 4)]
     kx, ky = xycurv
     fg = {}
-    for name, (ki, kj) in {"yy": (ky, ky), "yx": (ky, kx), "xx": (kx, kx)}.items():
+    for name, (ki, kj) in {"yy": (ky, ky), "yx": (ky, kx), "xy": (kx, ky), "xx": (kx, kx)}.items():
         p1 = lt.getpartialabwithcurvature(*ints[0:3], ki, kj)
         p2 = lt.getpartialabwithcurvature(*ints[1:4], ki, kj)
         if csflag == 0:
@@ -750,7 +800,7 @@ def assembled_tables(plies, ang, thick, csflag, fgflag, xycurv=(0.0, 0.0), g_fac
         fg[name] = lt.getpartialfg(p1, p2, t1, t2, fgflag)
     u, v = 1.0 - z * ky, 1.0 - z * kx
     wb, wc = (1.0 / (u * u * v), 1.0 / (u * v * v)) if csflag else (1.0 / (u * v), 1.0 / (u * v))
-    return np.stack([fg["yx"][1, 1] * wc, fg["xx"][2, 0] * wc, fg["yy"][2, 1] * wb, fg["yx"][0, 0] * wb], axis=1)
+    return np.stack([fg["yx"][1, 1] * wc, fg["xx"][2, 0] * wc, fg["yy"][2, 1] * wb, fg["xy"][0, 0] * wb], axis=1)
 
 
 @pytest.mark.parametrize("csflag", [0, 1])
@@ -834,6 +884,76 @@ def test_symmetric_stacks_keep_their_g_tables(thick, csflag, xycurv):
         assert not lt.getbmatrix(*stack(ang, thick, plies)).any()
         if xycurv == (0.0, 0.0):
             assert np.array_equal(got, with_btstar)
+
+
+def section_table(plies, ang, thick, csflag, fgflag, xycurv):
+    sl, th, t, z, pe = section(plies, ang, thick)
+    return z[:, 0], lt.getarbitrarysectionfg(sl, th, t, z, pe, csflag, fgflag, xycurv=F(xycurv))[:, :, 0]
+
+
+def cut(plies, ang, thick, parts):
+    """Every ply cut into `parts` equal plies of the same material."""
+    return np.repeat(plies, parts, axis=1), np.repeat(ang, parts), np.repeat(np.asarray(thick) / parts, parts)
+
+
+CURVED = [(np.column_stack([lam.getnyeproperties(F([70.0, 0.3]))]), [0.0], [1.0], (0.05, 0.0)),
+          (np.column_stack([lam.getnyeproperties(F([70.0, 0.3]))]), [0.0], [1.0], (0.0, 0.05)),
+          UNSYMMETRIC[0] + ((0.4, -0.15),), UNSYMMETRIC[1] + ((0.9, 1.3),), ANGLE_PLY[1] + ((0.0, -0.7),)]
+
+
+@pytest.mark.parametrize("plies, ang, thick, xycurv", CURVED)
+@pytest.mark.parametrize("parts", [2, 4, 8])
+def test_a_curved_section_keeps_its_tables_when_its_plies_are_cut(plies, ang, thick, xycurv, parts):
+    """The same section with every ply cut into thinner plies: the F and G
+    tables of both forms at the points of the uncut section."""
+    for csflag in (0, 1):
+        for fgflag in (1, 0):
+            _, whole = section_table(plies, ang, thick, csflag, fgflag, xycurv)
+            _, finer = section_table(*cut(plies, ang, thick, parts), csflag, fgflag, xycurv)
+            np.testing.assert_allclose(finer[::parts], whole, rtol=0.0, atol=1e-12 * np.abs(whole).max())
+
+
+@given(s=stacks(), k=st.tuples(st.floats(-0.8, 0.8), st.floats(-0.8, 0.8)))
+@FAST
+def test_curved_tables_turn_with_the_element(s, k):
+    """The section described in axes turned by 90 degrees (ply angles less
+    90, the curvatures swapped): the same tables with the yz and xz entries
+    exchanged, the couplings negated."""
+    plies, ang, thick = s
+    xycurv = np.array(k) / thick.sum()
+    for csflag in (0, 1):
+        for fgflag in (1, 0):
+            _, first = section_table(plies, ang, thick, csflag, fgflag, xycurv)
+            _, turned = section_table(plies, ang - 90.0, thick, csflag, fgflag, xycurv[::-1])
+            np.testing.assert_allclose(turned[:, [3, 2, 1, 0]] * [1, -1, -1, 1], first, rtol=0.0,
+                                       atol=1e-12 * np.abs(first).max())
+
+
+@pytest.mark.parametrize("plies, ang, thick, xycurv", CURVED)
+@pytest.mark.parametrize("fgflag", [1, 0])
+def test_curved_normal_form_integrates_the_shear_form(plies, ang, thick, xycurv, fgflag):
+    """(1 - kx z)(1 - ky z) times the normal-stress form is the integral
+    from the bottom face of the shear form weighted by 1 - kx z (columns 1
+    and 3) or 1 - ky z (columns 2 and 4).  The shear form at the 10-point
+    Gauss-Legendre nodes of each half ply is read from the section cut at
+    those heights (cutting keeps the shear form)."""
+    kx, ky = xycurv
+    z, normal = section_table(plies, ang, thick, 0, fgflag, xycurv)
+    x, w = np.polynomial.legendre.leggauss(10)
+    weights, cuts = [], [z[0]]
+    for a, b in zip(z[:-1], z[1:]):  # half plies
+        weights.append(w * (b - a) / 2)
+        cuts += list(a + (x + 1) * (b - a) / 2) + [b]
+    sub = np.diff(cuts)
+    owner = np.repeat(np.arange(len(ang)), 22)  # 2 x (10 + 1) sub-plies per ply
+    zc, shear = section_table(plies[:, owner], np.asarray(ang)[owner], sub, 1, fgflag, xycurv)
+    metric = np.array([1 - kx * zc, 1 - ky * zc, 1 - kx * zc, 1 - ky * zc]).T
+    want = np.zeros_like(normal)
+    for p in range(1, len(z)):
+        rows = 2 * (1 + 11 * (p - 1) + np.arange(10))  # the bottoms of the sub-plies that start at the nodes
+        want[p] = want[p - 1] + weights[p - 1] @ (metric[rows] * shear[rows])
+    got = normal * ((1 - kx * z) * (1 - ky * z))[:, None]
+    np.testing.assert_allclose(got, want, rtol=0.0, atol=1e-12 * np.abs(want).max())
 
 
 def test_section_fg_of_empty_and_gapped_sections(errors):
