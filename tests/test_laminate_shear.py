@@ -320,6 +320,148 @@ def test_quadrature_method_of_a_quasi_isotropic_stack():
     np.testing.assert_allclose(got, [[3252.48, -32.71], [-32.71, 3978.58]], atol=1e-2)
 
 
+# ------------------------------------------ families that tie in weight
+
+def stress_turn(deg):
+    """Stress vectors (x, y, xy) into axes turned by deg about z."""
+    c, s = np.cos(np.radians(deg)), np.sin(np.radians(deg))
+    return np.array([[c * c, s * s, 2 * s * c], [s * s, c * c, -2 * s * c], [-s * c, s * c, c * c - s * s]])
+
+
+def turn2(deg):
+    """(yz, xz) components into axes turned by deg about z."""
+    c, s = np.cos(np.radians(deg)), np.sin(np.radians(deg))
+    return np.array([[c, -s], [s, c]])
+
+
+def mean_shape(plies, ang, thick, families):
+    """The shear shape of method 1 built here: the equilibrium shape turned
+    into the axes of each family angle, its direct terms kept (y to yz, x to
+    xz), turned back, and averaged over the families given."""
+    g = equilibrium_shear_shape(plies, ang, thick)
+
+    def f(i, z):
+        out = np.zeros((2, 2))
+        for phi in families:
+            t = stress_turn(phi) @ g(i, z) @ np.linalg.inv(stress_turn(phi))
+            out += turn2(phi).T @ np.diag([t[1, 1], t[0, 0]]) @ turn2(phi)
+        return out / len(families)
+    return f
+
+
+def energy_h(plies, ang, thick, shape):
+    """H = [int f^T S f dz]^-1 by 3-point Gauss-Legendre per ply (exact for
+    the quartic integrand)."""
+    zf = faces(thick)
+    x, w = np.polynomial.legendre.leggauss(3)
+    total = np.zeros((2, 2))
+    for i in range(len(ang)):
+        s_inv = np.linalg.inv(lam.getoffaxisshearrigidmatrix(plies[7, i], plies[8, i], ang[i]))
+        half = (zf[i + 1] - zf[i]) / 2
+        for xi, wi in zip(x, w):
+            f = shape(i, zf[i] + (xi + 1) * half)
+            total += wi * half * f.T @ s_inv @ f
+    return np.linalg.inv(total)
+
+
+QI = [0.0, 45.0, 90.0, -45.0, -45.0, 90.0, 45.0, 0.0]
+TIED = [  # plies, angles, thicknesses, the families that weigh most
+    (np.column_stack([T300] * 8), QI, [0.125] * 8, [0.0, 45.0]),
+    (np.column_stack([T300, T300, GLASS, GLASS, GLASS, GLASS, T300, T300]), QI, [0.125] * 8, [0.0, 45.0]),
+    (np.column_stack([T300] * 2), [0.0, 45.0], [0.25] * 2, [0.0, 45.0]),
+    (np.column_stack([GLASS] * 2), [30.0, 60.0], [0.2] * 2, [30.0, 60.0]),
+    (np.column_stack([T300] * 6), [0.0, 60.0, -60.0, -60.0, 60.0, 0.0], [0.125] * 6, [0.0, 60.0, -60.0]),
+    (np.column_stack([CFRP] * 4), [0.0, 45.0, 90.0, -45.0], [0.1, 0.15, 0.15, 0.1], [0.0, 45.0]),
+    (np.column_stack([T300] * 5), [0.0, 0.0, 45.0, 90.0, 30.0], [0.125] * 5, [0.0]),  # no tie
+]
+
+
+@pytest.mark.parametrize("plies, ang, thick, families", TIED)
+def test_tied_families_share_the_mean_shape(plies, ang, thick, families):
+    """Where families tie in weight, the f table and H come from the mean of
+    the tied families' shapes, each decoupled in its own axes (built here);
+    without a tie, from the heaviest family's."""
+    ang, thick = np.array(ang), np.array(thick)
+    shape = mean_shape(plies, ang, thick, families)
+    z, tab = small_f_table(plies, ang, thick)
+    want = np.array([shape(min(p // 2, len(ang) - 1), zz).ravel(order="F") for p, zz in enumerate(z)])
+    np.testing.assert_allclose(tab, want, rtol=0.0, atol=1e-12 * np.abs(want).max())
+    h = lt.gethmatriximprovedshear(*stack(ang, thick, plies))
+    np.testing.assert_allclose(h, energy_h(plies, ang, thick, shape), rtol=0.0, atol=1e-12 * np.abs(h).max())
+    sl, th, t, _, pe = section(plies, ang, thick)
+    assert np.array_equal(lt.getsectionhmatrix(sl, th, t, pe)[:, :, 0], h)
+
+
+def test_a_stack_next_to_a_tie_takes_its_heavier_family():
+    """[0/45/90/-45]s with one ply a nanometre (1e-6 mm) thicker: the
+    family of that ply decides alone, and H jumps from the tie's."""
+    ang = np.array(QI)
+    plies = np.column_stack([T300] * 8)
+    tied = lt.gethmatriximprovedshear(*stack(ang, [0.125] * 8, plies))
+    for k, family in ((0, 0.0), (1, 45.0)):
+        thick = np.full(8, 0.125)
+        thick[k] += 1e-6
+        h = lt.gethmatriximprovedshear(*stack(ang, thick, plies))
+        want = energy_h(plies, ang, thick, mean_shape(plies, ang, thick, [family]))
+        np.testing.assert_allclose(h, want, rtol=0.0, atol=1e-12 * np.abs(h).max())
+        assert np.abs(h - tied).max() > 0.05 * np.abs(tied).max()
+
+
+@st.composite
+def tied_stacks(draw):
+    """Two or three families with the same plies each (material and
+    thickness), every ply at its family angle or 90, 180 or 270 degrees off,
+    in any order: the families weigh the same."""
+    base = draw(st.floats(-180.0, 180.0))
+    offsets = draw(st.lists(st.sampled_from([0.0, 15.0, 30.0, 45.0, 60.0, 75.0, 52.5]), min_size=2, max_size=3,
+                            unique=True))
+    specs = draw(st.lists(st.tuples(st.sampled_from([0, 1]), st.sampled_from([0.1, 0.125, 0.25])), min_size=1,
+                          max_size=3))
+    plies, ang, thick = [], [], []
+    for off in offsets:
+        for kind, t in specs:
+            plies.append((T300, GLASS)[kind])
+            ang.append(base + off + 90.0 * draw(st.integers(-2, 2)))
+            thick.append(t)
+    order = draw(st.permutations(range(len(ang))))
+    return np.column_stack(plies)[:, order], np.array(ang)[order], np.array(thick)[order]
+
+
+def shear_response(plies, ang, thick, r):
+    """H and the ply-axis shear stresses (bottom, middle, top of every ply)
+    of the shear force r from the section f table."""
+    _, tab = small_f_table(plies, ang, thick)
+    return lt.gethmatriximprovedshear(*stack(ang, thick, plies)), lt.getext2dshearstress(F(r), F(ang), F(tab), 3)
+
+
+@given(s=tied_stacks(), turn=st.floats(0.0, 180.0), writing=st.lists(st.integers(-2, 2), min_size=9, max_size=9))
+@FAST
+def test_tied_stacks_turn_and_turn_over_with_the_laminate(s, turn, writing):
+    """The same tied laminate turned by any angle, turned over (angles
+    negated, order reversed), read from the other face (order reversed) or
+    with its angles written 180 k degrees off through radians: the same H
+    and the same ply-axis shear stresses under the same shear force, to
+    1e-12 of the largest entry."""
+    plies, ang, thick = s
+    r = np.array([0.6, -0.8])
+    k = np.array(writing[:len(ang)])
+    axes = np.repeat((-1.0) ** k, 3)[:, None]  # a ply written 180 degrees off has its axes reversed
+    h, tau = shear_response(plies, ang, thick, r)
+    hs, ts = np.abs(h).max(), np.abs(tau).max()
+    flip = np.diag([1.0, -1.0])
+    written = np.degrees(np.radians(ang + 180.0 * k))
+    cases = [  # angles, plies and thicknesses, force, H back in the first axes, stresses back in the first order
+        (ang + turn, (plies, thick), turn2(turn).T @ r, lambda m: turn2(turn) @ m @ turn2(turn).T, lambda x: x),
+        (-ang[::-1], (plies[:, ::-1], thick[::-1]), flip @ r, lambda m: flip @ m @ flip, lambda x: x[::-1] @ flip),
+        (ang[::-1], (plies[:, ::-1], thick[::-1]), r, lambda m: m, lambda x: x[::-1]),
+        (written, (plies, thick), r, lambda m: m, lambda x: axes * x),
+    ]
+    for a, (p, t), force, back_h, back_tau in cases:
+        h2, tau2 = shear_response(p, a, t, force)
+        np.testing.assert_allclose(back_h(h2), h, rtol=0.0, atol=1e-12 * hs)
+        np.testing.assert_allclose(back_tau(tau2), tau, rtol=0.0, atol=1e-12 * ts)
+
+
 # ------------------------------------------------------- shear stiffness
 
 @pytest.mark.parametrize("method", [0, 1, 2])
@@ -534,6 +676,55 @@ def test_cd_forms_without_curvature_are_second_integrals(cdflag, power):
     assert np.allclose(got, want, rtol=1e-11, atol=1e-13 * np.abs(want).max())
 
 
+def weighted_first_integral(plies, ang, thick, ki, kj, power):
+    """P(z) = integral from the bottom of Qbar zeta^power (1 - ki zeta)
+    (1 - kj zeta), per ply from the polynomial's antiderivative (numpy)."""
+    zf = faces(thick)
+    q = [qbar(plies[:, k], ang[k]) for k in range(len(ang))]
+    prim = np.polyint(np.polymul(np.poly1d([1.0] + [0.0] * power), np.poly1d([ki * kj, -(ki + kj), 1.0])))
+    return lambda z: sum(q[k] * (prim(np.clip(z, zf[k], zf[k + 1])) - prim(zf[k])) for k in range(len(q)))
+
+
+@pytest.mark.parametrize("ki, kj", [(0.05, 0.0), (0.0, 0.05), (0.3, -0.2), (0.4, 0.4), (-1.1, 0.6), (3.8, 0.0)])
+@pytest.mark.parametrize("cdflag, power", [(0, 0), (1, 1)])
+def test_curved_cd_forms_are_the_exact_integrals(ki, kj, cdflag, power):
+    """With curvature the C and D forms are the integrals from the bottom of
+    P(zeta) / ((1 - ki zeta)(1 - kj zeta)), P the weighted first integral
+    (C: of Qbar, D: of Qbar zeta), here by scipy's adaptive quadrature; they
+    do not change when ki and kj are swapped.  (3.8, 0) puts the centre of
+    curvature 0.038 above the top face (the section is 0.45 thick)."""
+    plies = np.column_stack([T300, GLASS, T300])
+    ang, thick = np.array([0.0, 45.0, 90.0]), np.array([0.1, 0.2, 0.15])
+    counts = np.array([3, 3, 3], np.int32)
+    z = layout(thick, counts)
+    ints = [lt.getarbitrarylaminateintegral(float(p), F(plies), F(ang), F(z), F(counts)) for p in (1, 2, 3, 4)]
+    pij = lt.getpartialabwithcurvature(*ints[power:power + 3], ki, kj)
+    got = lt.getpartialcdwithcurvature(pij, F(plies), F(ang), F(z), F(counts), ki, kj, cdflag)
+    first = weighted_first_integral(plies, ang, thick, ki, kj, power)
+    want = np.zeros((3, 3, len(z)))
+    for p in range(1, len(z)):  # point by point, each step within one ply
+        step = integrate.quad_vec(lambda x: first(x) / ((1 - ki * x) * (1 - kj * x)), z[p - 1], z[p],
+                                  epsabs=0.0, epsrel=1e-13)[0]
+        want[:, :, p] = want[:, :, p - 1] + step
+    np.testing.assert_allclose(got, want, rtol=0.0, atol=1e-12 * np.abs(want).max())
+    swapped = lt.getpartialcdwithcurvature(pij, F(plies), F(ang), F(z), F(counts), kj, ki, cdflag)
+    assert np.array_equal(swapped, got)
+
+
+def test_curved_cd_forms_past_a_centre_of_curvature_are_not_finite(errors):
+    """A section reaching a centre of curvature (1 - k z = 0 inside it): the
+    integrals diverge there and stay non-finite above."""
+    plies, ang, thick = np.column_stack([T300] * 2), np.array([0.0, 90.0]), np.array([0.2, 0.2])
+    counts = np.array([2, 2], np.int32)
+    z = layout(thick, counts)
+    k = 1.0 / 0.05                                    # centre at z = 0.05, inside ply 2
+    pij = lt.getpartialabwithcurvature(*[lt.getarbitrarylaminateintegral(float(p), F(plies), F(ang), F(z),
+                                                                         F(counts)) for p in (1, 2, 3)], k, 0.0)
+    got = lt.getpartialcdwithcurvature(pij, F(plies), F(ang), F(z), F(counts), k, 0.0, 0)
+    assert np.all(np.isfinite(got[:, :, :3])) and np.all(np.isnan(got[:, :, 3:]))
+    assert int(errors.errstat) == 0
+
+
 @pytest.mark.parametrize("counts, nz, ndim, nprops", [([2, 3], 6, 3, 9), ([3, 3], 6, 3, 9), ([-1, -1], 6, 3, 9),
                                                       ([2, 2], 5, 1, 9), ([2, 2], 5, 2, 9), ([2, 2], 5, 3, 8)])
 def test_cd_forms_refuse_layouts_that_do_not_fit(errors, counts, nz, ndim, nprops):
@@ -589,7 +780,8 @@ def test_section_f_table_layout_and_empty_sections(errors):
 def assembled_tables(plies, ang, thick, csflag, fgflag, xycurv=(0.0, 0.0), g_factor=np.transpose):
     """The F/G entries of a section from the library's integrals, curvature
     weighting, C/D forms and compliance blocks, combined here; the G forms
-    take g_factor(btstar) as their membrane factor."""
+    take g_factor(btstar) as their membrane factor.  Column 1 pairs the
+    curvatures as (ky, kx), column 4 as (kx, ky)."""
     pe, th, t = F(plies), F(ang), F(thick)
     a, b, d = lt.getamatrix(pe, th, t), lt.getbmatrix(pe, th, t), lt.getdmatrix(pe, th, t)
     at, bt, dt = lt.getabdtilde(a, b, d)
@@ -599,7 +791,7 @@ def assembled_tables(plies, ang, thick, csflag, fgflag, xycurv=(0.0, 0.0), g_fac
     ints = [lt.getarbitrarylaminateintegral(float(p), pe, th, F(z), counts) for p in (1, 2, 3, 4)]
     kx, ky = xycurv
     fg = {}
-    for name, (ki, kj) in {"yy": (ky, ky), "yx": (ky, kx), "xx": (kx, kx)}.items():
+    for name, (ki, kj) in {"yy": (ky, ky), "yx": (ky, kx), "xy": (kx, ky), "xx": (kx, kx)}.items():
         p1 = lt.getpartialabwithcurvature(*ints[0:3], ki, kj)
         p2 = lt.getpartialabwithcurvature(*ints[1:4], ki, kj)
         if csflag == 0:
@@ -608,7 +800,7 @@ def assembled_tables(plies, ang, thick, csflag, fgflag, xycurv=(0.0, 0.0), g_fac
         fg[name] = lt.getpartialfg(p1, p2, t1, t2, fgflag)
     u, v = 1.0 - z * ky, 1.0 - z * kx
     wb, wc = (1.0 / (u * u * v), 1.0 / (u * v * v)) if csflag else (1.0 / (u * v), 1.0 / (u * v))
-    return np.stack([fg["yx"][1, 1] * wc, fg["xx"][2, 0] * wc, fg["yy"][2, 1] * wb, fg["yx"][0, 0] * wb], axis=1)
+    return np.stack([fg["yx"][1, 1] * wc, fg["xx"][2, 0] * wc, fg["yy"][2, 1] * wb, fg["xy"][0, 0] * wb], axis=1)
 
 
 @pytest.mark.parametrize("csflag", [0, 1])
@@ -692,6 +884,76 @@ def test_symmetric_stacks_keep_their_g_tables(thick, csflag, xycurv):
         assert not lt.getbmatrix(*stack(ang, thick, plies)).any()
         if xycurv == (0.0, 0.0):
             assert np.array_equal(got, with_btstar)
+
+
+def section_table(plies, ang, thick, csflag, fgflag, xycurv):
+    sl, th, t, z, pe = section(plies, ang, thick)
+    return z[:, 0], lt.getarbitrarysectionfg(sl, th, t, z, pe, csflag, fgflag, xycurv=F(xycurv))[:, :, 0]
+
+
+def cut(plies, ang, thick, parts):
+    """Every ply cut into `parts` equal plies of the same material."""
+    return np.repeat(plies, parts, axis=1), np.repeat(ang, parts), np.repeat(np.asarray(thick) / parts, parts)
+
+
+CURVED = [(np.column_stack([lam.getnyeproperties(F([70.0, 0.3]))]), [0.0], [1.0], (0.05, 0.0)),
+          (np.column_stack([lam.getnyeproperties(F([70.0, 0.3]))]), [0.0], [1.0], (0.0, 0.05)),
+          UNSYMMETRIC[0] + ((0.4, -0.15),), UNSYMMETRIC[1] + ((0.9, 1.3),), ANGLE_PLY[1] + ((0.0, -0.7),)]
+
+
+@pytest.mark.parametrize("plies, ang, thick, xycurv", CURVED)
+@pytest.mark.parametrize("parts", [2, 4, 8])
+def test_a_curved_section_keeps_its_tables_when_its_plies_are_cut(plies, ang, thick, xycurv, parts):
+    """The same section with every ply cut into thinner plies: the F and G
+    tables of both forms at the points of the uncut section."""
+    for csflag in (0, 1):
+        for fgflag in (1, 0):
+            _, whole = section_table(plies, ang, thick, csflag, fgflag, xycurv)
+            _, finer = section_table(*cut(plies, ang, thick, parts), csflag, fgflag, xycurv)
+            np.testing.assert_allclose(finer[::parts], whole, rtol=0.0, atol=1e-12 * np.abs(whole).max())
+
+
+@given(s=stacks(), k=st.tuples(st.floats(-0.8, 0.8), st.floats(-0.8, 0.8)))
+@FAST
+def test_curved_tables_turn_with_the_element(s, k):
+    """The section described in axes turned by 90 degrees (ply angles less
+    90, the curvatures swapped): the same tables with the yz and xz entries
+    exchanged, the couplings negated."""
+    plies, ang, thick = s
+    xycurv = np.array(k) / thick.sum()
+    for csflag in (0, 1):
+        for fgflag in (1, 0):
+            _, first = section_table(plies, ang, thick, csflag, fgflag, xycurv)
+            _, turned = section_table(plies, ang - 90.0, thick, csflag, fgflag, xycurv[::-1])
+            np.testing.assert_allclose(turned[:, [3, 2, 1, 0]] * [1, -1, -1, 1], first, rtol=0.0,
+                                       atol=1e-12 * np.abs(first).max())
+
+
+@pytest.mark.parametrize("plies, ang, thick, xycurv", CURVED)
+@pytest.mark.parametrize("fgflag", [1, 0])
+def test_curved_normal_form_integrates_the_shear_form(plies, ang, thick, xycurv, fgflag):
+    """(1 - kx z)(1 - ky z) times the normal-stress form is the integral
+    from the bottom face of the shear form weighted by 1 - kx z (columns 1
+    and 3) or 1 - ky z (columns 2 and 4).  The shear form at the 10-point
+    Gauss-Legendre nodes of each half ply is read from the section cut at
+    those heights (cutting keeps the shear form)."""
+    kx, ky = xycurv
+    z, normal = section_table(plies, ang, thick, 0, fgflag, xycurv)
+    x, w = np.polynomial.legendre.leggauss(10)
+    weights, cuts = [], [z[0]]
+    for a, b in zip(z[:-1], z[1:]):  # half plies
+        weights.append(w * (b - a) / 2)
+        cuts += list(a + (x + 1) * (b - a) / 2) + [b]
+    sub = np.diff(cuts)
+    owner = np.repeat(np.arange(len(ang)), 22)  # 2 x (10 + 1) sub-plies per ply
+    zc, shear = section_table(plies[:, owner], np.asarray(ang)[owner], sub, 1, fgflag, xycurv)
+    metric = np.array([1 - kx * zc, 1 - ky * zc, 1 - kx * zc, 1 - ky * zc]).T
+    want = np.zeros_like(normal)
+    for p in range(1, len(z)):
+        rows = 2 * (1 + 11 * (p - 1) + np.arange(10))  # the bottoms of the sub-plies that start at the nodes
+        want[p] = want[p - 1] + weights[p - 1] @ (metric[rows] * shear[rows])
+    got = normal * ((1 - kx * z) * (1 - ky * z))[:, None]
+    np.testing.assert_allclose(got, want, rtol=0.0, atol=1e-12 * np.abs(want).max())
 
 
 def test_section_fg_of_empty_and_gapped_sections(errors):

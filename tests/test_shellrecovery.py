@@ -421,6 +421,26 @@ def test_curved_membrane_term_in_closed_form(errors, nsp, kind, curv):
     assert not ts.any()   # no shear force
 
 
+@pytest.mark.parametrize("parts", [2, 4, 8])
+def test_curved_normal_stress_keeps_when_the_ply_is_cut_or_the_hoop_turned(errors, parts):
+    """One isotropic ply (h = 1) on a cylinder of radius 20 h under the
+    bending w = a (x^2 + y^2)/2: at the points of the uncut ply the normal
+    stress is the same when the ply is cut into thinner plies, and when the
+    hoop lies along y instead of x."""
+    a = 0.01
+    field = lambda x, y: (0, 0, a * (x * x + y * y) / 2, 0, 0)
+
+    def normal(n, curv):
+        tn, _ = recover(model([0.0] * n, [1.0 / n] * n, [ISOTROPIC] * n, field, **bowl(*curv)))
+        return tn[::n, 0]
+
+    want = normal(1, (0.05, 0.0))
+    assert abs(want).max() > 0
+    for curv in ((0.05, 0.0), (0.0, 0.05)):
+        np.testing.assert_allclose(normal(parts, curv), want, rtol=0.0, atol=1e-12 * abs(want).max())
+    assert int(errors.errstat) == 0
+
+
 def test_curved_triangle_sums_only_its_three_points(errors):
     """Slot 4 of a triangle's section stresses holds no point: whatever it
     contains does not enter the average."""

@@ -31,14 +31,13 @@ inline double reduced_angle(double a) {
   return r >= 90.0 - kAngleTol ? 0.0 : r;
 }
 
-}  // namespace
-
-double GetDecoupAngle(const double* plyelastic, const double* plyorientation, const double* plythickness,
-                      int nplies) {
-  if (nplies < 1) return 0.0;
+// Opens the angle families of a stack (two or more plies) in ply order:
+// their angles (the first ply's, as written) into fangle and accumulated
+// weights into fweight, room for nplies each; returns their count.
+int open_families(const double* plyelastic, const double* plyorientation, const double* plythickness, int nplies,
+                  double* fangle, double* fweight) {
   const index_t n = nplies;
   auto theta = cvec(plyorientation, n);
-  if (nplies == 1) return theta(1);
   auto PE = cmat(plyelastic, 9, n);
   auto t = cvec(plythickness, n);
   double h = 0.0;
@@ -51,9 +50,6 @@ double GetDecoupAngle(const double* plyelastic, const double* plyorientation, co
     const double w = (t(i) / h) * (std::fabs(e1 - e2) / lo);
     return i == 1 ? w : w * (hi / emax1);
   };
-
-  // Families in the order they were opened: angle and accumulated weight.
-  lapack::Work<double, 64> fangle(n), fweight(n);
   int nfam = 1;
   fangle[0] = theta(1);
   fweight[0] = weight(1);
@@ -68,13 +64,32 @@ double GetDecoupAngle(const double* plyelastic, const double* plyorientation, co
     }
     fweight[f] += weight(i);
   }
+  return nfam;
+}
+
+// The first family of the largest weight, and the weight from which a
+// family ties with it.
+int heaviest_family(const double* fweight, int nfam, double& tie) {
   int best = 0;
   for (int f = 1; f < nfam; ++f)
     if (fweight[f] > fweight[best]) best = f;
+  tie = (1.0 - kWeightTol) * fweight[best];
+  return best;
+}
+
+}  // namespace
+
+double GetDecoupAngle(const double* plyelastic, const double* plyorientation, const double* plythickness,
+                      int nplies) {
+  if (nplies < 1) return 0.0;
+  if (nplies == 1) return plyorientation[0];
+  lapack::Work<double, 64> fangle(nplies), fweight(nplies);
+  const int nfam = open_families(plyelastic, plyorientation, plythickness, nplies, fangle.data(), fweight.data());
+  double tie = 0.0;
+  int best = heaviest_family(fweight.data(), nfam, tie);
   // Families of (nearly) the largest weight tie; the tie goes to the smallest
   // reduced angle, so that neither the ply order nor the way the angles are
   // written decides it.
-  const double tie = (1.0 - kWeightTol) * fweight[best];
   double lowest = reduced_angle(fangle[best]);
   for (int f = 0; f < nfam; ++f) {
     if (f == best || !(fweight[f] >= tie)) continue;
@@ -85,6 +100,33 @@ double GetDecoupAngle(const double* plyelastic, const double* plyorientation, co
     }
   }
   return fangle[best];
+}
+
+int GetDecoupFamilies(const double* plyelastic, const double* plyorientation, const double* plythickness,
+                      int nplies, double* angles) {
+  if (nplies < 1) return 0;
+  if (nplies == 1) {
+    angles[0] = plyorientation[0];
+    return 1;
+  }
+  lapack::Work<double, 64> fangle(nplies), fweight(nplies);
+  const int nfam = open_families(plyelastic, plyorientation, plythickness, nplies, fangle.data(), fweight.data());
+  double tie = 0.0;
+  const int best = heaviest_family(fweight.data(), nfam, tie);
+  int count = 0;
+  for (int f = 0; f < nfam; ++f) {
+    if (f != best && !(fweight[f] >= tie)) continue;
+    // Insert by reduced angle (stable), so the listing does not depend on
+    // the ply order.
+    const double r = reduced_angle(fangle[f]);
+    int k = count++;
+    while (k > 0 && reduced_angle(angles[k - 1]) > r) {
+      angles[k] = angles[k - 1];
+      --k;
+    }
+    angles[k] = fangle[f];
+  }
+  return count;
 }
 
 double GetdAngle(const double* plyorientation, int luflag, int iply, int nplies) {

@@ -17,6 +17,14 @@ namespace taviro::laminate {
 double GetDecoupAngle(const double* plyelastic, const double* plyorientation, const double* plythickness,
                       int nplies);
 
+// The families that tie for the largest weight (within the relative
+// tolerance of GetDecoupAngle): their angles (each family's first ply, as
+// written) into `angles` (room for nplies), ordered by the angle reduced into
+// [0, 90); returns their count: 1 without a tie, so that the one angle is
+// GetDecoupAngle's; 0 without plies.
+int GetDecoupFamilies(const double* plyelastic, const double* plyorientation, const double* plythickness,
+                      int nplies, double* angles);
+
 // Orientation of ply `iply` less that of its lower (luflag 0) or upper
 // (luflag 1) neighbour, degrees; 0 where there is no neighbour.  Any other
 // luflag records -3 and gives 0; a ply outside 1..nplies records -2 and

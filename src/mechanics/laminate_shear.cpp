@@ -2,6 +2,7 @@
 #include "mechanics/laminate_shear.hpp"
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "core/array.hpp"
@@ -27,6 +28,37 @@ constexpr double kGauss3W[3] = {0.555555555555556, 0.888888888888889, 0.55555555
 // Four-point rule of the quadrature method, as stored.
 constexpr double kGauss4X[4] = {-0.8611363116, -0.3399810436, 0.3399810436, 0.8611363116};
 constexpr double kGauss4W[4] = {0.3478548451, 0.6521451549, 0.6521451549, 0.3478548451};
+
+// Gauss-Legendre rules of 4, 6, 8 and 16 points (the positive halves; the
+// rules are symmetric) for the curved second integrals, each with its reach:
+// the longest piece, as a fraction of the piece's distance from the nearest
+// pole of the integrand, on which the rule leaves the error at the rounding
+// of the terms (measured against 40-digit quadrature, with a margin of at
+// least ten).
+constexpr double kLegendre4X[2] = {0.339981043584856264803, 0.861136311594052575224};
+constexpr double kLegendre4W[2] = {0.652145154862546142627, 0.347854845137453857373};
+constexpr double kLegendre6X[3] = {0.238619186083196908631, 0.661209386466264513661, 0.932469514203152027812};
+constexpr double kLegendre6W[3] = {0.46791393457269104739, 0.36076157304813860757, 0.17132449237917034504};
+constexpr double kLegendre8X[4] = {0.183434642495649804939, 0.525532409916328985818, 0.796666477413626739592,
+                                0.960289856497536231684};
+constexpr double kLegendre8W[4] = {0.362683783378361982965, 0.313706645877887287338, 0.222381034453374470544,
+                                0.101228536290376259153};
+constexpr double kLegendre16X[8] = {
+    0.0950125098376374401853, 0.281603550779258913230, 0.458016777657227386342, 0.617876244402643748447,
+    0.755404408355003033895,  0.865631202387831743880, 0.944575023073232576078, 0.989400934991649932596};
+constexpr double kLegendre16W[8] = {
+    0.189450610455068496285, 0.182603415044923588867, 0.169156519395002538189, 0.149595988816576732082,
+    0.124628971255533872052, 0.0951585116824927848099, 0.0622535239386478928628, 0.0271524594117540948518};
+struct GaussRule {
+  int half;
+  const double* x;
+  const double* w;
+  double reach;
+};
+constexpr GaussRule kCurvedRules[4] = {{2, kLegendre4X, kLegendre4W, 0.005},
+                                       {3, kLegendre6X, kLegendre6W, 0.08},
+                                       {4, kLegendre8X, kLegendre8W, 0.2},
+                                       {8, kLegendre16X, kLegendre16W, 0.5}};
 
 // ----------------------------------------------------------- 3 x 3 algebra
 
@@ -127,10 +159,16 @@ void ply_integrand(const double* props, double angle_d, bool thermal, double* m)
 
 // Everything the small f matrix of a stack needs, formed once: the off-axis
 // reduced stiffness and faces of every ply, the partial stiffness sums below
-// every ply, and the transformation to the axes of the decoupling angle.
-// Each evaluation then forms the partial stiffness at its height from the
-// sums below its ply, term by term in the order the partial stiffness
-// routines use, so a table of the stack and a single call agree exactly.
+// every ply, and the decoupling axes.  Each evaluation then forms the partial
+// stiffness at its height from the sums below its ply, term by term in the
+// order the partial stiffness routines use, so a table of the stack and a
+// single call agree exactly.
+//
+// The shape is decoupled in the axes of the stack's dominant family.  Where
+// families tie in weight, picking one of them would tie the shape to the
+// frame (the pick cannot turn with the stack and turn over with it at once),
+// so the shape is the mean of the tied families' shapes, each formed in its
+// own decoupling axes and turned back.
 class ShearShape {
  public:
   ShearShape(const double* plyelastic, const double* plyorientation, const double* plythickness, int n)
@@ -158,15 +196,22 @@ class ShearShape {
         sb[k] += q[k] * dz2;
       }
     }
-    const double phi = GetDecoupAngle(plyelastic, plyorientation, plythickness, n_) * kDegToRad;
-    double t[9];
-    lamina::GetNyeTransformationMatrix(phi, t, 3, 0, 1);
-    transpose3(t, tt_);
-    math::MatrixInverse(tt_, tinvt_, 3);
-    static constexpr double ez[3] = {0.0, 0.0, 1.0};
-    double r[9];
-    math::GetRotationMatrix(r, ez, phi);
-    r2_[0] = r[0], r2_[1] = r[1], r2_[2] = r[3], r2_[3] = r[4];
+    // The decoupling axes of the dominant family, or of every tied one.
+    std::vector<double> angles(static_cast<std::size_t>(n_));
+    const int nfam = GetDecoupFamilies(plyelastic, plyorientation, plythickness, n_, angles.data());
+    axes_.resize(static_cast<std::size_t>(nfam));
+    for (int f = 0; f < nfam; ++f) {
+      Axes& ax = axes_[static_cast<std::size_t>(f)];
+      const double phi = angles[static_cast<std::size_t>(f)] * kDegToRad;
+      double t[9];
+      lamina::GetNyeTransformationMatrix(phi, t, 3, 0, 1);
+      transpose3(t, ax.tt);
+      math::MatrixInverse(ax.tt, ax.tinvt, 3);
+      static constexpr double ez[3] = {0.0, 0.0, 1.0};
+      double r[9];
+      math::GetRotationMatrix(r, ez, phi);
+      ax.r2[0] = r[0], ax.r2[1] = r[1], ax.r2[2] = r[3], ax.r2[3] = r[4];
+    }
   }
 
   int plies() const { return n_; }
@@ -188,24 +233,49 @@ class ShearShape {
 
   // Small f matrix f(2,2) of ply i at height z for the factors fa, fb.
   void smallf(int i, double z, const double* fa, const double* fb, double* f) const {
-    double ap[9], bp[9], x1[9], x2[9], x[9], w[9], t[9];
+    double ap[9], bp[9], x1[9], x2[9], x[9];
     partial_a(i, z, ap);
     partial_b(i, z, bp);
     mul3(ap, fa, x1);
     mul3(bp, fb, x2);
     for (int k = 0; k < 9; ++k) x[k] = x1[k] - x2[k];
-    mul3(tinvt_, x, w);
-    mul3(w, tt_, t);
-    // R2^T diag(t(2,2), t(1,1)) R2.
+    if (axes_.size() == 1) {
+      decoupled(axes_[0], x, f);
+      return;
+    }
+    // Tied families: the mean of their shapes.
+    double sum[4] = {};
+    for (const Axes& ax : axes_) {
+      double g[4];
+      decoupled(ax, x, g);
+      for (int k = 0; k < 4; ++k) sum[k] += g[k];
+    }
+    const double count = static_cast<double>(axes_.size());
+    for (int k = 0; k < 4; ++k) f[k] = sum[k] / count;
+  }
+
+ private:
+  // The transformation into the axes of a decoupling angle and the turn of
+  // the (yz, xz) shape back from them.
+  struct Axes {
+    double tt[9] = {}, tinvt[9] = {}, r2[4] = {};
+  };
+
+  // The shape in the section axes from x = aprt fa - bprt fb: t = T^-T x T^T
+  // in the decoupling axes, of which only the direct terms are kept (y to
+  // yz, x to xz), turned back: R2^T diag(t(2,2), t(1,1)) R2.
+  static void decoupled(const Axes& ax, const double* x, double* f) {
+    double w[9], t[9];
+    mul3(ax.tinvt, x, w);
+    mul3(w, ax.tt, t);
     const double dy = t[4], dx = t[0];
-    const double r11 = r2_[0], r21 = r2_[1], r12 = r2_[2], r22 = r2_[3];
+    const double r11 = ax.r2[0], r21 = ax.r2[1], r12 = ax.r2[2], r22 = ax.r2[3];
     f[0] = r11 * dy * r11 + r21 * dx * r21;
     f[1] = r12 * dy * r11 + r22 * dx * r21;
     f[2] = r11 * dy * r12 + r21 * dx * r22;
     f[3] = r12 * dy * r12 + r22 * dx * r22;
   }
 
- private:
   int n_;
   std::vector<double> store_;
   double* qbar_ = nullptr;
@@ -213,7 +283,7 @@ class ShearShape {
   double* jb_ = nullptr;
   double* zb_ = nullptr;
   double* zt_ = nullptr;
-  double tt_[9] = {}, tinvt_[9] = {}, r2_[4] = {};
+  std::vector<Axes> axes_;
 };
 
 // Inverse of a ply's off-axis shear stiffness.
@@ -534,6 +604,124 @@ void getpartialabwithcurvature(const double* p0, const double* p1, const double*
   for (index_t k = 0; k < n; ++k) pij[k] = p0[k] - s * p1[k] + p * p2[k];
 }
 
+namespace {
+
+// The weights of the second integrals over one step of a ply, from its first
+// point w to a point z: with g(zeta) = 1 / ((1 - ki zeta)(1 - kj zeta)) and
+// a weighted first integral P(zeta) = P(w) + M Q(zeta) (M the ply's
+// integrand), the integral from w to z of g P is f P(w) + l M, f = int g,
+// l = int g Q; Q is the integral from w of (1 - ki eta)(1 - kj eta) in the
+// C form (weight lc) and of eta (1 - ki eta)(1 - kj eta) in the D form (ld).
+struct StepWeights {
+  double f, lc, ld;
+};
+
+// Without curvature: the closed forms of the second integrals of Qbar and
+// Qbar z.
+StepWeights flat_weights(double w, double zz, double ki, double kj) {
+  const double dz = zz - w;
+  return {dz / ((1.0 - zz * ki) * (1.0 - zz * kj)),
+          dz * dz / (2.0 * (1.0 - zz * ki)) * (1.0 - (kj / 3.0) * (zz + 2.0 * w)),
+          (zz + 2.0 * w - (zz * zz + 2.0 * zz * w + 3.0 * w * w) * kj / 2.0) * dz * dz / (6.0 * (1.0 - zz * ki))};
+}
+
+// With curvature: Gauss-Legendre in t = zeta - w on pieces of the step no
+// longer than half their distance D from the poles of g (one piece unless a
+// centre of curvature lies within twice the step), with the fewest points
+// whose reach covers the piece (4 points up to 0.005 D, as in thin shells;
+// 16 up to 0.5 D), which leaves the error at the rounding of the terms.  The
+// terms are formed symmetrically in ki and kj, so swapping them gives the
+// same bits.  A pole within the step (the section reaching a centre of
+// curvature) makes the integrals diverge: the weights are then NaN.
+StepWeights curved_weights(double w, double z, double ki, double kj) {
+  StepWeights out = {0.0, 0.0, 0.0};
+  const double a = 1.0 - ki * w, b = 1.0 - kj * w;
+  const double ab = a * b, c1 = (ki + kj) - 2.0 * (ki * kj) * w, c2 = ki * kj;
+  const double s = z - w;
+  if (s == 0.0) return out;
+  double poles[2];
+  int np = 0;
+  if (ki != 0.0) poles[np++] = a / ki;
+  if (kj != 0.0) poles[np++] = b / kj;
+  const double lo = s < 0.0 ? s : 0.0, hi = s < 0.0 ? 0.0 : s;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (int k = 0; k < np; ++k)
+    if (!(poles[k] < lo || poles[k] > hi)) return {nan, nan, nan};
+  // g, g Q_C and g Q_D at t, weighted and added.
+  auto add = [&](double t, double weight, double* acc) {
+    const double g = weight / ((a - ki * t) * (b - kj * t));
+    const double t2 = t * t;
+    const double qc = ab * t - c1 * t2 / 2.0 + c2 * t2 * t / 3.0;
+    const double qd = w * qc + ab * t2 / 2.0 - c1 * t2 * t / 3.0 + c2 * t2 * t2 / 4.0;
+    acc[0] += g;
+    acc[1] += g * qc;
+    acc[2] += g * qd;
+  };
+  const double dir = s < 0.0 ? -1.0 : 1.0;
+  double t0 = 0.0;
+  for (int piece = 0; piece < 2048; ++piece) {
+    const double rest = std::fabs(s - t0);
+    double dist = std::numeric_limits<double>::infinity();
+    for (int k = 0; k < np; ++k) dist = std::fmin(dist, std::fabs(poles[k] - t0));
+    const double len = std::fmin(rest, 0.5 * dist);
+    if (!(len > 0.0)) break;
+    const double half = 0.5 * dir * len, mid = t0 + half;
+    double acc[3] = {0.0, 0.0, 0.0};
+    int r = 0;
+    while (r < 3 && len > kCurvedRules[r].reach * dist) ++r;
+    const GaussRule& rule = kCurvedRules[r];
+    for (int g = 0; g < rule.half; ++g) {
+      add(mid - half * rule.x[g], rule.w[g], acc);
+      add(mid + half * rule.x[g], rule.w[g], acc);
+    }
+    out.f += half * acc[0];
+    out.lc += half * acc[1];
+    out.ld += half * acc[2];
+    if (len == rest) return out;
+    t0 += dir * len;
+  }
+  return {nan, nan, nan};
+}
+
+// The C form of pc into xc and the D form of pd into xd (either pair may be
+// null) over a z list in which every ply owns c points; no checks.  The ply
+// integrands come from `integrands` (9 values per ply) when given, else from
+// the ply properties.
+void second_integrals(const double* pc, const double* pd, const double* plyprops, const double* plyorientation,
+                      const double* plyzcoord, int c, double ki, double kj, double* xc, double* xd, int ndim,
+                      int nzcrd, int nplies, int nprops, const double* integrands = nullptr) {
+  const index_t stride = 3 * static_cast<index_t>(ndim);
+  if (xc) zero(xc, stride * nzcrd);
+  if (xd) zero(xd, stride * nzcrd);
+  const bool thermal = ndim == 1;
+  auto P = cmat(plyprops, nprops, nplies);
+  auto theta = cvec(plyorientation, nplies);
+  auto z = cvec(plyzcoord, nzcrd);
+  const bool flat = ki == 0.0 && kj == 0.0;
+  for (int i = 1; i <= nplies; ++i) {
+    double own[9];
+    const double* m = integrands ? integrands + 9 * static_cast<index_t>(i - 1) : own;
+    if (!integrands) ply_integrand(&P(1, i), theta(i), thermal, own);
+    const index_t first = static_cast<index_t>(i - 1) * c + 1;
+    const double w = z(first);
+    for (int j = 1; j <= c; ++j) {
+      const index_t q = first + j;
+      const StepWeights sw = flat ? flat_weights(w, z(q), ki, kj) : curved_weights(w, z(q), ki, kj);
+      for (int form = 0; form < 2; ++form) {
+        double* x = form == 0 ? xc : xd;
+        if (!x) continue;
+        const double* p = (form == 0 ? pc : pd) + stride * (first - 1);
+        const double* xw = x + stride * (first - 1);
+        const double l = form == 0 ? sw.lc : sw.ld;
+        double* xq = x + stride * (q - 1);
+        for (index_t k = 0; k < stride; ++k) xq[k] = xw[k] + l * m[k] + sw.f * p[k];
+      }
+    }
+  }
+}
+
+}  // namespace
+
 void GetPartialCDwithCurvature(const double* pij, const double* plyprops, const double* plyorientation,
                                const double* plyzcoord, const int* plysectionpoint, double ki, double kj, int cdflag,
                                double* xij, int ndim, int nzcrd, int nplies, int nprops) {
@@ -546,30 +734,9 @@ void GetPartialCDwithCurvature(const double* pij, const double* plyprops, const 
     report(-2, "Section point counts do not match in GetPartialCDwithCurvature");
     return;
   }
-  const index_t stride = 3 * static_cast<index_t>(ndim);
-  auto P = cmat(plyprops, nprops, nplies);
-  auto theta = cvec(plyorientation, nplies);
-  auto z = cvec(plyzcoord, nzcrd);
-  for (int i = 1; i <= nplies; ++i) {
-    double m[9];
-    ply_integrand(&P(1, i), theta(i), thermal, m);
-    const index_t first = static_cast<index_t>(i - 1) * c + 1;
-    const double w = z(first);
-    const double* xw = xij + stride * (first - 1);
-    const double* pw = pij + stride * (first - 1);
-    for (int j = 1; j <= c; ++j) {
-      const index_t q = first + j;
-      const double zz = z(q);
-      const double dz = zz - w;
-      const double l = cdflag == 1
-                           ? (zz + 2.0 * w - (zz * zz + 2.0 * zz * w + 3.0 * w * w) * kj / 2.0) * dz * dz /
-                                 (6.0 * (1.0 - zz * ki))
-                           : dz * dz / (2.0 * (1.0 - zz * ki)) * (1.0 - (kj / 3.0) * (zz + 2.0 * w));
-      const double f = dz / ((1.0 - zz * ki) * (1.0 - zz * kj));
-      double* x = xij + stride * (q - 1);
-      for (index_t k = 0; k < stride; ++k) x[k] = xw[k] + l * m[k] + f * pw[k];
-    }
-  }
+  const bool dform = cdflag == 1;
+  second_integrals(dform ? nullptr : pij, dform ? pij : nullptr, plyprops, plyorientation, plyzcoord, c, ki, kj,
+                   dform ? nullptr : xij, dform ? xij : nullptr, ndim, nzcrd, nplies, nprops);
 }
 
 void GetABDTilde(const double* a, const double* b, const double* d, double* atstar, double* btstar, double* dtstar) {
@@ -651,7 +818,8 @@ void GetSectionFGColumns(const int* sectionlist, const double* plyorientation, c
   GetABDMatrices(plyelastic, plyorientation, plythickness, a, b, d, m);
   GetABDTilde(a, b, d, at, bt, dt);
   // Sixteen point tables of 3 x 3 matrices: the four integrals, the two
-  // weighted ones, the C and D forms and the partial tables of both forms.
+  // weighted ones, the C and D forms and the partial tables of both forms;
+  // the ply stiffness of every ply in the fifteenth.
   const index_t table = 9 * static_cast<index_t>(npts);
   zero(work, 16 * table);
   double* I[4] = {work, work + table, work + 2 * table, work + 3 * table};
@@ -661,6 +829,8 @@ void GetSectionFGColumns(const int* sectionlist, const double* plyorientation, c
   double* dd = work + 7 * table;
   double* fgn[3] = {work + 8 * table, work + 9 * table, work + 10 * table};
   double* fgs[3] = {work + 11 * table, work + 12 * table, work + 13 * table};
+  double* qbar = work + 14 * table;
+  for (int i = 0; i < m; ++i) ply_integrand(plyelastic + 9 * static_cast<index_t>(i), plyorientation[i], false, qbar + 9 * i);
   for (int i = 0; i <= m; ++i) iwork[i] = 2;
   for (int p = 0; p < 4; ++p)
     GetArbitraryLaminateIntegral(p + 1.0, plyelastic, plyorientation, plyzcoord, iwork, I[p], npts, m, 9);
@@ -674,8 +844,7 @@ void GetSectionFGColumns(const int* sectionlist, const double* plyorientation, c
     weight_curvature(I[0], I[1], I[2], ki, kj, p1, npts);
     weight_curvature(I[1], I[2], I[3], ki, kj, p2, npts);
     if (fgnormal) {
-      GetPartialCDwithCurvature(p1, plyelastic, plyorientation, plyzcoord, iwork, ki, kj, 0, c, 3, npts, m, 9);
-      GetPartialCDwithCurvature(p2, plyelastic, plyorientation, plyzcoord, iwork, ki, kj, 1, dd, 3, npts, m, 9);
+      second_integrals(p1, p2, plyelastic, plyorientation, plyzcoord, 2, ki, kj, c, dd, 3, npts, m, 9, qbar);
       GetPartialFG(c, dd, t1, t2, fgflag, fgn[q], npts);
     }
     if (fgshear) GetPartialFG(p1, p2, t1, t2, fgflag, fgs[q], npts);

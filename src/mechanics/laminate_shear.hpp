@@ -46,7 +46,9 @@ void GetPartialBMatrix(const double* plyelastic, const double* plyorientation, c
                        double zcrd, int iply, double* bprt, int nplies);
 
 // Small f matrix at the height zcrd in ply iply, with the laminate factors
-// fa = A^-1 B (D*)^-1 and fb = (D*)^-1, in the axes of the decoupling angle.
+// fa = A^-1 B (D*)^-1 and fb = (D*)^-1: the direct terms of the shape in the
+// axes of the decoupling angle, turned back; where angle families tie in
+// weight, the mean of that over the tied families.
 void GetSmallFMatrix(const double* plyelastic, const double* plyorientation, const double* plythickness, double zcrd,
                      const double* fa, const double* fb, int iply, double* smallf, int nplies);
 
@@ -88,8 +90,11 @@ void getpartialabwithcurvature(const double* p0, const double* p1, const double*
                                double* pij, int pdim, int nzcrd);
 
 // The curvature-weighted second integrals (C form, or D form for cdflag 1)
-// over a z list in which every ply owns the same number of points; ndim 3,
-// or 1 for the thermal vector.
+// over a z list in which every ply owns the same number of points: the
+// integral from the first point of pij / ((1 - ki z)(1 - kj z)), pij the
+// weighted first integral of the C or D form; symmetric in ki and kj, NaN
+// past a centre of curvature inside the list.  ndim 3, or 1 for the
+// thermal vector.
 void GetPartialCDwithCurvature(const double* pij, const double* plyprops, const double* plyorientation,
                                const double* plyzcoord, const int* plysectionpoint, double ki, double kj, int cdflag,
                                double* xij, int ndim, int nzcrd, int nplies, int nprops);
