@@ -403,6 +403,23 @@ def test_dsload_one_point_sensor_on_a_point_names_its_element(steps):
         assert err == 0
 
 
+@pytest.mark.parametrize("npt", [2, 3])
+def test_dsload_sensor_on_a_point_of_a_mesh_in_any_frame(npt):
+    """A sensor on an integration point of a regular mesh: the patch border
+    runs through the far column of its element, which neighbours share; the
+    total is that of the patch worked out with numpy (border points inside)
+    for random call orders and turned or tilted frames."""
+    pts, labels, w = point_mesh(5, npt)
+    rng = np.random.default_rng(20 + npt)
+    for k in rng.choice(len(pts), 3, replace=False):
+        sensor = pts[k]
+        want = law_total(2, sensor, pts, w, *learnt_patch(sensor, pts, labels))
+        for frame in (None, turned(rng.uniform(0, 360)), turned(rng.uniform(0, 360), tilt=rng.uniform(0, 80))):
+            total, rec, err = run_passes(2, sensor, pts, labels, w, rng.permutation(len(pts)), frame)
+            assert rec[5] < 1e-15 and err == 0
+            assert total == pytest.approx(want, rel=1e-12)
+
+
 def test_dsload_learns_slot_12_and_a_zero_distance_as_tabled():
     """Sensor at the origin, initialization step: slot 12 the nearest
     distance on an element other than the nearest one (0: none yet)."""

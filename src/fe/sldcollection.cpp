@@ -301,7 +301,13 @@ void dsload(double& alpha, double* t_user, int kstep, const double* coords, cons
     if (L[kLoadFarthest] == L[kLoadDistance] && L[kLoadHalf3] == L[kLoadHalf1] && L[kLoadHalf4] == L[kLoadHalf2] &&
         L[kLoadOther] > 0.0 && !reads_as_centre_of_four(L))
       ar = as = kOnePointReach * (L[kLoadDistance] + L[kLoadOther]);
-    const bool inside = std::abs(rc) <= ar && std::abs(sc) <= as;
+    // A point within rounding of the patch border counts as inside, so that
+    // a border through a row of points (a sensor on a point of a regular
+    // mesh) holds them whatever the frame's rounding.
+    const double span = std::max({std::abs(coords[0]), std::abs(coords[1]), std::abs(coords[2]), std::abs(L[kLoadX]),
+                                  std::abs(L[kLoadY]), std::abs(L[kLoadZ])});
+    const double slack = 16.0 * DBL_EPSILON * span;
+    const bool inside = std::abs(rc) <= ar + slack && std::abs(sc) <= as + slack;
     bool patch = inside;  // the pressure is the patch's
     double p = 0.0;
     switch (static_cast<int>(L[kLoadLaw])) {
