@@ -518,7 +518,17 @@ def test_dsload_patch_without_extent_is_reported():
     for kstep in (1, 1, 3):
         alpha, _, dp = sl.dsload(np.zeros(3), kstep, fortran([0.5, 0.5, 0.0]), EYE, cp, dp, elemid=1)
     assert alpha == 0.0 and eh.errstat == -2
-    assert message() == "dsload: contact patch of sensor 1 has no extent; no pressure"
+    assert message() == "dsload: contact patch without extent; no pressure applied"
+
+
+@pytest.mark.parametrize("law", [2, 3, 4, 8])
+def test_dsload_pressure_past_the_doubles_is_reported(law):
+    """Half-extents whose product underflows: no infinite pressure, -2."""
+    cp, dp = records(1, law=law, force=100.0)
+    fixed_patch(dp, 1e-170, 1e-170)
+    alpha = sl.dsload(np.zeros(3), 4, fortran([0.0, 0.0, 0.0]), EYE, cp, dp)[0]
+    assert alpha == 0.0 and eh.errstat == -2
+    assert message() == "dsload: pressure not a finite number; none applied"
 
 
 @pytest.mark.parametrize("kstep,applies", [(1, False), (2, False), (3, True), (4, True)])

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -203,13 +202,11 @@ bool reads_as_centre_of_four(const double* L) {
 }
 
 // Reports a pressure that cannot be formed and returns 0 in its place.
-double refuse_pressure(int k, bool flat) {
-  char msg[80];
-  std::snprintf(msg, sizeof msg,
-                flat ? "dsload: contact patch of sensor %d has no extent; no pressure"
-                     : "dsload: pressure of sensor %d not finite; none applied",
-                k);
-  report(-2, msg);
+double refuse_pressure(bool flat) {
+  if (flat)
+    report(-2, "dsload: contact patch without extent; no pressure applied");
+  else
+    report(-2, "dsload: pressure not a finite number; none applied");
   return 0.0;
 }
 
@@ -337,7 +334,7 @@ void dsload(double& alpha, double* t_user, int kstep, const double* coords, cons
         break;
       default: patch = false; break;
     }
-    if (!std::isfinite(p)) p = refuse_pressure(k, patch && !(ar > 0.0 && as > 0.0));
+    if (!std::isfinite(p)) p = refuse_pressure(patch && !(ar > 0.0 && as > 0.0));
     alpha += p;
   }
   if (elemid > 0) {
