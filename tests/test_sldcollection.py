@@ -305,6 +305,232 @@ def test_dsload_patch_is_free_of_call_order_frame_and_normal_offset(law):
         assert totals[1] == pytest.approx(want, rel=1e-12)
 
 
+def point_mesh(n, npt, h=(1.0, 1.0)):
+    """npt x npt Gauss-Legendre points (numpy's nodes and weights) of an
+    n x n mesh of h[0] x h[1] rectangles: points, labels 1..n^2, weights."""
+    g, wg = np.polynomial.legendre.leggauss(npt)
+    pts, labels, w = [], [], []
+    for i in range(n):
+        for j in range(n):
+            for gx, wx in zip(g, wg):
+                for gy, wy in zip(g, wg):
+                    pts.append(((i + 0.5 + gx / 2) * h[0], (j + 0.5 + gy / 2) * h[1]))
+                    labels.append(1 + i * n + j)
+                    w.append(wx * wy * h[0] * h[1] / 4)
+    return np.array(pts), np.array(labels), np.array(w)
+
+
+def learnt_patch(sensor, pts, labels):
+    """The documented patch worked out with numpy from the whole mesh: the
+    nearest point (smaller label among equally near ones), its element's
+    largest offsets, and where every point of that element lies like the
+    nearest one (one point) the reach 1.3 (d0 + d1) over the nearest point
+    of another element, unless the record reads as the centre of 2 x 2
+    points (d1 within 10 % of hypot(M, (2 sqrt 3 - 1) m), m >= M/2)."""
+    d = pts - np.asarray(sensor)
+    dist = np.hypot(d[:, 0], d[:, 1])
+    near = np.lexsort((labels, dist))[0]
+    own = labels == labels[near]
+    h8, h9 = np.abs(d[near])
+    h10, h11 = np.abs(d[own]).max(axis=0)
+    a, b = h8 + h10, h9 + h11
+    if dist[own].max() == dist[near] and (h10, h11) == (h8, h9):
+        d1 = dist[~own].min()
+        big, small = max(h8, h9), min(h8, h9)
+        expect = np.hypot(big, (2 * np.sqrt(3) - 1) * small)
+        if not (small >= big / 2 and abs(d1 - expect) <= 0.1 * expect):
+            a = b = 1.3 * (dist[near] + d1)
+    return a, b
+
+
+def law_total(law, sensor, pts, w, a, b, f=100.0):
+    """The applied total of a patch (a, b) by the tabled pressure laws."""
+    d = np.abs(pts - np.asarray(sensor))
+    inside = (d[:, 0] <= a) & (d[:, 1] <= b)
+    r, s = d[inside, 0], d[inside, 1]
+    p = {2: np.full(len(r), f / (4 * a * b)),
+         3: f / (a * b) * (a - r) / a * (b - s) / b,
+         4: 3 * f / (8 * a * b) * (1 - r ** 2 / (a * a + a * b) - s ** 2 / (b * b + a * b)),
+         8: f * np.pi ** 2 / (16 * a * b) * np.cos(np.pi * r / (2 * a)) * np.cos(np.pi * s / (2 * b))}[law]
+    return float(w[inside] @ p)
+
+
+def run_passes(law, sensor, pts, labels, w, order, frame=None, steps=(1, 1, 3)):
+    """Passes over the points in `order` (kstep each); the last pass's
+    total, the record and the error status."""
+    frame = np.eye(3) if frame is None else frame
+    glob = lambda x, y: x * frame[:, 0] + y * frame[:, 1]
+    cp, dp = records(1, law=law, force=100.0, pos=glob(*sensor))
+    dircos = fortran(frame)
+    for kstep in steps:
+        total = 0.0
+        for k in order:
+            total += w[k] * sl.dsload(np.zeros(3), kstep, fortran(glob(*pts[k])), dircos, cp, dp,
+                                      elemid=int(labels[k]), overwrite_dprops=1)[0]
+    return total, dp[:, 0].copy(), int(eh.errstat)
+
+
+Q3 = np.sqrt(0.6) / 2  # offset of the outer 3 x 3 points from a unit element's centre
+
+
+@pytest.mark.parametrize("order", ["forward", "backward", "centre first", "random"])
+def test_dsload_sensor_on_a_point_keeps_the_distance_zero(order):
+    """A sensor on the centre point of a 3 x 3 element: slot 6 stays 0 in
+    any call order, slots 10-11 the outer offsets, and the UNIFORM patch
+    Q3 x Q3 spreads F over the element's points (weights 1): F/(4 Q3^2)."""
+    pts, labels, w = point_mesh(1, 3)
+    centre = int(np.argmin(np.hypot(*(pts - 0.5).T)))
+    idx = {"forward": np.arange(9), "backward": np.arange(9)[::-1],
+           "centre first": np.r_[centre, np.delete(np.arange(9), centre)],
+           "random": np.random.default_rng(5).permutation(9)}[order]
+    for frame in (None, turned(37.0)):
+        total, rec, err = run_passes(2, (0.5, 0.5), pts, labels, w, idx, frame, steps=(1, 1, 3, 3))
+        np.testing.assert_allclose(rec[4:11], [1, 0, np.sqrt(2) * Q3, 0, 0, Q3, Q3], atol=1e-15)
+        assert total == pytest.approx(100.0 / (4 * Q3 ** 2), rel=1e-13) and err == 0
+
+
+@pytest.mark.parametrize("steps", [(1, 1), (2, 1, 1)])
+def test_dsload_one_point_sensor_on_a_point_names_its_element(steps):
+    """One point per element, the sensor on the point of element 15 (of a
+    5 x 5 mesh, also after a step that does not learn): in any order the
+    record names element 15 at distance 0, and slot 12 holds the spacing."""
+    pts, labels, w = point_mesh(5, 1)
+    sensor = pts[labels == 15][0]
+    rng = np.random.default_rng(11)
+    for idx in (np.arange(25), np.arange(25)[::-1], rng.permutation(25), rng.permutation(25)):
+        _, rec, err = run_passes(2, sensor, pts, labels, w, idx, steps=steps)
+        np.testing.assert_array_equal(rec[4:12], [15, 0, 0, 0, 0, 0, 0, 1.0])
+        assert err == 0
+
+
+@pytest.mark.parametrize("npt", [2, 3])
+def test_dsload_sensor_on_a_point_of_a_mesh_in_any_frame(npt):
+    """A sensor on an integration point of a regular mesh: the patch border
+    runs through the far column of its element, which neighbours share; the
+    total is that of the patch worked out with numpy (border points inside)
+    for random call orders and turned or tilted frames."""
+    pts, labels, w = point_mesh(5, npt)
+    rng = np.random.default_rng(20 + npt)
+    for k in rng.choice(len(pts), 3, replace=False):
+        sensor = pts[k]
+        want = law_total(2, sensor, pts, w, *learnt_patch(sensor, pts, labels))
+        for frame in (None, turned(rng.uniform(0, 360)), turned(rng.uniform(0, 360), tilt=rng.uniform(0, 80))):
+            total, rec, err = run_passes(2, sensor, pts, labels, w, rng.permutation(len(pts)), frame)
+            assert rec[5] < 1e-15 and err == 0
+            assert total == pytest.approx(want, rel=1e-12)
+
+
+def test_dsload_learns_slot_12_and_a_zero_distance_as_tabled():
+    """Sensor at the origin, initialization step: slot 12 the nearest
+    distance on an element other than the nearest one (0: none yet)."""
+    cp, dp = records(1, law=2)
+    table = [  # element, point, slots 5..12 after the call
+        (5, (3, 4), [5, 5, 5, 3, 4, 3, 4, 0]),
+        (6, (0, 2), [6, 2, 2, 0, 2, 0, 2, 5]),        # nearer: the displaced element's distance joins 12
+        (7, (0, 3), [6, 2, 2, 0, 2, 0, 2, 3]),        # farther on another element: 12 its minimum
+        (8, (0, 0), [8, 0, 0, 0, 0, 0, 0, 2]),        # on the sensor: distance 0 is a distance
+        (8, (1, 0), [8, 0, 1, 0, 0, 1, 0, 2]),        # ... that stays; its element widens the patch
+        (4, (0, 0), [4, 0, 0, 0, 0, 0, 0, 2]),        # as near, smaller label: 0 does not join 12
+        (9, (0.5, 0), [4, 0, 0, 0, 0, 0, 0, 0.5]),
+    ]
+    for elem, (x, y), want in table:
+        _, _, dp = sl.dsload(np.zeros(3), 1, fortran([x, y, 0.0]), EYE, cp, dp, elemid=elem)
+        np.testing.assert_allclose(dp[4:12, 0], want, rtol=1e-14, atol=1e-15)
+    assert eh.errstat == 0
+
+
+@pytest.mark.parametrize("elem", [0, -4])
+@pytest.mark.parametrize("kstep", [1, 2, 4])
+def test_dsload_points_without_a_label_leave_the_record(elem, kstep):
+    cp, dp = records(1, law=2, force=4.0)
+    empty = dp.copy()
+    _, _, out = sl.dsload(np.zeros(3), kstep, fortran([0.3, 0.4, 0.0]), EYE, cp, dp, elemid=elem)
+    np.testing.assert_array_equal(out, empty)  # not even the empty slots are filled
+    fixed_patch(dp, 1.0, 1.0)
+    before = dp.copy()
+    alpha, _, out = sl.dsload(np.zeros(3), kstep, fortran([0.0, 0.5, 0.0]), EYE, cp, dp, elemid=elem)
+    np.testing.assert_array_equal(out, before)
+    assert alpha == (1.0 if kstep == 4 else 0.0)  # the learnt patch still loads
+
+
+@pytest.mark.parametrize("sensor,law,want", [
+    ((2.5, 2.5), 2, 9 * 100 / (4 * 1.3 ** 2)),                       # at a centre: reach 1.3, 3 x 3 points
+    ((2.5, 2.5), 3, 100 / 1.3 ** 2 * (1 + 2 * 0.3 / 1.3) ** 2),      # the pyramid over the same points
+    ((3.0, 2.5), 2, 6 * 100 / (4 * 1.3 ** 2)),                       # an edge midpoint: 2 x 3 points
+    ((3.0, 3.0), 2, 16 * 100 / (4 * (1.3 * np.sqrt(2)) ** 2)),       # a node: reach 1.3 sqrt 2, 4 x 4 points
+])
+def test_dsload_one_point_patch_in_closed_form(sensor, law, want):
+    """Unit elements with one point each: the patch reaches 1.3 (d0 + d1)
+    around the sensor (d0 to the nearest point, d1 to the nearest point of
+    another element) and is the same for any call order and turned frame."""
+    pts, labels, w = point_mesh(6, 1)
+    rng = np.random.default_rng(2)
+    for frame in (None, turned(rng.uniform(0, 360)), turned(rng.uniform(0, 360), tilt=rng.uniform(0, 80))):
+        total, _, err = run_passes(law, sensor, pts, labels, w, rng.permutation(len(pts)), frame)
+        assert total == pytest.approx(want, rel=1e-12) and err == 0
+
+
+@pytest.mark.parametrize("sensor", [(0.5, 0.5), (2.5, 2.5), (3.5, 1.5), (1.5, 4.5)])
+def test_dsload_sensor_at_the_centre_of_2x2_points(sensor):
+    """Every element centre of a 2 x 2-point mesh, whether or not rounding
+    leaves its four points exactly equidistant: patch 1/sqrt(3) each way,
+    the four points loaded, UNIFORM total 100 / (4/3) * 1 = 75."""
+    pts, labels, w = point_mesh(6, 2)
+    rng = np.random.default_rng(4)
+    for frame in (None, turned(rng.uniform(0, 360))):
+        total, rec, err = run_passes(2, sensor, pts, labels, w, rng.permutation(len(pts)), frame)
+        np.testing.assert_allclose([rec[7] + rec[9], rec[8] + rec[10]], [1 / np.sqrt(3)] * 2, rtol=1e-14)
+        assert total == pytest.approx(75.0, rel=1e-13) and err == 0
+
+
+@pytest.mark.parametrize("sensor,want", [((3.0, 3.0), 100.0), ((2.75, 2.5), 112.5), ((3.0, 2.5), 50 * np.sqrt(3))])
+def test_dsload_2x2_totals_depend_on_the_sensor_place(sensor, want):
+    """With 2 x 2 points the UNIFORM total follows from the points the patch
+    holds: a node, a quarter point and an edge midpoint of a unit mesh."""
+    pts, labels, w = point_mesh(6, 2)
+    total, _, err = run_passes(2, sensor, pts, labels, w, np.random.default_rng(6).permutation(len(pts)))
+    assert total == pytest.approx(want, rel=1e-13) and err == 0
+
+
+@pytest.mark.parametrize("npt", [1, 2, 3])
+@pytest.mark.parametrize("law", [2, 3, 4, 8])
+def test_dsload_load_is_free_of_call_order_on_any_point_count(npt, law):
+    """Random sensors on meshes of rectangles with one, 2 x 2 and 3 x 3
+    points: after two learning passes the total is the same for random call
+    orders and turned frames, finite, and that of the patch worked out with
+    numpy from the whole mesh."""
+    rng = np.random.default_rng(100 * npt + law)
+    pts, labels, w = point_mesh(6, npt, h=(1.0, 0.7))
+    for sensor in rng.uniform([1.5, 1.0], [4.5, 3.2], (4, 2)):
+        a, b = learnt_patch(sensor, pts, labels)
+        assert min(a, b) > 0.3
+        want = law_total(law, sensor, pts, w, a, b)
+        for frame in (None, turned(rng.uniform(0, 360)), turned(rng.uniform(0, 360), tilt=rng.uniform(0, 80))):
+            total, _, err = run_passes(law, sensor, pts, labels, w, rng.permutation(len(pts)), frame)
+            assert np.isfinite(total) and err == 0
+            assert total == pytest.approx(want, rel=1e-11)
+
+
+def test_dsload_patch_without_extent_is_reported():
+    """One element with one point under the sensor: nothing to learn an
+    extent from, so no pressure (not an infinite one) and -2 naming dsload."""
+    cp, dp = records(1, law=2, force=100.0, pos=(0.5, 0.5, 0.0))
+    for kstep in (1, 1, 3):
+        alpha, _, dp = sl.dsload(np.zeros(3), kstep, fortran([0.5, 0.5, 0.0]), EYE, cp, dp, elemid=1)
+    assert alpha == 0.0 and eh.errstat == -2
+    assert message() == "dsload: contact patch without extent; no pressure applied"
+
+
+@pytest.mark.parametrize("law", [2, 3, 4, 8])
+def test_dsload_pressure_past_the_doubles_is_reported(law):
+    """Half-extents whose product underflows: no infinite pressure, -2."""
+    cp, dp = records(1, law=law, force=100.0)
+    fixed_patch(dp, 1e-170, 1e-170)
+    alpha = sl.dsload(np.zeros(3), 4, fortran([0.0, 0.0, 0.0]), EYE, cp, dp)[0]
+    assert alpha == 0.0 and eh.errstat == -2
+    assert message() == "dsload: pressure not a finite number; none applied"
+
+
 @pytest.mark.parametrize("kstep,applies", [(1, False), (2, False), (3, True), (4, True)])
 def test_dsload_pressure_only_in_response_and_impact_steps(kstep, applies):
     cp, dp = records(1, law=2, force=8.0)

@@ -43,7 +43,7 @@ inline constexpr int kLoadHalf1 = 8;         // first pair of patch half-extents
 inline constexpr int kLoadHalf2 = 9;
 inline constexpr int kLoadHalf3 = 10;        // second pair
 inline constexpr int kLoadHalf4 = 11;
-inline constexpr int kLoadUnused = 12;
+inline constexpr int kLoadOther = 12;        // nearest distance on another element
 
 // Compliance history csvars: (2 n, nimp) in structural-response steps, with
 // n = nsvars / 2 - 10 from the implicit impactor element; (1, nimp) in

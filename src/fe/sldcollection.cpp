@@ -22,6 +22,10 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kTiny = 1e-10;
+// Reach of the patch around an element with one point, in multiples of the
+// distance to the nearest point plus that to the nearest point of another
+// element.
+constexpr double kOnePointReach = 1.3;
 
 // Warning with a short context text in the character context of the record.
 void warn(std::string_view message, std::string_view context) {
@@ -172,6 +176,40 @@ bool records_fit(View<const double, 2> cprops, index_t drows, index_t dcols, int
   return true;
 }
 
+// Slot 12 keeps the smallest non-zero distance of a point of an element
+// other than the nearest one.
+void keep_other(double* L, double d) {
+  using namespace records;
+  if (d > 0.0 && (L[kLoadOther] == 0.0 || d < L[kLoadOther])) L[kLoadOther] = d;
+}
+
+// A record whose nearest element has all its points as far from the sensor,
+// and as far along each surface direction, as the nearest one (slots 7, 10,
+// 11 equal to 6, 8, 9) comes from an element with one integration point or
+// from a sensor at the centre of an element with 2 x 2 Gauss points, whose
+// points lie at 1/(2 sqrt 3) of the element's sides from the centre.  In the
+// second reading the nearest point of a neighbour of the same size lies at
+// sqrt(M^2 + ((2 sqrt 3 - 1) m)^2), M >= m slots 8 and 9: a record that
+// matches it to within 10 %, with m at least M / 2, keeps the two-point
+// patch 2 (slot 8, slot 9) of that reading.
+bool reads_as_centre_of_four(const double* L) {
+  using namespace records;
+  const double M = std::max(L[kLoadHalf1], L[kLoadHalf2]), m = std::min(L[kLoadHalf1], L[kLoadHalf2]);
+  if (!(m >= 0.5 * M)) return false;
+  constexpr double k = 2.0 * 1.7320508075688772 - 1.0;
+  const double expect = std::hypot(M, k * m);
+  return std::abs(L[kLoadOther] - expect) <= 0.1 * expect;
+}
+
+// Reports a pressure that cannot be formed and returns 0 in its place.
+double refuse_pressure(bool flat) {
+  if (flat)
+    report(-2, "dsload: contact patch without extent; no pressure applied");
+  else
+    report(-2, "dsload: pressure not a finite number; none applied");
+  return 0.0;
+}
+
 }  // namespace
 
 void dsload(double& alpha, double* t_user, int kstep, const double* coords, const double* dircos,
@@ -192,62 +230,95 @@ void dsload(double& alpha, double* t_user, int kstep, const double* coords, cons
   }
   const bool learn = kind == 0 || kind == 2 || kind == 3;
   const bool load = kind == 2 || kind == 3;
+  // Element labels are positive; a point without one leaves the records as
+  // they are and only takes its pressure.
+  const bool labelled = elemid > 0;
+  const double label = static_cast<double>(elemid);
 
   for (int k = 1; k <= nimp; ++k) {
     double* L = &dprops(1, k) - 1;  // 1-based slots
     const double F = cprops(kImpForce, k);
     const double a = cprops(kImpRadius, k);
-    const double old5 = L[kLoadNearest], old6 = L[kLoadDistance], old7 = L[kLoadFarthest];
+    const double old5 = L[kLoadNearest], old6 = L[kLoadDistance];
     // The point's offsets from the sensor in the surface's own axes.
     double xy[2];
     imageprocessing::GetPointOnXYPlane(xy, coords, &L[kLoadX], dircos, 0.0);
     const double rc = xy[0], sc = xy[1];
     const double dist = std::sqrt(rc * rc + sc * sc);
-    if (L[kLoadNearest] == 0.0) L[kLoadNearest] = elemid;
-    if (L[kLoadDistance] == 0.0) L[kLoadDistance] = dist;
-    if (L[kLoadFarthest] == 0.0) L[kLoadFarthest] = dist;
-    if (learn) {
+    if (labelled && old5 == 0.0) {
+      L[kLoadNearest] = label;
+      if (L[kLoadDistance] == 0.0) L[kLoadDistance] = dist;
+      if (L[kLoadFarthest] == 0.0) L[kLoadFarthest] = dist;
+    }
+    if (learn && labelled) {
       // The patch: slots 8-9 the offsets of the nearest point, 10-11 and 7
-      // the largest offsets and distance over the points of its element.
-      // It restarts only at a strictly nearer point (an equally near one
-      // with a smaller label; the first learning call, also after other
-      // steps have filled slots 5-7 alone), so that after two learning
-      // passes no call order changes it.
+      // the largest offsets and distance over the points of its element,
+      // 12 the nearest distance on any other element.  It restarts only at
+      // a strictly nearer point (an equally near one with a smaller label;
+      // the first learning call: no element yet, or one that a step of
+      // another kind named with slots 8-11 still 0), so that after two
+      // learning passes no call order changes it.  A nearest distance of 0
+      // is a distance like any other.
       const double ra = std::abs(rc), sa = std::abs(sc);
-      const bool empty = (old5 == 0.0 && old6 == 0.0 && old7 == 0.0) ||
-                         (L[kLoadHalf1] == 0.0 && L[kLoadHalf2] == 0.0 && L[kLoadHalf3] == 0.0 &&
-                          L[kLoadHalf4] == 0.0);
-      if (empty || old6 > dist || (old6 == dist && elemid < old5)) {
-        if (empty || std::trunc(old5) != static_cast<double>(elemid)) {
+      const bool empty = old5 == 0.0 || (L[kLoadHalf1] == 0.0 && L[kLoadHalf2] == 0.0 && L[kLoadHalf3] == 0.0 &&
+                                         L[kLoadHalf4] == 0.0 && old6 != 0.0);
+      if (empty || old6 > dist || (old6 == dist && label < old5)) {
+        const bool other = empty || std::trunc(old5) != label;
+        if (empty)
+          L[kLoadOther] = 0.0;
+        else if (other)
+          keep_other(L, old6);
+        if (other) {
           L[kLoadHalf3] = ra;
           L[kLoadHalf4] = sa;
         }
-        L[kLoadNearest] = elemid;
+        L[kLoadNearest] = label;
         L[kLoadDistance] = dist;
         L[kLoadFarthest] = dist;
         L[kLoadHalf1] = ra;
         L[kLoadHalf2] = sa;
+      } else if (std::trunc(L[kLoadNearest]) != label) {
+        keep_other(L, dist);
       }
-      if (std::trunc(L[kLoadNearest]) == static_cast<double>(elemid)) {
+      if (std::trunc(L[kLoadNearest]) == label) {
         L[kLoadFarthest] = std::max(L[kLoadFarthest], dist);
         L[kLoadHalf3] = std::max(L[kLoadHalf3], ra);
         L[kLoadHalf4] = std::max(L[kLoadHalf4], sa);
       }
     }
     if (F == 0.0 || !load) continue;
-    const double ar = L[kLoadHalf1] + L[kLoadHalf3];
-    const double as = L[kLoadHalf2] + L[kLoadHalf4];
-    const bool inside = std::abs(rc) <= ar && std::abs(sc) <= as;
+    double ar = L[kLoadHalf1] + L[kLoadHalf3];
+    double as = L[kLoadHalf2] + L[kLoadHalf4];
+    // Where the nearest element shows one point (see reads_as_centre_of_four)
+    // its offsets alone would shrink the patch to nothing on a line through
+    // the point: the patch then reaches from the sensor past the nearest
+    // point of a neighbour, 1.3 (slot 6 + slot 12) in both directions.  The
+    // factor keeps the border clear of the points for a sensor at a centre,
+    // an edge midpoint or a node, or on a row of centres, of a regular mesh.
+    if (L[kLoadFarthest] == L[kLoadDistance] && L[kLoadHalf3] == L[kLoadHalf1] && L[kLoadHalf4] == L[kLoadHalf2] &&
+        L[kLoadOther] > 0.0 && !reads_as_centre_of_four(L))
+      ar = as = kOnePointReach * (L[kLoadDistance] + L[kLoadOther]);
+    // A point within rounding of the patch border counts as inside, so that
+    // a border through a row of points (a sensor on a point of a regular
+    // mesh) holds them whatever the frame's rounding.
+    const double span = std::max({std::abs(coords[0]), std::abs(coords[1]), std::abs(coords[2]), std::abs(L[kLoadX]),
+                                  std::abs(L[kLoadY]), std::abs(L[kLoadZ])});
+    const double slack = 16.0 * DBL_EPSILON * span;
+    const bool inside = std::abs(rc) <= ar + slack && std::abs(sc) <= as + slack;
+    bool patch = inside;  // the pressure is the patch's
     double p = 0.0;
     switch (static_cast<int>(L[kLoadLaw])) {
       case kAutomatic:
-        if (a >= dist && a > std::max(ar, as))
+        if (a >= dist && a > std::max(ar, as)) {
           p = hertziansurfaceload(F, rc, sc, 0.0, 0.0, a, a);
-        else if (inside)
+          patch = false;
+        } else if (inside) {
           p = parabolicsurfaceload(F, rc, sc, 0.0, 0.0, ar, as);
+        }
         break;
       case kHertzian:
         if (a >= dist && a > L[kLoadDistance]) p = hertziansurfaceload(F, rc, sc, 0.0, 0.0, a, a);
+        patch = false;
         break;
       case kUniform:
         if (inside) p = uniformsurfaceload(F, ar, as);
@@ -261,8 +332,9 @@ void dsload(double& alpha, double* t_user, int kstep, const double* coords, cons
       case kCosine:
         if (inside) p = cosinesurfaceload(F, rc, sc, 0.0, 0.0, ar, as);
         break;
-      default: break;
+      default: patch = false; break;
     }
+    if (!std::isfinite(p)) p = refuse_pressure(patch && !(ar > 0.0 && as > 0.0));
     alpha += p;
   }
   if (elemid > 0) {
