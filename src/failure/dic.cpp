@@ -26,8 +26,6 @@ namespace {
 // both ends (the result stands); -2, no result.
 enum class Note { None, NoFoot, NoTwoValues, EqualPeaks };
 
-int status_of(Note n) { return n == Note::None ? 0 : n == Note::NoFoot ? -1 : -2; }
-
 void record(Note n) {
   switch (n) {
     case Note::None: break;
@@ -43,8 +41,8 @@ void record(Note n) {
 // reading's order) and what the reading records.
 struct Reading {
   Note note = Note::None;
-  int status = 0;
   std::size_t crit = 0;
+  int status() const { return note == Note::None ? 0 : note == Note::NoFoot ? -1 : -2; }
 };
 
 // Steps 3 to 6 on the actual curve a and the weighted curve b, read in the
@@ -62,7 +60,6 @@ Reading read_curves(const std::vector<double>& a, const std::vector<double>& b, 
     if (a[k - 1] != a[ma - 1] && (mb == 0 || a[k - 1] > a[mb - 1])) mb = k;
   if (mb == 0) {
     r.note = Note::NoTwoValues;
-    r.status = status_of(r.note);
     return r;
   }
   const index_t m1 = ma < mb ? ma : mb, m2 = ma < mb ? mb : ma;
@@ -100,7 +97,6 @@ Reading read_curves(const std::vector<double>& a, const std::vector<double>& b, 
       if (MT(q, 2) != MT(p1, 2) && (p2 == 0 || MT(q, 2) > MT(p2, 2))) p2 = q;
     if (p2 == 0) {
       r.note = Note::EqualPeaks;
-      r.status = status_of(r.note);
       return r;
     }
     const index_t q1 = static_cast<index_t>(std::lround(MT(p1, 1)));
@@ -113,10 +109,7 @@ Reading read_curves(const std::vector<double>& a, const std::vector<double>& b, 
     index_t left = i1, right = i2;
     while (left > 1 && b[left - 2] <= b[left - 1]) --left;
     while (right < n && b[right] <= b[right - 1]) ++right;
-    if (left == 1 && right == n) {
-      r.note = Note::NoFoot;
-      r.status = status_of(r.note);
-    }
+    if (left == 1 && right == n) r.note = Note::NoFoot;
     crit = b[left - 1] > b[right - 1] ? left : right;
   }
   r.crit = static_cast<std::size_t>(crit - 1);
@@ -167,19 +160,19 @@ void GetComprFailurebyDIC(const double* avgcomprstress, const double* coords, co
   const Reading fwd = read_curves(a, b, z, maxtab, mintab);
   const std::vector<double> a_rev(a.rbegin(), a.rend()), b_rev(b.rbegin(), b.rend());
   Reading rev = read_curves(a_rev, b_rev, z, maxtab, mintab);
-  if (rev.status != -2) rev.crit = un - 1 - rev.crit;  // as a position of the ordered curves
+  if (rev.status() != -2) rev.crit = un - 1 - rev.crit;  // as a position of the ordered curves
   const Reading* kept = &fwd;
-  if (fwd.status == -2) {
-    if (rev.status != -2) kept = &rev;
-  } else if (rev.status != -2) {
+  if (fwd.status() == -2) {
+    if (rev.status() != -2) kept = &rev;
+  } else if (rev.status() != -2) {
     const double amp_fwd = std::fabs(comprstrength / b[fwd.crit]), amp_rev = std::fabs(comprstrength / b[rev.crit]);
     const double x_fwd = xa[fwd.crit], x_rev = xa[rev.crit];
     const bool same_amp = !(amp_fwd < amp_rev) && !(amp_rev < amp_fwd);
     const bool same_x = !(x_fwd < x_rev) && !(x_rev < x_fwd);
-    if (amp_rev < amp_fwd || (same_amp && (x_rev < x_fwd || (same_x && rev.status < fwd.status)))) kept = &rev;
+    if (amp_rev < amp_fwd || (same_amp && (x_rev < x_fwd || (same_x && rev.status() < fwd.status())))) kept = &rev;
   }
   record(kept->note);
-  if (kept->status == -2) return;
+  if (kept->status() == -2) return;
 
   const std::size_t crit = kept->crit;
   const double amp = std::fabs(comprstrength / b[crit]);

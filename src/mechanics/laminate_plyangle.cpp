@@ -67,39 +67,17 @@ int open_families(const double* plyelastic, const double* plyorientation, const 
   return nfam;
 }
 
-// The first family of the largest weight, and the weight from which a
-// family ties with it.
-int heaviest_family(const double* fweight, int nfam, double& tie) {
-  int best = 0;
-  for (int f = 1; f < nfam; ++f)
-    if (fweight[f] > fweight[best]) best = f;
-  tie = (1.0 - kWeightTol) * fweight[best];
-  return best;
-}
-
 }  // namespace
 
 double GetDecoupAngle(const double* plyelastic, const double* plyorientation, const double* plythickness,
                       int nplies) {
   if (nplies < 1) return 0.0;
-  if (nplies == 1) return plyorientation[0];
-  lapack::Work<double, 64> fangle(nplies), fweight(nplies);
-  const int nfam = open_families(plyelastic, plyorientation, plythickness, nplies, fangle.data(), fweight.data());
-  double tie = 0.0;
-  int best = heaviest_family(fweight.data(), nfam, tie);
   // Families of (nearly) the largest weight tie; the tie goes to the smallest
-  // reduced angle, so that neither the ply order nor the way the angles are
-  // written decides it.
-  double lowest = reduced_angle(fangle[best]);
-  for (int f = 0; f < nfam; ++f) {
-    if (f == best || !(fweight[f] >= tie)) continue;
-    const double r = reduced_angle(fangle[f]);
-    if (r < lowest) {
-      lowest = r;
-      best = f;
-    }
-  }
-  return fangle[best];
+  // reduced angle, the first of the tied families listed, so that neither
+  // the ply order nor the way the angles are written decides it.
+  lapack::Work<double, 64> angles(nplies);
+  GetDecoupFamilies(plyelastic, plyorientation, plythickness, nplies, angles.data());
+  return angles[0];
 }
 
 int GetDecoupFamilies(const double* plyelastic, const double* plyorientation, const double* plythickness,
@@ -111,8 +89,11 @@ int GetDecoupFamilies(const double* plyelastic, const double* plyorientation, co
   }
   lapack::Work<double, 64> fangle(nplies), fweight(nplies);
   const int nfam = open_families(plyelastic, plyorientation, plythickness, nplies, fangle.data(), fweight.data());
-  double tie = 0.0;
-  const int best = heaviest_family(fweight.data(), nfam, tie);
+  // The first family of the largest weight, and those that tie with it.
+  int best = 0;
+  for (int f = 1; f < nfam; ++f)
+    if (fweight[f] > fweight[best]) best = f;
+  const double tie = (1.0 - kWeightTol) * fweight[best];
   int count = 0;
   for (int f = 0; f < nfam; ++f) {
     if (f != best && !(fweight[f] >= tie)) continue;
