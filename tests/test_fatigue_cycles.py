@@ -61,7 +61,7 @@ def test_constant_jump():
 def test_exponential_jump(maxcycle, tcalc, period, time):
     k = np.log(maxcycle) / (tcalc - period)
     want = max(1.0, half_away(np.exp(k * time)) - half_away(np.exp(k * (time - period))))
-    assert count(100.0, 2, time=time, maxcycle=maxcycle, tcalc=tcalc, period=period) == (want, 100.0 + want)
+    assert count(0.0, 2, time=time, maxcycle=maxcycle, tcalc=tcalc, period=period) == (want, want)
 
 
 def test_exponential_jump_reaches_maxcycle():
@@ -77,12 +77,13 @@ TABLE = np.array([[100.0, 5000.0], [200.0, 6000.0], [400.0, 7000.0]])
 
 @pytest.mark.parametrize("time,ncycles,istep,nstep,want_target", [
     (4.4, 3, 1, 2, 100.0),     # p = 1
-    (9.6, 3, 1, 2, 200.0),     # rounded to 10 first: p = 2
+    (9.6, 3, 1, 2, 100.0),     # still in the first period: p = 1
+    (10.0, 3, 1, 2, 200.0),    # on the multiple: the second period starts
     (10.4, 3, 1, 2, 200.0),
     (25.0, 3, 1, 2, 400.0),    # round(25) = 25 -> p = 3
     (34.0, 3, 1, 2, 5000.0),   # past the step's periods: next step's first row
     (34.0, 3, 2, 2, 7000.0),   # last step: row p - 1
-    (9.6, 3, 2, 2, 6000.0),
+    (9.6, 3, 2, 2, 5000.0),
 ])
 def test_table_by_period(time, ncycles, istep, nstep, want_target):
     sd.cycles = TABLE

@@ -59,12 +59,15 @@ void CycleCount(double& njimp, double& n, double maxcycle, double time, double t
       const double n1 = std::round(std::exp(k * time));
       const double n0 = std::round(std::exp(k * (time - time_period)));
       njimp = (n1 - n0 > 1.0) ? n1 - n0 : 1.0;
+      // The last jump stops at maxcycle; a count that has reached it stays.
+      if (n + njimp >= maxcycle) njimp = (maxcycle > n) ? maxcycle - n : 0.0;
       break;
     }
     case 3: {
-      // The step time is rounded to whole units and held in single precision.
-      const double tr = static_cast<double>(static_cast<float>(std::round(time)));
-      const double p = std::floor(tr / time_period) + 1.0;
+      // Period p = whole periods completed + 1, judged in periods: a time
+      // within the tolerance of a multiple kP starts period k + 1, so the row
+      // does not depend on the time unit.
+      const double p = std::floor(SnapToPeriodMultiple(time / time_period)) + 1.0;
       double target = 0.0;
       bool ok;
       if (p <= static_cast<double>(ncycles))

@@ -21,6 +21,10 @@ constexpr double kHuge = std::numeric_limits<double>::max();
 constexpr int kCurveFitting[6] = {0, 0, 0, 1, 1, 0};  // secant law per modulus: G12 and G13 nonlinear
 constexpr double kTtol[2] = {1.0, 1.0};
 constexpr double kJumpFraction = 0.9;
+// Most load periods one increment may pass: each bottom is evaluated in
+// turn, so an increment over more periods than this (a period far below
+// the increments) is refused rather than worked through.
+constexpr double kMaxCyclesPerIncrement = 1e6;
 
 // The property set of one temperature.
 struct PlyProps {
@@ -112,6 +116,101 @@ void secant_tangent(const double* mod, const double* nu, const double* de, doubl
 
 double eta_rule(double eta_n, double g_f, double g_m, double degr) {
   return (std::fmax(g_f, g_m) == 1.0 && degr < 1.0) ? 0.0 : eta_n;
+}
+
+// Bottom of one load cycle (the k-th, whose period starts at step time
+// t_count): gradual degradation of the components at the cycle temperature
+// tc (properties pc), the ply discount with the consumed lives, the
+// allowable jumps of algorithm 6 and the jump of the cycle counter.  Works
+// on the running-cycle slots of statev as they stand and updates the point's
+// working values in place.
+void evaluate_bottom(double* statev, const PlyProps& pp, const PlyProps& pc, double tc, double& n, double& njimp,
+                     double& g_f, double& g_m, double& eta_n, double* rellife, double* de, double* df, double* dpe,
+                     double* dx, double degr, const StepSettings& st, double t_count, int step, int noel,
+                     bool dbg) {
+  using fortio::print;
+  auto S = [statev](int slot) -> double& { return statev[slot - 1]; };
+  // 15. Evaluation of the cycle at its mean temperature.
+  const bool catastrophic = g_f >= 1.0 || S(45) == 1.0;
+  S(76) = tc;
+  double cj[6] = {kHuge, kHuge, kHuge, kHuge, kHuge, kHuge};
+  if (!catastrophic) {
+    for (int i = 0; i < 6; ++i) {
+      double& dft = i < 3 ? df[2 * i] : df[i + 3];
+      double& dfc = i < 3 ? df[2 * i + 1] : df[i + 3];
+      degradation::GradualDegradation(S(20 + i), S(26 + i), S(32 + i), S(38 + i), std::fabs(pc.xc(i) / pc.xt(i)),
+                                      pc.a[i], pc.b[i], pc.u[i], pc.v[i], rellife[i], n, njimp, pc.at[i], pc.ac[i],
+                                      pc.bt[i], pc.bc[i], pc.gam[i], pc.lam[i], de[i], dft, dfc, degr, 2, i >= 3,
+                                      noel, cj[i], st.lim);
+    }
+    for (int i = 0; i < 6; ++i) dpe[i] = pp.e[i] * de[i];
+    for (int j = 0; j < 9; ++j) dx[j] = std::fmin(dx[j] / pp.xf[j], df[j]) * pp.xf[j];
+  }
+  if (dbg) print("Apply sudden cyclic degradation");
+  // A consumed life fails its mode as a static failure does: the fibre by
+  // the life of component 11, the matrix by any other.
+  if (rellife[0] >= 1.0) g_f = 1.0;
+  for (int i = 1; i < 6; ++i)
+    if (rellife[i] >= 1.0) g_m = 1.0;
+  degradation::SuddenDegradation(dpe, dx, pp.e, pp.xf, de, df, g_f, g_m, kTtol, degr, rellife);
+  eta_n = eta_rule(eta_n, g_f, g_m, degr);
+  if (g_m == 1.0)
+    for (int i = 1; i < 6; ++i) cj[i] = kHuge;
+  if (g_f == 1.0) cj[0] = kHuge;
+  double cmin = cj[0];
+  for (int i = 1; i < 6; ++i) cmin = std::fmin(cmin, cj[i]);
+  S(77) = cmin;
+  degradation::SuddenDegradation(dpe, dx, pp.e, pp.xf, de, df, g_f, g_m, kTtol, degr);
+  eta_n = eta_rule(eta_n, g_f, g_m, degr);
+  if (g_f >= 1.0 || rellife[0] >= 1.0) S(45) = 1.0;
+  bool mfail = g_m >= 1.0;
+  for (int i = 1; i < 6; ++i) mfail = mfail || rellife[i] >= 1.0;
+  if (mfail) S(46) = 1.0;
+
+  if (st.algo == 6) {
+    // Allowable jumps of the components at the cycle temperature.
+    double jmin = kHuge;
+    for (int i = 0; i < 6; ++i) {
+      double& dft = i < 3 ? df[2 * i] : df[i + 3];
+      double& dfc = i < 3 ? df[2 * i + 1] : df[i + 3];
+      const double e0 = pc.e[i], en = pc.e[i] * de[i];
+      const bool comp = std::fabs(S(38 + i)) > std::fabs(S(20 + i));
+      const int ef = i < 3 ? 2 * i + (comp ? 1 : 0) : i + 3;
+      // The jump takes compressive magnitudes: a cycle that reaches
+      // compression hands its compressive peak and bottom (0 when the cycle
+      // reaches tension); one without compression its ratios.
+      const bool compressive = comp && S(38 + i) < 0.0;
+      double peak = comp ? S(32 + i) : S(20 + i);
+      double sb = comp ? S(38 + i) : S(26 + i);
+      if (compressive) {
+        peak = -S(38 + i);
+        sb = std::fmax(-S(32 + i), 0.0);
+      }
+      const double jump = AllowableCycleJump(
+          peak, sb, pc.xt(i), pc.xc(i), comp ? pc.xc(i) : pc.xt(i), e0, pc.epsf[ef], pc.a[i], pc.b[i], pc.u[i],
+          pc.v[i], rellife[i], comp ? pc.ac[i] : pc.at[i], comp ? pc.bc[i] : pc.bt[i], pc.gam[i], pc.lam[i],
+          comp ? pc.xc(i) * dfc : pc.xt(i) * dft, en, de[i], comp ? dfc : dft, degr, kJumpFraction);
+      if (!compressive) (comp ? S(38 + i) : S(26 + i)) = sb;
+      jmin = std::fmin(jmin, jump);
+    }
+    S(77) = jmin;
+  }
+
+  // Cycle jumps at the bottom: the algorithms of the cycle counter that jump
+  // there; 0 and 6 count the completed cycle (a jump of 1).
+  if (st.algo >= 1 && st.algo <= 3) {
+    CycleCount(njimp, n, st.maxcycle, t_count, st.tcalc, st.period, st.njmin, st.njmax, S(77), st.ncyc, st.rows,
+               step, jobdata::nsteps, st.algo, 1);
+    S(44) = njimp;
+    if (dbg) {
+      print(" -- Cycle No. next cycle", n);
+      print(" -- Cycle jump parameter", njimp);
+    }
+  } else if (st.algo == 0 || st.algo == 6) {
+    njimp = 1.0;
+    n += njimp;
+    S(44) = njimp;
+  }
 }
 
 }  // namespace
@@ -308,149 +407,75 @@ void GetShokrieh(double* stress, double* ddsdde, double* statev, const double* s
   S(75) = std::fmax(S(75), t1);
   if (dbg) print("Saved temperature values");
 
-  bool bottom = false;
-  double t_total = time[1];  // total time at the start, for the reset of the running cycle
+  // 14. Bottoms and starts of load cycles that the increment reaches, in
+  // load periods: its start and end r0 and r1, each taken as a whole number
+  // when it lies on a multiple (the relative test of OnPeriodMultiple, free
+  // of the time unit).
+  bool reset = false;  // reset the running cycle after the bottoms
   if (st.fatigue) {
-    // 14. Bottom of a cycle: the increment's start and end in load periods,
-    // r0 and r1, each taken as a whole number when it lies on a multiple
-    // (the relative test of OnPeriodMultiple, free of the time unit).  The
-    // increment reaches the k-th bottom when k = floor(r1) >= 1 lies past
-    // r0: it ends on the multiple k, or passes it (its ends no longer fall
-    // on whole periods after a cutback).  One increment is one bottom
-    // however many periods it passes; a bottom reached by passing is
-    // evaluated as if the increment had ended on the last multiple it
-    // reached.  At the k-th bottom the cycle counter gets the start of that
-    // period, (k - 1) P, whatever the increments.
     const double te = time[0] + dtime;
     const double r0 = SnapToPeriodMultiple(time[0] / st.period);
     const double r1 = SnapToPeriodMultiple(te / st.period);
-    double t_count = 0.0;  // step time given to the cycle counter
-    {
-      const double k = std::floor(r1);
-      if (k >= 1.0 && k > r0) {
-        bottom = true;
-        t_count = (k - 1.0) * st.period;
-        if (k != r1) t_total = time[1] - (te - k * st.period);
-      }
-    }
+    // Bottoms: every multiple k >= 1 past r0 up to r1, that is k =
+    // max(floor(r0), 0) + 1 .. floor(r1): the increment ends on the last, or
+    // passes it (its ends need not fall on whole periods).  A multiple met by
+    // several short increments is reached once.
+    const double kb_last = std::floor(r1);
+    const double kb_first = std::fmax(std::floor(r0), 0.0) + 1.0;
+    const double nbottoms = (kb_last >= 1.0 && kb_last > r0) ? kb_last - kb_first + 1.0 : 0.0;
+    // Starts: every multiple k in [r0, r1), k = ceil(r0) .. ceil(r1) - 1,
+    // whose total time lies above the tolerance of the multiple test (the
+    // start of the analysis, or a start at a total time of rounding size,
+    // begins no cycle).  An increment that ends within the tolerance of the
+    // multiple it starts on leaves the start to the next one.
+    const bool start_jumps = st.algo == 4 || st.algo == 7;
+    const double ks_first = std::ceil(r0), ks_last = std::ceil(r1) - 1.0;
+    const double nstarts = (start_jumps && ks_last >= ks_first) ? ks_last - ks_first + 1.0 : 0.0;
     if (dbg) print("Bottom of cycle?");
-    if (bottom) {
-      if (dbg) {
-        print("Bottom of cycle?", bottom);
-        print("GetShokriehProperties");
-      }
-      // 15. Evaluation of the cycle at its mean temperature.
-      const bool catastrophic = g_f >= 1.0 || S(45) == 1.0;
-      const double tc = (S(74) + S(75)) / 2.0;
-      S(76) = tc;
-      PlyProps pc;
-      pc.get(props, tc, nprops);
-      double cj[6] = {kHuge, kHuge, kHuge, kHuge, kHuge, kHuge};
-      if (!catastrophic) {
-        for (int i = 0; i < 6; ++i) {
-          double& dft = i < 3 ? df[2 * i] : df[i + 3];
-          double& dfc = i < 3 ? df[2 * i + 1] : df[i + 3];
-          degradation::GradualDegradation(S(20 + i), S(26 + i), S(32 + i), S(38 + i), std::fabs(pc.xc(i) / pc.xt(i)),
-                                          pc.a[i], pc.b[i], pc.u[i], pc.v[i], rellife[i], n, njimp, pc.at[i],
-                                          pc.ac[i], pc.bt[i], pc.bc[i], pc.gam[i], pc.lam[i], de[i], dft, dfc, degr, 2,
-                                          i >= 3, noel, cj[i], st.lim);
-        }
-        for (int i = 0; i < 6; ++i) dpe[i] = pp.e[i] * de[i];
-        for (int j = 0; j < 9; ++j) dx[j] = std::fmin(dx[j] / pp.xf[j], df[j]) * pp.xf[j];
-      }
-      if (dbg) print("Apply sudden cyclic degradation");
-      // A consumed life fails its mode as a static failure does: the fibre
-      // by the life of component 11, the matrix by any other.
-      if (rellife[0] >= 1.0) g_f = 1.0;
-      for (int i = 1; i < 6; ++i)
-        if (rellife[i] >= 1.0) g_m = 1.0;
-      degradation::SuddenDegradation(dpe, dx, pp.e, pp.xf, de, df, g_f, g_m, kTtol, degr, rellife);
-      eta_n = eta_rule(eta_n, g_f, g_m, degr);
-      if (g_m == 1.0)
-        for (int i = 1; i < 6; ++i) cj[i] = kHuge;
-      if (g_f == 1.0) cj[0] = kHuge;
-      double cmin = cj[0];
-      for (int i = 1; i < 6; ++i) cmin = std::fmin(cmin, cj[i]);
-      S(77) = cmin;
-      degradation::SuddenDegradation(dpe, dx, pp.e, pp.xf, de, df, g_f, g_m, kTtol, degr);
-      eta_n = eta_rule(eta_n, g_f, g_m, degr);
-      if (g_f >= 1.0 || rellife[0] >= 1.0) S(45) = 1.0;
-      bool mfail = g_m >= 1.0;
-      for (int i = 1; i < 6; ++i) mfail = mfail || rellife[i] >= 1.0;
-      if (mfail) S(46) = 1.0;
-
-      if (st.algo == 6) {
-        // Allowable jumps of the components at the cycle temperature.
-        double jmin = kHuge;
-        for (int i = 0; i < 6; ++i) {
-          double& dft = i < 3 ? df[2 * i] : df[i + 3];
-          double& dfc = i < 3 ? df[2 * i + 1] : df[i + 3];
-          const double e0 = pc.e[i], en = pc.e[i] * de[i];
-          const bool comp = std::fabs(S(38 + i)) > std::fabs(S(20 + i));
-          const int ef = i < 3 ? 2 * i + (comp ? 1 : 0) : i + 3;
-          // The jump takes compressive magnitudes: a cycle that reaches
-          // compression hands its compressive peak and bottom (0 when the
-          // cycle reaches tension); one without compression its ratios.
-          const bool compressive = comp && S(38 + i) < 0.0;
-          double peak = comp ? S(32 + i) : S(20 + i);
-          double sb = comp ? S(38 + i) : S(26 + i);
-          if (compressive) {
-            peak = -S(38 + i);
-            sb = std::fmax(-S(32 + i), 0.0);
+    if (nbottoms > kMaxCyclesPerIncrement || nstarts > kMaxCyclesPerIncrement) {
+      report(-2, "GetShokrieh: an increment passes over 1e6 load periods; none is counted.");
+    } else {
+      if (nbottoms > 0.0) {
+        // Each bottom in order is evaluated as in an increment of its own
+        // that ends there, on the extremes of the running cycle; its
+        // properties are those of the cycle's mean temperature.
+        const double tc = (S(74) + S(75)) / 2.0;
+        PlyProps pc;
+        pc.get(props, tc, nprops);
+        for (double k = kb_first; k <= kb_last; k += 1.0) {
+          if (dbg) {
+            print("Bottom of cycle?", true);
+            print("GetShokriehProperties");
           }
-          const double jump = AllowableCycleJump(
-              peak, sb, pc.xt(i), pc.xc(i), comp ? pc.xc(i) : pc.xt(i), e0, pc.epsf[ef],
-              pc.a[i], pc.b[i], pc.u[i], pc.v[i], rellife[i], comp ? pc.ac[i] : pc.at[i], comp ? pc.bc[i] : pc.bt[i],
-              pc.gam[i], pc.lam[i], comp ? pc.xc(i) * dfc : pc.xt(i) * dft, en, de[i], comp ? dfc : dft, degr,
-              kJumpFraction);
-          if (!compressive) (comp ? S(38 + i) : S(26 + i)) = sb;
-          jmin = std::fmin(jmin, jump);
+          evaluate_bottom(statev, pp, pc, tc, n, njimp, g_f, g_m, eta_n, rellife, de, df, dpe, dx, degr, st,
+                          (k - 1.0) * st.period, step, noel, dbg);
         }
-        S(77) = jmin;
+        // Tangent of the damaged ply with the undegraded Poisson ratios.
+        secant_tangent(dpe, pp.e + 6, de, degr, eta_n, stress, stran, dstran, iszflag, ddsdde, dbg);
+        // 18. End of the cycle: the running cycle is reset after the last
+        // bottom.  A single bottom resets it when the total time at the
+        // increment start, moved back by the overshoot past the multiple,
+        // lies past half a period (a bottom reached by one increment from
+        // the start of the analysis keeps accumulating into the next cycle);
+        // an increment that reaches two or more bottoms always resets it.
+        double t_total = time[1];
+        if (kb_last != r1) t_total = time[1] - (te - kb_last * st.period);
+        reset = nbottoms >= 2.0 || t_total > 0.5 * st.period;
       }
-
-      // Cycle jumps at the bottom: the algorithms of the cycle counter that
-      // jump there; 0 and 6 count the completed cycle (a jump of 1).
-      if (st.algo >= 1 && st.algo <= 3) {
-        CycleCount(njimp, n, st.maxcycle, t_count, st.tcalc, st.period, st.njmin, st.njmax, S(77), st.ncyc, st.rows,
-                   step, jobdata::nsteps, st.algo, 1);
-        S(44) = njimp;
-        if (dbg) {
-          print(" -- Cycle No. next cycle", n);
-          print(" -- Cycle jump parameter", njimp);
+      // 16. Jumps at the cycle starts, after the bottoms: algorithm 4 by the
+      // cycle counter with the global allowable jump, algorithm 7 by
+      // ceil(dnfshok) cycles, at each start.
+      for (double k = ks_first; k <= ks_last && nstarts > 0.0; k += 1.0) {
+        const double tk = k * st.period;
+        if (!(time[1] - (time[0] - tk) > kPeriodTol * std::fmax(1.0, std::fabs(k)) * st.period)) continue;
+        if (st.algo == 4) {
+          CycleCount(njimp, n, st.maxcycle, tk, st.tcalc, st.period, st.njmin, st.njmax, shokriehdata::dnfshok,
+                     st.ncyc, st.rows, step, jobdata::nsteps, st.algo, 1);
+        } else {
+          njimp = std::ceil(shokriehdata::dnfshok);
+          n += njimp;
         }
-      } else if (st.algo == 0 || st.algo == 6) {
-        njimp = 1.0;
-        n += njimp;
         S(44) = njimp;
-      }
-      // Tangent of the damaged ply with the undegraded Poisson ratios.
-      secant_tangent(dpe, pp.e + 6, de, degr, eta_n, stress, stran, dstran, iszflag, ddsdde, dbg);
-    }
-    // 16. Jumps at the start of a cycle: an increment that starts on a whole
-    // period (with a non-zero total time) and ends past it, or contains one,
-    // a multiple k = ceil(r1) - 1 >= 1 past r0; the counter gets the time
-    // of that multiple.  An increment that ends within the tolerance of the
-    // multiple it starts on leaves the start to the next one, so that a
-    // multiple starts one cycle however many short increments meet it.
-    double t_start = time[0];
-    bool start = r0 == std::round(r0) && r1 > r0 && time[1] != 0.0;
-    if (!start) {
-      const double k = std::ceil(r1) - 1.0;
-      if (k >= 1.0 && k > r0) {
-        start = true;
-        t_start = k * st.period;
-      }
-    }
-    if (start) {
-      if (st.algo == 4) {
-        CycleCount(njimp, n, st.maxcycle, t_start, st.tcalc, st.period, st.njmin, st.njmax, shokriehdata::dnfshok,
-                   st.ncyc, st.rows, step, jobdata::nsteps, st.algo, 1);
-        S(44) = njimp;
-      } else if (st.algo == 7) {
-        njimp = std::ceil(shokriehdata::dnfshok);
-        S(44) = njimp;
-        n += njimp;
       }
     }
   }
@@ -464,10 +489,8 @@ void GetShokrieh(double* stress, double* ddsdde, double* statev, const double* s
   for (int j = 0; j < 9; ++j) S(5 + j) = dx[j], S(65 + j) = df[j];
   for (int i = 0; i < 6; ++i) S(14 + i) = dpe[i], S(47 + i) = rellife[i], S(59 + i) = de[i];
 
-  // 18. End of a cycle: reset the running-cycle slots, except at a bottom
-  // reached by an increment that starts within the first half period of
-  // the analysis (total time).
-  if (st.fatigue && bottom && t_total > 0.5 * st.period) {
+  // 18. Running cycle reset for the next cycle.
+  if (reset) {
     S(74) = S(75) = t1;
     for (int i = 0; i < 6; ++i) {
       S(20 + i) = 0.0;
