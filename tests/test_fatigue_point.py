@@ -1,5 +1,8 @@
 """The Shokrieh-Lessard fatigue material point `fatigue.getshokrieh`, run by
 the solver-free driver of shokrieh_driver.py."""
+import math
+from fractions import Fraction
+
 import numpy as np
 import pytest
 from hypothesis import given, settings, strategies as st
@@ -316,9 +319,158 @@ def test_bottoms_and_cycle_starts_after_a_cutback(algo, n_end, times):
     assert int(eh.errstat) == 0
 
 
-def test_one_increment_passing_several_periods_is_one_bottom():
+def test_one_increment_passing_several_periods_counts_each_bottom():
     p = run_times(np.array([0.0, 0.5, 2.7, 3.0, 3.25]), 1)
-    assert [h[0] for h in p.history] == [1.0, 11.0, 21.0, 21.0]
+    assert [h[0] for h in p.history] == [1.0, 21.0, 31.0, 31.0]
+
+
+def run_fractions(times, algo, period, summed=False, total0=Fraction(0), dnf=9.0, njmin=10.0, strain=plateau):
+    """The plateau load through increments between exact `times` (in
+    periods), the step time and total time passed in units of which the
+    period is `period`: computed from the fractions, or (`summed`) added up
+    increment by increment as a host does.  Yields the point after each
+    call."""
+    set_steps(step_column(algo=algo, period=period, njmin=njmin, maxcycle=1e12)[:, None], nsteps=1)
+    sd.dnfshok = dnf
+    p = Point(ply_props())
+    t_step, t_total = 0.0, float(total0 * Fraction(period))
+    for t0, t1 in zip(times[:-1], times[1:]):
+        dt = float((t1 - t0) * Fraction(period))
+        if not summed:
+            t_step, t_total = float(t0 * Fraction(period)), float((total0 + t0) * Fraction(period))
+        e0, e1 = strain(float(t0)), strain(float(t1))
+        p.increment(e0, e1 - e0, t_step, t_total, dt)
+        t_step, t_total = t_step + dt, t_total + dt
+        yield p
+
+
+def exact_counts(t1, total0):
+    """Bottoms and starts that a step from 0 to t1 periods (a Fraction) has
+    reached: every multiple k >= 1 up to t1 is a bottom; every multiple kP
+    below t1 begins a cycle when its total time total0 + k is not 0."""
+    bottoms = math.floor(t1)
+    starts = sum(1 for k in range(0, math.ceil(t1)) if total0 + k > 0)
+    return bottoms, starts
+
+
+PERIODS = [1.0, 0.1, 1 / 60, 0.37, 60.0]
+
+
+@pytest.mark.parametrize("unit", list(UNITS) + ["ms"])
+@pytest.mark.parametrize("algo,times,total0,dnf,want", [
+    (7, ["0", "1e-12", "0.25", "0.5"], "0", 1.0, [1, 1, 1]),     # a start at a total time of rounding size
+    (7, ["0", "1e-12", "0.25", "1.5"], "0", 1.0, [1, 1, 2]),
+    (0, ["0", "0.5", "3.5", "4"], "0", 9.0, [1, 4, 5]),          # one increment over three bottoms
+    (7, ["1", "2.25"], "1", 9.0, [19]),                          # two starts, 1 and 2, in one increment
+    (4, ["1", "2.25"], "1", 9.0, [21]),
+    (7, ["0", "1e-12", "2e-12", "3e-12", "0.05", "0.95", "1.2"], "0", 9.0, [1, 1, 1, 1, 1, 10]),
+    (1, ["0", "0.4", "5.6", "6", "17.25"], "0", 9.0, [1, 51, 61, 171]),
+])
+def test_every_multiple_an_increment_reaches_counts_once(algo, times, total0, dnf, want, unit):
+    """Cycle numbers after each increment, in any time unit, with the times
+    exact or summed (algorithm 1 jumps 10 at each bottom, 0 counts 1 per
+    bottom, 7 ceil(dnfshok) and 4 trunc(dnfshok) + 1 per start); a start at
+    the start of the analysis, or at a total time of rounding size, begins
+    no cycle."""
+    scale = {"s": 1.0, "min": 1 / 60, "h": 1 / 3600, "ms": 1000.0}[unit]
+    times = [Fraction(t) for t in times]
+    for summed in (False, True):
+        got = [p.statev[0] for p in run_fractions(times, algo, scale, summed, Fraction(total0), dnf=dnf)]
+        assert got == want, (unit, summed)
+    assert int(eh.errstat) == 0
+
+
+def random_steps(rng, n):
+    """Increments of 0.01 to 5 periods on a grid of 1/40 period (so an end
+    lies on a multiple or well off it), with bursts of short increments and
+    ends exactly on multiples."""
+    times, t = [Fraction(0)], Fraction(0)
+    for _ in range(n):
+        kind = rng.integers(0, 4)
+        if kind == 0:
+            dt = Fraction(int(rng.integers(1, 5)), 100)
+        elif kind == 1:
+            dt = math.floor(t) + 1 - t                       # to the next multiple
+        else:
+            dt = Fraction(int(rng.integers(1, 201)), 40)
+        t += dt
+        times.append(t)
+    return times
+
+
+@pytest.mark.parametrize("seed", range(6))
+def test_random_histories_count_every_bottom_and_start_exactly(seed):
+    """Random increments from 0.01 to 5 periods in s, ms and h, times exact
+    or summed, the analysis starting at total time 0 or later: after every
+    call the cycle number is the count of multiples reached, found here in
+    exact fractions (algorithm 0: 1 per bottom; 1: 10 per bottom; 7: 9 per
+    start; 4: 10 per start)."""
+    rng = np.random.default_rng(seed)
+    times = random_steps(rng, 14)
+    period = float(rng.choice(PERIODS)) * [1.0, 1000.0, 1 / 3600][seed % 3]
+    total0 = Fraction(0) if seed % 2 else Fraction(3, 4)
+    for summed in (False, True):
+        for algo, per_bottom, per_start in ((0, 1, 0), (1, 10, 0), (7, 0, 9), (4, 0, 10)):
+            for t1, p in zip(times[1:], run_fractions(times, algo, period, summed, total0)):
+                bottoms, starts = exact_counts(t1, total0)
+                assert p.statev[0] == 1 + per_bottom * bottoms + per_start * starts, (algo, summed, t1)
+    assert int(eh.errstat) == 0
+
+
+@pytest.mark.parametrize("unit", [1.0, 1000.0, 1 / 3600])
+@pytest.mark.parametrize("m", [1, 2, 3, 5, 8])
+def test_each_bottom_of_an_increment_degrades_on_the_cycle_it_holds(m, unit):
+    """One increment over m bottoms evaluates each of them on the extremes
+    of the running cycle it holds (peak of the 22 ratio, bottom 0), with the
+    jump the counter gave the bottom before: the life fraction of the 22
+    component is (1 + (m - 1) J) / N_f, N_f of the constant-life law
+    (a = 1, b = -0.09, u = v = 1) at those extremes.  The running cycle is
+    reset once after them (a single bottom from the first half period
+    keeps accumulating)."""
+    jump = 10.0
+    times = [Fraction(0), Fraction(1, 2), Fraction(1, 2) + m]
+    *_, p = run_fractions(times, 1, unit, njmin=jump)
+    assert p.statev[0] == 1 + jump * m
+    hist = np.array(p.history)
+    s22 = hist[0, 20] * 60.0                                # peak ratio of the first increment
+    smax, smin, c = s22 / 60.0, 1e-8, 200.0 / 60.0
+    f = (smax - smin) / 2 / ((1 - (smax + smin) / 2) * (c + (smax + smin) / 2))
+    nf = 10 ** (np.log10(f) / -0.09)
+    assert p.statev[47] == pytest.approx((1 + (m - 1) * jump) / nf, rel=1e-9)
+    if m >= 2:
+        np.testing.assert_array_equal(p.statev[19:25], 0.0)
+        np.testing.assert_array_equal(p.statev[25:31], HUGE)
+    else:
+        assert p.statev[20] == hist[0, 20]
+    assert int(eh.errstat) == 0
+
+
+@pytest.mark.parametrize("algo", [1, 6, 7])
+@pytest.mark.parametrize("period", [0.1, 1 / 60, 60.0, 1 / 3600])
+def test_increments_over_several_periods_give_the_same_slots_in_any_unit(algo, period):
+    """Increments that reach several multiples at once: the same 77 slots
+    after every call whatever the period, the time unit and whether the
+    host sums the times."""
+    times = [Fraction(t) for t in ("0", "0.5", "3.5", "3.75", "6.2", "9", "9.05", "12.4")]
+    ref = np.array([p.statev.copy() for p in run_fractions(times, algo, 1.0)])
+    for summed in (False, True):
+        h = np.array([p.statev.copy() for p in run_fractions(times, algo, period, summed)])
+        np.testing.assert_allclose(h, ref, rtol=1e-9, atol=0.0)
+    assert list(ref[:, 0]) == {1: [1, 31, 31, 61, 91, 91, 121], 6: [1, 4, 4, 7, 10, 10, 13],
+                               7: [1, 28, 28, 55, 73, 82, 109]}[algo]
+    assert int(eh.errstat) == 0
+
+
+def test_an_increment_over_a_million_periods_is_refused():
+    set_steps(step_column(algo=1, period=1e-6, njmin=1.0)[:, None], nsteps=1)
+    p = Point(ply_props())
+    p.increment(np.zeros(6), plateau(0.5), 0.0, 0.0, 2.0)
+    assert error_message() == "GetShokrieh: an increment passes over 1e6 load periods; none is counted."
+    assert p.statev[0] == 1.0 and np.all(np.isfinite(p.stress)) and p.statev[20] > 0.0
+    eh.errstat = 0
+    q = Point(ply_props())
+    q.increment(np.zeros(6), plateau(0.5), 0.0, 0.0, 1.0)      # exactly 1e6 bottoms are evaluated
+    assert q.statev[0] == 1e6 + 1 and int(eh.errstat) == 0
 
 
 @pytest.mark.parametrize("period", [1.0, 0.1, 1 / 60, 60.0, 1 / 3600])
