@@ -1,5 +1,6 @@
 """Cycle counting and allowable cycle jumps of `fatigue`."""
 import math
+from fractions import Fraction
 
 import numpy as np
 import pytest
@@ -72,6 +73,23 @@ def test_exponential_jump_reaches_maxcycle():
     assert abs(n - 1e6) <= 10
 
 
+@pytest.mark.parametrize("periods,tcalc,maxcycle", [(100000, 100001.0, 1e8), (1000, 1001.0, 1e6), (50, 11.0, 1e4)])
+def test_exponential_jumps_stop_at_maxcycle(periods, tcalc, maxcycle):
+    """Over the periods of a step (period 1) the jumps of at least 1 run
+    ahead of exp(k t); the last one stops at maxcycle, and a count that
+    has reached it stays (independent sum of max(1, difference) cut there)."""
+    k = math.log(maxcycle) / (tcalc - 1.0)
+    n, ref = 1.0, 1.0
+    for t in range(1, periods + 1):
+        want = max(1.0, half_away(math.exp(k * t)) - half_away(math.exp(k * (t - 1))))
+        want = min(want, max(maxcycle - ref, 0.0))
+        ref += want
+        njimp, n = count(n, 2, time=float(t), maxcycle=maxcycle, tcalc=tcalc, period=1.0)
+        assert njimp == want and n == ref
+    assert n == maxcycle
+    assert count(maxcycle + 5.0, 2, time=3.0, maxcycle=maxcycle, tcalc=tcalc) == (0.0, maxcycle + 5.0)
+
+
 TABLE = np.array([[100.0, 5000.0], [200.0, 6000.0], [400.0, 7000.0]])
 
 
@@ -89,6 +107,65 @@ def test_table_by_period(time, ncycles, istep, nstep, want_target):
     sd.cycles = TABLE
     njimp, n = count(50.0, 3, time=time, period=10.0, ncycles=ncycles, istep=istep, nstep=nstep)
     assert (njimp, n) == (want_target - 50.0, want_target)
+    assert int(eh.errstat) == 0
+
+
+ROWS = np.arange(10.0, 101.0, 10.0)[:, None]            # cycle numbers of periods 1..10
+
+
+@pytest.mark.parametrize("scale", [1.0, 1000.0], ids=["s", "ms"])
+@pytest.mark.parametrize("period", [1.0, 0.1, 0.001, 1 / 60, 0.37])
+def test_table_row_is_the_period_of_the_time_in_any_unit(period, scale):
+    """Ten periods of a step: a time in the middle of period j, a time on
+    its start (j - 1) P (a multiple begins the next period), the same time
+    summed from quarter periods as a host does, and a time just short of
+    its end, each rounded from its exact fraction, read row j, in s and
+    ms."""
+    sd.cycles = ROWS
+    P = period * scale
+    t_sum = 0.0
+    for j in range(1, 11):
+        start = Fraction(j - 1) * Fraction(P)
+        times = {"middle": float(start + Fraction(P) / 2), "start": float(start), "summed": t_sum,
+                 "end": float(start + Fraction(P) * Fraction(999, 1000))}
+        for name, t in times.items():
+            njimp, n = count(0.0, 3, time=t, period=P, ncycles=10)
+            assert n == 10.0 * j, (name, j)
+        for _ in range(4):
+            t_sum += P / 4
+    assert int(eh.errstat) == 0
+
+
+@pytest.mark.parametrize("time,scale,in_step", [
+    (33554435.2, 1.0, True), (33554435.2, 1000.0, True), (33554435.9, 1.0, True),
+    (33554436.0, 1.0, False), (33554436.0, 1000.0, False), (33554436.5, 1000.0, False),
+])
+def test_table_row_of_a_large_time_is_taken_in_double_precision(time, scale, in_step):
+    """Period 1 s (or 1000 ms) and a step of 33554436 periods: a time in
+    the last period, 33554435.2, is still in the step (the routine looks up
+    row 33554436 of its column, which this one-row table lacks: -2), a time
+    on or past the step's end aims at the next step's first row, in s as in
+    ms."""
+    sd.cycles = TABLE
+    njimp, n = count(50.0, 3, time=time * scale, period=scale, ncycles=33554436, istep=1, nstep=2)
+    if in_step:
+        assert (njimp, n) == (0.0, 50.0) and int(eh.errstat) == -2
+    else:
+        assert (njimp, n) == (5000.0 - 50.0, 5000.0) and int(eh.errstat) == 0
+
+
+@pytest.mark.parametrize("time", [0.0, 1.0, 7.0, 255.0, 4096.0, 16777215.0])
+def test_table_row_on_whole_unit_times_with_a_period_of_one(time):
+    """Whole-unit step times with a period of 1: row time + 1."""
+    table = np.zeros((int(min(time, 300.0)) + 2, 1))
+    row = int(time) + 1
+    if row <= table.shape[0]:
+        table[row - 1, 0] = 777.0
+        sd.cycles = table
+        assert count(0.0, 3, time=time, period=1.0, ncycles=row)[1] == 777.0
+    else:
+        sd.cycles = TABLE                   # past the step's periods in a step before the last
+        assert count(0.0, 3, time=time, period=1.0, ncycles=row - 1, istep=1, nstep=2)[1] == 5000.0
     assert int(eh.errstat) == 0
 
 
