@@ -442,7 +442,8 @@ void GetShokrieh(double* stress, double* ddsdde, double* statev, const double* s
         const double tc = (S(74) + S(75)) / 2.0;
         PlyProps pc;
         pc.get(props, tc, nprops);
-        for (double k = kb_first; k <= kb_last; k += 1.0) {
+        for (double i = 0.0; i < nbottoms; i += 1.0) {  // counted, so that huge k cannot stall the loop
+          const double k = kb_first + i;
           if (dbg) {
             print("Bottom of cycle?", true);
             print("GetShokriehProperties");
@@ -465,7 +466,8 @@ void GetShokrieh(double* stress, double* ddsdde, double* statev, const double* s
       // 16. Jumps at the cycle starts, after the bottoms: algorithm 4 by the
       // cycle counter with the global allowable jump, algorithm 7 by
       // ceil(dnfshok) cycles, at each start.
-      for (double k = ks_first; k <= ks_last && nstarts > 0.0; k += 1.0) {
+      for (double i = 0.0; i < nstarts; i += 1.0) {
+        const double k = ks_first + i;
         const double tk = k * st.period;
         if (!(time[1] - (time[0] - tk) > kPeriodTol * std::fmax(1.0, std::fabs(k)) * st.period)) continue;
         if (st.algo == 4) {
