@@ -324,13 +324,15 @@ def test_one_increment_passing_several_periods_counts_each_bottom():
     assert [h[0] for h in p.history] == [1.0, 21.0, 31.0, 31.0]
 
 
-def run_fractions(times, algo, period, summed=False, total0=Fraction(0), dnf=9.0, njmin=10.0, strain=plateau):
+def run_fractions(times, algo, period, summed=False, total0=Fraction(0), dnf=9.0, njmin=10.0, strain=plateau,
+                  cycles=None, **kw):
     """The plateau load through increments between exact `times` (in
     periods), the step time and total time passed in units of which the
     period is `period`: computed from the fractions, or (`summed`) added up
     increment by increment as a host does.  Yields the point after each
     call."""
-    set_steps(step_column(algo=algo, period=period, njmin=njmin, maxcycle=1e12)[:, None], nsteps=1)
+    set_steps(step_column(algo=algo, period=period, njmin=njmin, maxcycle=1e12, **kw)[:, None], cycles=cycles,
+              nsteps=1)
     sd.dnfshok = dnf
     p = Point(ply_props())
     t_step, t_total = 0.0, float(total0 * Fraction(period))
@@ -458,6 +460,22 @@ def test_increments_over_several_periods_give_the_same_slots_in_any_unit(algo, p
         np.testing.assert_allclose(h, ref, rtol=1e-9, atol=0.0)
     assert list(ref[:, 0]) == {1: [1, 31, 31, 61, 91, 91, 121], 6: [1, 4, 4, 7, 10, 10, 13],
                                7: [1, 28, 28, 55, 73, 82, 109]}[algo]
+    assert int(eh.errstat) == 0
+
+
+@pytest.mark.parametrize("period", [0.4, 0.37, 1 / 60, 1.0])
+@pytest.mark.parametrize("scale", [1.0, 1000.0, 1 / 3600], ids=["s", "ms", "h"])
+def test_each_bottom_reads_the_table_row_of_its_own_period(period, scale):
+    """Table by period: the k-th bottom reads row k whatever the period and
+    the time unit, also where one increment reaches several bottoms (times
+    exact or summed)."""
+    rows = np.array([[50.0], [300.0], [900.0], [2000.0], [4000.0], [8000.0]])
+    times = [Fraction(t) for t in ("0", "0.25", "0.5", "1", "1.25", "3.5", "3.75", "4", "4.5", "6")]
+    want = [1, 1, 1, 50, 50, 900, 900, 2000, 2000, 8000]
+    P = period * scale
+    for summed in (False, True):
+        got = [p.statev[0] for p in run_fractions(times, 3, P, summed, cycles=rows, tcalc=6 * P, rows=6)]
+        assert got == want[1:], summed
     assert int(eh.errstat) == 0
 
 
