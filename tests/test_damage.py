@@ -8,6 +8,7 @@ from numpy rotations, an even-odd ray-casting point-in-polygon test, and the
 record tables of `sublaminate.getbukdatafromdds` for the knock-down.
 """
 import contextlib
+import itertools
 
 import numpy as np
 import pytest
@@ -336,16 +337,19 @@ def test_update_skips_sets_that_do_not_cover_the_ply(state):
     assert dd.generaldds[:2, 2, 0].min() > 0
 
 
+def targets(x, y):
+    """The half-axes a failed point (x, y) asks for: sqrt(2)(1 + 1e-12) times
+    its coordinates, a target below 1e-12 times the other taking the other's
+    value (a point on an axis asks for a circle)."""
+    tx, ty = REACH * abs(x), REACH * abs(y)
+    tx = ty if tx < 1e-12 * ty else tx
+    return np.array([tx, tx if ty < 1e-12 * tx else ty])
+
+
 def grown(ab, x, y):
-    """The growth rule written out: an ellipse that holds (x, y) stays, else
-    each half-axis is raised to at least sqrt(2)(1 + 1e-12) |coordinate| and
-    a half-axis below 1e-12 times the other takes the other's value."""
-    a, b = ab
-    if a > 0 and b > 0 and (x / a) ** 2 + (y / b) ** 2 <= 1.0:
-        return np.array([a, b])
-    a, b = max(a, REACH * abs(x)), max(b, REACH * abs(y))
-    a = b if a < 1e-12 * b else a
-    return np.array([a, a if b < 1e-12 * a else b])
+    """The growth rule written out: each half-axis takes the larger of its
+    value and the point's target."""
+    return np.maximum(ab, targets(x, y))
 
 
 @settings(max_examples=30, deadline=None)
@@ -383,6 +387,64 @@ def test_updates_grow_until_every_failed_point_is_found(angle, steps):
             for p in failed[k]:
                 if np.any(np.abs(p) > 1e-6):
                     assert found(p, refcos=frame)[k] == 1.0, (k, p)
+
+
+@pytest.mark.parametrize("points, want", [
+    ([(3.0, 2.0), (3.5, 0.3)], (3.5, 2.0)),
+    ([(3.0, 0.0), (0.0, 5.0)], (5.0, 5.0)),
+    ([(10.0, 5.0), (10.0, 0.0)], (10.0, 10.0)),
+    ([(10.0, 0.5), (12.0, 0.0), (-1.0, 0.2)], (12.0, 12.0)),
+    ([(-4.0, 1.0), (1.0, -4.0), (2.0, 2.0)], (4.0, 4.0)),
+])
+def test_the_outline_of_a_set_of_points_is_the_same_in_every_order(state, points, want):
+    # One ply at 0 degrees, the event at the origin: the outline is sqrt(2)
+    # (1 + 1e-12) times the largest coordinate on each axis, a point on an
+    # axis asking for a circle of its own reach, whichever point comes first.
+    for perm in itertools.permutations(points):
+        section([0.0, 90.0])
+        for x, y in perm:
+            dm.updatedds([1, 0, 0, 0, 0], [x, y, 0.0], np.zeros(3), EYE, 1, 1, 1)
+        np.testing.assert_allclose(dd.generaldds[:2, 0, 0], REACH * np.array(want), rtol=1e-15)
+        for x, y in perm:
+            assert found([x, y, 0.0])[0] == 1.0
+
+
+@pytest.mark.parametrize("seed", range(6))
+def test_random_sets_grow_one_outline_in_every_permutation_holding_every_point(seed):
+    """Random failed points of a turned ply and event on a tilted reference
+    plane, some on the event's axes: every permutation of the calls gives
+    the same half-axes to the bit, the largest target of the points on each
+    axis (sets grown from a card's outline included), and every point is
+    found."""
+    rng = np.random.default_rng(seed)
+    ply, event_angle = rng.choice([0.0, 30.0, -45.0, 90.0]), rng.choice([0.0, 20.0, 90.0])
+    frame = rot(rng.normal(size=3), rng.uniform(0.0, 90.0))
+    origin = rng.uniform(-5.0, 5.0, 3)
+    n = frame[:, 2]
+    along = rot(n, ply + event_angle) @ frame[:, 0]
+    across = np.cross(n, along)
+    offsets = rng.uniform(-10.0, 10.0, (5, 2))
+    offsets[rng.integers(5)] *= [1.0, 0.0]           # one point on the long axis
+    offsets[rng.integers(5)] *= [0.0, 1.0]           # and one across
+    start = rng.choice([0.0, 3.0])                    # sets from nothing or from a card's outline
+    results = set()
+    for perm in itertools.permutations(range(5)):
+        with fresh_state():
+            section([ply, 0.0])
+            event(1, origin=tuple(origin), angle=event_angle)
+            dd.matrixdds[:2, 0, 0] = [start, 0.5 * start]
+            points = [origin + offsets[i, 0] * along + offsets[i, 1] * across for i in perm]
+            for p in points:
+                dm.updatedds([0, 0, 1, 0, 0], p, np.zeros(3), F(frame), 1, 1, 1)
+            results.add(tuple(dd.matrixdds[:2, 0, 0]))
+            for p in points:
+                assert found(p, refcos=frame)[2] == 1.0
+    assert len(results) == 1
+    a, b = results.pop()
+    want = np.array([start, 0.5 * start])
+    for x, y in offsets:
+        want = np.maximum(want, targets(x, y))
+    np.testing.assert_allclose([a, b], want, rtol=1e-12)
 
 
 @pytest.mark.parametrize("origin", [(0.0, 0.0, 0.0), (50.0, 0.0, 0.0), (-20.0, 35.0, 0.0)])
@@ -462,8 +524,8 @@ def test_the_ellipse_lies_at_the_event_angle_from_each_ply_fibre(state, refcos, 
     """A matrix ellipse (10, 1) in every ply of a [0/45/90/-30] section: its
     long axis lies at the event angle from the ply's fibre direction (the
     first reference axis turned about the normal by the ply angle), on a
-    tilted reference plane too, and the growth of a failed point along it
-    keeps it so."""
+    tilted reference plane too; a failed point on that axis grows a circle
+    of its own reach."""
     angles = [0.0, 45.0, 90.0, -30.0]
     section(angles)
     dd.delamdds = None
@@ -480,9 +542,10 @@ def test_the_ellipse_lies_at_the_event_angle_from_each_ply_fibre(state, refcos, 
             assert found(origin + d, ilay=k, refcos=refcos)[2] == 1.0, (ply, d)
         for d in outside:
             assert found(origin + d, ilay=k, refcos=refcos)[2] == 0.0, (ply, d)
-        # A failed point 12 along the long axis grows a only.
+        # A failed point 12 along the long axis lies on that axis: it asks
+        # for a circle of its own reach, which the growth takes.
         dm.updatedds([0, 0, 1, 0, 0], origin + 12.0 * along, np.zeros(3), F(refcos), k, 1, 1)
-        np.testing.assert_allclose(dd.matrixdds[:2, k - 1, 0], [REACH * 12.0, 1.0], rtol=1e-12)
+        np.testing.assert_allclose(dd.matrixdds[:2, k - 1, 0], [REACH * 12.0, REACH * 12.0], rtol=1e-12)
 
 
 # ------------------------------------------------------------------ lookup

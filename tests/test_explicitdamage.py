@@ -780,7 +780,7 @@ def ply_card():
     pe[:, 1, 2] = nye9()
     md.peprops = fortran(pe)
     yield
-    md.peprops = old if old is not None and np.size(old) else fortran(np.zeros((9, 1, 1)))
+    md.peprops = None if old is None else fortran(old)   # as found: no table when there was none
 
 
 def test_one_value_list_takes_the_ply_of_the_material_card(ply_card):

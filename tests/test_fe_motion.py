@@ -71,15 +71,25 @@ def random_frames(rng, ne):
 @pytest.mark.parametrize("seed", range(8))
 def test_motion_capture_equals_the_naive_scan(seed):
     rng = np.random.default_rng(seed)
-    en, kinds, xyz, _ = grid_mesh(rng, int(rng.integers(1, 5)), int(rng.integers(1, 4)))
+    nx, ny = int(rng.integers(1, 5)), int(rng.integers(1, 4))
+    en, kinds, xyz, _ = grid_mesh(rng, nx, ny)
+    if not (kinds == 4).any():
+        en, kinds, xyz, _ = grid_mesh(rng, nx, ny, eight_share=1.0)
     ne = en.shape[1]
-    # Some 8-node elements collapsed into triangles: corner 3 in slots 3, 4, 7.
-    for e in np.nonzero((kinds == 4) & (rng.random(ne) < 0.5))[0]:
+    # Some 8-node elements collapsed into triangles: corner 3 in slots 3, 4,
+    # 7; at least one in every case, selected and with a translation given
+    # at its collapsed corner, so that every case sees a node held in
+    # several slots of one element.
+    collapsed = int(rng.choice(np.nonzero(kinds == 4)[0]))
+    for e in set(np.nonzero((kinds == 4) & (rng.random(ne) < 0.5))[0].tolist()) | {collapsed}:
         en[[3, 6], e] = en[2, e]
     ndof = int(rng.choice([3, 5, 6]))
     sel_in = None
     if rng.random() < 0.6:
-        picks = sorted(rng.choice(ne, size=max(1, ne // 2), replace=False) + 1)
+        picks = rng.choice(ne, size=max(1, ne // 2), replace=False) + 1
+        if collapsed + 1 not in picks:
+            picks[0] = collapsed + 1
+        picks = sorted(picks.tolist())
         sel_in = np.array(picks + [-1] * (ne - len(picks)), dtype=np.int32)
     install(en, kinds, ndof=ndof, elemindices=sel_in)
     tn, tc = random_frames(rng, ne)
@@ -89,6 +99,10 @@ def test_motion_capture_equals_the_naive_scan(seed):
     nd.nodesmotion = want
     labels = np.array(sorted(set(en[en > 0].tolist())), dtype=np.int32)
     rng.shuffle(labels)
+    at = int(np.nonzero(labels == en[2, collapsed])[0][0])
+    if at % 3 == 0:                     # every third node gets no translation below
+        other = at + 1 if at + 1 < len(labels) else at - 1
+        labels[[at, other]] = labels[[other, at]]
     for defreal in (HUGE, 0.0):
         ndim = int(rng.integers(0, 4))
         ntr = rng.normal(size=(3, len(labels)))

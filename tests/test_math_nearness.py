@@ -106,10 +106,11 @@ def test_is_positive_definite(x, tol, expected):
     assert tm.ispositivedefinite(F(x), tolerance=tol) == expected
 
 
-def test_is_positive_definite_threshold_is_in_the_matrix_units():
+def test_is_positive_definite_default_threshold_is_absolute_and_a_scaled_one_decides_alike_in_any_unit():
     # The same stiffness in Pa and in GPa: eigenvalues 2e9 and 1 Pa.  The
-    # absolute default 1e-8 passes it in Pa and refuses it in GPa; a
-    # threshold scaled with the matrix decides alike in both.
+    # default 1e-8 is absolute, not in the matrix's units: it passes the
+    # matrix in Pa and refuses it in GPa; a threshold the caller scales with
+    # the matrix decides alike in both.
     q = np.linalg.qr(RNG.normal(size=(2, 2)))[0]
     pa = F(q @ np.diag([2e9, 1.0]) @ q.T)
     gpa = F(pa * 1e-9)

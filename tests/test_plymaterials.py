@@ -291,13 +291,18 @@ def test_umat_lamina_refuses_bad_sizes(ndi, nshr, nprops):
 # ---------------------------------------------------------------------------
 # vumat_lamina
 
+def old_state(nb, nstatev=3):
+    """A state a field routine may have left in the array: distinct values."""
+    return np.arange(1.0, nb * nstatev + 1.0).reshape(nstatev, nb).T
+
+
 def vumat_call(straininc, stressold, ndir, props=PLY, nstatev=3, density=None):
     nb = straininc.shape[0]
     density = np.full(nb, 2.0) if density is None else density
     z1, z2 = F(np.zeros(nb)), F(np.zeros((nb, 1)))
     return tl.vumat_lamina(ndir, 0, 0.1, 0.2, 0.01, "PLY", F(np.zeros((nb, 3))), z1, F(props), F(density), straininc,
-                           z2, z1, z2, z2, z2, F(stressold), F(np.ones((nb, nstatev))), F(np.full(nb, 3.0)), z1, z1,
-                           z2, z2, z2)
+                           z2, z1, z2, z2, z2, F(stressold), F(old_state(nb, nstatev)), F(np.full(nb, 3.0)), z1,
+                           z1, z2, z2, z2)
 
 
 def test_vumat_lamina_solid_cyclic_order_and_tensor_shear():
@@ -311,7 +316,8 @@ def test_vumat_lamina_solid_cyclic_order_and_tensor_shear():
     eng = de_in * [1, 1, 1, 2, 2, 2]
     np.testing.assert_allclose(sn, s0 + eng @ c_cyc.T, rtol=1e-12)
     np.testing.assert_array_equal(de, de_in)  # no shell: strain untouched
-    assert np.all(stn == 0) and np.all(einel == 0)
+    np.testing.assert_array_equal(stn, old_state(4))     # no state of its own: the old state kept
+    assert np.all(einel == 0)
     sse = 0.5 * np.sum((sn + s0) * eng, axis=1)
     np.testing.assert_allclose(eint, 3.0 + sse / 2.0, rtol=1e-12)
 
@@ -328,7 +334,7 @@ def test_vumat_lamina_shell_thickness_strain():
         ezz = _taviro.elementhandling.getplanestressepszz(e3, e3 / e1 * n13, e3 / e2 * n23, ds[k, 0], ds[k, 1])
         assert de[k, 2] == pytest.approx(ezz, rel=1e-14, abs=1e-300)
     np.testing.assert_array_equal(de[:, [0, 1, 3]], de0[:, [0, 1, 3]])
-    assert np.all(stn == 0)
+    np.testing.assert_array_equal(stn, old_state(3))
 
 
 def test_vumat_lamina_refuses_foreign_layouts():
@@ -339,8 +345,9 @@ def test_vumat_lamina_refuses_foreign_layouts():
     ro.flags.writeable = False
     with pytest.raises(Exception):
         vumat_call(ro, np.zeros((2, 6)), 3)
-    sn, *_ = vumat_call(F(np.zeros((2, 5))), np.ones((2, 5)), 3)
+    sn, stn, *_ = vumat_call(F(np.zeros((2, 5))), np.ones((2, 5)), 3)
     assert eh.errstat == -2 and np.all(sn == 0)
+    np.testing.assert_array_equal(stn, old_state(2))
 
 
 def test_hypela_lamina_returns_zeros():
@@ -774,7 +781,8 @@ def test_umat_hyper_refuses_missing_stiffness(props, statev):
 @pytest.mark.parametrize("nprops", [1, 4, 10])
 def test_vumat_lamina_refuses_property_counts(nprops):
     sn, stn, eint, _ = vumat_call(F(np.ones((2, 6))), np.ones((2, 6)), 3, props=np.ones(nprops))
-    assert eh.errstat == -2 and not sn.any() and not stn.any()
+    assert eh.errstat == -2 and not sn.any()
+    np.testing.assert_array_equal(stn, old_state(2))          # refused: the old state kept all the same
 
 
 # ---------------------------------------------------------------------------

@@ -316,7 +316,7 @@ def test_porosity_scales_tangent_and_increment(props, ntens, ndi):
     res = {}
     for mark in (0.0, 0.999, 1.0):
         s, sv, c, sse, spd, scd, _ = call(tl.umat_porosity, stress0, [mark, 5.0], dstran, props, ndi=ndi)
-        assert (sse, spd, scd) == (0.0, 0.0, 0.0)
+        assert sse == pytest.approx(0.5 * (stress0 + s) @ dstran, rel=1e-13) and (spd, scd) == (0.0, 0.0)
         np.testing.assert_array_equal(sv, [mark, 5.0])
         res[mark] = (s, c)
     np.testing.assert_allclose(res[0.0][1], c_ref, rtol=1e-14)
@@ -324,6 +324,73 @@ def test_porosity_scales_tangent_and_increment(props, ntens, ndi):
     np.testing.assert_allclose(res[1.0][1], 0.0010000000474974513 * c_ref, rtol=1e-14)
     np.testing.assert_allclose(res[0.0][0], stress0 + c_ref @ dstran, rtol=1e-13)
     np.testing.assert_allclose(res[1.0][0] - stress0, 0.0010000000474974513 * (c_ref @ dstran), rtol=1e-11)
+
+
+def energies_call(routine, stress, statev, dstran, props, sse, spd, scd, ndi=3):
+    """One increment with the energies a host hands back (sse, spd, scd)."""
+    n = len(stress)
+    args = [F(np.array(stress, float)), F(np.array(statev, float)), sse, spd, scd, 0.0, F(np.zeros(n)),
+            F(np.zeros(n)), 0.0, F(np.zeros(n)), F(np.array(dstran, float)), F([0.0, 0.0]), 1.0, 293.0, 0.0,
+            F([0.0]), F([0.0]), "MAT", ndi, n - ndi, F(np.array(props, float)), F(np.zeros(3)), F(np.eye(3)), 1.0,
+            1.0, F(np.eye(3)), F(np.eye(3)), 1, 1, 1, 1]
+    if routine is not tl.umat_porosity:
+        args.append(F([1, 0, 0, 0]).astype(np.int32))
+    args.append(1)
+    return routine(*args)
+
+
+@pytest.mark.parametrize("ntens,ndi", [(6, 3), (4, 3), (3, 2)])
+@pytest.mark.parametrize("mark", [0.0, 1.0])
+def test_porosity_strain_energy_totals_the_work_over_the_increments(ntens, ndi, mark):
+    """A random strain path from rest in 1, 3 and 12 increments, the energies
+    handed back each time: sse is 1/2 e . C e of the final strain (the law
+    is linear), spd and scd stay as the host passed them."""
+    rng = np.random.default_rng(ntens)
+    props = [140000.0, 9000.0, 0.3, 0.45, 5000.0]
+    c = _taviro.lamina.getgeneralizednyeonaxissc(F(np.array(props)), ntens, 1)
+    c = (c[0] if isinstance(c, tuple) else c) * (0.0010000000474974513 if mark == 1.0 else 1.0)
+    target = rng.uniform(-2e-3, 2e-3, ntens)
+    for n in (1, 3, 12):
+        steps = np.diff(np.vstack([np.zeros(ntens), target * np.sort(rng.random(n - 1)).reshape(-1, 1), target]),
+                        axis=0) if n > 1 else target[None, :]
+        stress, sse, spd, scd = np.zeros(ntens), 0.0, 0.25, -3.0
+        for de in steps:
+            stress, _, _, sse, spd, scd, _ = energies_call(tl.umat_porosity, stress, [mark], de, props, sse, spd,
+                                                           scd, ndi=ndi)
+        assert sse == pytest.approx(0.5 * target @ c @ target, rel=1e-12)
+        assert (spd, scd) == (0.25, -3.0)
+
+
+@pytest.mark.parametrize("ndi", [3, 2])
+def test_hail_dissipation_totals_over_yielding_and_elastic_increments(ndi):
+    """Uniaxial stress with linear hardening, loaded, unloaded elastically
+    and reloaded, the energies handed back after every increment (each
+    equilibrium iteration restarting from the increment's start): spd is
+    the dissipation of the closed form, SY ep + H ep^2 / 2, and elastic
+    increments leave it; sse and scd stay as passed."""
+    n = 6 if ndi == 3 else 3
+    stress, statev = np.zeros(n), np.zeros(2 * n + 1)
+    sse, spd, scd = 1.5, 0.0, -2.0
+    for d11 in [0.002, 0.002, 0.001, -0.001, -0.0005, 0.002, 0.003]:
+        lateral = np.zeros(2 if ndi == 3 else 1)
+        for _ in range(30):
+            dstran = np.zeros(n)
+            dstran[0] = d11
+            dstran[1:1 + len(lateral)] = lateral
+            s, sv, c, sse1, spd1, scd1, _ = energies_call(tl.umat_hail, stress, statev, dstran, HAIL, sse, spd, scd,
+                                                           ndi=ndi)
+            r = s[1:1 + len(lateral)]
+            if np.max(np.abs(r)) < 1e-9:
+                break
+            k = slice(1, 1 + len(lateral))
+            lateral -= np.linalg.solve(np.atleast_2d(c[k, k]), r)
+        yielded = sv[2 * n] > statev[2 * n]
+        assert (spd1 > spd) == yielded and (yielded or spd1 == spd)
+        stress, statev, sse, spd, scd = s, sv, sse1, spd1, scd1
+        ep = statev[2 * n]
+        assert spd == pytest.approx(SY * ep + 0.5 * H * ep ** 2, rel=1e-9)
+        assert (sse, scd) == (1.5, -2.0)
+    assert statev[2 * n] > 0.005
 
 
 # ---------------------------------------------------------------------------

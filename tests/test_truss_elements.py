@@ -241,16 +241,17 @@ def test_explicit_internal_force_stable_increment_and_energy(stretch):
         assert sv[b, 1] == pytest.approx(force, rel=1e-9)
         assert dts[b] == pytest.approx(0.99 * math.sqrt(2 * 0.5 * AREA * RHO * l0 / (E * area / cur)), rel=1e-9)
         assert np.allclose(rhs[b], force * np.concatenate([-axes[b], axes[b]]), rtol=1e-9)
-        # first increment: stored length and force are zero
-        assert en[b, 2] == pytest.approx(0.5 * force * cur, rel=1e-9)
+        # first increment: a zero state is the undeformed length without force
+        assert en[b, 2] == pytest.approx(0.5 * force * (cur - l0), rel=1e-9)
         assert np.count_nonzero(en[b]) <= 1
 
 
 def test_explicit_state_carried_between_increments():
     """Stretching and releasing two bars increment by increment with the
     state and energies passed back: the internal energy is the trapezoidal
-    sum of F dl over the path, from zero length and force before the first
-    increment, and the state holds the last length and force."""
+    sum of F dl over the path, from the undeformed length without force
+    before the first increment, and the state holds the last length and
+    force."""
     path = [1.01, 1.02, 1.05, 1.03, 0.98, 1.01]
     coords, _, axes, lengths = block([1.0, 1.0])
     sv, en = np.zeros((2, 2), order="F"), np.zeros((2, 12), order="F")
@@ -261,7 +262,7 @@ def test_explicit_state_carried_between_increments():
     for b in range(2):
         ls = np.array(path) * lengths[b]
         forces = E * AREA * lengths[b] / ls * np.log(ls / lengths[b])
-        work = 0.5 * (forces[0] * ls[0] + np.sum((forces[1:] + forces[:-1]) * np.diff(ls)))
+        work = 0.5 * (forces[0] * (ls[0] - lengths[b]) + np.sum((forces[1:] + forces[:-1]) * np.diff(ls)))
         assert en[b, 2] == pytest.approx(work, rel=1e-10)
         assert sv[b, 0] == pytest.approx(ls[-1], rel=1e-14) and sv[b, 1] == pytest.approx(forces[-1], rel=1e-10)
         assert en[b, 0] == [7.0, -1.0][b] and np.count_nonzero(en[b]) == 2
@@ -278,6 +279,36 @@ def test_explicit_calls_without_state_start_from_zero():
     out = vuel(coords, u, (17, 1, 2, 0, 0), svars=sv, overwrite_svars=1)
     assert out[3] is sv and np.array_equal(sv, zero[3])
     assert not np.array_equal(out[4], zero[4])  # the energy increment starts from the given length and force
+
+
+def test_explicit_internal_energy_is_the_integral_of_the_force():
+    """Stretching two bars to 1.04 and 0.95 of their length in 5, 10, 20 and
+    40 increments, the state and energies handed back as a host does: the
+    internal energy tends to the integral of F dl, E A L0 ln(l/L0)^2 / 2, as
+    the square of the increment (a trapezoid sum); a first call at rest
+    before the path changes nothing, to the bit."""
+    stretches = np.array([1.04, 0.95])
+    coords, _, axes, lengths = block([1.0, 1.0])
+    exact = E * AREA * lengths * 0.5 * np.log(stretches) ** 2
+
+    def run(n, at_rest):
+        sv, en = np.zeros((2, 2), order="F"), np.zeros((2, 12), order="F")
+        if at_rest:
+            _, _, _, sv, en = vuel(coords, np.zeros((2, 6)), (17, 1, 2, 0, 0), svars=sv, energy=en)
+        for k in range(1, n + 1):
+            s = 1.0 + (stretches - 1.0) * k / n
+            u = np.array([np.concatenate([np.zeros(3), (s[b] - 1.0) * lengths[b] * axes[b]]) for b in range(2)])
+            _, _, _, sv, en = vuel(coords, u, (17, 1, 2, 0, 0), svars=sv, energy=en)
+        return en
+
+    errors = []
+    for n in (5, 10, 20, 40):
+        en = run(n, False)
+        np.testing.assert_array_equal(en, run(n, True))
+        errors.append(np.abs(en[:, 2] - exact))
+        assert en[:, 2] == pytest.approx(exact, rel=2e-3)
+    for coarse, fine in zip(errors, errors[1:]):
+        assert np.all(fine < 0.3 * coarse)
 
 
 @pytest.mark.parametrize("ltype, loaded", [(123, True), (124, False)])

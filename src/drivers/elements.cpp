@@ -270,7 +270,11 @@ void VUEL_Truss(int nblock, double* rhs, double* amass, double* dtimestable, dou
       double f[6];
       spread(t, -F, F, f);
       for (std::int64_t i = 0; i < nd; ++i) rhs[b + nb * i] = i < 6 ? f[i] : 0.0;
-      const double lold = svars[b], fold = svars[b + nb];
+      // Zero state variables are an element not called before: its previous
+      // state is the undeformed length without force.
+      double lold = svars[b];
+      const double fold = svars[b + nb];
+      if (lold == 0.0 && fold == 0.0) lold = L0;
       energy[b + nb * 2] += 0.5 * (fold + F) * (l - lold);
       svars[b] = l;
       svars[b + nb] = F;

@@ -134,7 +134,7 @@ void vumat_lamina(int nblock, int ndir, int nshr, int nstatev, int, int nprops, 
                   std::string_view, View<const double, 2>, View<const double, 1>, const double* props,
                   const double* density, double* straininc, View<const double, 2>, View<const double, 1>,
                   View<const double, 2>, View<const double, 2>, View<const double, 2>, const double* stressold,
-                  const double*, const double* enerinternold, View<const double, 1>, View<const double, 1>,
+                  const double* stateold, const double* enerinternold, View<const double, 1>, View<const double, 1>,
                   View<const double, 2>, View<const double, 2>, View<const double, 2>, double* stressnew,
                   double* statenew, double* enerinternnew, double* enerinelasnew) {
   MaterialCallScope scope;
@@ -142,7 +142,10 @@ void vumat_lamina(int nblock, int ndir, int nshr, int nstatev, int, int nprops, 
   const std::size_t nb = nblock > 0 ? static_cast<std::size_t>(nblock) : 0;
   std::fill_n(enerinelasnew, nb, 0.0);
   if (ncomp > 0) std::fill_n(stressnew, nb * static_cast<std::size_t>(ncomp), 0.0);
-  if (nstatev > 0) std::fill_n(statenew, nb * static_cast<std::size_t>(nstatev), 0.0);
+  // The material owns no state: the new state is the old one on every path,
+  // so the record a field routine keeps in the same array survives.
+  if (nstatev > 0 && statenew != stateold)
+    std::copy_n(stateold, nb * static_cast<std::size_t>(nstatev), statenew);
   const int n = static_cast<int>(ncomp);
   if (!valid_layout(ndir, nshr, n)) {
     report(-2, "Unsupported number of stress components in vumat_lamina");

@@ -2,6 +2,7 @@
 // with a hardening table, porosity knock-down.
 #include "drivers/resinmaterials.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -248,7 +249,9 @@ void hail_point(double* stress, double* statev, double* ddsdde, double& spd, con
         eelas[k] -= 3.0 * flow[k] * deqpl;
       }
       eqplas += deqpl;
-      newspd = deqpl * (syiel0 + syield) / 2.0;
+      // The energy argument totals the dissipation: this increment's is
+      // added to what the host passed.
+      newspd = spd + deqpl * (syiel0 + syield) / 2.0;
 
       // Consistent tangent.
       const double effg = eg * syield / smises;
@@ -300,11 +303,18 @@ void umat_porosity(double* stress, double* statev, double* ddsdde, double& sse, 
     report(-2, "umat_porosity: unsupported number of elastic properties");
     return;
   }
-  sse = spd = scd = 0.0;
   lamina::GetGeneralizedNyeOnAxisSC(props, ddsdde, ntens, 1, nprops);
   if (statev[0] == 1.0)
     for (int i = 0; i < ntens * ntens; ++i) ddsdde[i] *= degr;
+  double old[6];
+  std::copy_n(stress, ntens, old);
   add_tangent_times(stress, ddsdde, dstran, ntens);
+  // The strain energy totals the work of the stress over the increment (the
+  // trapezoid, exact for this linear law); nothing is dissipated, so spd and
+  // scd stay as passed.
+  double work = 0.0;
+  for (int i = 0; i < ntens; ++i) work += (old[i] + stress[i]) * dstran[i];
+  sse += 0.5 * work;
 }
 
 }  // namespace taviro::toplevel

@@ -216,25 +216,30 @@ void getextentofprojecteddamage(double* halfaxis, const double* gpcoords, const 
 
 namespace {
 
-// Half-axes (a, b) grown so that the ellipse holds the plane point (x, y):
-// an ellipse that holds it already stays; otherwise each half-axis is
-// raised to at least sqrt(2) (1 + 1e-12) times the point's coordinate on
-// its axis (each term of the ellipse is then at most 1/2, and the margin
-// keeps rounding from dropping the point), and a half-axis still 0 takes
-// the other's value.  A half-axis below 1e-12 times the other counts as 0:
-// a point on an axis turned by an angle leaves rounding (5 cos 90 degrees)
-// on the other axis, and it grows a circle as on the axis itself.
+// Half-axes (a, b) grown so that the ellipse holds the plane point (x, y),
+// by a rule that does not depend on the order in which the points come:
+// the point's own targets are sqrt(2) (1 + 1e-12) times its coordinate on
+// each axis (each term of the ellipse is then at most 1/2, and the margin
+// keeps rounding from dropping the point; a target that is not a number
+// counts as 0), and a target below 1e-12 times the other takes the other's
+// value, so a point on an axis asks for a circle (a point on an axis
+// turned by an angle leaves rounding, 5 cos 90 degrees, on the other axis
+// and asks for the same circle).  Each half-axis then takes the larger of
+// its value and its target: the outline is the largest target of the
+// points seen on each axis, so it never shrinks, holds every point and is
+// the same in any call order.  A single point grown from (0, 0) gets its
+// own targets.
 void grow_to_hold(double& a, double& b, double x, double y) {
-  if (a != 0.0 && b != 0.0) {
-    const double value = imageprocessing::Ellipse(x, y, a, b);
-    if (value >= 0.0 && value <= 1.0) return;
-  }
   constexpr double kReach = 1.4142135623730951 * (1.0 + 1e-12);
-  a = std::max(a, kReach * std::fabs(x));
-  b = std::max(b, kReach * std::fabs(y));
   constexpr double kNone = 1e-12;
-  if (a < kNone * b) a = b;
-  if (b < kNone * a) b = a;
+  double tx = kReach * std::fabs(x);
+  double ty = kReach * std::fabs(y);
+  if (std::isnan(tx)) tx = 0.0;
+  if (std::isnan(ty)) ty = 0.0;
+  if (tx < kNone * ty) tx = ty;
+  if (ty < kNone * tx) ty = tx;
+  a = std::max(a, tx);
+  b = std::max(b, ty);
 }
 
 }  // namespace

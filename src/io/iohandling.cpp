@@ -6,6 +6,7 @@
 #include <limits>
 #include <new>
 #include <string>
+#include <type_traits>
 
 #include "core/errorhandling.hpp"
 #include "core/fortio.hpp"
@@ -99,12 +100,12 @@ int clamp_int(std::int64_t v) {
 // leaves the file at the line that ended it.  `cap`: the number of values the
 // caller can take (-1: any); `over_line` receives the line whose values first
 // pass it (0 when none does).  `bad_line`: the first line holding a value that
-// is not a number (0 when none); from there on values are no longer read.
-// `long_line` (when given) receives the first line longer than 256
-// characters (0 when none is).
+// is not a number, or with `finite` a real that is not finite (0 when none);
+// from there on values are no longer read.  `long_line` (when given) receives
+// the first line longer than 256 characters (0 when none is).
 template <typename T>
 void scan_block(int unit, std::vector<T>& values, std::int64_t cap, int& over_line, int& bad_line,
-                int* long_line = nullptr) {
+                int* long_line = nullptr, bool finite = false) {
   values.clear();
   over_line = 0;
   bad_line = 0;
@@ -122,6 +123,13 @@ void scan_block(int unit, std::vector<T>& values, std::int64_t cap, int& over_li
     if (freeformat::read_values(adj, c, values.data() + at) != 0) {
       bad_line = units::line_number(unit);
       continue;
+    }
+    if constexpr (std::is_floating_point_v<T>) {
+      if (finite && !std::all_of(values.begin() + static_cast<std::ptrdiff_t>(at), values.end(),
+                                 [](T x) { return std::isfinite(x); })) {
+        bad_line = units::line_number(unit);
+        continue;
+      }
     }
     if (cap >= 0 && over_line == 0 && static_cast<std::int64_t>(values.size()) > cap)
       over_line = units::line_number(unit);
@@ -147,13 +155,15 @@ void getdatapoints(int fileid, T* outdata, int n) {
 }
 
 template <typename T>
-bool read_block_t(int unit, std::vector<T>& values, std::int64_t cap, int* over_line, Lengths lengths) {
+bool read_block_t(int unit, std::vector<T>& values, std::int64_t cap, int* over_line, Lengths lengths,
+                  Reals reals = Reals::Any) {
   if (!readable(unit, kDataPoints)) {
     values.clear();
     return false;
   }
   int over = 0, bad = 0, longest = 0;
-  scan_block(unit, values, cap, over, bad, lengths == Lengths::Checked ? &longest : nullptr);
+  scan_block(unit, values, cap, over, bad, lengths == Lengths::Checked ? &longest : nullptr,
+             reals == Reals::Finite);
   if (over_line) *over_line = over;
   // The reports in the order of their lines (a long line before the value
   // that cannot be read, or on its line, comes first).
@@ -366,14 +376,15 @@ bool header_integer(sv option, int position, int& value) {
   return true;
 }
 
-bool read_block(int unit, std::vector<double>& values, Lengths lengths) {
-  return read_block_t(unit, values, -1, nullptr, lengths);
+bool read_block(int unit, std::vector<double>& values, Lengths lengths, Reals reals) {
+  return read_block_t(unit, values, -1, nullptr, lengths, reals);
 }
 bool read_block(int unit, std::vector<int>& values, Lengths lengths) {
   return read_block_t(unit, values, -1, nullptr, lengths);
 }
-bool read_block(int unit, std::vector<double>& values, std::int64_t cap, int& over_line, Lengths lengths) {
-  return read_block_t(unit, values, cap, &over_line, lengths);
+bool read_block(int unit, std::vector<double>& values, std::int64_t cap, int& over_line, Lengths lengths,
+                Reals reals) {
+  return read_block_t(unit, values, cap, &over_line, lengths, reals);
 }
 bool read_block(int unit, std::vector<int>& values, std::int64_t cap, int& over_line, Lengths lengths) {
   return read_block_t(unit, values, cap, &over_line, lengths);

@@ -195,18 +195,26 @@ bool header_integer(std::string_view option, int position, int& value);
 // card does, a pass that only sizes or collects does not.
 enum class Lengths : bool { Unchecked, Checked };
 
+// Whether a real value of a block must be a finite number: the values of a
+// card's real lists must (a value that is not, "nan", "inf", "Infinity",
+// "1e999", is then refused as a value that is not a number); a list with a
+// check and report of its own (the ply thickness) takes any.
+enum class Reals : bool { Any, Finite };
+
 // Reads the data block after the current position whole (its count sizes the
 // buffer) and leaves the file at the line that ended it.  Returns true on
-// success; on a value that is not a number it records the GetDataPoints read
-// error with that line and returns false (values are then cleared).  With
+// success; on a value that is not a number (with Reals::Finite, the default,
+// also a real that is not finite) it records the GetDataPoints read error
+// with that line and returns false (values are then cleared).  With
 // Lengths::Checked the first line longer than 256 characters is reported
 // (see above) unless a value that is not a number stands on an earlier line.
-bool read_block(int unit, std::vector<double>& values, Lengths lengths = Lengths::Checked);
+bool read_block(int unit, std::vector<double>& values, Lengths lengths = Lengths::Checked,
+                Reals reals = Reals::Finite);
 bool read_block(int unit, std::vector<int>& values, Lengths lengths = Lengths::Checked);
 // The same, for a caller that can take `cap` values: `over_line` receives the
 // line whose values first pass it (0 when none does).
 bool read_block(int unit, std::vector<double>& values, std::int64_t cap, int& over_line,
-                Lengths lengths = Lengths::Checked);
+                Lengths lengths = Lengths::Checked, Reals reals = Reals::Finite);
 bool read_block(int unit, std::vector<int>& values, std::int64_t cap, int& over_line,
                 Lengths lengths = Lengths::Checked);
 // Consumes a data block without reading its values.

@@ -426,6 +426,9 @@ class MaterialCard {
           factors_matid_ = matid_;
           factors_header_ = header_line_;
           factors_noted_ = false;
+          table_refused_ = false;
+        } else {
+          table_refused_ = true;  // reported; the block stays unscaled
         }
         break;
       case Target::Cure: read_list(cure_[r.slot - 1], rows(materialdata::cuprops)); break;
@@ -604,12 +607,13 @@ class MaterialCard {
     const std::int64_t width = static_cast<std::int64_t>(nel_) + nst_;
     const bool formed = factors_.present && static_cast<std::int64_t>(factors_.v.size()) ==
                                                  static_cast<std::int64_t>(ntemp_) * width;
-    const bool scale = formed && temperature_seen_;
+    // A block whose own table was refused is not scaled by an earlier one.
+    const bool scale = formed && temperature_seen_ && !table_refused_;
     // A table that would scale this block's lists but whose length does not
     // fit (a grid other than the one it was written for, other list lengths):
     // the lists are stored unscaled; reported once per table, at the header
     // of the block that gives it.
-    if (factors_.present && !formed && temperature_seen_ && !factors_noted_ &&
+    if (factors_.present && !formed && temperature_seen_ && !factors_noted_ && !table_refused_ &&
         (elastic_.present || strength_.present)) {
       factors_noted_ = true;
       report_card_error(unit_, factors_header_,
@@ -640,6 +644,7 @@ class MaterialCard {
     init_ = evo_ = IntList{};
     for (auto& c : cure_) c = List{};
     for (auto& c : cal_) c = CalTable{};
+    table_refused_ = false;
     inside_ = false;
   }
 
@@ -810,6 +815,7 @@ class MaterialCard {
   List factors_;
   int factors_matid_ = 0, factors_header_ = 0;  // the block that gives the factor table
   bool factors_noted_ = false;                  // its misfit has been reported
+  bool table_refused_ = false;                  // the open block's own table could not be read
   IntList modelid_, init_, evo_;
   List elastic_, strength_, hygro_, fracture_, deg_, prop_, stress_, temps_;
   std::array<List, 8> cure_;

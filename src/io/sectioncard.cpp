@@ -28,10 +28,12 @@
 // earlier reading store only what fits and record the block reader's -2 at
 // the line concerned.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <new>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "core/fortio.hpp"
@@ -83,14 +85,22 @@ bool create_tables() {
 // as fit; -2 at the line whose values first do not fit, or at the keyword line
 // when the section lies beyond the table.
 // `values` (when given) receives the block's values as read.
+// `reals`: whether the reals must be finite (the thickness has a check of
+// its own and takes any).
 template <typename T>
-int fill_column(int unit, Allocatable<T, 2>& table, std::int64_t s, int keyline, std::vector<T>* values = nullptr) {
+int fill_column(int unit, Allocatable<T, 2>& table, std::int64_t s, int keyline, std::vector<T>* values = nullptr,
+                Reals reals = Reals::Finite) {
   std::vector<T> own;
   std::vector<T>& v = values ? *values : own;
   const bool have = table.allocated() && s >= 1 && s <= table.extent(2);
   const std::int64_t rows = have ? table.extent(1) : 0;
   int over = 0;
-  if (!read_block(unit, v, rows, over)) return -1;
+  bool read = false;
+  if constexpr (std::is_same_v<T, double>)
+    read = read_block(unit, v, rows, over, Lengths::Checked, reals);
+  else
+    read = read_block(unit, v, rows, over);
+  if (!read) return -1;
   if (!have) {
     report_block_error(unit, keyline);
     return static_cast<int>(std::min<std::size_t>(v.size(), 2147483647u));
@@ -132,7 +142,7 @@ void read_strength(int unit, std::int64_t s, int secid, int keyline) {
   }
   if (line_beyond(unit, kDataColumns)) report_long_data_line(unit, units::line_number(unit));
   double x = 0.0;
-  if (freeformat::read_values(line, 1, &x) != 0) {
+  if (freeformat::read_values(line, 1, &x) != 0 || !std::isfinite(x)) {
     report_block_error(unit, units::line_number(unit));
     return;
   }
@@ -262,7 +272,7 @@ void getsectiondatafromfile(sv filepath, sv workspace) {
       check_after_comment(unit, "+Orientation");
     } else if (active && match(kw, "+Thickness")) {
       std::vector<double> v;
-      if (const int c = fill_column(unit, thk, s, cl.line, &v); c >= 0) {
+      if (const int c = fill_column(unit, thk, s, cl.line, &v, Reals::Any); c >= 0) {
         nt = c;
         tline = cl.line;
         check_thickness(unit, v, secid, cl.line);

@@ -77,10 +77,13 @@ class Step:
     dt: float = 1.0
 
 
-def implicit_job(job, plate, steps, angles, nfield=5, nstatv=40, iterations=2, messages=None):
+def implicit_job(job, plate, steps, angles, nfield=5, nstatv=40, iterations=2, messages=None, order=None):
     """Runs the job; `messages` maps a step number to the cycle numbers that
     the message file reports, one per increment (written before job control
-    prepares the increment)."""
+    prepares the increment); `order(kstep, kinc, points)` gives the order in
+    which the field routine and the material are called at the points of an
+    increment (as written when None), as a threaded host may call them; the
+    trace keeps the points as written."""
     tr = Trace()
     job.activate()
     jobctl(0)
@@ -103,7 +106,7 @@ def implicit_job(job, plate, steps, angles, nfield=5, nstatv=40, iterations=2, m
             tr.add("cycles", table("shokriehdata", "cycles"))
             new = {}
             for _ in range(iterations):
-                for p in points:
+                for p in (points if order is None else order(kstep, kinc, points)):
                     start = state[p]
                     field, sv, _pnewdt = call(top.usdfld_dmg, F(np.zeros(nfield)), F(start["sv"]), 1.0, F(EYE),
                                               F(EYE), celent, F(time), st.dt, CMNAME, "ORI", p.noel, p.npt,
@@ -159,10 +162,14 @@ def bending_field(plate, gamma, kappa):
 
 
 def explicit_job(job, plate, kinds, nincs, dt, props, gamma=1e-3, kappa=0.0, nfield=5, nstatev=40, frames=True,
-                 watch=None, direct=EYE):
+                 watch=None, direct=EYE, shell=False):
     """`kinds` of the steps (the first an initialisation step), `nincs`
     increments each; `props` the material of the plies (vumat_lamina list);
-    `direct` the material directions of every point (columns);
+    `direct` the material directions of every point (columns); `shell`
+    passes shell points (3 direct components, 1 shear) instead of solid
+    ones.  As a host does, the field routine and the material share each
+    point's state array: the material receives the field routine's new state
+    and the host keeps the material's;
     `watch(tr, kstep, kinc, stage)` is called after the point routines
     ("points") and after the increment end ("end")."""
     tr = Trace()
@@ -177,8 +184,9 @@ def explicit_job(job, plate, kinds, nincs, dt, props, gamma=1e-3, kappa=0.0, nfi
     jelem = np.array([e for e, _ in plate.elements], dtype=I4)
     state = {(npt, layer, kspt): np.zeros((nb, nstatev)) for npt in range(1, 5)
              for layer in range(1, plate.nplies + 1) for kspt in range(1, plate.nspt + 1)}
-    stress = {key: np.zeros((nb, 6)) for key in state}
-    strain = {key: np.zeros((nb, 6)) for key in state}
+    nshr = 1 if shell else 3
+    stress = {key: np.zeros((nb, 3 + nshr)) for key in state}
+    strain = {key: np.zeros((nb, 3 + nshr)) for key in state}
     total = 0.0
     for kstep, kind in enumerate(kinds, 1):
         vcode(1, kstep, 0, 0.0, total, dt)
@@ -200,23 +208,25 @@ def explicit_job(job, plate, kinds, nincs, dt, props, gamma=1e-3, kappa=0.0, nfi
             for key in state:
                 npt, layer, kspt = key
                 coordmp = F(np.array([plate.point_coord(e, npt) for e in jelem]))
-                statenew, field = call(top.vusdfld_dmg, 3, 3, jelem, npt, layer, kspt, kstep, F(np.zeros(nb)),
+                statenew, field = call(top.vusdfld_dmg, 3, nshr, jelem, npt, layer, kspt, kstep, F(np.zeros(nb)),
                                        steptime, total + steptime, dt, CMNAME, coordmp, tdir, tdir, F(charlength),
                                        F([0.0]), F(state[key]), F(stress[key]), F(strain[key]),
                                        F(np.zeros((nb, nfield))))
                 # A uniaxial strain increment in x; shear strains in tensor form.
-                de = np.zeros((nb, 6))
+                de = np.zeros((nb, 3 + nshr))
                 if kind != 0:
                     de[:, 0] = 1e-5
                 z1, z2 = F(np.zeros(nb)), F(np.zeros((nb, 1)))
-                sn, _stn, _, _ = call(top.vumat_lamina, 3, 0, steptime, total + steptime, dt, CMNAME, coordmp, z1,
-                                      F(props), F(np.ones(nb)), F(de), z2, z1, z2, z2, z2, F(stress[key]),
-                                      F(statenew), z1, z1, z1, z2, z2, z2)
-                state[key] = np.array(statenew)
+                de = F(de)
+                sn, stn, _, _ = call(top.vumat_lamina, 3, 0, steptime, total + steptime, dt, CMNAME, coordmp, z1,
+                                     F(props), F(np.ones(nb)), de, z2, z1, z2, z2, z2, F(stress[key]),
+                                     F(statenew), z1, z1, z1, z2, z2, z2)
+                state[key] = np.array(stn)
                 stress[key] = np.array(sn)
                 strain[key] = strain[key] + de
                 tr.add("field", field)
                 tr.add("state", statenew)
+                tr.add("material_state", stn)
             if watch:
                 watch(tr, kstep, kinc, "points")
             vcode(4, kstep, kinc, steptime, total + steptime, dt)

@@ -166,3 +166,39 @@ def test_an_earlier_implicit_job_leaves_no_reference_orientations(tmp_path):
     ref = after["elemreforientation"][0]
     np.testing.assert_allclose(ref[0], math.degrees(0.5), rtol=1e-12)
     assert alone.same_as(after) == []
+
+
+# ---------------------------------------------------------------------------
+# The field routine and the material share the state array of each point.
+
+WEAK = [2.0, 50.0, 50.0, 100.0, 100.0, 100.0, 40.0, 40.0, 40.0, 40.0]   # fails in x after a few increments
+
+
+@needs
+@pytest.mark.parametrize("shell", [False, True])
+def test_the_material_keeps_the_record_of_the_field_routine(tmp_path, shell):
+    """Solid (3 direct, 3 shear) and shell (3 direct, 1 shear) points: the
+    ply material hands back the state the field routine wrote, so the record
+    (its stress slots, ids, fresh-state marker and failure flags) survives
+    every increment; a refused material call keeps it too."""
+    job = Job(tmp_path).write(KINDS, step=step_card(NUPDATE), sections=[Section(1, [1], [0.0], [H], (1, 1))],
+                              materials=[Material(1, ISO, WEAK, initiation=[1, 1, 0, 0, 0])],
+                              listing=PLATE.listing())
+    tr = explicit_job(job, PLATE, KINDS, NINC, 2.0 ** -23, ISO, gamma=GAMMA, kappa=KAPPA, shell=shell)
+    assert len(tr["state"]) == len(tr["material_state"]) > 0
+    for field_state, kept in zip(tr["state"], tr["material_state"]):
+        np.testing.assert_array_equal(kept, field_state)
+    last = tr["material_state"][-1]
+    assert last[:, 6].all() and last[:, 7].all()            # general and fibre flags set by the x strain
+    assert (last[:, 39] == tr["state"][0][:, 39]).all()     # the marker as the field routine keeps it
+    # A refused call (4 properties) keeps the record as well.
+    nb, n = last.shape[0], 4 if shell else 6
+    z1, z2 = np.zeros(nb), np.asfortranarray(np.zeros((nb, 1)))
+    eh = _taviro.errorhandling
+    out = _taviro.toplevel.vumat_lamina(3, 0, 0.0, 0.0, 1e-7, "PLY", np.asfortranarray(np.zeros((nb, 3))), z1,
+                                        np.ones(4), np.ones(nb), np.asfortranarray(np.ones((nb, n))), z2, z1, z2, z2,
+                                        z2, np.asfortranarray(np.ones((nb, n))), np.asfortranarray(last), z1, z1, z1,
+                                        z2, z2, z2)
+    assert int(eh.errstat) == -2
+    eh.rsxerr(True)
+    np.testing.assert_array_equal(out[1], last)

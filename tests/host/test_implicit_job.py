@@ -239,3 +239,58 @@ def test_second_job_gives_identical_results(jobs):
     first, second = jobs
     assert first.same_as(second) == []
     assert first.report == second.report
+
+
+# ---------------------------------------------------------------------------
+# The same job with the points called in other orders, as a threaded host
+# calls them.
+
+WIDE = Plate(6, 3, 60.0, 30.0, nplies=2)
+RELAXATION, IMAGE = 5, 6
+
+
+def reversed_order(kstep, kinc, points):
+    return points[::-1]
+
+
+def shuffled_order(kstep, kinc, points):
+    rng = np.random.default_rng(100 * kstep + kinc)
+    return [points[i] for i in rng.permutation(len(points))]
+
+
+@pytest.fixture(scope="module")
+def ordered_jobs(tmp_path_factory):
+    root = tmp_path_factory.mktemp("orders")
+    _taviro.toplevel.uexternaldb_iocontrol(3, 0, np.zeros(2), 0.0, 0, 0)
+    return [implicit_job(write(root / name), WIDE, STEPS, ANGLES, messages={FATIGUE: CYCLES}, order=order)
+            for name, order in (("written", None), ("reversed", reversed_order), ("shuffled", shuffled_order))]
+
+
+def test_relaxation_outlines_and_later_flags_do_not_depend_on_the_call_order(ordered_jobs):
+    """The outlines grown in the relaxation step are the largest reach of the
+    failed points on each ply axis (sqrt(2) (1 + 1e-12) times the point's
+    coordinate, a point on an axis asking for a circle), whatever the order
+    of the calls; the whole job, the flags of the image-correlation step
+    included, is the same to the bit."""
+    written = ordered_jobs[0]
+    for other in ordered_jobs[1:]:
+        assert written.same_as(other) == []
+    i = increments(written, RELAXATION)[-1]
+    reach = math.sqrt(2.0) * (1.0 + 1e-12)
+    grown = 0
+    for family, name in (("general", "generaldds"), ("fibre", "fiberdds"), ("matrix", "matrixdds")):
+        want = np.zeros((2, WIDE.nplies))
+        for p, sv in zip(written.points, written["sv"][i]):
+            if sv[SLOT[family]] >= 1.0:
+                tx, ty = (reach * abs(c) for c in ply_frame(p.coord, p.layer))
+                tx, ty = (ty if tx < 1e-12 * ty else tx), (tx if ty < 1e-12 * tx else ty)
+                want[:, p.layer - 1] = np.maximum(want[:, p.layer - 1], [tx, ty])
+        np.testing.assert_allclose(written[name][RELAXATION - 1][:2, :, 0], want, rtol=1e-12)
+        grown += int(want.any())
+    assert grown >= 2
+    # The image-correlation step finds every point failed before in the
+    # outline grown from it.
+    j = increments(written, IMAGE)[0]
+    for family in ("general", "fibre", "matrix"):
+        for sv, later in zip(written["sv"][i], written["sv"][j]):
+            assert later[SLOT[family]] >= sv[SLOT[family]]
