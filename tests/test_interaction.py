@@ -9,6 +9,7 @@ interpolant for the stiffness table; the Tan-Sun unloading law (J. Appl.
 Mech. 1985) a0 = am (1 - (acr/am)^0.4); hand-checked nearest-element tables.
 """
 
+import itertools
 import math
 import os
 import subprocess
@@ -303,6 +304,45 @@ def test_contact_area_without_lengths_and_without_overwrite():
     assert d[4, 0] == 0.0  # the passed table is a copy's source only
     ia.contactarea(d, F([0.0, 0.0, 0.0]), 4, 1, overwrite_dprops=1)
     assert d[4, 0] == 4
+
+
+# A sensor at (5, 5, 0) on the point of element 1 (size 10) among elements
+# of size 20, their points 10 to 20 away.
+SENSOR_HIT = [(1, (5.0, 5.0, 0.0), (10.0, 10.0, 0.5)), (2, (15.0, 5.0, 0.0), (20.0, 20.0, 0.5)),
+              (3, (5.0, 25.0, 0.0), (20.0, 20.0, 0.5)), (4, (25.0, 25.0, 0.0), (20.0, 20.0, 0.5))]
+
+
+@pytest.mark.parametrize("labels", [(1, 2, 3, 4), (40, 7, 13, 2)])
+def test_contact_area_keeps_an_exact_hit_in_any_call_order(labels):
+    """A point on the impactor position (distance 0) keeps its element and
+    half lengths whichever points come before or after it."""
+    for order in itertools.permutations(range(4)):
+        d = table([5.0, 5.0, 0.0])
+        for i in order:
+            noel, xyz, length = SENSOR_HIT[i]
+            ia.contactarea(d, F(xyz), labels[noel - 1], elemlength=F(length), overwrite_dprops=1)
+        np.testing.assert_array_equal(d[[4, 5, 7, 8, 9, 10], 0], [labels[0], 0.0, 5.0, 5.0, 5.0, 5.0])
+
+
+@pytest.mark.parametrize("noel", [0, -3])
+def test_contact_area_points_without_a_label_leave_the_table(noel):
+    d = table([0.0, 0.0, 0.0], [5.0, 0.0, 0.0])
+    before = d.copy()
+    ia.contactarea(d, F([0.0, 0.0, 0.0]), noel, elemlength=F([2.0, 2.0, 1.0]), overwrite_dprops=1)
+    np.testing.assert_array_equal(d, before)
+    ia.contactarea(d, F([1.0, 0.0, 0.0]), 6, overwrite_dprops=1)
+    ia.contactarea(d, F([0.0, 0.0, 0.0]), noel, overwrite_dprops=1)  # nearer, still no label
+    np.testing.assert_array_equal(d[4:6], [[6, 6], [1.0, 4.0]])
+
+
+def test_contact_area_reads_a_table_without_element_as_empty():
+    """Row 5 at 0 means nothing recorded, whatever row 6 holds; a recorded
+    element at distance 0 is a record."""
+    d = table([0.0, 0.0, 0.0], [0.0, 0.0, 0.0])
+    d[5, :] = [0.5, 0.0]
+    d[4, 1] = 9
+    ia.contactarea(d, F([3.0, 4.0, 0.0]), 2, overwrite_dprops=1)
+    np.testing.assert_array_equal(d[4:6], [[2, 9], [5.0, 0.0]])
 
 
 @pytest.mark.parametrize("shape,nimp", [((11, 2), None), ((12, 2), 3), ((12, 2), -1)])

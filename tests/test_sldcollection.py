@@ -305,17 +305,19 @@ def test_dsload_patch_is_free_of_call_order_frame_and_normal_offset(law):
         assert totals[1] == pytest.approx(want, rel=1e-12)
 
 
-def point_mesh(n, npt, h=(1.0, 1.0)):
+def point_mesh(n, npt, h=(1.0, 1.0), ny=None):
     """npt x npt Gauss-Legendre points (numpy's nodes and weights) of an
-    n x n mesh of h[0] x h[1] rectangles: points, labels 1..n^2, weights."""
+    n x ny (default n x n) mesh of h[0] x h[1] rectangles: points, labels
+    1..n ny, weights."""
+    ny = n if ny is None else ny
     g, wg = np.polynomial.legendre.leggauss(npt)
     pts, labels, w = [], [], []
     for i in range(n):
-        for j in range(n):
+        for j in range(ny):
             for gx, wx in zip(g, wg):
                 for gy, wy in zip(g, wg):
                     pts.append(((i + 0.5 + gx / 2) * h[0], (j + 0.5 + gy / 2) * h[1]))
-                    labels.append(1 + i * n + j)
+                    labels.append(1 + i * ny + j)
                     w.append(wx * wy * h[0] * h[1] / 4)
     return np.array(pts), np.array(labels), np.array(w)
 
@@ -323,10 +325,8 @@ def point_mesh(n, npt, h=(1.0, 1.0)):
 def learnt_patch(sensor, pts, labels):
     """The documented patch worked out with numpy from the whole mesh: the
     nearest point (smaller label among equally near ones), its element's
-    largest offsets, and where every point of that element lies like the
-    nearest one (one point) the reach 1.3 (d0 + d1) over the nearest point
-    of another element, unless the record reads as the centre of 2 x 2
-    points (d1 within 10 % of hypot(M, (2 sqrt 3 - 1) m), m >= M/2)."""
+    largest offsets, and where that element has one point the reach
+    1.3 (d0 + d1) over the nearest point of another element."""
     d = pts - np.asarray(sensor)
     dist = np.hypot(d[:, 0], d[:, 1])
     near = np.lexsort((labels, dist))[0]
@@ -334,12 +334,8 @@ def learnt_patch(sensor, pts, labels):
     h8, h9 = np.abs(d[near])
     h10, h11 = np.abs(d[own]).max(axis=0)
     a, b = h8 + h10, h9 + h11
-    if dist[own].max() == dist[near] and (h10, h11) == (h8, h9):
-        d1 = dist[~own].min()
-        big, small = max(h8, h9), min(h8, h9)
-        expect = np.hypot(big, (2 * np.sqrt(3) - 1) * small)
-        if not (small >= big / 2 and abs(d1 - expect) <= 0.1 * expect):
-            a = b = 1.3 * (dist[near] + d1)
+    if own.sum() == 1 and dist[~own].min() > 0:
+        a = b = 1.3 * (dist[near] + dist[~own].min())
     return a, b
 
 
@@ -492,16 +488,158 @@ def test_dsload_2x2_totals_depend_on_the_sensor_place(sensor, want):
     assert total == pytest.approx(want, rel=1e-13) and err == 0
 
 
+@pytest.mark.parametrize("aspect", [1.0, 1.5, 2.0, 3.0, 4.0, 5.0])
+@pytest.mark.parametrize("law", [2, 3])
+def test_dsload_centre_of_2x2_points_in_any_frame_aspect_and_numbering(aspect, law):
+    """A 6 x 3 mesh of 1 x aspect elements with 2 x 2 points, the sensor at
+    an element's centre (exactly, or 1e-9 off): the patch holds the
+    element's four points, a_r = 1/sqrt(3), a_s = aspect/sqrt(3), so UNIFORM
+    and PYRAMIDAL both put F/(4 a_r a_s) on each (weight aspect/4): 75 of
+    F = 100, in the identity frame, turned by 30 degrees and at random, with
+    the labels renumbered, in random call orders."""
+    pts, labels, w = point_mesh(6, 2, h=(1.0, aspect), ny=3)
+    rng = np.random.default_rng(int(10 * aspect) + law)
+    centre = np.array([2.5, 1.5 * aspect])
+    renumbered = rng.permutation(np.arange(1, 19) * 7)[labels - 1]
+    cases = [(centre, labels, None), (centre, labels, turned(30.0)), (centre + [1e-9, 0.0], labels, None),
+             (centre - [0.0, 1e-9], labels, turned(rng.uniform(0, 360))), (centre, renumbered, None),
+             (centre, renumbered, turned(rng.uniform(0, 360), tilt=rng.uniform(0, 80)))]
+    for sensor, lab, frame in cases:
+        total, rec, err = run_passes(law, sensor, pts, lab, w, rng.permutation(len(pts)), frame)
+        np.testing.assert_allclose([rec[7] + rec[9], rec[8] + rec[10]], np.array([1.0, aspect]) / np.sqrt(3),
+                                   rtol=1e-8)
+        assert total == pytest.approx(75.0, rel=1e-12) and err == 0
+
+
+def scan_totals(law, pts, labels, w, us):
+    """The applied total for the sensor at (3.5 + u, 3.5 + 0.9 u), each u."""
+    return np.array([run_passes(law, (3.5 + u, 3.5 + 0.9 * u), pts, labels, w, np.arange(len(pts)))[0] for u in us])
+
+
+@pytest.mark.parametrize("npt,law", [(1, 3), (1, 8), (2, 3)])
+def test_dsload_total_moves_continuously_with_the_sensor(npt, law):
+    """A sensor moving along (3.5 + u, 3.5 + 0.9 u) over an 8 x 8 mesh of
+    unit elements: PYRAMIDAL and COSINE pressures vanish at the patch border
+    and the patch follows the sensor, so the total moves continuously.  At
+    every step it is the total of the patch worked out with numpy; on the
+    steps of largest change, halving the step ten times shrinks the change
+    with it (a jump would stay)."""
+    pts, labels, w = point_mesh(8, npt)
+    us = np.linspace(0.0, 1.0, 201)
+    totals = scan_totals(law, pts, labels, w, us)
+    for u, total in zip(us, totals):
+        sensor = (3.5 + u, 3.5 + 0.9 * u)
+        assert total == pytest.approx(law_total(law, sensor, pts, w, *learnt_patch(sensor, pts, labels)), rel=1e-11)
+    steps = np.abs(np.diff(totals))
+    for i in np.argsort(steps)[-4:]:
+        lo, hi = us[i], us[i + 1]
+        t_lo, t_hi = totals[i], totals[i + 1]
+        for _ in range(10):
+            mid = 0.5 * (lo + hi)
+            t_mid = scan_totals(law, pts, labels, w, [mid])[0]
+            lo, hi, t_lo, t_hi = (lo, mid, t_lo, t_mid) if abs(t_mid - t_lo) >= abs(t_hi - t_mid) else \
+                (mid, hi, t_mid, t_hi)
+        assert abs(t_hi - t_lo) <= 0.01 * steps[i] + 1e-9
+
+
+def test_dsload_one_point_scan_of_the_issue_places():
+    """Along (3.5 + u, 3.5 + 0.9 u) over 8 x 8 unit elements with one point:
+    PYRAMIDAL totals on either side of places where the patch once jumped
+    (u = 0.284 | 0.285, 0.333 | 0.334) differ by little, each the numpy
+    patch's."""
+    pts, labels, w = point_mesh(8, 1)
+    us = [0.284, 0.285, 0.333, 0.334]
+    totals = scan_totals(3, pts, labels, w, us)
+    for u, total in zip(us, totals):
+        sensor = (3.5 + u, 3.5 + 0.9 * u)
+        assert total == pytest.approx(law_total(3, sensor, pts, w, *learnt_patch(sensor, pts, labels)), rel=1e-12)
+    assert abs(totals[1] - totals[0]) < 0.2 and abs(totals[3] - totals[2]) < 0.2
+
+
+def test_dsload_point_count_ends_with_the_job_and_the_record():
+    """The count of points that decides the one-point patch belongs to the
+    job and to the record: a record naming the learnt element (the same
+    sensor place) reads the one-point patch in the job that learnt it, the
+    patch of its slots after job end or once its record has started again
+    (slot 5 = 0)."""
+    pts, labels, w = point_mesh(5, 1)
+    sensor = (2.3, 2.6)
+    a = 1.3 * (np.hypot(0.2, 0.1) + np.hypot(0.8, 0.1))  # nearest point (2.5, 2.5), next (1.5, 2.5)
+    _, rec, _ = run_passes(2, sensor, pts, labels, w, np.arange(len(pts)), steps=(1, 1))
+    assert rec[4] == 13
+
+    def uniform_at_sensor(start_again=False):
+        cp, dp = records(1, law=2, force=100.0, pos=(*sensor, 0.0))
+        if start_again:
+            sl.dsload(np.zeros(3), 4, fortran([0.0, 0.0, 0.0]), EYE, cp, dp)  # slot 5 still 0
+        dp[4:12, 0] = rec[4:12]
+        return sl.dsload(np.zeros(3), 4, fortran([*sensor, 0.0]), EYE, cp, dp)[0]
+
+    slots = 100.0 / (4 * (rec[7] + rec[9]) * (rec[8] + rec[10]))
+    assert uniform_at_sensor() == pytest.approx(100.0 / (4 * a * a), rel=1e-14)
+    assert uniform_at_sensor(start_again=True) == pytest.approx(slots, rel=1e-14)
+    _, rec, _ = run_passes(2, sensor, pts, labels, w, np.arange(len(pts)), steps=(1, 1))
+    assert uniform_at_sensor() == pytest.approx(100.0 / (4 * a * a), rel=1e-14)
+    _taviro.toplevel.uexternaldb_iocontrol(3, 0, np.zeros(2), 0.0, 0, 0)  # job end
+    jd.stepid, jd.nsteps = np.array(KINDS, dtype=np.int32), len(KINDS)
+    assert uniform_at_sensor() == pytest.approx(slots, rel=1e-14)
+    assert eh.errstat == 0
+
+
+def test_dsload_moving_points_count_as_further_points():
+    """A learning step whose coordinates move (each point 1e-6 along the
+    surface's first direction) shows the one point of each element at a
+    second place: from then on the record reads as one of elements with
+    several points, the patch slot 8 + slot 10 by slot 9 + slot 11."""
+    pts, labels, w = point_mesh(5, 1)
+    sensor = (2.3, 2.6)
+    moved = pts + [1e-6, 0.0]
+    cp, dp = records(1, law=2, force=100.0, pos=(*sensor, 0.0))
+    for kstep, where in [(1, pts), (1, pts), (3, moved)]:
+        for k in range(len(pts)):
+            alpha, _, dp = sl.dsload(np.zeros(3), kstep, fortran([*where[k], 0.0]), EYE, cp, dp,
+                                     elemid=int(labels[k]))
+    a, b = dp[7, 0] + dp[9, 0], dp[8, 0] + dp[10, 0]
+    np.testing.assert_allclose([a, b], [0.2 + (0.2 + 1e-6), 0.1 + 0.1], rtol=1e-9)
+    assert sl.dsload(np.zeros(3), 4, fortran([*sensor, 0.0]), EYE, cp, dp)[0] == pytest.approx(100.0 / (4 * a * b),
+                                                                                              rel=1e-14)
+
+
+def drawn_sensors(rng, pts, labels, n=4):
+    """n sensor places drawn over the inner part of the 6 x 4.2 mesh whose
+    patch (worked out with numpy) reaches more than 0.3 each way; other
+    draws are passed over."""
+    places = []
+    while len(places) < n:
+        sensor = rng.uniform([1.5, 1.0], [4.5, 3.2])
+        if min(learnt_patch(sensor, pts, labels)) > 0.3:
+            places.append(sensor)
+    return places
+
+
+# Fixed sensor places on the 6 x 4.2 mesh whose load once depended on the
+# call order or the frame: on an integration point (the mesh point nearest
+# the place given: a nearest distance of 0), and with one point per element
+# midway between two points of a row.
+ON_POINT = {1: [(2.5, 2.45)], 2: [(2.2, 1.2)], 3: [(2.1, 0.55), (3.9, 2.7)]}
+BETWEEN = {1: [(3.0, 2.45)], 2: [], 3: []}
+
+
+def fixed_sensors(npt, pts):
+    return [pts[np.argmin(np.hypot(*(pts - p).T))] for p in ON_POINT[npt]] + [np.array(p) for p in BETWEEN[npt]]
+
+
 @pytest.mark.parametrize("npt", [1, 2, 3])
 @pytest.mark.parametrize("law", [2, 3, 4, 8])
 def test_dsload_load_is_free_of_call_order_on_any_point_count(npt, law):
-    """Random sensors on meshes of rectangles with one, 2 x 2 and 3 x 3
-    points: after two learning passes the total is the same for random call
-    orders and turned frames, finite, and that of the patch worked out with
-    numpy from the whole mesh."""
+    """Sensors on meshes of rectangles with one, 2 x 2 and 3 x 3 points (on a
+    point, between two points of a row, and drawn at random): after two
+    learning passes the total is the same for random call orders and turned
+    frames, finite, and that of the patch worked out with numpy from the
+    whole mesh."""
     rng = np.random.default_rng(100 * npt + law)
     pts, labels, w = point_mesh(6, npt, h=(1.0, 0.7))
-    for sensor in rng.uniform([1.5, 1.0], [4.5, 3.2], (4, 2)):
+    for sensor in fixed_sensors(npt, pts) + drawn_sensors(rng, pts, labels):
         a, b = learnt_patch(sensor, pts, labels)
         assert min(a, b) > 0.3
         want = law_total(law, sensor, pts, w, a, b)

@@ -171,14 +171,17 @@ void ContactArea(double* dprops, const double* coord, int noel, int nimp, const 
     b = elemlength[0];
     a = elemlength[1] == 0.0 ? elemlength[0] : elemlength[1];
   }
-  if (nimp < 1) return;
+  // Element labels are positive: a point without one leaves the records.
+  if (nimp < 1 || noel <= 0) return;
   auto D = mat(dprops, 12, nimp);
   auto X = cvec(coord, 3);
   for (index_t i = 1; i <= nimp; ++i) {
     const double dx = X(1) - D(2, i), dy = X(2) - D(3, i), dz = X(3) - D(4, i);
     const double d = std::sqrt(dx * dx + dy * dy + dz * dz);
-    // The first distance after a reset names its element like a closer one.
-    if (D(6, i) == 0.0 || d < D(6, i)) {
+    // A record without an element (slot 5 = 0: nothing recorded yet) takes
+    // the first point; a recorded distance of 0, a point on the sensor,
+    // stays like any other.
+    if (D(5, i) == 0.0 || d < D(6, i)) {
       D(5, i) = static_cast<double>(noel);
       D(6, i) = d;
       if (a != -1.0 && b != -1.0) {

@@ -54,8 +54,10 @@ double ContactRadius(const double* args, int cdflag, int numargs);
 // Keeps in dprops(12, nimp) the element nearest to each impactor (rows 2-4
 // the impactor position; row 5 the element number, row 6 its distance, rows
 // 8-11 half the element lengths from elemlength(3) when known).  The first
-// distance after a reset (row 6 exactly 0) and every strictly smaller one
-// store the element, its distance and its half lengths.
+// point of a record without an element (row 5 exactly 0, whatever row 6
+// holds) and every strictly nearer one store the element, its distance and
+// its half lengths; a distance of 0 stays.  A point without a positive
+// element label leaves the records.
 void ContactArea(double* dprops, const double* coord, int noel, int nimp, const double* elemlength = nullptr);
 
 // Hugoniot elastic limit of an elastic-perfectly plastic solid of yield

@@ -2,12 +2,15 @@
 #include "fe/sldcollection.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
+#include "core/datahandling.hpp"
 #include "core/errorhandling.hpp"
 #include "core/state.hpp"
 #include "core/stringhandling.hpp"
@@ -183,22 +186,114 @@ void keep_other(double* L, double d) {
   if (d > 0.0 && (L[kLoadOther] == 0.0 || d < L[kLoadOther])) L[kLoadOther] = d;
 }
 
-// A record whose nearest element has all its points as far from the sensor,
-// and as far along each surface direction, as the nearest one (slots 7, 10,
-// 11 equal to 6, 8, 9) comes from an element with one integration point or
-// from a sensor at the centre of an element with 2 x 2 Gauss points, whose
-// points lie at 1/(2 sqrt 3) of the element's sides from the centre.  In the
-// second reading the nearest point of a neighbour of the same size lies at
-// sqrt(M^2 + ((2 sqrt 3 - 1) m)^2), M >= m slots 8 and 9: a record that
-// matches it to within 10 %, with m at least M / 2, keeps the two-point
-// patch 2 (slot 8, slot 9) of that reading.
-bool reads_as_centre_of_four(const double* L) {
+// ------------------------------------------------------------ point counts
+//
+// Whether the nearest element of a load record has shown one point or
+// several in the learning calls.  The record's slots are all taken and
+// dsload is given no point number, so the count lives in a job table beside
+// the records, keyed by what stays fixed while a record learns: the sensor's
+// column and its position (slots 2 to 4); not by the array, which a Python
+// call copies.  Points are told apart by their signed offsets from the
+// sensor in the surface axes, beyond the rounding of the coordinates.  An
+// entry counts the element it was made for: the element a learning call
+// restarted the record at, or the element a record already names while
+// slots 7 to 11 are all 0 (nothing but a point at the sensor learnt, as
+// after a step that does not learn).  A record whose element was named
+// otherwise (the damage field routine's nearest element with its lengths, a
+// sensor material, a record filled by hand) has no count.  The table is
+// emptied at job end; an entry goes when its record restarts.
+
+struct CountKey {
+  int column;
+  std::uint64_t x, y, z;
+  bool operator==(const CountKey&) const = default;
+};
+
+struct CountKeyHash {
+  std::size_t operator()(const CountKey& c) const {
+    std::uint64_t h = static_cast<std::uint64_t>(static_cast<std::uint32_t>(c.column));
+    for (std::uint64_t v : {c.x, c.y, c.z}) h = (h ^ v) * 0x100000001b3ULL + (h >> 29);
+    return static_cast<std::size_t>(h);
+  }
+};
+
+struct PointCount {
+  double label = 0.0;        // the element counted
+  double r = 0.0, s = 0.0;   // signed offsets of its first point seen
+  bool several = false;      // a point apart from the first has been seen
+};
+
+struct PointCounts {
+  std::mutex lock;
+  std::unordered_map<CountKey, PointCount, CountKeyHash> table;
+};
+
+PointCounts& point_counts() {
+  static PointCounts c;
+  return c;
+}
+
+void release_point_counts() {
+  PointCounts& c = point_counts();
+  std::lock_guard<std::mutex> guard(c.lock);
+  c.table.clear();
+}
+
+// Job end (datahandling DeallocAll) empties the table.
+[[maybe_unused]] const bool g_counts_release = (datahandling::AddReleaseHook(&release_point_counts), true);
+
+CountKey count_key(int k, const double* L) {
   using namespace records;
-  const double M = std::max(L[kLoadHalf1], L[kLoadHalf2]), m = std::min(L[kLoadHalf1], L[kLoadHalf2]);
-  if (!(m >= 0.5 * M)) return false;
-  constexpr double k = 2.0 * 1.7320508075688772 - 1.0;
-  const double expect = std::hypot(M, k * m);
-  return std::abs(L[kLoadOther] - expect) <= 0.1 * expect;
+  // + 0.0 makes -0 and 0 one key.
+  return {k, std::bit_cast<std::uint64_t>(L[kLoadX] + 0.0), std::bit_cast<std::uint64_t>(L[kLoadY] + 0.0),
+          std::bit_cast<std::uint64_t>(L[kLoadZ] + 0.0)};
+}
+
+void forget_count(const CountKey& key) {
+  PointCounts& c = point_counts();
+  std::lock_guard<std::mutex> guard(c.lock);
+  c.table.erase(key);
+}
+
+// The record restarts at element `label` with the point (r, s).
+void start_count(const CountKey& key, double label, double r, double s) {
+  PointCounts& c = point_counts();
+  std::lock_guard<std::mutex> guard(c.lock);
+  c.table[key] = PointCount{label, r, s, false};
+}
+
+// A point (r, s) of the record's nearest element `label`; `unlearnt`: slots
+// 7 to 11 were all 0 before the call.
+void count_point(const CountKey& key, double label, double r, double s, double tol, bool unlearnt) {
+  PointCounts& c = point_counts();
+  std::lock_guard<std::mutex> guard(c.lock);
+  auto it = c.table.find(key);
+  if (it == c.table.end() || it->second.label != label) {
+    if (unlearnt)
+      c.table[key] = PointCount{label, r, s, false};
+    else if (it != c.table.end())
+      c.table.erase(it);
+    return;
+  }
+  PointCount& e = it->second;
+  if (!(std::abs(r - e.r) <= tol && std::abs(s - e.s) <= tol)) e.several = true;
+}
+
+// True when the learning calls have shown one point of the record's nearest
+// element, and no other.
+bool shows_one_point(const CountKey& key, double nearest) {
+  PointCounts& c = point_counts();
+  std::lock_guard<std::mutex> guard(c.lock);
+  const auto it = c.table.find(key);
+  return it != c.table.end() && it->second.label == std::trunc(nearest) && !it->second.several;
+}
+
+// Rounding of offsets between the point and the sensor.
+double offset_rounding(const double* coords, const double* L) {
+  using namespace records;
+  const double span = std::max({std::abs(coords[0]), std::abs(coords[1]), std::abs(coords[2]), std::abs(L[kLoadX]),
+                                std::abs(L[kLoadY]), std::abs(L[kLoadZ])});
+  return 16.0 * DBL_EPSILON * span;
 }
 
 // Reports a pressure that cannot be formed and returns 0 in its place.
@@ -245,6 +340,8 @@ void dsload(double& alpha, double* t_user, int kstep, const double* coords, cons
     imageprocessing::GetPointOnXYPlane(xy, coords, &L[kLoadX], dircos, 0.0);
     const double rc = xy[0], sc = xy[1];
     const double dist = std::sqrt(rc * rc + sc * sc);
+    const CountKey key = count_key(k, L);
+    if (old5 == 0.0) forget_count(key);  // a record that starts again
     if (labelled && old5 == 0.0) {
       L[kLoadNearest] = label;
       if (L[kLoadDistance] == 0.0) L[kLoadDistance] = dist;
@@ -258,8 +355,12 @@ void dsload(double& alpha, double* t_user, int kstep, const double* coords, cons
       // the first learning call: no element yet, or one that a step of
       // another kind named with slots 8-11 still 0), so that after two
       // learning passes no call order changes it.  A nearest distance of 0
-      // is a distance like any other.
+      // is a distance like any other.  The points of the nearest element
+      // are counted beside the record (see count_point).
       const double ra = std::abs(rc), sa = std::abs(sc);
+      const bool unlearnt = L[kLoadFarthest] == 0.0 && L[kLoadHalf1] == 0.0 && L[kLoadHalf2] == 0.0 &&
+                            L[kLoadHalf3] == 0.0 && L[kLoadHalf4] == 0.0;
+      bool restarted = false;
       const bool empty = old5 == 0.0 || (L[kLoadHalf1] == 0.0 && L[kLoadHalf2] == 0.0 && L[kLoadHalf3] == 0.0 &&
                                          L[kLoadHalf4] == 0.0 && old6 != 0.0);
       if (empty || old6 > dist || (old6 == dist && label < old5)) {
@@ -271,6 +372,7 @@ void dsload(double& alpha, double* t_user, int kstep, const double* coords, cons
         if (other) {
           L[kLoadHalf3] = ra;
           L[kLoadHalf4] = sa;
+          restarted = true;
         }
         L[kLoadNearest] = label;
         L[kLoadDistance] = dist;
@@ -280,6 +382,10 @@ void dsload(double& alpha, double* t_user, int kstep, const double* coords, cons
       } else if (std::trunc(L[kLoadNearest]) != label) {
         keep_other(L, dist);
       }
+      if (restarted)
+        start_count(key, label, rc, sc);
+      else if (std::trunc(L[kLoadNearest]) == label)
+        count_point(key, label, rc, sc, offset_rounding(coords, L), unlearnt);
       if (std::trunc(L[kLoadNearest]) == label) {
         L[kLoadFarthest] = std::max(L[kLoadFarthest], dist);
         L[kLoadHalf3] = std::max(L[kLoadHalf3], ra);
@@ -289,14 +395,13 @@ void dsload(double& alpha, double* t_user, int kstep, const double* coords, cons
     if (F == 0.0 || !load) continue;
     double ar = L[kLoadHalf1] + L[kLoadHalf3];
     double as = L[kLoadHalf2] + L[kLoadHalf4];
-    // Where the nearest element shows one point (see reads_as_centre_of_four)
+    // Where the nearest element has shown one point in the learning calls
     // its offsets alone would shrink the patch to nothing on a line through
     // the point: the patch then reaches from the sensor past the nearest
     // point of a neighbour, 1.3 (slot 6 + slot 12) in both directions.  The
     // factor keeps the border clear of the points for a sensor at a centre,
     // an edge midpoint or a node, or on a row of centres, of a regular mesh.
-    if (L[kLoadFarthest] == L[kLoadDistance] && L[kLoadHalf3] == L[kLoadHalf1] && L[kLoadHalf4] == L[kLoadHalf2] &&
-        L[kLoadOther] > 0.0 && !reads_as_centre_of_four(L))
+    if (L[kLoadOther] > 0.0 && shows_one_point(key, L[kLoadNearest]))
       ar = as = kOnePointReach * (L[kLoadDistance] + L[kLoadOther]);
     // A point within rounding of the patch border counts as inside, so that
     // a border through a row of points (a sensor on a point of a regular
