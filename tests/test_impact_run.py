@@ -391,3 +391,111 @@ def test_unloading_law_without_a_critical_indentation(job, tmp_path, selector):
     gaps = [abs(exits[d] - exits[0.0]) for d in (1e-6, 1e-9, 1e-12)]
     assert gaps == sorted(gaps, reverse=True) and gaps[-1] <= 1e-3 * abs(exits[0.0])
     assert exits[0.0] < 0.0  # leaving
+
+
+# ---------------------------------------------------------------------------
+# The implicit impact with the structure loaded through the impact load
+# patch: per increment job control's increment start, element calls (the
+# first with the structure where the increment started, du = 0, each later
+# one with the structure under the load the previous call left), the
+# distributed load `sldcollection.dsload` summed over the plate's points
+# after every call, and the increment end.  The plate is four square
+# elements of side L with 2 x 2 Gauss points around the sensor at their
+# shared node, UNIFORM law; the initialisation step's loads learn the patch
+# (the four elements), so the summed pressure is the record's force.  A
+# massless spring of stiffness K carries the plate.
+
+PLATE_K = 2e5  # N/mm
+
+
+class Plate:
+    def __init__(self, L):
+        g, wg = np.polynomial.legendre.leggauss(2)
+        self.points = [(np.array([(i + 0.5 + gx / 2) * L, (j + 0.5 + gy / 2) * L, 0.0]), 1 + 2 * i + j,
+                        wx * wy / 4 * L * L)
+                       for i in range(2) for j in range(2) for gx, wx in zip(g, wg) for gy, wy in zip(g, wg)]
+
+    def load(self, kstep):
+        total = 0.0
+        for xyz, label, weight in self.points:
+            alpha = _taviro.sldcollection.dsload(np.zeros(3), kstep, xyz, np.eye(3, order="F"), imd.cprops,
+                                                 ld.dprops, elemid=label, overwrite_dprops=1)[0]
+            total += alpha * weight
+        return total
+
+
+def plate_deck(L):
+    return DECK.replace("0.0, 0.0, 0.0", f"{L!r}, {L!r}, 0.0")
+
+
+def host_increment(el, plate, kstep, kinc, time, w, spring, calls=2):
+    """Job control around `calls` element calls, the plate's load after
+    each; returns the structure's displacement at the end."""
+    top.uexternaldb_iocontrol(1, 0, np.array([time, time]), DT, kstep, kinc)
+    now = w
+    for _ in range(calls):
+        el.call(kstep, kinc, time, now, now - w)
+        now = plate.load(kstep) / spring
+    top.uexternaldb_iocontrol(2, 0, np.array([time + DT, time + DT]), DT, kstep, kinc)
+    return now
+
+
+def hertz_on_a_spring(props, spring):
+    """Peak force of a Hertz sphere on a massless spring from the energy
+    balance (the weight's work along the approach included):
+    m v0^2 / 2 + m g (d + F/K) = 2/5 k d^2.5 + F^2 / (2K), d = (F/k)^(2/3)."""
+    from scipy.optimize import brentq
+    e1, nu1, e2, nu2, energy, mass, radius = props[:7]
+    k = 4.0 / 3.0 / ((1 - nu1**2) / e1 + (1 - nu2**2) / e2) * math.sqrt(radius)
+    g = 9.80665
+
+    def balance(f):
+        d = (f / k) ** (2 / 3)
+        return 0.4 * k * d**2.5 + f * f / (2 * spring) - energy - mass * g * (d + f / spring)
+
+    return brentq(balance, 0.0, 1e3 * math.sqrt(2 * energy * spring), xtol=1e-14, rtol=1e-14)
+
+
+@pytest.mark.parametrize("units", ["N-mm-t-s", "N-m-kg-s"])
+def test_impact_loaded_through_the_load_patch_keeps_the_energy(job, tmp_path, units):
+    """The first call of an increment does not see the structure move and
+    marks the force "not updated" (minus the previous force); the load
+    patch applies nothing for it, so the next call takes the structure
+    where it was.  The impact then follows the energy balance of a Hertz
+    sphere on a massless spring: the peak force within 0.1 %, and the ball
+    leaves with the energy it came with (before, the marker pulled the
+    plate towards the ball: 19238 N for 17350 N, and 1 % faster)."""
+    L, Fo, M = UNITS[units]
+    props = in_units(PROPS[:10] + [0.0], L, Fo, M)  # the ball starts at the plate
+    spring = PLATE_K * Fo / L
+    start_job(tmp_path, plate_deck(L))
+    ld.dprops[0, 0] = 2  # UNIFORM
+    plate, el = Plate(L), Element(props)
+    w = host_increment(el, plate, 1, 1, 0.0, 0.0, spring)  # initialisation: two learning passes
+    assert ld.dprops[4, 0] == 1 and ld.dprops[7:11, 0] == pytest.approx(L / 2 * np.array(
+        [1 - 1 / math.sqrt(3), 1 - 1 / math.sqrt(3), 1 + 1 / math.sqrt(3), 1 + 1 / math.sqrt(3)]), rel=1e-12)
+    host_increment(el, plate, 2, 1, 0.0, w, spring)  # the unit test force
+    assert el.svars[13] == pytest.approx(1 / spring, rel=1e-12)
+    w, forces, marked = 0.0, [], 0
+    for kinc in range(1, 400):
+        time = (kinc - 1) * DT
+        top.uexternaldb_iocontrol(1, 0, np.array([time, time]), DT, 3, kinc)
+        now = w
+        for call in range(2):
+            el.call(3, kinc, time, now, now - w)
+            force, load = imd.cprops[0, 0], plate.load(3)
+            marked += force < 0.0
+            assert load == (pytest.approx(force, rel=1e-12) if force > 0.0 else 0.0)
+            now = load / spring
+        w = now
+        top.uexternaldb_iocontrol(2, 0, np.array([time + DT, time + DT]), DT, 3, kinc)
+        forces.append(imd.cprops[0, 0])
+        if max(forces) > 0.0 and forces[-1] == 0.0:
+            break
+    assert eh.errstat == 0 and marked > 50 and forces[-1] == 0.0
+    assert max(forces) == pytest.approx(hertz_on_a_spring(props, spring), rel=1e-3)
+    # the ball leaves with its energy, less the weight's work to where it is
+    v0_sq = 2 * props[4] / props[5]
+    u, v = imd.cprops[3:5, 0]
+    assert -v == pytest.approx(math.sqrt(v0_sq + 2 * 9.80665 * u), rel=1e-4)
+    assert max(forces) / Fo == pytest.approx(17350.3, rel=2e-3)
