@@ -105,14 +105,14 @@ class Element:
         self.props = np.asfortranarray(props)
         self.jprops = np.array(jprops, np.int32)
 
-    def call(self, kstep, kinc, time, w, dw, pnewdt=1.0):
+    def call(self, kstep, kinc, time, w, dw, pnewdt=1.0, dt=DT):
         u = np.zeros(6)
         u[5] = w
         du = np.zeros((6, 1), order="F")
         du[5, 0] = dw
         z = np.zeros(6)
         out = top.uel_impact(self.svars, np.zeros(8), 1, self.props, self.coords, u, du, z, z, 0,
-                             np.array([time, time]), DT, kstep, kinc, 1, np.array(PARAMS), 0,
+                             np.array([time, time]), dt, kstep, kinc, 1, np.array(PARAMS), 0,
                              np.zeros(1, np.int32), np.zeros(1), np.zeros((2, 1, 2), order="F"),
                              np.array([11, 1, 1, 0, 0], np.int32), np.zeros(1), pnewdt,
                              self.jprops, 0.0, np.array(imd.cprops[:, 0]))
@@ -499,3 +499,237 @@ def test_impact_loaded_through_the_load_patch_keeps_the_energy(job, tmp_path, un
     u, v = imd.cprops[3:5, 0]
     assert -v == pytest.approx(math.sqrt(v0_sq + 2 * 9.80665 * u), rel=1e-4)
     assert max(forces) / Fo == pytest.approx(17350.3, rel=2e-3)
+
+
+# ---------------------------------------------------------------------------
+# Restarts.  A restart runs in a new process: the host starts the job again
+# (implicit: operation 4; explicit: code 0, it has no restart code), which
+# rebuilds the impactor records from the deck, and restores what it owns,
+# the element states and the structure.  The interrupted process is played
+# by ending the job (the end frees the shared state, as a new process
+# starts without it).  The impactor's mass, speed and motion lived only in
+# the records, so an impact cannot go on from a restart after the
+# initialisation step: job control says so at the first increment start of
+# a structural-response or impact step after it.
+
+RESTART_TEXT = "Impactor records were rebuilt at a restart; the impact cannot continue"
+PLAN = [(1, 2), (2, 2), (3, 400)]  # initialisation, structural response, impact: (step, increments)
+
+
+def error_record():
+    """The error code, with its message when there is one."""
+    code = int(eh.errstat)
+    return (code, bytes(eh.errstring).decode().rstrip(" \x00") if code else "")
+
+
+def implicit_plate_job(restart_after=None):
+    """The implicit impact on the plate through the plan, restarting after
+    the increment `restart_after` = (step, increment); returns the forces of
+    the impact step, the record, the element state and the error record
+    after every increment start (the run stops at the first error)."""
+    plate, el = Plate(1.0), Element(PROPS[:10] + [0.0])
+    w, forces, starts = 0.0, [], {}
+    for kstep, count in PLAN:
+        for kinc in range(1, count + 1):
+            time = (kinc - 1) * DT
+            top.uexternaldb_iocontrol(1, 0, np.array([time, time]), DT, kstep, kinc)
+            starts[kstep, kinc] = error_record()
+            if eh.errstat != 0:
+                return forces, imd.cprops[:, 0].copy(), el.svars.copy(), starts
+            now = w
+            for _ in range(2):
+                el.call(kstep, kinc, time, now, now - w)
+                now = plate.load(kstep) / PLATE_K
+            w = now
+            top.uexternaldb_iocontrol(2, 0, np.array([time + DT, time + DT]), DT, kstep, kinc)
+            if kstep == 3:
+                forces.append(imd.cprops[0, 0])
+            if (kstep, kinc) == restart_after:
+                top.uexternaldb_iocontrol(3, 0, np.zeros(2), 0.0, 0, 0)  # the process ends
+                top.uexternaldb_iocontrol(4, 0, np.zeros(2), 0.0, 0, 0)  # the restart
+                assert eh.errstat == 0 and ld.nimp == 1
+                ld.dprops[0, 0] = 2  # the script sets the load law again
+            if kstep == 3 and max(forces) > 0.0 and forces[-1] == 0.0:
+                break
+    return np.array(forces), imd.cprops[:, 0].copy(), el.svars.copy(), starts
+
+
+@pytest.mark.parametrize("restart_after, refused_at", [
+    ((1, 1), None),     # between the increments of the initialisation step
+    ((1, 2), (2, 1)),   # after the initialisation step
+    ((2, 1), (2, 2)),   # during the structural-response step
+    ((3, 30), (3, 31)),  # during the impact
+])
+def test_implicit_restart(job, tmp_path, restart_after, refused_at):
+    start_job(tmp_path, plate_deck(1.0))
+    ld.dprops[0, 0] = 2
+    forces, record, svars, starts = implicit_plate_job()
+    assert set(v for v in starts.values()) == {(0, "")}
+    assert forces.max() == pytest.approx(hertz_on_a_spring(PROPS[:10] + [0.0], PLATE_K), rel=1e-3)
+    start_job(tmp_path, plate_deck(1.0))
+    ld.dprops[0, 0] = 2
+    got = implicit_plate_job(restart_after)
+    if refused_at is None:  # the initialisation step loads the impactor again: the same run to the bit
+        np.testing.assert_array_equal(got[0], forces)
+        np.testing.assert_array_equal(got[1], record)
+        np.testing.assert_array_equal(got[2], svars)
+        assert set(v for v in got[3].values()) == {(0, "")}
+    else:
+        assert list(got[3]) == list(starts)[:list(starts).index(refused_at) + 1]
+        assert got[3].pop(refused_at) == (-3, RESTART_TEXT)
+        assert set(v for v in got[3].values()) == {(0, "")}
+
+
+def explicit_job(dt, restart_after=None, deck=DECK.replace("*Step, name=Response, ZQV_STRUCTRESPONSE\n*End Step\n", "")):
+    """The explicit impact on the fixed target (initialisation, impact)
+    through the explicit job-control codes, restarting with code 0 after
+    the increment `restart_after`; returns the forces, the record, the
+    element state and the error record after every set-up (code 2)."""
+    coords = np.zeros((1, 2, 3), order="F")
+    coords[0, 0, 2] = 1.0
+    z = np.zeros((1, 6), order="F")
+    props, jprops = PROPS[:10] + [0.0, DCRIT], np.array([1, 0], np.int32)
+    state, forces, setups = {}, [], {}
+
+    def code(k, kstep, kinc, t):
+        top.vexternaldb_iocontrol(k, np.array([0, 0, kstep, kinc], np.int32), np.array([t, t, dt]))
+
+    for kstep, count in [(1, 2), (2, 4000)]:
+        for kinc in range(1, count + 1):
+            t = (kinc - 1) * dt
+            code(2, kstep, kinc, t)
+            setups[kstep, kinc] = error_record()
+            if eh.errstat != 0:
+                return np.array(forces), imd.cprops[:, 0].copy(), state, setups
+            out = top.vuel_impact(18, np.array(props), jprops, coords, z, z, z, z, 1, np.array([1], np.int32),
+                                  np.array([t, t]), 0.0, dt, dt, kstep, kinc, np.array([17, 1, 2, 0, 0], np.int32),
+                                  1.0, np.zeros((1, 2, 1, 2)), 0, np.zeros(1), np.array(imd.cprops[:, 0]), **state)
+            state.update(svars=out[3], energy=out[4])
+            imd.cprops[:, 0] = out[5]
+            code(4, kstep, kinc, t + dt)
+            if kstep == 2:
+                forces.append(imd.cprops[0, 0])
+            if (kstep, kinc) == restart_after:
+                code(6, kstep, kinc, t + dt)  # the process ends
+                code(0, 0, 0, 0.0)            # the restart: the explicit start again
+                assert eh.errstat == 0 and ld.nimp == 1
+            if kstep == 2 and max(forces) > 0.0 and forces[-1] == 0.0:
+                break
+    return np.array(forces), imd.cprops[:, 0].copy(), state, setups
+
+
+@pytest.mark.parametrize("restart_after, refused_at", [
+    ((1, 1), None),       # between the increments of the initialisation step
+    ((1, 2), (2, 1)),     # after the initialisation step
+    ((2, 100), (2, 101)),  # during the impact
+])
+def test_explicit_restart(job, tmp_path, restart_after, refused_at):
+    deck = DECK.replace("*Step, name=Response, ZQV_STRUCTRESPONSE\n*End Step\n", "")
+    start_job(tmp_path, deck)
+    forces, record, state, setups = explicit_job(1e-6)
+    assert set(setups.values()) == {(0, "")} and forces.max() == pytest.approx(KHERTZ * DMAX**1.5, rel=5e-4)
+    start_job(tmp_path, deck)
+    got = explicit_job(1e-6, restart_after)
+    if refused_at is None:
+        np.testing.assert_array_equal(got[0], forces)
+        np.testing.assert_array_equal(got[1], record)
+        for name in ("svars", "energy"):
+            np.testing.assert_array_equal(got[2][name], state[name])
+        assert set(got[3].values()) == {(0, "")}
+    else:
+        assert list(got[3]) == list(setups)[:list(setups).index(refused_at) + 1]
+        assert got[3].pop(refused_at) == (-3, RESTART_TEXT)
+        assert set(got[3].values()) == {(0, "")}
+
+
+def test_restart_without_an_initialisation_step_or_sensors(job, tmp_path):
+    """Nothing to lose: a job whose plan has no initialisation step before
+    the impact, or no sensor, records nothing at a restart; a start
+    (operation 0) is no restart."""
+    plain = DECK.replace("*Step, name=Init, ZQV_INITIALIZATION\n*End Step\n", "")
+    no_sensor = DECK.replace(", ZQV_SENSORELEMENT", "")
+    for deck, lop in [(plain, 4), (no_sensor, 4), (DECK, 0)]:
+        top.uexternaldb_iocontrol(3, 0, np.zeros(2), 0.0, 0, 0)
+        (tmp_path / "job.inp").write_text(deck)
+        top.uexternaldb_iocontrol(lop, 0, np.zeros(2), 0.0, 0, 0)
+        for kstep in range(1, int(jd.nsteps) + 1):
+            top.uexternaldb_iocontrol(1, 0, np.zeros(2), DT, kstep, 1)
+            top.uexternaldb_iocontrol(2, 0, np.zeros(2), DT, kstep, 1)
+        assert eh.errstat == 0
+    # a restart reported once, at the first structural-response or impact
+    # step; the end of the job clears the mark
+    for lop, want in [(4, -3), (3, 0)]:
+        top.uexternaldb_iocontrol(3, 0, np.zeros(2), 0.0, 0, 0)
+        top.uexternaldb_iocontrol(4, 0, np.zeros(2), 0.0, 0, 0)
+        if lop == 3:
+            top.uexternaldb_iocontrol(3, 0, np.zeros(2), 0.0, 0, 0)
+            top.uexternaldb_iocontrol(0, 0, np.zeros(2), 0.0, 0, 0)
+        top.uexternaldb_iocontrol(1, 0, np.zeros(2), DT, 3, 1)
+        assert eh.errstat == want
+        eh.rsxerr(True)
+        top.uexternaldb_iocontrol(1, 0, np.zeros(2), DT, 3, 2)
+        top.uexternaldb_iocontrol(1, 0, np.zeros(2), DT, 2, 1)
+        assert eh.errstat == 0
+
+
+# ---------------------------------------------------------------------------
+# Cutbacks.  A host that does not converge discards the attempt and repeats
+# the increment from the same start with a smaller time increment,
+# restoring what it owns: the element state and the structure.  The
+# impactor record is job control's: the increment start (operation 1) puts
+# it back to the start of the increment, so it has to come before every
+# attempt, the repeated one too.  Here every attempt begins with a
+# predicted structural displacement (extrapolated from the last two
+# increments), and an attempt over 2 dt is cut back to dt.
+
+
+def cutback_run(jprops, cuts, start_again=True):
+    """The implicit impact on the plate spring, increments of DT, where each
+    increment in `cuts` is first tried over 2 DT and discarded; returns the
+    forces, the record and the element state at the end."""
+    el = Element(PROPS + [DCRIT], jprops)
+    w, _ = run_increment(el, 1, 1, 0.0, 0.0, PLATE_K)
+    run_increment(el, 2, 1, 0.0, w, PLATE_K)
+
+    def attempt(kinc, time, dt, w, w_prev, start):
+        if start:
+            top.uexternaldb_iocontrol(1, 0, np.array([time, time]), dt, 3, kinc)
+        now = w + (w - w_prev) * dt / DT  # the predictor
+        for _ in range(3):
+            el.call(3, kinc, time, now, now - w, dt=dt)
+            now = point_load() / PLATE_K
+        return now
+
+    w = w_prev = 0.0
+    forces = []
+    for kinc in range(1, 400):
+        time = (kinc - 1) * DT
+        if kinc in cuts:
+            saved = el.svars.copy()
+            attempt(kinc, time, 2 * DT, w, w_prev, True)
+            el.svars = saved  # discarded: the element state and the structure as they were
+        w, w_prev = attempt(kinc, time, DT, w, w_prev, start_again or kinc not in cuts), w
+        top.uexternaldb_iocontrol(2, 0, np.array([time + DT, time + DT]), DT, 3, kinc)
+        forces.append(imd.cprops[0, 0])
+        if max(forces) > 0.0 and forces[-1] == 0.0:
+            break
+    assert eh.errstat == 0
+    return np.array(forces), imd.cprops[:, 0].copy(), el.svars.copy()
+
+
+@pytest.mark.parametrize("jprops", [(1, 0), (2, 1, 0)])
+def test_a_cut_back_increment_started_again_is_the_run_without_the_attempt(job, tmp_path, jprops):
+    """With the increment start before the repeated attempt the run is the
+    run on the same time grid without the discarded attempts, to the bit,
+    with the Hertz law and with the Tan-Sun unloading law after the rebound
+    (cuts while loading, near the peak and while unloading).  Without it
+    the repeated attempt takes the structural displacement the discarded
+    one fixed (record slot 13)."""
+    plain = cutback_run(jprops, ())
+    assert 50 < len(plain[0]) < 200 and plain[1][15] == 1.0  # through the rebound
+    cuts = (3, 20, 40, 41, 70, len(plain[0]) - 5)
+    for start in (True, False):
+        start_job(tmp_path)
+        got = cutback_run(jprops, cuts, start)
+        same = [np.array_equal(a, b) for a, b in zip(got, plain)]
+        assert same == [start] * 3
