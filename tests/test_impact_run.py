@@ -733,3 +733,57 @@ def test_a_cut_back_increment_started_again_is_the_run_without_the_attempt(job, 
         got = cutback_run(jprops, cuts, start)
         same = [np.array_equal(a, b) for a, b in zip(got, plain)]
         assert same == [start] * 3
+
+
+# ---------------------------------------------------------------------------
+# The first increment of the impact: the structural displacement w is the
+# one stored before the increment began, whatever number of calls the host
+# makes and whether it passes each call the state the previous one returned
+# or starts every iteration from the state at the increment start.
+
+
+@pytest.mark.parametrize("convention", ["passed on", "from the increment start"])
+@pytest.mark.parametrize("calls", [1, 2, 3, 5])
+def test_first_increment_does_not_depend_on_the_calls(job, tmp_path, convention, calls):
+    from scipy.optimize import brentq
+
+    def run(calls, convention):
+        start_job(tmp_path)
+        el = Element(PROPS[:10] + [0.0])  # the ball starts at the structure
+        w, _ = run_increment(el, 1, 1, 0.0, 0.0, PLATE_K)
+        run_increment(el, 2, 1, 0.0, w, PLATE_K)
+        w, forces, first = 0.0, [], []
+        for kinc in range(1, 400):
+            time = (kinc - 1) * DT
+            top.uexternaldb_iocontrol(1, 0, np.array([time, time]), DT, 3, kinc)
+            start, now = el.svars.copy(), w
+            for _ in range(calls if kinc == 1 else 2):
+                if convention != "passed on":
+                    el.svars = start.copy()
+                el.call(3, kinc, time, now, now - w)
+                if kinc == 1:
+                    first.append(imd.cprops[0, 0])
+                now = point_load() / PLATE_K
+            w = now
+            top.uexternaldb_iocontrol(2, 0, np.array([time + DT, time + DT]), DT, 3, kinc)
+            forces.append(imd.cprops[0, 0])
+            if max(forces) > 0.0 and forces[-1] == 0.0:
+                break
+        assert eh.errstat == 0
+        return first, np.array(forces), imd.cprops[:, 0].copy(), el.svars[13]
+
+    first, forces, record, cs = run(calls, convention)
+    # every call of the first increment: the Hertz force F = k (D - c F)^1.5
+    # with the structure where the increment began (w = 0), D the ball's
+    # advance over dt, c the impactor's and the structure's compliances
+    v0 = math.sqrt(2 * ENERGY / MASS)
+    beta = PARAMS[1]
+    D = DT * v0 + 0.5 * DT**2 * 9.80665
+    c = beta * DT**2 / MASS + cs
+    hertz = brentq(lambda f: KHERTZ * max(D - c * f, 0.0) ** 1.5 - f, 0.0, D / c, xtol=1e-14, rtol=1e-14)
+    assert len(first) == calls and first == [first[0]] * calls
+    assert first[0] == pytest.approx(hertz, rel=1e-9) and round(first[0], 3) == 116.457
+    # and the whole impact is the one with a single call in the first increment
+    _, once, once_record, _ = run(1, "passed on")
+    np.testing.assert_array_equal(forces, once)
+    np.testing.assert_array_equal(record, once_record)
