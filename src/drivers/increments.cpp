@@ -157,7 +157,7 @@ void count_cycles(int kstep) {
 // states the host restores cannot give them back.  Set by a restart,
 // cleared by the preparation of an initialisation step (which loads the
 // impactors again), by the first preparation of a structural-response or
-// impact step and by the end of the job.
+// impact step, by an implicit start and by the end of the job.
 bool restarted = false;
 
 // At the first preparation of a structural-response or impact step after a

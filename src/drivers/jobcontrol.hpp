@@ -73,8 +73,8 @@ void PrepareIncrement(int kstep, int kinc);
 // The first preparation of a structural-response or impact step after it,
 // in a job with sensors whose step plan has an initialisation step before
 // that step, records -3 "Impactor records were rebuilt at a restart; the
-// impact cannot continue".  The preparation of an initialisation step and
-// the end of the job (NoteRestart(false)) clear the mark.
+// impact cannot continue".  The preparation of an initialisation step, an
+// implicit start (operation 0) and the end of the job clear the mark.
 void NoteRestart(bool restart);
 // Ending an increment (operation 2): in structural-response steps the peaks
 // of every impactor record are set to 0; in impact steps every impactor is
