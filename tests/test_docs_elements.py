@@ -489,7 +489,7 @@ def test_implicit_impactor_state():
                       coords=AXIS)
     np.testing.assert_array_equal(sv[s["truss"] - 1:12], truss[2])
     assert sv[s["g"] - 1] == 4.5
-    for name in ("compliance", "w stored", "elongation", "peak force", "zero"):
+    for name in ("compliance", "w stored", "elongation", "peak force", "w last"):
         assert sv[s[name] - 1] == 0.0, name
     # structural response: the host repeats the first increment with the
     # time increment the element asks for (from the state at its start);
@@ -516,7 +516,7 @@ def test_implicit_impactor_state():
     *_, sv3, _, _, rec = uel_impact_call(record, sv2, kstep=3, kinc=2, elong=3e-4, delong=1e-4, dt=dt)
     assert eh.errstat == 0
     assert 1e-3 < sv3[s["compliance at dt"] - 1] < 2e-3
-    assert sv3[s["elongation"] - 1] == 3e-4 and sv3[s["w stored"] - 1] == 3e-4
+    assert sv3[s["elongation"] - 1] == 3e-4 and sv3[s["w stored"] - 1] == 3e-4 and sv3[s["w last"] - 1] == 3e-4
     assert sv3[s["peak force"] - 1] == rec[0] > 0.0
 
     # The call ends with the two equal; seeded apart, the first increment's
@@ -527,6 +527,7 @@ def test_implicit_impactor_state():
         seeded[s["w stored"] - 1], seeded[s["elongation"] - 1] = stored, -1.0
         *_, out, _, _, rec = uel_impact_call(record.copy(), seeded, kstep=3, kinc=1, elong=elong, dt=dt)
         assert out[s["elongation"] - 1] == elong and eh.errstat == 0
+        assert out[s["w last"] - 1] == elong and out[s["w stored"] - 1] == stored  # kept for the increment's calls
         return rec[0]
 
     assert force(2e-3, 5e-3) == force(2e-3, 1e-3) > force(5e-3, 1e-3) > 0.0

@@ -105,14 +105,14 @@ class Element:
         self.props = np.asfortranarray(props)
         self.jprops = np.array(jprops, np.int32)
 
-    def call(self, kstep, kinc, time, w, dw, pnewdt=1.0):
+    def call(self, kstep, kinc, time, w, dw, pnewdt=1.0, dt=DT):
         u = np.zeros(6)
         u[5] = w
         du = np.zeros((6, 1), order="F")
         du[5, 0] = dw
         z = np.zeros(6)
         out = top.uel_impact(self.svars, np.zeros(8), 1, self.props, self.coords, u, du, z, z, 0,
-                             np.array([time, time]), DT, kstep, kinc, 1, np.array(PARAMS), 0,
+                             np.array([time, time]), dt, kstep, kinc, 1, np.array(PARAMS), 0,
                              np.zeros(1, np.int32), np.zeros(1), np.zeros((2, 1, 2), order="F"),
                              np.array([11, 1, 1, 0, 0], np.int32), np.zeros(1), pnewdt,
                              self.jprops, 0.0, np.array(imd.cprops[:, 0]))
@@ -391,3 +391,399 @@ def test_unloading_law_without_a_critical_indentation(job, tmp_path, selector):
     gaps = [abs(exits[d] - exits[0.0]) for d in (1e-6, 1e-9, 1e-12)]
     assert gaps == sorted(gaps, reverse=True) and gaps[-1] <= 1e-3 * abs(exits[0.0])
     assert exits[0.0] < 0.0  # leaving
+
+
+# ---------------------------------------------------------------------------
+# The implicit impact with the structure loaded through the impact load
+# patch: per increment job control's increment start, element calls (the
+# first with the structure where the increment started, du = 0, each later
+# one with the structure under the load the previous call left), the
+# distributed load `sldcollection.dsload` summed over the plate's points
+# after every call, and the increment end.  The plate is four square
+# elements of side L with 2 x 2 Gauss points around the sensor at their
+# shared node, UNIFORM law; the initialisation step's loads learn the patch
+# (the four elements), so the summed pressure is the record's force.  A
+# massless spring of stiffness K carries the plate.
+
+PLATE_K = 2e5  # N/mm
+
+
+class Plate:
+    def __init__(self, L):
+        g, wg = np.polynomial.legendre.leggauss(2)
+        self.points = [(np.array([(i + 0.5 + gx / 2) * L, (j + 0.5 + gy / 2) * L, 0.0]), 1 + 2 * i + j,
+                        wx * wy / 4 * L * L)
+                       for i in range(2) for j in range(2) for gx, wx in zip(g, wg) for gy, wy in zip(g, wg)]
+
+    def load(self, kstep):
+        total = 0.0
+        for xyz, label, weight in self.points:
+            alpha = _taviro.sldcollection.dsload(np.zeros(3), kstep, xyz, np.eye(3, order="F"), imd.cprops,
+                                                 ld.dprops, elemid=label, overwrite_dprops=1)[0]
+            total += alpha * weight
+        return total
+
+
+def plate_deck(L):
+    return DECK.replace("0.0, 0.0, 0.0", f"{L!r}, {L!r}, 0.0")
+
+
+def host_increment(el, plate, kstep, kinc, time, w, spring, calls=2):
+    """Job control around `calls` element calls, the plate's load after
+    each; returns the structure's displacement at the end."""
+    top.uexternaldb_iocontrol(1, 0, np.array([time, time]), DT, kstep, kinc)
+    now = w
+    for _ in range(calls):
+        el.call(kstep, kinc, time, now, now - w)
+        now = plate.load(kstep) / spring
+    top.uexternaldb_iocontrol(2, 0, np.array([time + DT, time + DT]), DT, kstep, kinc)
+    return now
+
+
+def hertz_on_a_spring(props, spring):
+    """Peak force of a Hertz sphere on a massless spring from the energy
+    balance (the weight's work along the approach included):
+    m v0^2 / 2 + m g (d + F/K) = 2/5 k d^2.5 + F^2 / (2K), d = (F/k)^(2/3)."""
+    from scipy.optimize import brentq
+    e1, nu1, e2, nu2, energy, mass, radius = props[:7]
+    k = 4.0 / 3.0 / ((1 - nu1**2) / e1 + (1 - nu2**2) / e2) * math.sqrt(radius)
+    g = 9.80665
+
+    def balance(f):
+        d = (f / k) ** (2 / 3)
+        return 0.4 * k * d**2.5 + f * f / (2 * spring) - energy - mass * g * (d + f / spring)
+
+    return brentq(balance, 0.0, 1e3 * math.sqrt(2 * energy * spring), xtol=1e-14, rtol=1e-14)
+
+
+@pytest.mark.parametrize("units", ["N-mm-t-s", "N-m-kg-s"])
+def test_impact_loaded_through_the_load_patch_keeps_the_energy(job, tmp_path, units):
+    """The first call of an increment does not see the structure move and
+    marks the force "not updated" (minus the previous force); the load
+    patch applies nothing for it, so the next call takes the structure
+    where it was.  The impact then follows the energy balance of a Hertz
+    sphere on a massless spring: the peak force within 0.1 %, and the ball
+    leaves with the energy it came with (before, the marker pulled the
+    plate towards the ball: 19238 N for 17350 N, and 1 % faster)."""
+    L, Fo, M = UNITS[units]
+    props = in_units(PROPS[:10] + [0.0], L, Fo, M)  # the ball starts at the plate
+    spring = PLATE_K * Fo / L
+    start_job(tmp_path, plate_deck(L))
+    ld.dprops[0, 0] = 2  # UNIFORM
+    plate, el = Plate(L), Element(props)
+    w = host_increment(el, plate, 1, 1, 0.0, 0.0, spring)  # initialisation: two learning passes
+    assert ld.dprops[4, 0] == 1 and ld.dprops[7:11, 0] == pytest.approx(L / 2 * np.array(
+        [1 - 1 / math.sqrt(3), 1 - 1 / math.sqrt(3), 1 + 1 / math.sqrt(3), 1 + 1 / math.sqrt(3)]), rel=1e-12)
+    host_increment(el, plate, 2, 1, 0.0, w, spring)  # the unit test force
+    assert el.svars[13] == pytest.approx(1 / spring, rel=1e-12)
+    w, forces, marked = 0.0, [], 0
+    for kinc in range(1, 400):
+        time = (kinc - 1) * DT
+        top.uexternaldb_iocontrol(1, 0, np.array([time, time]), DT, 3, kinc)
+        now = w
+        for call in range(2):
+            el.call(3, kinc, time, now, now - w)
+            force, load = imd.cprops[0, 0], plate.load(3)
+            marked += force < 0.0
+            assert load == (pytest.approx(force, rel=1e-12) if force > 0.0 else 0.0)
+            now = load / spring
+        w = now
+        top.uexternaldb_iocontrol(2, 0, np.array([time + DT, time + DT]), DT, 3, kinc)
+        forces.append(imd.cprops[0, 0])
+        if max(forces) > 0.0 and forces[-1] == 0.0:
+            break
+    assert eh.errstat == 0 and marked > 50 and forces[-1] == 0.0
+    assert max(forces) == pytest.approx(hertz_on_a_spring(props, spring), rel=1e-3)
+    # the ball leaves with its energy, less the weight's work to where it is
+    v0_sq = 2 * props[4] / props[5]
+    u, v = imd.cprops[3:5, 0]
+    assert -v == pytest.approx(math.sqrt(v0_sq + 2 * 9.80665 * u), rel=1e-4)
+    assert max(forces) / Fo == pytest.approx(17350.3, rel=2e-3)
+
+
+# ---------------------------------------------------------------------------
+# Restarts.  A restart runs in a new process: the host starts the job again
+# (implicit: operation 4; explicit: code 0, it has no restart code), which
+# rebuilds the impactor records from the deck, and restores what it owns,
+# the element states and the structure.  The interrupted process is played
+# by ending the job (the end frees the shared state, as a new process
+# starts without it).  The impactor's mass, speed and motion lived only in
+# the records, so an impact cannot go on from a restart after the
+# initialisation step: job control says so at the first increment start of
+# a structural-response or impact step after it.
+
+RESTART_TEXT = "Impactor records were rebuilt at a restart; the impact cannot continue"
+PLAN = [(1, 2), (2, 2), (3, 400)]  # initialisation, structural response, impact: (step, increments)
+
+
+def error_record():
+    """The error code, with its message when there is one."""
+    code = int(eh.errstat)
+    return (code, bytes(eh.errstring).decode().rstrip(" \x00") if code else "")
+
+
+def implicit_plate_job(restart_after=None):
+    """The implicit impact on the plate through the plan, restarting after
+    the increment `restart_after` = (step, increment); returns the forces of
+    the impact step, the record, the element state and the error record
+    after every increment start (the run stops at the first error)."""
+    plate, el = Plate(1.0), Element(PROPS[:10] + [0.0])
+    w, forces, starts = 0.0, [], {}
+    for kstep, count in PLAN:
+        for kinc in range(1, count + 1):
+            time = (kinc - 1) * DT
+            top.uexternaldb_iocontrol(1, 0, np.array([time, time]), DT, kstep, kinc)
+            starts[kstep, kinc] = error_record()
+            if eh.errstat != 0:
+                return forces, imd.cprops[:, 0].copy(), el.svars.copy(), starts
+            now = w
+            for _ in range(2):
+                el.call(kstep, kinc, time, now, now - w)
+                now = plate.load(kstep) / PLATE_K
+            w = now
+            top.uexternaldb_iocontrol(2, 0, np.array([time + DT, time + DT]), DT, kstep, kinc)
+            if kstep == 3:
+                forces.append(imd.cprops[0, 0])
+            if (kstep, kinc) == restart_after:
+                top.uexternaldb_iocontrol(3, 0, np.zeros(2), 0.0, 0, 0)  # the process ends
+                top.uexternaldb_iocontrol(4, 0, np.zeros(2), 0.0, 0, 0)  # the restart
+                assert eh.errstat == 0 and ld.nimp == 1
+                ld.dprops[0, 0] = 2  # the script sets the load law again
+            if kstep == 3 and max(forces) > 0.0 and forces[-1] == 0.0:
+                break
+    return np.array(forces), imd.cprops[:, 0].copy(), el.svars.copy(), starts
+
+
+@pytest.mark.parametrize("restart_after, refused_at", [
+    ((1, 1), None),     # between the increments of the initialisation step
+    ((1, 2), (2, 1)),   # after the initialisation step
+    ((2, 1), (2, 2)),   # during the structural-response step
+    ((3, 30), (3, 31)),  # during the impact
+])
+def test_implicit_restart(job, tmp_path, restart_after, refused_at):
+    start_job(tmp_path, plate_deck(1.0))
+    ld.dprops[0, 0] = 2
+    forces, record, svars, starts = implicit_plate_job()
+    assert set(v for v in starts.values()) == {(0, "")}
+    assert forces.max() == pytest.approx(hertz_on_a_spring(PROPS[:10] + [0.0], PLATE_K), rel=1e-3)
+    start_job(tmp_path, plate_deck(1.0))
+    ld.dprops[0, 0] = 2
+    got = implicit_plate_job(restart_after)
+    if refused_at is None:  # the initialisation step loads the impactor again: the same run to the bit
+        np.testing.assert_array_equal(got[0], forces)
+        np.testing.assert_array_equal(got[1], record)
+        np.testing.assert_array_equal(got[2], svars)
+        assert set(v for v in got[3].values()) == {(0, "")}
+    else:
+        assert list(got[3]) == list(starts)[:list(starts).index(refused_at) + 1]
+        assert got[3].pop(refused_at) == (-3, RESTART_TEXT)
+        assert set(v for v in got[3].values()) == {(0, "")}
+
+
+def explicit_job(dt, restart_after=None, deck=DECK.replace("*Step, name=Response, ZQV_STRUCTRESPONSE\n*End Step\n", "")):
+    """The explicit impact on the fixed target (initialisation, impact)
+    through the explicit job-control codes, restarting with code 0 after
+    the increment `restart_after`; returns the forces, the record, the
+    element state and the error record after every set-up (code 2)."""
+    coords = np.zeros((1, 2, 3), order="F")
+    coords[0, 0, 2] = 1.0
+    z = np.zeros((1, 6), order="F")
+    props, jprops = PROPS[:10] + [0.0, DCRIT], np.array([1, 0], np.int32)
+    state, forces, setups = {}, [], {}
+
+    def code(k, kstep, kinc, t):
+        top.vexternaldb_iocontrol(k, np.array([0, 0, kstep, kinc], np.int32), np.array([t, t, dt]))
+
+    for kstep, count in [(1, 2), (2, 4000)]:
+        for kinc in range(1, count + 1):
+            t = (kinc - 1) * dt
+            code(2, kstep, kinc, t)
+            setups[kstep, kinc] = error_record()
+            if eh.errstat != 0:
+                return np.array(forces), imd.cprops[:, 0].copy(), state, setups
+            out = top.vuel_impact(18, np.array(props), jprops, coords, z, z, z, z, 1, np.array([1], np.int32),
+                                  np.array([t, t]), 0.0, dt, dt, kstep, kinc, np.array([17, 1, 2, 0, 0], np.int32),
+                                  1.0, np.zeros((1, 2, 1, 2)), 0, np.zeros(1), np.array(imd.cprops[:, 0]), **state)
+            state.update(svars=out[3], energy=out[4])
+            imd.cprops[:, 0] = out[5]
+            code(4, kstep, kinc, t + dt)
+            if kstep == 2:
+                forces.append(imd.cprops[0, 0])
+            if (kstep, kinc) == restart_after:
+                code(6, kstep, kinc, t + dt)  # the process ends
+                code(0, 0, 0, 0.0)            # the restart: the explicit start again
+                assert eh.errstat == 0 and ld.nimp == 1
+            if kstep == 2 and max(forces) > 0.0 and forces[-1] == 0.0:
+                break
+    return np.array(forces), imd.cprops[:, 0].copy(), state, setups
+
+
+@pytest.mark.parametrize("restart_after, refused_at", [
+    ((1, 1), None),       # between the increments of the initialisation step
+    ((1, 2), (2, 1)),     # after the initialisation step
+    ((2, 100), (2, 101)),  # during the impact
+])
+def test_explicit_restart(job, tmp_path, restart_after, refused_at):
+    deck = DECK.replace("*Step, name=Response, ZQV_STRUCTRESPONSE\n*End Step\n", "")
+    start_job(tmp_path, deck)
+    forces, record, state, setups = explicit_job(1e-6)
+    assert set(setups.values()) == {(0, "")} and forces.max() == pytest.approx(KHERTZ * DMAX**1.5, rel=5e-4)
+    start_job(tmp_path, deck)
+    got = explicit_job(1e-6, restart_after)
+    if refused_at is None:
+        np.testing.assert_array_equal(got[0], forces)
+        np.testing.assert_array_equal(got[1], record)
+        for name in ("svars", "energy"):
+            np.testing.assert_array_equal(got[2][name], state[name])
+        assert set(got[3].values()) == {(0, "")}
+    else:
+        assert list(got[3]) == list(setups)[:list(setups).index(refused_at) + 1]
+        assert got[3].pop(refused_at) == (-3, RESTART_TEXT)
+        assert set(got[3].values()) == {(0, "")}
+
+
+def test_restart_without_an_initialisation_step_or_sensors(job, tmp_path):
+    """Nothing to lose: a job whose plan has no initialisation step before
+    the impact, or no sensor, records nothing at a restart; a start
+    (operation 0) is no restart."""
+    plain = DECK.replace("*Step, name=Init, ZQV_INITIALIZATION\n*End Step\n", "")
+    no_sensor = DECK.replace(", ZQV_SENSORELEMENT", "")
+    for deck, lop in [(plain, 4), (no_sensor, 4), (DECK, 0)]:
+        top.uexternaldb_iocontrol(3, 0, np.zeros(2), 0.0, 0, 0)
+        (tmp_path / "job.inp").write_text(deck)
+        top.uexternaldb_iocontrol(lop, 0, np.zeros(2), 0.0, 0, 0)
+        for kstep in range(1, int(jd.nsteps) + 1):
+            top.uexternaldb_iocontrol(1, 0, np.zeros(2), DT, kstep, 1)
+            top.uexternaldb_iocontrol(2, 0, np.zeros(2), DT, kstep, 1)
+        assert eh.errstat == 0
+    # a restart reported once, at the first structural-response or impact
+    # step; the end of the job clears the mark
+    for lop, want in [(4, -3), (3, 0)]:
+        top.uexternaldb_iocontrol(3, 0, np.zeros(2), 0.0, 0, 0)
+        top.uexternaldb_iocontrol(4, 0, np.zeros(2), 0.0, 0, 0)
+        if lop == 3:
+            top.uexternaldb_iocontrol(3, 0, np.zeros(2), 0.0, 0, 0)
+            top.uexternaldb_iocontrol(0, 0, np.zeros(2), 0.0, 0, 0)
+        top.uexternaldb_iocontrol(1, 0, np.zeros(2), DT, 3, 1)
+        assert eh.errstat == want
+        eh.rsxerr(True)
+        top.uexternaldb_iocontrol(1, 0, np.zeros(2), DT, 3, 2)
+        top.uexternaldb_iocontrol(1, 0, np.zeros(2), DT, 2, 1)
+        assert eh.errstat == 0
+
+
+# ---------------------------------------------------------------------------
+# Cutbacks.  A host that does not converge discards the attempt and repeats
+# the increment from the same start with a smaller time increment,
+# restoring what it owns: the element state and the structure.  The
+# impactor record is job control's: the increment start (operation 1) puts
+# it back to the start of the increment, so it has to come before every
+# attempt, the repeated one too.  Here every attempt begins with a
+# predicted structural displacement (extrapolated from the last two
+# increments), and an attempt over 2 dt is cut back to dt.
+
+
+def cutback_run(jprops, cuts, start_again=True):
+    """The implicit impact on the plate spring, increments of DT, where each
+    increment in `cuts` is first tried over 2 DT and discarded; returns the
+    forces, the record and the element state at the end."""
+    el = Element(PROPS + [DCRIT], jprops)
+    w, _ = run_increment(el, 1, 1, 0.0, 0.0, PLATE_K)
+    run_increment(el, 2, 1, 0.0, w, PLATE_K)
+
+    def attempt(kinc, time, dt, w, w_prev, start):
+        if start:
+            top.uexternaldb_iocontrol(1, 0, np.array([time, time]), dt, 3, kinc)
+        now = w + (w - w_prev) * dt / DT  # the predictor
+        for _ in range(3):
+            el.call(3, kinc, time, now, now - w, dt=dt)
+            now = point_load() / PLATE_K
+        return now
+
+    w = w_prev = 0.0
+    forces = []
+    for kinc in range(1, 400):
+        time = (kinc - 1) * DT
+        if kinc in cuts:
+            saved = el.svars.copy()
+            attempt(kinc, time, 2 * DT, w, w_prev, True)
+            el.svars = saved  # discarded: the element state and the structure as they were
+        w, w_prev = attempt(kinc, time, DT, w, w_prev, start_again or kinc not in cuts), w
+        top.uexternaldb_iocontrol(2, 0, np.array([time + DT, time + DT]), DT, 3, kinc)
+        forces.append(imd.cprops[0, 0])
+        if max(forces) > 0.0 and forces[-1] == 0.0:
+            break
+    assert eh.errstat == 0
+    return np.array(forces), imd.cprops[:, 0].copy(), el.svars.copy()
+
+
+@pytest.mark.parametrize("jprops", [(1, 0), (2, 1, 0)])
+def test_a_cut_back_increment_started_again_is_the_run_without_the_attempt(job, tmp_path, jprops):
+    """With the increment start before the repeated attempt the run is the
+    run on the same time grid without the discarded attempts, to the bit,
+    with the Hertz law and with the Tan-Sun unloading law after the rebound
+    (cuts while loading, near the peak and while unloading).  Without it
+    the repeated attempt takes the structural displacement the discarded
+    one fixed (record slot 13)."""
+    plain = cutback_run(jprops, ())
+    assert 50 < len(plain[0]) < 200 and plain[1][15] == 1.0  # through the rebound
+    cuts = (3, 20, 40, 41, 70, len(plain[0]) - 5)
+    for start in (True, False):
+        start_job(tmp_path)
+        got = cutback_run(jprops, cuts, start)
+        same = [np.array_equal(a, b) for a, b in zip(got, plain)]
+        assert same == [start] * 3
+
+
+# ---------------------------------------------------------------------------
+# The first increment of the impact: the structural displacement w is the
+# one stored before the increment began, whatever number of calls the host
+# makes and whether it passes each call the state the previous one returned
+# or starts every iteration from the state at the increment start.
+
+
+@pytest.mark.parametrize("convention", ["passed on", "from the increment start"])
+@pytest.mark.parametrize("calls", [1, 2, 3, 5])
+def test_first_increment_does_not_depend_on_the_calls(job, tmp_path, convention, calls):
+    from scipy.optimize import brentq
+
+    def run(calls, convention):
+        start_job(tmp_path)
+        el = Element(PROPS[:10] + [0.0])  # the ball starts at the structure
+        w, _ = run_increment(el, 1, 1, 0.0, 0.0, PLATE_K)
+        run_increment(el, 2, 1, 0.0, w, PLATE_K)
+        w, forces, first = 0.0, [], []
+        for kinc in range(1, 400):
+            time = (kinc - 1) * DT
+            top.uexternaldb_iocontrol(1, 0, np.array([time, time]), DT, 3, kinc)
+            start, now = el.svars.copy(), w
+            for _ in range(calls if kinc == 1 else 2):
+                if convention != "passed on":
+                    el.svars = start.copy()
+                el.call(3, kinc, time, now, now - w)
+                if kinc == 1:
+                    first.append(imd.cprops[0, 0])
+                now = point_load() / PLATE_K
+            w = now
+            top.uexternaldb_iocontrol(2, 0, np.array([time + DT, time + DT]), DT, 3, kinc)
+            forces.append(imd.cprops[0, 0])
+            if max(forces) > 0.0 and forces[-1] == 0.0:
+                break
+        assert eh.errstat == 0
+        return first, np.array(forces), imd.cprops[:, 0].copy(), el.svars[13]
+
+    first, forces, record, cs = run(calls, convention)
+    # every call of the first increment: the Hertz force F = k (D - c F)^1.5
+    # with the structure where the increment began (w = 0), D the ball's
+    # advance over dt, c the impactor's and the structure's compliances
+    v0 = math.sqrt(2 * ENERGY / MASS)
+    beta = PARAMS[1]
+    D = DT * v0 + 0.5 * DT**2 * 9.80665
+    c = beta * DT**2 / MASS + cs
+    hertz = brentq(lambda f: KHERTZ * max(D - c * f, 0.0) ** 1.5 - f, 0.0, D / c, xtol=1e-14, rtol=1e-14)
+    assert len(first) == calls and first == [first[0]] * calls
+    assert first[0] == pytest.approx(hertz, rel=1e-9) and round(first[0], 3) == 116.457
+    # and the whole impact is the one with a single call in the first increment
+    _, once, once_record, _ = run(1, "passed on")
+    np.testing.assert_array_equal(forces, once)
+    np.testing.assert_array_equal(record, once_record)

@@ -337,9 +337,11 @@ def test_store_or_not_updated(kinc, f11, expect):
     _, _, sv2, _, _, out = call(rec, sv, elong=1e-3, delong=0.0, kinc=kinc)
     if expect == "stored":
         assert out[0] == pytest.approx(solve(KHERTZ, 1.5, 0.01), rel=1e-9)
-        assert sv2[14] == 1e-3 and sv2[16] == out[0]
+        # the elongation stored in state 18; state 15, the w of the first
+        # increment, keeps its value through the first increment's calls
+        assert sv2[17] == 1e-3 and sv2[14] == (0.0 if kinc == 1 else 1e-3) and sv2[16] == out[0]
     else:
-        assert out[0] == -f11 and out[1] == 0.4 and sv2[14] == 0.0 and sv2[16] == 0.0
+        assert out[0] == -f11 and out[1] == 0.4 and sv2[14] == 0.0 and sv2[17] == 0.0 and sv2[16] == 0.0
 
 
 def test_before_the_start_time_nothing_is_integrated_or_solved():

@@ -677,6 +677,30 @@ def test_dsload_pressure_only_in_response_and_impact_steps(kstep, applies):
     assert alpha == (1.0 if applies else 0.0)
 
 
+@pytest.mark.parametrize("law", [2, 3, 4, 5, 6, 8])
+@pytest.mark.parametrize("kstep", [1, 3, 4])
+def test_dsload_not_updated_force_is_no_load(law, kstep):
+    """A negative force (the impactor element's "not updated" marker, minus
+    the previous increment's force) loads nothing, by any law in any step;
+    the records come back as with no force, and another sensor's positive
+    force still loads."""
+    for point in ([0.1, 0.1, 0.0], [0.3, -0.2, 0.0], [0.0, 0.0, 0.0]):
+        marked, dp_marked = records(2, law=law, force=-6.0, radius=0.5)
+        marked[0, 1] = 8.0
+        idle, dp_idle = records(2, law=law, force=0.0, radius=0.5)
+        idle[0, 1] = 8.0
+        for dp in (dp_marked, dp_idle):
+            fixed_patch(dp, 1.0, 2.0)
+        got = sl.dsload(np.zeros(3), kstep, fortran(point), EYE, marked, dp_marked, elemid=7)
+        want = sl.dsload(np.zeros(3), kstep, fortran(point), EYE, idle, dp_idle, elemid=7)
+        assert got[0] == want[0]
+        np.testing.assert_array_equal(got[2], want[2])
+        alone = records(1, law=law, force=8.0, radius=0.5)[0]
+        second = sl.dsload(np.zeros(3), kstep, fortran(point), EYE, alone, fortran(dp_idle[:, 1:]), elemid=7)[0]
+        assert got[0] == second and (kstep == 1 or law == 5 or got[0] > 0.0)
+    assert eh.errstat == 0
+
+
 def test_dsload_hertzian_only_inside_the_contact_radius():
     a, F = 0.5, 3.0
     cp, dp = records(1, law=5, force=F, radius=a)
@@ -805,6 +829,21 @@ def test_deload_symmetry_halves_after_each_addition_and_zero_width():
     cp[17, 0] = 0.0                 # no width: the smallest normal double instead
     cp[0, 0] = 1e-300
     assert sl.deload(*args, "S1", cp, dp)[0] == pytest.approx(1e-300 / np.finfo(float).tiny)
+
+
+def test_deload_not_updated_force_is_no_load():
+    """A negative force adds nothing, as a force of 0 does (the halving
+    after each addition included)."""
+    args = (np.zeros(3), 1, 1, fortran([0, 0]), 1, 1, fortran([0, 0, 0]), EYE, 1)
+    for forces, name, want in [([-4.0, 8.0], "S1_S2", 2.0), ([-4.0, 8.0], "S1_S2_SYMX", 1.0),
+                               ([8.0, -4.0], "S1_S2_SYM2", 0.5), ([-4.0, -8.0], "S1_S2", 0.0),
+                               ([-4.0, 8.0], "S1", 0.0)]:
+        cp, dp = records(2)
+        cp[0, :] = forces
+        cp[17, :] = 2.0
+        assert sl.deload(*args, name, cp, dp)[0] == want
+        cp[0, :] = np.maximum(cp[0, :], 0.0)
+        assert sl.deload(*args, name, cp, dp)[0] == want
 
 
 # ------------------------------------------------------------ cload

@@ -665,10 +665,17 @@ void UEL_Impact(double* rhs, double* amatrx, double* svars, double* energy, int 
   }
   csc = usable_compliance(csc, jelem);
   if (interpolated) S(19) = csc;
+  // The structural displacement w.  State 18 holds the elongation of the
+  // last stored contact evaluation.  The first increment takes w from state
+  // 15, which its calls leave as the increment began, so that its force
+  // does not depend on how many calls the host makes nor on whether it
+  // passes each call the state of the one before; every call of a later
+  // increment first brings state 15 up to state 18.
   double w;
   if (kinc <= 1) {
     w = S(15);
   } else {
+    S(15) = S(18);
     if (delta == 0.0) {
       w = S(15);
     } else {
@@ -865,7 +872,8 @@ void UEL_Impact(double* rhs, double* amatrx, double* svars, double* energy, int 
   R(1) = F;
   R(2) = ra;
   R(3) = depth;
-  S(15) = S(16);
+  if (kinc > 1) S(15) = S(16);
+  S(18) = S(16);
   S(17) = std::max(F, S(17));
 }
 

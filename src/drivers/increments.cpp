@@ -24,6 +24,7 @@ namespace taviro::toplevel {
 namespace {
 
 using sv = std::string_view;
+constexpr int kInitialisation = 0;
 constexpr int kFatigue = 1;
 constexpr int kStructResponse = 2;
 constexpr int kImpact = 3;
@@ -150,6 +151,30 @@ void count_cycles(int kstep) {
     cycles(1, kstep) = 1.0;
 }
 
+// A restart rebuilds the impactor records from the deck (mass 0, the
+// impactor at rest, the peaks cleared): what the initialisation step loaded
+// and the motion of an impact in progress live only there, and the element
+// states the host restores cannot give them back.  Set by a restart,
+// cleared by the preparation of an initialisation step (which loads the
+// impactors again), by the first preparation of a structural-response or
+// impact step, by an implicit start and by the end of the job.
+bool restarted = false;
+
+// At the first preparation of a structural-response or impact step after a
+// restart: a job with sensors whose step plan loads the impactors in an
+// initialisation step before this step cannot continue its impact.
+void check_restart(int kstep, int kind) {
+  if (kind == kInitialisation) restarted = false;
+  if (!restarted || (kind != kStructResponse && kind != kImpact)) return;
+  restarted = false;
+  if (loaddata::nimp <= 0) return;
+  for (int s = 1; s < kstep; ++s)
+    if (StepKind(s) == kInitialisation) {
+      report(-3, "Impactor records were rebuilt at a restart; the impact cannot continue");
+      return;
+    }
+}
+
 // --- Ending an increment ---------------------------------------------------
 
 template <typename T, int R>
@@ -210,8 +235,11 @@ void ClearIncrementTables(bool motions) {
   if (motions) clear_motions();
 }
 
+void NoteRestart(bool restart) { restarted = restart; }
+
 void PrepareIncrement(int kstep, int kinc) {
   const int kind = StepKind(kstep);
+  check_restart(kstep, kind);
   if (kind == kImpact) {
     reset_contact();
     start_peak_force(kstep, kinc);

@@ -296,13 +296,19 @@ void UEXTERNALDB_IOControl(int lop, int /*lrestart*/, const double* /*time*/, do
   const bool explicit_analysis = exflag != nullptr && *exflag == 1;
   switch (lop) {
     case 0:
-    case 4: job_start(); break;
+    case 4:
+      job_start();
+      NoteRestart(lop == 4 || explicit_analysis);
+      break;
     case 1:
       if (!explicit_analysis) PrepareIncrement(kstep, kinc);
       break;
     case 7: PrepareIncrement(kstep, kinc); break;
     case 2: EndIncrement(dtime, kstep, kinc, explicit_analysis); break;
-    case 3: job_end(); break;
+    case 3:
+      job_end();
+      NoteRestart(false);
+      break;
     default: break;
   }
 }

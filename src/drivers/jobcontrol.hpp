@@ -67,6 +67,15 @@ int StepKind(int kstep);
 // structural-response step also sets the peak force of every impactor
 // record to 0.
 void PrepareIncrement(int kstep, int kinc);
+// A restart (operation 4, and the explicit start, whose host has no restart
+// code) marks the process: the impactor records it rebuilds from the deck
+// no longer hold the impactors of an initialisation step run before it.
+// The first preparation of a structural-response or impact step after it,
+// in a job with sensors whose step plan has an initialisation step before
+// that step, records -3 "Impactor records were rebuilt at a restart; the
+// impact cannot continue".  The preparation of an initialisation step, an
+// implicit start (operation 0) and the end of the job clear the mark.
+void NoteRestart(bool restart);
 // Ending an increment (operation 2): in structural-response steps the peaks
 // of every impactor record are set to 0; in impact steps every impactor is
 // advanced by its scheme with the contact force of the increment, and its

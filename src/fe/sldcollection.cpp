@@ -392,7 +392,9 @@ void dsload(double& alpha, double* t_user, int kstep, const double* coords, cons
         L[kLoadHalf4] = std::max(L[kLoadHalf4], sa);
       }
     }
-    if (F == 0.0 || !load) continue;
+    // A negative force marks one the last element call did not update
+    // (minus the previous increment's): a marker, not a load.
+    if (F <= 0.0 || !load) continue;
     double ar = L[kLoadHalf1] + L[kLoadHalf3];
     double as = L[kLoadHalf2] + L[kLoadHalf4];
     // Where the nearest element has shown one point in the learning calls
@@ -462,7 +464,8 @@ void deload(double& alpha, double* t_user, int /*kstep*/, int /*kinc*/, const do
   for (int k = 1; k <= nimp; ++k) {
     if (!contains_number(sname, k)) continue;
     const double w = std::clamp(2.0 * cprops(records::kImpRadius2, k), DBL_MIN, DBL_MAX);
-    alpha += cprops(records::kImpForce, k) / w;
+    const double F = cprops(records::kImpForce, k);
+    alpha += (F < 0.0 ? 0.0 : F) / w;  // a negative force is the not-updated marker: no load
     if (sym) alpha *= 0.5;
   }
 }
