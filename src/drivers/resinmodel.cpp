@@ -539,8 +539,11 @@ void umat_resin(double* spannung, double* statev, double* tangente, double& /*ss
       // (k0 to kmax; none when k0 > kmax).
       const double r = time[0] / time_period;
       const double off = r - std::round(r);
+      // The USERMAT adapter has no total time and passes the largest double
+      // for it: the step time is then the only clock.
+      const double total = time[1] == kHuge ? time[0] : time[1];
       double k0 = 1.0, kmax = 0.0;
-      uncounted_multiples(time[0], time[1], time_period, sv[14], k0, kmax);
+      uncounted_multiples(time[0], total, time_period, sv[14], k0, kmax);
       if (dbg) {
         fortio::print("fatigue starts");
         fortio::print("Step", step);
@@ -567,7 +570,7 @@ void umat_resin(double* spannung, double* statev, double* tangente, double& /*ss
           sv[1] = ncyc;
           sv[9] = njimp;
         };
-        sv[14] = time[1] - time[0] + kmax * time_period;
+        sv[14] = total - time[0] + kmax * time_period;
         double nf = sv[13];
         for (double c = 0.0; c < cycles; c += 1.0) {
           const double life0 = p.life, nf0 = nf, n0 = ncyc, njimp0 = njimp;
