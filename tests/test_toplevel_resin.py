@@ -234,7 +234,8 @@ def test_strain_energy_of_a_linear_law_is_half_stress_times_strain_in_any_increm
     end = np.array([1e-3, -2e-4, -3e-4, 4e-4, -1e-4, 2e-4])
     for n in (1, 10, 100):
         stress, sv = energy_run(end, n, props)
-        assert sv[10] == 0.0 if model == 4 else True           # elastic
+        if model == 4:
+            assert sv[10] == 0.0                              # elastic
         assert sv[9] == pytest.approx(0.5 * stress @ end, rel=1e-12)
     capfd.readouterr()
 
@@ -680,6 +681,194 @@ def test_a_step_whose_last_increment_starts_within_the_tolerance_of_its_end():
     sv, counter = cycle_run(None, p, steps=[first, second], trace=True)
     assert counter[3 * n] == 4.0 and counter[3 * n + 1] == 4.0    # the tiny last increment counted period 3
     assert sv[19] == 6.0 == cycle_run(np.arange(6 * n + 1) * p / n, p)[19]
+
+
+def host_run(steps, period, unit=1, summed=False, algo=1, strain=None, record=None, first=1, total=Fr(0)):
+    """A host's history: `steps` lists each step's increment starts from step
+    time 0 to the step's end (exact fractions of the period); the times go
+    in as `unit` (the period in that unit), exact or with the step time
+    summed increment by increment in floats; a restarted job passes its
+    `record`, `first` step and `total` time (in periods).  The calls (exact
+    step and total times) and the record after each call."""
+    p = Fr(period) * Fr(unit)
+    nsteps = first - 1 + len(steps)
+    sd.cycleprops = F(np.column_stack([cycle_column(algo=algo, period=float(p), tcalc=float(50 * p))] * nsteps))
+    _taviro.jobdata.nsteps = nsteps
+    total = total * p
+    calls, records, sv, ftotal, kinc = [], [], record, float(total), 1
+    for step, ts in enumerate(steps, start=first):
+        ts = [Fr(t) * p for t in ts]
+        fstep = 0.0
+        for a, b in zip(ts[:-1], ts[1:]):
+            t1 = fstep if summed else float(a)
+            t2 = ftotal if summed else float(total)
+            e = np.zeros(6) if strain is None else strain(a / p)
+            sv = umat(e, np.zeros(6), statev=sv, kinc=kinc, time=(t1, t2), dtime=float(b - a), step=step)[1]
+            calls.append((a, total))
+            records.append(sv.copy())
+            total += b - a
+            fstep += float(b - a)
+            ftotal += float(b - a)
+            kinc += 1
+    assert int(eh.errstat) == 0
+    return calls, np.array(records)
+
+
+def check_counts(steps, period=1, unit=1, summed=False):
+    """The counter (slot 20) after every call against the count in exact
+    fractions; the counter at the end."""
+    calls, rec = host_run(steps, period, unit, summed)
+    want = 1 + np.cumsum(exact_counts(calls, Fr(period) * Fr(unit)))
+    np.testing.assert_array_equal(rec[:, 19], want)
+    return rec[-1, 19]
+
+
+def decimals(*xs):
+    return [Fr(str(x)) for x in xs]
+
+
+HISTORIES = {   # increment starts of each step, in periods, then the step's end
+    "passed multiples": ([decimals(0, 0.6, 2.4, 2.9, 3)], 3),
+    "a jump over three": ([decimals(0, 0.5, 3.5, *np.round(np.arange(3.6, 4.95, 0.1), 1), 5)], 5),
+    "a burst at the job start": ([decimals(0, 1e-12, 2e-12, 3e-12, *np.round(np.arange(0.05, 0.96, 0.05), 2), 1)], 1),
+    "998 periods at once": ([decimals(0, 1.5, 999.5, 1000)], 1000),
+    "uneven increments": ([decimals(0, 1.13, 4.06, 5.12, 6)], 6),
+    "a later step": ([decimals(0, 0.5, 1), decimals(0, 0.7, 1.4, 2.1, 2.2, 3)], 4),
+    "three steps": ([decimals(0, 0.4, 1.3, 2), decimals(0, 0.9, 2.7, 3), decimals(0, 0.25, 1.75, 2.5)], 7),
+}
+
+
+@pytest.mark.parametrize("name", HISTORIES)
+@pytest.mark.parametrize("unit", [1, Fr(1, 1000), 3600], ids=["s", "ms", "h"])
+@pytest.mark.parametrize("summed", [False, True], ids=["exact", "summed"])
+def test_every_multiple_reached_counts_once(name, unit, summed):
+    """Every multiple an increment start has reached counts there, once, and
+    the job's start does not (the counter, slot 20, starts at 1; the
+    multiple that ends a step counts at the next call, here the next step's
+    start)."""
+    steps, counter = HISTORIES[name]
+    assert check_counts(steps, Fr(7, 10), unit, summed) == counter
+
+
+@pytest.mark.parametrize("seed", range(12))
+@pytest.mark.parametrize("unit", [1, Fr(1, 1000), Fr(1, 3600)], ids=["s", "ms", "h"])
+def test_random_histories_count_as_the_exact_fractions(seed, unit):
+    """Random increments of 0.01 to 5 periods in one to three steps, times
+    exact and summed, the period 0.37 s in s, ms or h: the counter after
+    every call is that of the count in fractions."""
+    rng = np.random.default_rng(seed)
+    steps = []
+    for _ in range(rng.integers(1, 4)):
+        ts = [Fr(0)]
+        for _ in range(rng.integers(5, 30)):
+            ts.append(ts[-1] + Fr(int(rng.integers(10, 5001)), 1000))
+        steps.append(ts)
+    for summed in (False, True):
+        check_counts(steps, Fr(37, 100), unit, summed)
+
+
+def test_a_cutback_over_a_multiple_counts_it_once():
+    """An increment over the multiple 2 fails and is cut back: the host
+    calls again from the record at the increment's start; the counts are
+    those of the history without the failed attempt."""
+    sd.cycleprops = F(cycle_column(algo=1, period=1.0)[:, None])
+    sv = None
+    for kinc, t in enumerate([0.0, 0.6, 1.7], start=1):
+        sv = umat(np.zeros(6), np.zeros(6), statev=sv, kinc=kinc, time=(t, t))[1]
+    start = sv.copy()
+    umat(np.zeros(6), np.zeros(6), statev=sv.copy(), kinc=4, time=(1.7, 1.7))   # the attempt to 3.2 fails
+    sv = start
+    for kinc, t in enumerate([1.7, 2.2, 2.9, 3.4], start=4):                     # halved, then on
+        sv = umat(np.zeros(6), np.zeros(6), statev=sv, kinc=kinc, time=(t, t))[1]
+    calls = [(Fr(str(t)), Fr(str(t))) for t in [0.0, 0.6, 1.7, 2.2, 2.9, 3.4]]
+    assert sv[19] == 1 + sum(exact_counts(calls, Fr(1))) == 4.0
+
+
+def test_a_restart_at_a_step_start_continues_the_count():
+    """A job restarted at the start of its second step (the record as the
+    first step left it) counts as the job run through."""
+    steps = [decimals(0, 0.4, 1.3, 2.6, 3), decimals(0, 0.9, 2.7, 3)]
+    _, through = host_run(steps, 1)
+    _, first = host_run(steps[:1], 1)
+    calls, rest = host_run(steps[1:], 1, record=first[-1], first=2, total=steps[0][-1])
+    np.testing.assert_array_equal(rest[-1], through[-1])
+    assert rest[-1][19] == 6.0
+    # a record written before slot 14 was kept (slot 14 = 0, counter > 1)
+    # recounts the multiples of its step that were counted before
+    old = first[-1].copy()
+    old[13] = 0.0
+    sd.cycleprops = F(np.column_stack([cycle_column(algo=1, period=1.0)] * 2))
+    sv = umat(np.zeros(6), np.zeros(6), statev=old, kinc=9, time=(2.7, 2.7), step=1)[1]
+    assert sv[19] == first[-1][19] + 2.0
+
+
+@pytest.mark.parametrize("algo", [1, 2, 4])
+def test_each_cycle_of_a_call_passing_several_works_as_its_own_increment(algo):
+    """Increments that pass several multiples: per cycle the life of the
+    call's extremes with the jump of the cycle number it starts from, and
+    for algorithms 1 and 2 the jump of `fatigue.cyclecount` at the step time
+    of its multiple (the last at the call's time): against the closed form
+    life = min(1, life0 + sum of the jumps over nf) replayed with the
+    library's life and jump routines, at every call.  The counter, cycle
+    number and jump (where the jump does not read the time) are those of
+    the same history cut at the multiples."""
+    strain = lambda r: np.array([0.004 + 0.003 * np.sin(2.3 * float(r)), -0.001, -0.001, 0.0, 0.0, 0.0])
+    coarse = [decimals(0, 0.3, 3.5, 7.25, 12.5, 13)]
+    calls, rec = host_run(coarse, 1, algo=algo, strain=strain)
+    *_, aw, ew = rs.getresinproperties(ISO, TEMP, 0)
+    life, lo, hi, counter, prev = 0.0, np.inf, -np.inf, 1.0, np.zeros(22)
+    prev[0] = 1.0
+    for (t1, _), sv in zip(calls, rec):
+        eq = sv[21] / sv[15]
+        lo, hi = min(lo, eq), max(hi, eq)
+        n, njimp = prev[0], prev[8]                   # as the call reads the record
+        dn = 1.0 if n == 1.0 else njimp
+        for k in range(int(counter), int(sv[19])):
+            nf, step = np.array(0.0), np.array(0.0)
+            fat.getfatiguelife(lo, hi, aw, ew, 0.0, 1.0, nf, step, 0)   # nf of the cycle's extremes
+            life = min(1.0, life + float(np.float32(dn)) / float(nf))
+            if algo <= 3:
+                njimp, n = fat.cyclecount(n, 1e7, float(k) if k < sv[19] - 1 else float(t1), 50.0, 1.0, 10.0,
+                                          1e6, 0.0, 50, 0, 1, 1, algo, 1)
+                dn = 1.0 if n == 1.0 else njimp
+        if sv[19] > counter:
+            lo, hi, counter = np.inf, -np.inf, sv[19]
+            assert sv[12] == float(nf)
+            if algo <= 3:
+                assert (sv[0], sv[8]) == (n, njimp)
+        assert sv[5] == pytest.approx(life, rel=1e-12, abs=0.0)
+        prev = sv
+    assert counter == 13.0 and 0.0 < life < 1.0
+    cut = [decimals(0, 0.3, 1, 2, 3, 3.5, 4, 5, 6, 7, 7.25, 8, 9, 10, 11, 12, 12.5, 13)]
+    _, whole = host_run(cut, 1, algo=algo, strain=lambda r: strain(0))
+    _, held = host_run(coarse, 1, algo=algo, strain=lambda r: strain(0))
+    # (algorithm 2 reads the time: its last jump of a call is at the call's
+    # time, not at the multiple)
+    for slot in (1, 9, 20) if algo != 2 else (20,):
+        assert held[-1][slot - 1] == whole[-1][slot - 1]
+
+
+@pytest.mark.parametrize("per_cycle", [1, 2, 4])
+@pytest.mark.parametrize("unit", [1, Fr(1, 1000), Fr(1, 3600)], ids=["s", "ms", "h"])
+@pytest.mark.parametrize("summed", [False, True], ids=["exact", "summed"])
+def test_global_jump_window_in_exact_fractions(per_cycle, unit, summed):
+    """The global jump (slot 21) after every call against the window in
+    fractions: r = step time / period above counter - 1 and at most the
+    counter (after the call's count), the counter not yet jumped, total
+    time not 0; never in a later step.  One increment per cycle never
+    jumps, in any unit and with summed times."""
+    p = Fr(7, 10)
+    steps = [[Fr(k, per_cycle) for k in range(45 * per_cycle + 1)], [Fr(k, 2) for k in range(9)]]
+    calls, rec = host_run(steps, p, unit, summed, algo=4)
+    counts = 1 + np.cumsum(exact_counts(calls, p * Fr(unit)))
+    jumps, want = 0, []
+    for (t1, t2), c, step in zip(calls, counts, [1] * (len(steps[0]) - 1) + [2] * (len(steps[1]) - 1)):
+        r = t1 / (p * Fr(unit))
+        if c - 1 < r <= c and c != jumps and t2 != 0:
+            jumps += 1
+        want.append(jumps)
+    np.testing.assert_array_equal(rec[:, 20], want)
+    assert want[-1] == (0 if per_cycle == 1 else 45)
 
 
 def test_completed_cycle_adds_fatigue_life_and_jumps():
