@@ -497,6 +497,7 @@ def exact_counts(calls, period, key=Fr(0)):
     (3.2, 3.2, 2.0, 1),
     (5.5, 5.5, 1.0, 4),          # several in one call
     (999.5, 999.5, 1.0, 998),
+    (1e7 + 0.5, 1e7 + 0.5, 1.0, 9999999),   # counted from the key, not period by period
     (2.0, 0.0, 1.0, 0),          # total time 0
     (0.7, 0.7, 0.0, 0),          # before the first multiple
     (1e-12, 1e-12, 0.0, 0),      # the job's start is no cycle

@@ -172,9 +172,11 @@ void uncounted_multiples(double t1, double t2, double period, double key, double
     const double tol = fatigue::kPeriodTol * std::max(1.0, std::abs(m / period)) * period;
     return m > tol && (key == 0.0 || m - key > tol);
   };
-  // The first k above both marks, then at most a few steps to the exact test.
-  const double floor_total = key == 0.0 ? 0.0 : std::max(key, 0.0);
-  double k = std::ceil((floor_total - t0) / period);
+  // The first k above both marks (M above 1e-9 P, and above the key by 1e-9
+  // max(P, M)), then at most a few steps to the exact test.
+  const double tiny = fatigue::kPeriodTol * period;
+  const double above = key == 0.0 ? tiny : std::max(key + tiny, key / (1.0 - fatigue::kPeriodTol));
+  double k = std::ceil((above - t0) / period);
   if (!(k >= 0.0)) k = 0.0;
   if (k > top + 1.0) k = top + 1.0;
   for (int i = 0; i < 4 && k > 0.0 && counts(k - 1.0); ++i) k -= 1.0;
