@@ -1113,6 +1113,21 @@ def test_usermat_runs_the_cycle_path_by_the_step_switch():
     assert sv[19] == 4.0 and sv[0] == 32.0
 
 
+def test_usermat_counts_every_multiple_on_the_step_time():
+    """The USERMAT adapter passes the largest double as the total time: the
+    count runs on the step time, each multiple once (the count in fractions
+    with the step time as the total time)."""
+    sd.cycleprops = F(cycle_column(algo=1, period=0.7)[:, None])
+    starts = decimals(0, 0.3, 0.7, 0.9, 2.2, 2.8, 3.5, 3.6, 6.4)
+    u, counters = np.zeros(22), []
+    for t in starts:
+        u = usermat(np.zeros(6), u, np.zeros(6), np.zeros(6), time=float(t))[1]
+        counters.append(u[19])
+    assert int(eh.errstat) == 0
+    np.testing.assert_array_equal(counters, 1 + np.cumsum(exact_counts([(t, t) for t in starts], Fr(7, 10))))
+    assert counters[-1] == 10.0
+
+
 @pytest.mark.parametrize("n", [3, 5])
 def test_other_component_counts_are_refused(n):
     stress = np.arange(1.0, n + 1)
