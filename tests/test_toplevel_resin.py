@@ -212,7 +212,7 @@ def test_sets_at_equal_temperatures_split_at_that_temperature(temp, which):
 # Strain energy (slot 10): the work of the stress, by the trapezoid of the
 # stress passed in and the new one.
 
-ISSUE_STEP = np.array([4e-4, -1.4e-4, -1.4e-4, 0.0, 0.0, 0.0])
+UNIAXIAL_STEP = np.array([4e-4, -1.4e-4, -1.4e-4, 0.0, 0.0, 0.0])
 
 
 def energy_run(end, n, props=ISO, sv=None):
@@ -244,11 +244,11 @@ def test_strain_energy_of_a_linear_law_is_half_stress_times_strain_in_any_increm
 def test_strain_energy_converges_to_the_work_of_the_stress_with_the_square_of_the_increment(model):
     """Against scipy's quadrature of the work along the path, the stress at
     each point from a call of its own: the error shrinks four times when the
-    increment halves (the issue's path: model 1 2.42e-2, model 5 2.71e-2)."""
+    increment halves (ten steps: model 1 2.42e-2, model 5 2.71e-2)."""
     from scipy.integrate import quad
     md.modelid = model
     props = PLAST if model == 0 else ISO
-    end = 10 * ISSUE_STEP
+    end = 10 * UNIAXIAL_STEP
     work = quad(lambda t: umat(np.zeros(6), t * end, props=props)[0] @ end, 0.0, 1.0, epsabs=0.0, epsrel=1e-13,
                 limit=200)[0]
     errors = np.array([energy_run(end, n, props)[1][9] - work for n in (5, 10, 20, 40)])
@@ -280,9 +280,9 @@ def test_strain_energy_is_the_same_through_umat_and_usermat(model):
     sv, u = None, np.zeros(22)
     stress, ustress = np.zeros(6), np.zeros(6)
     for k in range(10):
-        stress, sv, _ = umat(k * ISSUE_STEP, ISSUE_STEP, statev=sv, stress=stress, kinc=k + 1,
+        stress, sv, _ = umat(k * UNIAXIAL_STEP, UNIAXIAL_STEP, statev=sv, stress=stress, kinc=k + 1,
                              time=(0.1 * k, 0.1 * k))
-        ustress, u, _ = usermat(ustress, u, cyc(k * ISSUE_STEP), cyc(ISSUE_STEP), time=0.1 * k)
+        ustress, u, _ = usermat(ustress, u, cyc(k * UNIAXIAL_STEP), cyc(UNIAXIAL_STEP), time=0.1 * k)
     assert int(eh.errstat) == 0
     np.testing.assert_array_equal(cyc(ustress), stress)
     np.testing.assert_array_equal(u, sv)
