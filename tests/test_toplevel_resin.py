@@ -6,6 +6,9 @@ criteria of `gpcollection`, `fatigue.getfatiguelife`, central differences
 written in numpy, the cycle-completion test written out in Python integers,
 list-directed lines written independently (listdirected.py), and the
 linear isotropic stress of the degraded modulus in closed form."""
+import math
+from fractions import Fraction as Fr
+
 import numpy as np
 import pytest
 
@@ -205,22 +208,85 @@ def test_sets_at_equal_temperatures_split_at_that_temperature(temp, which):
                                rtol=1e-14)
 
 
-def test_strain_energy_accumulates_with_the_old_and_the_new_tangent():
-    sv = np.zeros(22)
-    sv[9] = 2.5
-    sv[0] = 1.0
-    n = 6
-    stress = F(np.zeros(n))
-    out = top.umat_resin(stress, F(sv), 0.0, 0.0, 0.0, 0.0, F(np.zeros(n)), F(np.zeros(n)), 0.0, F(STRAIN),
-                         F(DSTRAIN), F([0.5, 0.5]), 0.1, TEMP, 0.0, F([0.0]), F([0.0]), "RESIN", 3, 3, ISO,
-                         F(np.zeros(3)), F(np.eye(3)), 1.0, 1.0, F(np.eye(3)), F(np.eye(3)), 5, 1, 1, 1,
-                         F([1, 1, 0, 0], I32), 2)
-    new = out[1]
-    # the tangent is an output of the Python entry: the incoming one is 0 here
-    # (the old-tangent term is checked from C++)
-    expected = 2.5 + sum(DSTRAIN[j] * (0.5 * (STRAIN[i] + DSTRAIN[i]) * new[i, j])
-                         for i in range(6) for j in range(6))
-    assert out[0][9] == pytest.approx(expected, rel=1e-13)
+# ---------------------------------------------------------------------------
+# Strain energy (slot 10): the work of the stress, by the trapezoid of the
+# stress passed in and the new one.
+
+UNIAXIAL_STEP = np.array([4e-4, -1.4e-4, -1.4e-4, 0.0, 0.0, 0.0])
+
+
+def energy_run(end, n, props=ISO, sv=None):
+    """A proportional path from rest to `end` in n increments, the stress
+    handed back as a host does: the final stress and record."""
+    stress = np.zeros(6)
+    for k in range(n):
+        stress, sv, _ = umat(k * end / n, end / n, statev=sv, stress=stress, props=props, kinc=k + 1)
+    assert int(eh.errstat) == 0
+    return stress, sv
+
+
+@pytest.mark.parametrize("model", [4, 6])
+def test_strain_energy_of_a_linear_law_is_half_stress_times_strain_in_any_increments(model, capfd):
+    # model 4 below yield and model 6 with constant coefficient tables are
+    # linear on this path
+    md.modelid = model
+    props = PLAST if model == 4 else ISO
+    end = np.array([1e-3, -2e-4, -3e-4, 4e-4, -1e-4, 2e-4])
+    for n in (1, 10, 100):
+        stress, sv = energy_run(end, n, props)
+        if model == 4:
+            assert sv[10] == 0.0                              # elastic
+        assert sv[9] == pytest.approx(0.5 * stress @ end, rel=1e-12)
+    capfd.readouterr()
+
+
+@pytest.mark.parametrize("model", [0, 1, 2, 3, 5, 7])
+def test_strain_energy_converges_to_the_work_of_the_stress_with_the_square_of_the_increment(model):
+    """Against scipy's quadrature of the work along the path, the stress at
+    each point from a call of its own: the error shrinks four times when the
+    increment halves (ten steps: model 1 2.42e-2, model 5 2.71e-2)."""
+    from scipy.integrate import quad
+    md.modelid = model
+    props = PLAST if model == 0 else ISO
+    end = 10 * UNIAXIAL_STEP
+    work = quad(lambda t: umat(np.zeros(6), t * end, props=props)[0] @ end, 0.0, 1.0, epsabs=0.0, epsrel=1e-13,
+                limit=200)[0]
+    errors = np.array([energy_run(end, n, props)[1][9] - work for n in (5, 10, 20, 40)])
+    assert abs(errors[1]) < 1e-3 * work
+    np.testing.assert_allclose(errors[:-1] / errors[1:], 4.0, rtol=0.01)
+
+
+def test_strain_energy_of_a_plastic_cycle_keeps_the_dissipation(capfd):
+    # model 4 into the plastic range and back to the start strain: the
+    # trapezoid of the stresses the host received, positive (dissipated)
+    md.modelid = 4
+    amp = np.array([0.03, -0.01, -0.01, 0.0, 0.0, 0.0])
+    path = [amp * min(k, 20 - k) / 10 for k in range(21)]
+    stress, sv, work = np.zeros(6), None, 0.0
+    for k in range(20):
+        new, sv, _ = umat(path[k], path[k + 1] - path[k], statev=sv, stress=stress, props=PLAST, kinc=k + 1)
+        work += 0.5 * (stress + new) @ (path[k + 1] - path[k])
+        stress = new
+    capfd.readouterr()
+    assert sv[10] > 0.0                       # it yielded
+    assert sv[9] == pytest.approx(work, rel=1e-12) and work > 0.0
+
+
+@pytest.mark.parametrize("model", [1, 5])
+def test_strain_energy_is_the_same_through_umat_and_usermat(model):
+    md.modelid = model
+    def cyc(v):                               # Nye order to the USERMAT's cyclic order and back
+        return v[[0, 1, 2, 3, 5, 4]]
+    sv, u = None, np.zeros(22)
+    stress, ustress = np.zeros(6), np.zeros(6)
+    for k in range(10):
+        stress, sv, _ = umat(k * UNIAXIAL_STEP, UNIAXIAL_STEP, statev=sv, stress=stress, kinc=k + 1,
+                             time=(0.1 * k, 0.1 * k))
+        ustress, u, _ = usermat(ustress, u, cyc(k * UNIAXIAL_STEP), cyc(UNIAXIAL_STEP), time=0.1 * k)
+    assert int(eh.errstat) == 0
+    np.testing.assert_array_equal(cyc(ustress), stress)
+    np.testing.assert_array_equal(u, sv)
+    assert sv[9] == pytest.approx({1: 2.42e-2, 5: 2.71e-2}[model], rel=0.01)
 
 
 # ---------------------------------------------------------------------------
@@ -260,9 +326,8 @@ def test_model6_tangent_is_the_central_difference_of_its_stress(sign):
     # not a secant: the law is not homogeneous of degree 1 in the strain
     end = strain + dstrain
     assert np.abs(tangent @ end - stress).max() > 1e-2 * np.abs(stress).max()
-    # the strain energy grows by the new tangent (the old one is 0 from Python)
-    want = sum(dstrain[j] * 0.5 * end[i] * tangent[i, j] for i in range(6) for j in range(6))
-    assert sv[9] == pytest.approx(want, rel=1e-13) and sv[9] > 0.0
+    # the strain energy grows by the trapezoid of the stress (0 passed in)
+    assert sv[9] == pytest.approx(0.5 * stress @ dstrain, rel=1e-13) and sv[9] > 0.0
 
 
 @pytest.mark.parametrize("trace", [1e-9, -1e-9])
@@ -388,9 +453,12 @@ def test_ha_failure_marks_the_point_and_degrades_the_stress():
 # ---------------------------------------------------------------------------
 # Load-cycle path.
 
-def cycle_state(counter, lo=0.1, hi=0.5, life=0.0, n=1.0, njimp=0.0):
+def cycle_state(counter, lo=0.1, hi=0.5, life=0.0, n=1.0, njimp=0.0, key=1.0):
+    """A record with the cycle counter (slot 20) at `counter` whose last
+    count took the multiple at total time `key` (slot 14): by default a call
+    at step and total time 2 (period 1) counts one cycle."""
     sv = np.zeros(22)
-    sv[0], sv[5], sv[7], sv[8], sv[18], sv[19] = n, life, hi, njimp, lo, counter
+    sv[0], sv[5], sv[7], sv[8], sv[18], sv[19], sv[13] = n, life, hi, njimp, lo, counter, key
     return sv
 
 
@@ -398,32 +466,72 @@ def nint(x):
     return int(np.sign(x) * np.floor(abs(x) + 0.5))
 
 
-def completes(t1, t2, period, counter):
-    """A whole period within 1e-9 relative, or the ratio at the counter."""
-    r = t1 / period
-    multiple = abs(r - nint(r)) <= 1e-9 * max(1.0, abs(r))
-    return (multiple or r >= counter - 1e-9) and t2 != 0.0
+def exact_counts(calls, period, key=Fr(0)):
+    """The independent count in exact fractions: at each call (step time,
+    total time) with a total time other than 0, every multiple kP of the
+    step (k >= 0, kP up to the step time) whose total time (total - step
+    time + kP) is positive and later than that of the last counted multiple
+    (`key`, 0 before any) counts.  Floats are read as the decimals they
+    print as.  The number counted by each call."""
+    def exact(x):
+        return Fr(repr(x)) if isinstance(x, float) else Fr(x)
+    out, key = [], exact(key)
+    for t1, t2 in calls:
+        t1, t2 = exact(t1), exact(t2)
+        n = 0
+        if t2 != 0 and t1 >= 0:
+            t0 = t2 - t1
+            kmax = math.floor(t1 / period)
+            klo = max(0, math.floor((max(key, Fr(0)) - t0) / period) + 1)
+            n = max(0, kmax - klo + 1)
+            if n:
+                key = t0 + kmax * period
+        out.append(n)
+    return out
 
 
-@pytest.mark.parametrize("t1, t2, done", [(2.0, 2.0, True), (2.5, 2.5, False), (3.2, 3.2, True),
-                                          (2.0, 0.0, False), (0.7, 0.7, False)])
-def test_cycle_completion_table(t1, t2, done):
+@pytest.mark.parametrize("t1, t2, key, counted", [
+    (2.0, 2.0, 1.0, 1),          # on a multiple
+    (2.5, 2.5, 2.0, 0),          # between multiples, the last one counted
+    (2.5, 2.5, 1.0, 1),          # a multiple the previous increment passed
+    (3.2, 3.2, 2.0, 1),
+    (5.5, 5.5, 1.0, 4),          # several in one call
+    (999.5, 999.5, 1.0, 998),
+    (1e7 + 0.5, 1e7 + 0.5, 1.0, 9999999),   # counted from the key, not period by period
+    (2.0, 0.0, 1.0, 0),          # total time 0
+    (0.7, 0.7, 0.0, 0),          # before the first multiple
+    (1e-12, 1e-12, 0.0, 0),      # the job's start is no cycle
+    (0.0, 3.0, 2.0, 1),          # a later step's start: the last period of the step before
+    (0.7, 3.7, 3.0, 0),
+    (1.4, 4.4, 3.0, 1),          # a later step: a multiple that an increment passed
+])
+def test_cycle_completion_table(t1, t2, key, counted):
+    assert exact_counts([(t1, t2)], Fr(1), key) == [counted]
     sd.cycleprops = F(cycle_column(period=1.0)[:, None])
-    assert completes(t1, t2, 1.0, 3) == done
-    sv = umat(np.zeros(6), np.zeros(6), statev=cycle_state(3.0), kinc=5, time=(t1, t2))[1]
-    assert sv[19] == (4.0 if done else 3.0)
-    if done:
+    sv = umat(np.zeros(6), np.zeros(6), statev=cycle_state(3.0, key=key), kinc=5, time=(t1, t2))[1]
+    assert sv[19] == 3.0 + counted
+    if counted:
         assert sv[7] == -HUGE and sv[18] == HUGE
+        assert sv[13] == t2 - t1 + np.floor(t1)        # the last multiple counted
+    else:
+        assert sv[13] == key
     assert int(eh.errstat) == 0
 
 
-@pytest.mark.parametrize("t1, period", [(2.0e6 + 0.5, 1.0), (2.2e6, 1.0), (3.0e6 + 0.25, 0.5), (5.0e9, 2.0),
-                                        (1234.567, 0.123), (17.0, 0.25)])
-def test_cycle_test_in_64_bits(t1, period):
-    sd.cycleprops = F(cycle_column(period=period)[:, None])
-    counter = t1 / period + 1.0  # the ratio alone never completes the cycle
-    sv = umat(np.zeros(6), np.zeros(6), statev=cycle_state(counter), kinc=5, time=(t1, t1))[1]
-    assert (sv[19] == counter + 1.0) == completes(t1, t1, period, counter)
+@pytest.mark.parametrize("t1, period", [("2000000.5", "1"), ("2200000", "1"), ("3000000.25", "0.5"),
+                                        ("5000000000", "2"), ("1234.567", "0.123"), ("17", "0.25")])
+@pytest.mark.parametrize("behind", [0, 1, 3])
+def test_cycle_test_in_64_bits(t1, period, behind):
+    """Large step times: the multiples from the one after the last counted
+    (`behind` multiples below the step time) up to the step time count."""
+    t1, period = Fr(t1), Fr(period)
+    key = (math.floor(t1 / period) - behind) * period
+    counted = exact_counts([(t1, t1)], period, key)[0]
+    assert counted == behind
+    sd.cycleprops = F(cycle_column(period=float(period))[:, None])
+    sv = umat(np.zeros(6), np.zeros(6), statev=cycle_state(5.0, key=float(key)), kinc=5,
+              time=(float(t1), float(t1)))[1]
+    assert sv[19] == 5.0 + counted
 
 
 @pytest.mark.parametrize("period", [0.0, -1.0, np.nan, np.inf])
@@ -438,10 +546,10 @@ def test_period_that_is_not_positive_is_refused_and_skips_the_cycle_path(period)
 
 def test_a_period_under_half_a_millisecond_counts():
     sd.cycleprops = F(cycle_column(period=0.0004)[:, None])
-    sv = umat(np.zeros(6), np.zeros(6), statev=cycle_state(3.0), kinc=5, time=(5.0, 5.0))[1]
+    sv = umat(np.zeros(6), np.zeros(6), statev=cycle_state(3.0, key=5.0 - 0.0004), kinc=5, time=(5.0, 5.0))[1]
     assert int(eh.errstat) == 0
     assert sv[19] == 4.0                       # 5.0 is 12500 periods
-    sv = umat(np.zeros(6), np.zeros(6), statev=cycle_state(3.0), kinc=5, time=(0.0002, 5.0))[1]
+    sv = umat(np.zeros(6), np.zeros(6), statev=cycle_state(3.0, key=0.0), kinc=5, time=(0.0002, 0.0002))[1]
     assert sv[19] == 3.0                       # half a period
 
 
@@ -526,11 +634,12 @@ def test_multiples_of_step_time_summed_over_two_thousand_periods(unit):
     assert sv[19] == 2000.0
 
 
-def run_calls(calls, period=1.0, counter=2.0):
+def run_calls(calls, period=1.0, counter=2.0, key=0.0):
     """Calls at (step time, total time) from a record whose counter is at
-    `counter` (slot 14 empty): the counter and slot 14 after each."""
+    `counter` and slot 14 at `key` (0: empty): the counter and slot 14 after
+    each."""
     sd.cycleprops = F(cycle_column(period=period)[:, None])
-    sv, out = cycle_state(counter), []
+    sv, out = cycle_state(counter, key=key), []
     for t1, t2 in calls:
         sv = umat(np.zeros(6), np.zeros(6), statev=sv, kinc=5, time=(t1, t2))[1]
         out.append((sv[19], sv[13]))
@@ -538,18 +647,18 @@ def run_calls(calls, period=1.0, counter=2.0):
     return out
 
 
-@pytest.mark.parametrize("calls,period,key", [
-    ([(1.0 - 5e-10, 1.0 - 5e-10), (1.0, 1.0)], 1.0, 1.0),                          # r 1 - 5e-10, then 1
-    ([(2000.0 - 1e-6, 2000.0 - 1e-6), (2000.0, 2000.0)], 1.0, 2000.0),              # 1e-6 s apart at 2000
-    ([(1.0 - 5e-10, 1.0 - 5e-10), (1.0, 1.0), (1.0 + 1e-12, 1.0 + 1e-12)], 1.0, 1.0),
-    ([(0.6 * (1.0 - 3e-10), 7.6), (0.6, 7.6 + 1e-10), (0.6 * (1.0 + 4e-10), 7.6 + 2e-10)], 0.6, 7.6),
+@pytest.mark.parametrize("calls,period,key0,key", [
+    ([(1.0 - 5e-10, 1.0 - 5e-10), (1.0, 1.0)], 1.0, 0.0, 1.0),                     # r 1 - 5e-10, then 1
+    ([(2000.0 - 1e-6, 2000.0 - 1e-6), (2000.0, 2000.0)], 1.0, 1999.0, 2000.0),      # 1e-6 s apart at 2000
+    ([(1.0 - 5e-10, 1.0 - 5e-10), (1.0, 1.0), (1.0 + 1e-12, 1.0 + 1e-12)], 1.0, 0.0, 1.0),
+    ([(0.6 * (1.0 - 3e-10), 7.6), (0.6, 7.6 + 1e-10), (0.6 * (1.0 + 4e-10), 7.6 + 2e-10)], 0.6, 7.0, 7.6),
 ])
-def test_a_multiple_met_by_several_starts_is_counted_once(calls, period, key):
+def test_a_multiple_met_by_several_starts_is_counted_once(calls, period, key0, key):
     """Starts within the tolerance of one multiple (a burst of tiny
     increments at it, or the drift of a long analysis): the first counts it
     and keeps its total time in slot 14 (the total time less the step time
     plus the multiple); the others find it there."""
-    out = run_calls(calls, period)
+    out = run_calls(calls, period, key=key0)
     assert [c for c, _ in out] == [3.0] * len(calls)
     assert out[-1][1] == pytest.approx(key, rel=1e-9)
 
@@ -573,6 +682,194 @@ def test_a_step_whose_last_increment_starts_within_the_tolerance_of_its_end():
     sv, counter = cycle_run(None, p, steps=[first, second], trace=True)
     assert counter[3 * n] == 4.0 and counter[3 * n + 1] == 4.0    # the tiny last increment counted period 3
     assert sv[19] == 6.0 == cycle_run(np.arange(6 * n + 1) * p / n, p)[19]
+
+
+def host_run(steps, period, unit=1, summed=False, algo=1, strain=None, record=None, first=1, total=Fr(0)):
+    """A host's history: `steps` lists each step's increment starts from step
+    time 0 to the step's end (exact fractions of the period); the times go
+    in as `unit` (the period in that unit), exact or with the step time
+    summed increment by increment in floats; a restarted job passes its
+    `record`, `first` step and `total` time (in periods).  The calls (exact
+    step and total times) and the record after each call."""
+    p = Fr(period) * Fr(unit)
+    nsteps = first - 1 + len(steps)
+    sd.cycleprops = F(np.column_stack([cycle_column(algo=algo, period=float(p), tcalc=float(50 * p))] * nsteps))
+    _taviro.jobdata.nsteps = nsteps
+    total = total * p
+    calls, records, sv, ftotal, kinc = [], [], record, float(total), 1
+    for step, ts in enumerate(steps, start=first):
+        ts = [Fr(t) * p for t in ts]
+        fstep = 0.0
+        for a, b in zip(ts[:-1], ts[1:]):
+            t1 = fstep if summed else float(a)
+            t2 = ftotal if summed else float(total)
+            e = np.zeros(6) if strain is None else strain(a / p)
+            sv = umat(e, np.zeros(6), statev=sv, kinc=kinc, time=(t1, t2), dtime=float(b - a), step=step)[1]
+            calls.append((a, total))
+            records.append(sv.copy())
+            total += b - a
+            fstep += float(b - a)
+            ftotal += float(b - a)
+            kinc += 1
+    assert int(eh.errstat) == 0
+    return calls, np.array(records)
+
+
+def check_counts(steps, period=1, unit=1, summed=False):
+    """The counter (slot 20) after every call against the count in exact
+    fractions; the counter at the end."""
+    calls, rec = host_run(steps, period, unit, summed)
+    want = 1 + np.cumsum(exact_counts(calls, Fr(period) * Fr(unit)))
+    np.testing.assert_array_equal(rec[:, 19], want)
+    return rec[-1, 19]
+
+
+def decimals(*xs):
+    return [Fr(str(x)) for x in xs]
+
+
+HISTORIES = {   # increment starts of each step, in periods, then the step's end
+    "passed multiples": ([decimals(0, 0.6, 2.4, 2.9, 3)], 3),
+    "a jump over three": ([decimals(0, 0.5, 3.5, *np.round(np.arange(3.6, 4.95, 0.1), 1), 5)], 5),
+    "a burst at the job start": ([decimals(0, 1e-12, 2e-12, 3e-12, *np.round(np.arange(0.05, 0.96, 0.05), 2), 1)], 1),
+    "998 periods at once": ([decimals(0, 1.5, 999.5, 1000)], 1000),
+    "uneven increments": ([decimals(0, 1.13, 4.06, 5.12, 6)], 6),
+    "a later step": ([decimals(0, 0.5, 1), decimals(0, 0.7, 1.4, 2.1, 2.2, 3)], 4),
+    "three steps": ([decimals(0, 0.4, 1.3, 2), decimals(0, 0.9, 2.7, 3), decimals(0, 0.25, 1.75, 2.5)], 7),
+}
+
+
+@pytest.mark.parametrize("name", HISTORIES)
+@pytest.mark.parametrize("unit", [1, Fr(1, 1000), 3600], ids=["s", "ms", "h"])
+@pytest.mark.parametrize("summed", [False, True], ids=["exact", "summed"])
+def test_every_multiple_reached_counts_once(name, unit, summed):
+    """Every multiple an increment start has reached counts there, once, and
+    the job's start does not (the counter, slot 20, starts at 1; the
+    multiple that ends a step counts at the next call, here the next step's
+    start)."""
+    steps, counter = HISTORIES[name]
+    assert check_counts(steps, Fr(7, 10), unit, summed) == counter
+
+
+@pytest.mark.parametrize("seed", range(12))
+@pytest.mark.parametrize("unit", [1, Fr(1, 1000), Fr(1, 3600)], ids=["s", "ms", "h"])
+def test_random_histories_count_as_the_exact_fractions(seed, unit):
+    """Random increments of 0.01 to 5 periods in one to three steps, times
+    exact and summed, the period 0.37 s in s, ms or h: the counter after
+    every call is that of the count in fractions."""
+    rng = np.random.default_rng(seed)
+    steps = []
+    for _ in range(rng.integers(1, 4)):
+        ts = [Fr(0)]
+        for _ in range(rng.integers(5, 30)):
+            ts.append(ts[-1] + Fr(int(rng.integers(10, 5001)), 1000))
+        steps.append(ts)
+    for summed in (False, True):
+        check_counts(steps, Fr(37, 100), unit, summed)
+
+
+def test_a_cutback_over_a_multiple_counts_it_once():
+    """An increment over the multiple 2 fails and is cut back: the host
+    calls again from the record at the increment's start; the counts are
+    those of the history without the failed attempt."""
+    sd.cycleprops = F(cycle_column(algo=1, period=1.0)[:, None])
+    sv = None
+    for kinc, t in enumerate([0.0, 0.6, 1.7], start=1):
+        sv = umat(np.zeros(6), np.zeros(6), statev=sv, kinc=kinc, time=(t, t))[1]
+    start = sv.copy()
+    umat(np.zeros(6), np.zeros(6), statev=sv.copy(), kinc=4, time=(1.7, 1.7))   # the attempt to 3.2 fails
+    sv = start
+    for kinc, t in enumerate([1.7, 2.2, 2.9, 3.4], start=4):                     # halved, then on
+        sv = umat(np.zeros(6), np.zeros(6), statev=sv, kinc=kinc, time=(t, t))[1]
+    calls = [(Fr(str(t)), Fr(str(t))) for t in [0.0, 0.6, 1.7, 2.2, 2.9, 3.4]]
+    assert sv[19] == 1 + sum(exact_counts(calls, Fr(1))) == 4.0
+
+
+def test_a_restart_at_a_step_start_continues_the_count():
+    """A job restarted at the start of its second step (the record as the
+    first step left it) counts as the job run through."""
+    steps = [decimals(0, 0.4, 1.3, 2.6, 3), decimals(0, 0.9, 2.7, 3)]
+    _, through = host_run(steps, 1)
+    _, first = host_run(steps[:1], 1)
+    calls, rest = host_run(steps[1:], 1, record=first[-1], first=2, total=steps[0][-1])
+    np.testing.assert_array_equal(rest[-1], through[-1])
+    assert rest[-1][19] == 6.0
+    # a record written before slot 14 was kept (slot 14 = 0, counter > 1)
+    # recounts the multiples of its step that were counted before
+    old = first[-1].copy()
+    old[13] = 0.0
+    sd.cycleprops = F(np.column_stack([cycle_column(algo=1, period=1.0)] * 2))
+    sv = umat(np.zeros(6), np.zeros(6), statev=old, kinc=9, time=(2.7, 2.7), step=1)[1]
+    assert sv[19] == first[-1][19] + 2.0
+
+
+@pytest.mark.parametrize("algo", [1, 2, 4])
+def test_each_cycle_of_a_call_passing_several_works_as_its_own_increment(algo):
+    """Increments that pass several multiples: per cycle the life of the
+    call's extremes with the jump of the cycle number it starts from, and
+    for algorithms 1 and 2 the jump of `fatigue.cyclecount` at the step time
+    of its multiple (the last at the call's time): against the closed form
+    life = min(1, life0 + sum of the jumps over nf) replayed with the
+    library's life and jump routines, at every call.  The counter, cycle
+    number and jump (where the jump does not read the time) are those of
+    the same history cut at the multiples."""
+    strain = lambda r: np.array([0.004 + 0.003 * np.sin(2.3 * float(r)), -0.001, -0.001, 0.0, 0.0, 0.0])
+    coarse = [decimals(0, 0.3, 3.5, 7.25, 12.5, 13)]
+    calls, rec = host_run(coarse, 1, algo=algo, strain=strain)
+    *_, aw, ew = rs.getresinproperties(ISO, TEMP, 0)
+    life, lo, hi, counter, prev = 0.0, np.inf, -np.inf, 1.0, np.zeros(22)
+    prev[0] = 1.0
+    for (t1, _), sv in zip(calls, rec):
+        eq = sv[21] / sv[15]
+        lo, hi = min(lo, eq), max(hi, eq)
+        n, njimp = prev[0], prev[8]                   # as the call reads the record
+        dn = 1.0 if n == 1.0 else njimp
+        for k in range(int(counter), int(sv[19])):
+            nf, step = np.array(0.0), np.array(0.0)
+            fat.getfatiguelife(lo, hi, aw, ew, 0.0, 1.0, nf, step, 0)   # nf of the cycle's extremes
+            life = min(1.0, life + float(np.float32(dn)) / float(nf))
+            if algo <= 3:
+                njimp, n = fat.cyclecount(n, 1e7, float(k) if k < sv[19] - 1 else float(t1), 50.0, 1.0, 10.0,
+                                          1e6, 0.0, 50, 0, 1, 1, algo, 1)
+                dn = 1.0 if n == 1.0 else njimp
+        if sv[19] > counter:
+            lo, hi, counter = np.inf, -np.inf, sv[19]
+            assert sv[12] == float(nf)
+            if algo <= 3:
+                assert (sv[0], sv[8]) == (n, njimp)
+        assert sv[5] == pytest.approx(life, rel=1e-12, abs=0.0)
+        prev = sv
+    assert counter == 13.0 and 0.0 < life < 1.0
+    cut = [decimals(0, 0.3, 1, 2, 3, 3.5, 4, 5, 6, 7, 7.25, 8, 9, 10, 11, 12, 12.5, 13)]
+    _, whole = host_run(cut, 1, algo=algo, strain=lambda r: strain(0))
+    _, held = host_run(coarse, 1, algo=algo, strain=lambda r: strain(0))
+    # (algorithm 2 reads the time: its last jump of a call is at the call's
+    # time, not at the multiple)
+    for slot in (1, 9, 20) if algo != 2 else (20,):
+        assert held[-1][slot - 1] == whole[-1][slot - 1]
+
+
+@pytest.mark.parametrize("per_cycle", [1, 2, 4])
+@pytest.mark.parametrize("unit", [1, Fr(1, 1000), Fr(1, 3600)], ids=["s", "ms", "h"])
+@pytest.mark.parametrize("summed", [False, True], ids=["exact", "summed"])
+def test_global_jump_window_in_exact_fractions(per_cycle, unit, summed):
+    """The global jump (slot 21) after every call against the window in
+    fractions: r = step time / period above counter - 1 and at most the
+    counter (after the call's count), the counter not yet jumped, total
+    time not 0; never in a later step.  One increment per cycle never
+    jumps, in any unit and with summed times."""
+    p = Fr(7, 10)
+    steps = [[Fr(k, per_cycle) for k in range(45 * per_cycle + 1)], [Fr(k, 2) for k in range(9)]]
+    calls, rec = host_run(steps, p, unit, summed, algo=4)
+    counts = 1 + np.cumsum(exact_counts(calls, p * Fr(unit)))
+    jumps, want = 0, []
+    for (t1, t2), c, step in zip(calls, counts, [1] * (len(steps[0]) - 1) + [2] * (len(steps[1]) - 1)):
+        r = t1 / (p * Fr(unit))
+        if c - 1 < r <= c and c != jumps and t2 != 0:
+            jumps += 1
+        want.append(jumps)
+    np.testing.assert_array_equal(rec[:, 20], want)
+    assert want[-1] == (0 if per_cycle == 1 else 45)
 
 
 def test_completed_cycle_adds_fatigue_life_and_jumps():
@@ -620,7 +917,7 @@ def test_fatigue_tag_without_step_switch_runs_the_cycle_path_with_stepflag_0():
 def test_global_cycle_jump_with_dnf():
     sd.cycleprops = F(cycle_column(algo=4, maxcycle=1e9)[:, None])
     sd.dnf = 41.6
-    sv0 = cycle_state(4.0, n=7.0, njimp=3.0)
+    sv0 = cycle_state(4.0, n=7.0, njimp=3.0, key=3.0)
     sv0[20] = 1.0
     # r = 3.5 lies in [3, 4]; 3.5 is not a completed cycle
     sv = umat(np.zeros(6), np.zeros(6), statev=sv0, kinc=5, time=(3.5, 3.5))[1]
@@ -816,6 +1113,21 @@ def test_usermat_runs_the_cycle_path_by_the_step_switch():
     assert sv[19] == 4.0 and sv[0] == 32.0
 
 
+def test_usermat_counts_every_multiple_on_the_step_time():
+    """The USERMAT adapter passes the largest double as the total time: the
+    count runs on the step time, each multiple once (the count in fractions
+    with the step time as the total time)."""
+    sd.cycleprops = F(cycle_column(algo=1, period=0.7)[:, None])
+    starts = decimals(0, 0.3, 0.7, 0.9, 2.2, 2.8, 3.5, 3.6, 6.4)
+    u, counters = np.zeros(22), []
+    for t in starts:
+        u = usermat(np.zeros(6), u, np.zeros(6), np.zeros(6), time=float(t))[1]
+        counters.append(u[19])
+    assert int(eh.errstat) == 0
+    np.testing.assert_array_equal(counters, 1 + np.cumsum(exact_counts([(t, t) for t in starts], Fr(7, 10))))
+    assert counters[-1] == 10.0
+
+
 @pytest.mark.parametrize("n", [3, 5])
 def test_other_component_counts_are_refused(n):
     stress = np.arange(1.0, n + 1)
@@ -937,7 +1249,8 @@ def test_edebug_0_watches_no_element(capfd, name):
 def test_debug_lines_of_the_cycle_path(capfd, t1):
     _taviro.debugdata.edebug = 5
     sd.cycleprops = F(cycle_column(algo=1, njmin=25.0)[:, None])
-    umat(np.zeros(6), np.zeros(6), statev=cycle_state(3.0, n=7.0, njimp=4.0), kinc=5, time=(t1, t1))
+    key = 1.0 if t1 == 2.0 else 2.0       # 2.0 is a new multiple; at 2.7 it has been counted
+    umat(np.zeros(6), np.zeros(6), statev=cycle_state(3.0, n=7.0, njimp=4.0, key=key), kinc=5, time=(t1, t1))
     out = capfd.readouterr().out.splitlines()
     _taviro.debugdata.edebug = 0
     labels = [ln.split("  ")[0].strip() for ln in out]

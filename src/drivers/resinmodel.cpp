@@ -28,7 +28,6 @@ namespace {
 constexpr double kHuge = std::numeric_limits<double>::max();
 constexpr int kResinStates = 22;   // state variables the record needs
 constexpr double kDelta = 1e-6;    // perturbation of the numerical tangent
-constexpr double kJumpTol = 1e-15; // window tolerance of the global cycle jump
 constexpr int kCycleRows = 10;     // rows of a step column the cycle path reads
 
 // Nearest integer with halves away from zero, saturated to the 64-bit range
@@ -90,7 +89,7 @@ struct Point {
   int nprops8 = 8;            // length of peprops (12 for model 7)
   double stran[6] = {}, dstran[6] = {}, endstran[6] = {};
   double stress[6] = {}, oldstress[6] = {};
-  double ddsdde[36] = {}, oldddsdde[36] = {};
+  double ddsdde[36] = {};
   double peprops[12] = {}, degpeprops[12] = {};
   double psprops[9] = {}, degpsprops[9] = {};
   double de[6] = {1, 1, 1, 1, 1, 1}, df[9] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
@@ -151,6 +150,43 @@ void stress_by_law(Point& p, const double* eprops) {
   }
 }
 
+// The whole multiples k0 to kmax of the load period that an increment start
+// at step time t1 and total time t2 completes (none when k0 > kmax): every
+// multiple the step has reached, kP with k up to kmax = floor(r + tol(r)),
+// r = t1 / period, whose total time M = t2 - t1 + kP lies above its
+// tolerance tol = 1e-9 max(1, |M / period|) period and above `key` (the
+// total time of the last counted multiple, 0 before any) by more than
+// that.  Neither side depends on the time unit or on the increment size;
+// found from the key in closed form (one call may pass many periods), with
+// the last steps of k tested as written.
+void uncounted_multiples(double t1, double t2, double period, double key, double& k0, double& kmax) {
+  k0 = 1.0;
+  kmax = 0.0;
+  const double r = t1 / period;
+  if (t2 == 0.0 || !std::isfinite(r) || !std::isfinite(t2)) return;
+  const double top = std::floor(r + fatigue::kPeriodTol * std::max(1.0, std::abs(r)));
+  if (top < 0.0 || top >= 0x1p52) return;
+  const double t0 = t2 - t1;
+  auto counts = [&](double k) {
+    const double m = t0 + k * period;
+    const double tol = fatigue::kPeriodTol * std::max(1.0, std::abs(m / period)) * period;
+    return m > tol && (key == 0.0 || m - key > tol);
+  };
+  // The first k above both marks (M above 1e-9 P, and above the key by 1e-9
+  // max(P, M)), then at most a few steps to the exact test.
+  const double tiny = fatigue::kPeriodTol * period;
+  const double above = key == 0.0 ? tiny : std::max(key + tiny, key / (1.0 - fatigue::kPeriodTol));
+  double k = std::ceil((above - t0) / period);
+  if (!(k >= 0.0)) k = 0.0;
+  if (k > top + 1.0) k = top + 1.0;
+  for (int i = 0; i < 4 && k > 0.0 && counts(k - 1.0); ++i) k -= 1.0;
+  for (int i = 0; i < 4 && k <= top && !counts(k); ++i) k += 1.0;
+  if (k <= top && counts(k) && (k == 0.0 || !counts(k - 1.0))) {
+    k0 = k;
+    kmax = top;
+  }
+}
+
 // Viscously regularised sudden degradation of model 7 on the isotropic
 // basis; entries 7 to 12 become nu.
 void degrade_model7_viscous(Point& p, double* sv, const double* nm, double eta, double dtime) {
@@ -205,7 +241,6 @@ void umat_resin(double* spannung, double* statev, double* tangente, double& /*ss
     p.oldstress[i] = p.stress[i];
     p.endstran[i] = p.stran[i] + p.dstran[i];
   }
-  for (int k = 0; k < 36; ++k) p.oldddsdde[k] = p.ddsdde[k];
 
   const auto& reg = materialdata::regularization;
   const double reg1 = reg.allocated() && reg.size() >= 1 ? reg.data()[0] : 0.0;
@@ -479,12 +514,12 @@ void umat_resin(double* spannung, double* statev, double* tangente, double& /*ss
     if (dbg) dline("DDSDDE", p.ddsdde, 36);
   }
 
-  // Strain energy with the old and the new tangent.
+  // Work of the stress over the increment, by the trapezoid of the stress
+  // the host passes in and the new one: exact for a linear law, and the
+  // dissipation of the plastic and damaged models included.  The tangent
+  // on entry is not read (a host promises the stress, not the tangent).
   double energy = 0.0;
-  for (int j = 0; j < 6; ++j)
-    for (int i = 0; i < 6; ++i)
-      energy += p.dstran[j] * (0.5 * p.stran[i] * p.oldddsdde[j * 6 + i] +
-                               0.5 * (p.stran[i] + p.dstran[i]) * p.ddsdde[j * 6 + i]);
+  for (int i = 0; i < 6; ++i) energy += 0.5 * (p.oldstress[i] + p.stress[i]) * p.dstran[i];
   sv[10] += energy;
 
   // Load-cycle path.
@@ -501,21 +536,16 @@ void umat_resin(double* spannung, double* statev, double* tangente, double& /*ss
       const double time_calc = cp(5, step);
       const int ncycles = nint32(cp(5, step) / cp(4, step));
       const double maxcycle = cp(10, step);
-      // The step time in periods and its distance from the nearest whole
-      // period, tested relative to r: a multiple is hit whatever the
-      // increment size and the time unit, also after step time summed up
-      // increment by increment has drifted.
+      // The step time in periods, and the whole multiples of the period that
+      // this increment start has reached and that are not counted yet
+      // (k0 to kmax; none when k0 > kmax).
       const double r = time[0] / time_period;
       const double off = r - std::round(r);
-      const bool multiple = fatigue::OnPeriodMultiple(r);
-      // The multiple a count would take, as a total time free of the step
-      // restart (slot 14 keeps that of the last count, 0 before any): a
-      // multiple is counted once, also when several increments start within
-      // the tolerance of it.
-      const double k = multiple ? std::round(r) : std::floor(r);
-      const double key = time[1] - time[0] + k * time_period;
-      const double key_tol = fatigue::kPeriodTol * std::max(1.0, std::abs(key / time_period)) * time_period;
-      const bool counted = sv[14] != 0.0 && std::abs(key - sv[14]) <= key_tol;
+      // The USERMAT adapter has no total time and passes the largest double
+      // for it: the step time is then the only clock.
+      const double total = time[1] == kHuge ? time[0] : time[1];
+      double k0 = 1.0, kmax = 0.0;
+      uncounted_multiples(time[0], total, time_period, sv[14], k0, kmax);
       if (dbg) {
         fortio::print("fatigue starts");
         fortio::print("Step", step);
@@ -526,21 +556,48 @@ void umat_resin(double* spannung, double* statev, double* tangente, double& /*ss
         fortio::print("(time(1)/Time_period) .GE. STATEV(20) ", r >= sv[20]);
         fortio::print("(time(1)/Time_period) - STATEV(20) ", r - sv[20]);
       }
-      if ((multiple || r >= sv[20] - fatigue::kPeriodTol) && time[1] != 0.0 && !counted) {
-        if (dbg) fortio::print("Cycle completed");
-        sv[20] += 1.0;
-        sv[14] = key;
-        double nf = 0.0;
-        fatigue::GetFatigueLife(sv[19], sv[8], p.a_woehler, p.exp_woehler, 0.0, njimp, nf, p.life, noel);
-        sv[13] = nf;
-        if (dbg) {
-          fortio::print("So", sv[8]);
-          fortio::print("Su", sv[19]);
-          fortio::print("Nf", nf);
-          fortio::print("life", p.life);
-          fortio::print("Cycle", sv[1]);
-          fortio::print("dn", njimp);
+      if (k0 <= kmax) {
+        // Each multiple is one completed cycle, worked as in an increment of
+        // its own: the counter and the life of the cycle's extremes with the
+        // jump of the cycle number it starts from; then, for algorithms 1 to
+        // 3, the cycle number and the jump at the step time of its multiple
+        // (the last cycle's after the degradation, at this call's time).
+        // Once a cycle changes nothing but the counter (possible where the
+        // jump does not depend on the time), the rest are counted only.
+        const double cycles = kmax - k0 + 1.0;
+        const bool timed = stepflag == 1 && (jumpalgo == 2 || jumpalgo == 3);
+        auto cycle_count = [&](double t) {
+          fatigue::CycleCount(njimp, ncyc, maxcycle, t, time_calc, time_period, njimp_min, njimp_max, njimp_zul,
+                              ncycles, nmaxcycles, step, jobdata::nsteps, jumpalgo, stepflag);
+          sv[1] = ncyc;
+          sv[9] = njimp;
+        };
+        sv[14] = total - time[0] + kmax * time_period;
+        double nf = sv[13];
+        for (double c = 0.0; c < cycles; c += 1.0) {
+          const double life0 = p.life, nf0 = nf, n0 = ncyc, njimp0 = njimp;
+          if (c > 0.0 && jumpalgo <= 3) {
+            cycle_count((k0 + c - 1.0) * time_period);
+            if (ncyc == 1.0) njimp = 1.0;  // as the next increment reads the record
+          }
+          if (dbg) fortio::print("Cycle completed");
+          sv[20] += 1.0;
+          nf = 0.0;
+          fatigue::GetFatigueLife(sv[19], sv[8], p.a_woehler, p.exp_woehler, 0.0, njimp, nf, p.life, noel);
+          if (dbg) {
+            fortio::print("So", sv[8]);
+            fortio::print("Su", sv[19]);
+            fortio::print("Nf", nf);
+            fortio::print("life", p.life);
+            fortio::print("Cycle", sv[1]);
+            fortio::print("dn", njimp);
+          }
+          if (c > 0.0 && !timed && p.life == life0 && nf == nf0 && ncyc == n0 && njimp == njimp0) {
+            sv[20] += cycles - c - 1.0;
+            break;
+          }
         }
+        sv[13] = nf;
         if (modelid < 7) {
           degradation::IsotropicDegradation(p.peprops, failure_value(p), p.life, p.degr, p.degpeprops);
         } else if (p.life == 1.0) {
@@ -557,12 +614,7 @@ void umat_resin(double* spannung, double* statev, double* tangente, double& /*ss
           sv[12] = (1.0 - p.life) * nf;
         }
         if (dbg) fortio::print("statev(12)", sv[12]);
-        if (jumpalgo <= 3) {
-          fatigue::CycleCount(njimp, ncyc, maxcycle, time[0], time_calc, time_period, njimp_min, njimp_max,
-                              njimp_zul, ncycles, nmaxcycles, step, jobdata::nsteps, jumpalgo, stepflag);
-          sv[1] = ncyc;
-          sv[9] = njimp;
-        }
+        if (jumpalgo <= 3) cycle_count(time[0]);
         sv[8] = -kHuge;
         sv[19] = kHuge;
       }
@@ -572,7 +624,10 @@ void umat_resin(double* spannung, double* statev, double* tangente, double& /*ss
         fortio::print("statev(21)", sv[21]);
         fortio::print("statev(20)-1", sv[20] - 1.0);
       }
-      if (r - (sv[20] - 1.0) >= kJumpTol && r - sv[20] <= kJumpTol && sv[20] != sv[21] && time[1] != 0.0) {
+      // Global jump: at most once per call, while r lies in the window from
+      // the counter less one to the counter, tested relative to r.
+      const double wtol = fatigue::kPeriodTol * std::max(1.0, std::abs(r));
+      if (r > sv[20] - 1.0 + wtol && r <= sv[20] + wtol && sv[20] != sv[21] && time[1] != 0.0) {
         if (dbg) {
           fortio::print("get global cycle jump");
           fortio::print("dnf", shokriehdata::dnf);

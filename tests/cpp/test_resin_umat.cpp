@@ -144,23 +144,47 @@ TEST(a_short_record_is_left_alone) {
   CHECK(stress[0] == 1.0 && stress[5] == 6.0);
 }
 
-TEST(strain_energy_uses_the_incoming_and_the_new_tangent) {
+TEST(strain_energy_does_not_read_the_tangent_on_entry) {
+  // Whatever the host leaves in the tangent array (zeros, NaN, huge values,
+  // the previous call's tangent, garbage), every model returns the same
+  // stress, tangent and record, and slot 10 grows by the trapezoid of the
+  // stress passed in and the new one.
   tables();
-  materialdata::modelid = 1;
   const double stran[6] = {0.004, -0.001, -0.0015, 0.002, 0.001, -0.0005};
   const double dstran[6] = {0.001, -0.0002, -0.0003, 0.0004, 0.0, 0.0002};
   const double time[2] = {0.25, 0.25};
-  Call c;
-  double old[36];
-  for (int k = 0; k < 36; ++k) old[k] = c.ddsdde[k] = 100.0 + 7.0 * k;
-  c.statev[0] = 1.0;
-  c.statev[9] = 2.5;
-  c.run(stran, dstran, time, kIso, 21, 3);
-  double expected = 2.5;
-  for (int j = 0; j < 6; ++j)
-    for (int i = 0; i < 6; ++i)
-      expected += dstran[j] * (0.5 * stran[i] * old[j * 6 + i] + 0.5 * (stran[i] + dstran[i]) * c.ddsdde[j * 6 + i]);
-  CHECK_NEAR(c.statev[9], expected, 1e-12 * std::fabs(expected));
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (int model = 0; model <= 7; ++model) {
+    materialdata::modelid = model;
+    const double* props = model == 0 || model == 4 ? kPlast : kIso;
+    const int nprops = model == 0 || model == 4 ? 25 : 21;
+    Call first;
+    first.run(stran, dstran, time, props, nprops, 1);  // a previous call's tangent
+    Call ref;
+    for (int variant = 0; variant < 5; ++variant) {
+      Call c;
+      for (int k = 0; k < 6; ++k) c.stress[k] = 10.0 * (k + 1) - 25.0;
+      c.statev[0] = 1.0;
+      c.statev[9] = 2.5;
+      for (int k = 0; k < 36; ++k)
+        c.ddsdde[k] = variant == 0 ? 0.0 : variant == 1 ? nan : variant == 2 ? 1e30 : variant == 3 ? first.ddsdde[k]
+                                                                                               : 1e5 * std::sin(7.0 * k);
+      const double in[6] = {c.stress[0], c.stress[1], c.stress[2], c.stress[3], c.stress[4], c.stress[5]};
+      reset();
+      c.run(stran, dstran, time, props, nprops, 3);
+      CHECK(errorhandling::errstat == 0);
+      double work = 0.0;
+      for (int i = 0; i < 6; ++i) work += 0.5 * (in[i] + c.stress[i]) * dstran[i];
+      CHECK(c.statev[9] == 2.5 + work);
+      if (variant == 0) {
+        ref = c;
+        continue;
+      }
+      for (int k = 0; k < 6; ++k) CHECK(c.stress[k] == ref.stress[k]);
+      for (int k = 0; k < 36; ++k) CHECK(c.ddsdde[k] == ref.ddsdde[k]);
+      for (int k = 0; k < 22; ++k) CHECK(c.statev[k] == ref.statev[k]);
+    }
+  }
 }
 
 TEST(model4_energy_along_an_elastic_path_is_half_stress_times_strain) {
