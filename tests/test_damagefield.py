@@ -574,7 +574,9 @@ def test_element_positions_follow_the_element_list_through_a_job(tmp_path):
     assert el_register([1, 2, 3, 4], 999, 19) == 20      # the element registration writes position 20
     lst.labels[19] = 999
     lst.check(probes(999))
-    lst.set(rng.permutation(10**9)[:80] + 7)              # sparse labels, another length
+    sparse = rng.integers(-2**31, 2**31, size=80)         # sparse labels, another length
+    sparse[50:60] = sparse[10:20]                          # listed twice
+    lst.set(sparse)
     lst.check(probes())
     lst.set(lst.labels[::-1])                             # the same length and storage size, new order
     lst.check(probes())

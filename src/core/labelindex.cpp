@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
-#include <utility>
 #include <vector>
 
 #include "core/state.hpp"
@@ -13,12 +12,18 @@ namespace taviro::elementdata::labelindex {
 namespace {
 
 struct Index {
-  // Dense form: first[label - base] is the position (0 = not listed);
-  // sparse form: (label, position) pairs sorted by label, one per label.
+  // Dense form: slot[label - base] is the label's position (0: not listed).
+  // Sparse form: an open-addressing hash table of (label, position) with
+  // linear probing; a position of 0 marks an empty entry.
   bool dense = true;
   std::int64_t base = 0;
-  std::vector<int> first;
-  std::vector<std::pair<int, index_t>> pairs;
+  std::vector<int> slot;
+  struct Entry {
+    int label;
+    int position;
+  };
+  std::vector<Entry> table;
+  int shift = 64;
 
   // What the index was built from.
   bool valid = false;
@@ -27,6 +32,12 @@ struct Index {
   int nelem = 0;
   std::uint64_t exposures = 0;
   std::uint64_t generation = 0;
+
+  std::size_t home(int label) const {
+    // Fibonacci hashing: the top bits of the label times 2^64 / golden ratio.
+    return static_cast<std::size_t>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(label)) *
+                                     0x9E3779B97F4A7C15ull) >> shift);
+  }
 };
 
 std::uint64_t g_generation = 1;
@@ -49,30 +60,35 @@ index_t scan(int label) {
 }
 
 void rebuild(Index& s) {
+  // Positions fit an int: the list covers at most nelem entries.
   const index_t n = covered();
   const int* l = elemlist.data();
-  s.first.clear();
-  s.pairs.clear();
+  s.slot.clear();
+  s.table.clear();
+  s.dense = true;
+  s.base = 0;
   if (n > 0) {
     const auto [lo, hi] = std::minmax_element(l, l + n);
     const std::int64_t range = static_cast<std::int64_t>(*hi) - *lo + 1;
-    s.dense = range <= 2 * n + 1024;
+    s.dense = range <= 4 * n + 1024;  // no more memory than the hash table
     if (s.dense) {
       s.base = *lo;
-      s.first.assign(static_cast<std::size_t>(range), 0);
+      s.slot.assign(static_cast<std::size_t>(range), 0);
       for (index_t i = n; i >= 1; --i)  // the first position wins
-        s.first[static_cast<std::size_t>(l[i - 1] - s.base)] = static_cast<int>(i);
+        s.slot[static_cast<std::size_t>(l[i - 1] - s.base)] = static_cast<int>(i);
     } else {
-      s.pairs.reserve(static_cast<std::size_t>(n));
-      for (index_t i = 1; i <= n; ++i) s.pairs.emplace_back(l[i - 1], i);
-      std::sort(s.pairs.begin(), s.pairs.end());  // by label, then position
-      s.pairs.erase(std::unique(s.pairs.begin(), s.pairs.end(),
-                                [](const auto& a, const auto& b) { return a.first == b.first; }),
-                    s.pairs.end());
+      int bits = 1;
+      while ((index_t{1} << bits) < 2 * n) ++bits;  // at most half full
+      s.shift = 64 - bits;
+      const std::size_t mask = (std::size_t{1} << bits) - 1;
+      s.table.assign(std::size_t{1} << bits, Index::Entry{0, 0});
+      for (index_t i = 1; i <= n; ++i) {
+        const int label = l[i - 1];
+        std::size_t h = s.home(label);
+        while (s.table[h].position != 0 && s.table[h].label != label) h = (h + 1) & mask;
+        if (s.table[h].position == 0) s.table[h] = Index::Entry{label, static_cast<int>(i)};  // the first wins
+      }
     }
-  } else {
-    s.dense = true;
-    s.base = 0;
   }
   s.block = elemlist.block();
   s.extent = elemlist.extent(1);
@@ -85,12 +101,16 @@ void rebuild(Index& s) {
 index_t find(const Index& s, int label) {
   if (s.dense) {
     const std::int64_t d = static_cast<std::int64_t>(label) - s.base;
-    if (d < 0 || d >= static_cast<std::int64_t>(s.first.size())) return -1;
-    const index_t p = s.first[static_cast<std::size_t>(d)];
+    if (d < 0 || d >= static_cast<std::int64_t>(s.slot.size())) return -1;
+    const int p = s.slot[static_cast<std::size_t>(d)];
     return p > 0 ? p : -1;
   }
-  auto it = std::lower_bound(s.pairs.begin(), s.pairs.end(), std::pair<int, index_t>(label, 0));
-  return it != s.pairs.end() && it->first == label ? it->second : -1;
+  const std::size_t mask = s.table.size() - 1;
+  for (std::size_t h = s.home(label);; h = (h + 1) & mask) {
+    const Index::Entry& e = s.table[h];
+    if (e.position == 0) return -1;
+    if (e.label == label) return e.position;
+  }
 }
 
 }  // namespace

@@ -10,9 +10,9 @@
 // A position found is checked against the list before it is returned (and
 // the index rebuilt when the list no longer holds the label there).
 //
-// Lookups cost a table access (dense labels) or a binary search (sparse
+// Lookups cost a table access (dense labels) or a hash-table probe (sparse
 // ones), independent of the model size; a rebuild costs one pass over the
-// list and a sort.  Process-wide and unsynchronised, like the tables.
+// list.  Process-wide and unsynchronised, like the tables.
 #pragma once
 
 #include "core/array.hpp"
