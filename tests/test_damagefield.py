@@ -498,6 +498,111 @@ def test_an_unlisted_element_is_looked_up_again():
     assert slot(s, 23) == 1.0
 
 
+class ElementList:
+    """A mirror of elemlist and nelem kept by the test (reading the table
+    back would hand out a view each time), with the position the damage
+    field must find: the first among the first nelem entries, -1 when
+    absent."""
+
+    def __init__(self, labels, nelem):
+        self.set(labels)
+        self.nelem(nelem)
+
+    def set(self, labels):
+        self.labels = np.array(labels, np.int32)
+        n = len(labels)
+        ed.elemlist = F(self.labels, np.int32)
+        ed.elemkind = F(np.full(n, 10), np.int32)
+        ed.elemnodes = F(np.zeros((8, n)), np.int32)
+        sd.nsectionpoints = F(np.zeros(n), np.int32)
+
+    def nelem(self, n):
+        self.n = n
+        ed.nelem = n
+
+    def position(self, label):
+        hit = np.flatnonzero(self.labels[:max(0, min(self.n, len(self.labels)))] == label)
+        return int(hit[0]) + 1 if hit.size else -1
+
+    def check(self, probes):
+        """Slot 23 of a fresh point in a fatigue step and the section-point
+        count raised at increment 1 of a structural-response step."""
+        raised = np.zeros(len(self.labels), np.int32)
+        for k, label in enumerate(probes):
+            want = self.position(label)
+            _, s = call(record(), kstep=3, noel=int(label))
+            assert slot(s, 23) == want, (label, want)
+            call(record(), kstep=2, kspt=k + 1, noel=int(label))
+            if want > 0:
+                raised[want - 1] = k + 1
+        np.testing.assert_array_equal(sd.nsectionpoints, raised)
+        sd.nsectionpoints[:] = 0
+        assert eh.errstat == 0
+
+
+def test_element_positions_follow_the_element_list_through_a_job(tmp_path):
+    """Positions found for element labels while the list changes within one
+    job: written in place by a script, by a script that keeps its view, by
+    the element registration and by the listing reader, cut short and
+    lengthened by nelem, replaced by a list of another length; labels listed
+    twice, beyond nelem, absent; dense and sparse label sets."""
+    setup(kinds=(0, 2, 1))
+    rng = np.random.default_rng(11)
+    labels = rng.integers(1, 40, size=60)                 # dense, many listed twice
+    lst = ElementList(labels, 45)
+    # Labels just written go first: a stale index would miss them before any
+    # other lookup could reveal the change.
+    probes = lambda *first: np.concatenate([first, lst.labels, [0, -3, 41, 10**9]]).astype(np.int32)
+    lst.check(probes())
+    ed.elemlist[7] = 77                                   # a script writes in place
+    lst.labels[7] = 77
+    lst.check(probes(77))
+    lst.nelem(60)
+    lst.check(probes())
+    lst.nelem(5)
+    lst.check(probes())
+    lst.nelem(-1)
+    lst.check(probes())
+    lst.nelem(50)
+    view = ed.elemlist                                    # kept: writes through it come later
+    lst.check(probes())
+    view[3] = view[49] = 555
+    lst.labels[3] = lst.labels[49] = 555
+    lst.check(probes(555))
+    del view
+    lst.check(probes())
+    assert el_register([1, 2, 3, 4], 999, 19) == 20      # the element registration writes position 20
+    lst.labels[19] = 999
+    lst.check(probes(999))
+    sparse = rng.integers(-2**31, 2**31, size=80)         # sparse labels, another length
+    sparse[50:60] = sparse[10:20]                          # listed twice
+    lst.set(sparse)
+    lst.check(probes())
+    lst.set(lst.labels[::-1])                             # the same length and storage size, new order
+    lst.check(probes())
+
+    # The listing reader fills the existing tables in place.
+    lst.set([1, 2, 3])
+    lst.nelem(3)
+    lst.check([1, 2, 3, 4])
+    grid = [(1, 0.0, 0.0, 0.0), (2, 1.0, 0.0, 0.0), (3, 1.0, 1.0, 0.0), (4, 0.0, 1.0, 0.0)]
+    text = ["                              E L E M E N T   D E F I N I T I O N S", "",
+            " NUMBER  TYPE      PROPERTY   NODES FORMING ELEMENT", ""]
+    text += [f"{lab:8d} S4R      {1:6d}      1      2      3      4" for lab in (3, 9, 1)]
+    text += ["", "                                 N O D E   D E F I N I T I O N S", "",
+             "    NODE NUMBER    COORDINATES", ""]
+    text += [f"{n[0]:10d} " + " ".join(f"{v:14.6E}" for v in n[1:]) for n in grid]
+    (tmp_path / "job.dat").write_text("\n".join(text + ["", "   END OF DATA"]) + "\n")
+    _taviro.iohandling.getabqdatafromfile(str(tmp_path / "job.dat"))
+    assert ed.nelem == 3
+    lst.labels = np.array([3, 9, 1], np.int32)
+    lst.check([9, 1, 2, 3])
+
+
+def el_register(nodes, label, iele):
+    return _taviro.elementhandling.getabqelementconnectivity(F(nodes, np.int32), label, "S4R", iele)
+
+
 @pytest.mark.parametrize("change", ["kspt", "npt", "position", "short_shear"])
 def test_indices_beyond_the_section_tables_record_an_error(change):
     setup(kinds=(0, 1), pf=(0, 1, 0, 0, 0))

@@ -284,14 +284,19 @@ def min_angle(c):
     return min(out)
 
 
-def curvature_rules(k):
+def curvature_rules(k, size):
     """getcurvatures' ordering: the dominant curvature first, the other 0
-    beyond a ratio of 20, both 0 below 1e-6."""
+    beyond a ratio of 20, both 0 when the dominant one times the element's
+    longest edge `size` is below 1e-6."""
     i = 0 if abs(k[0]) > abs(k[1]) else 1
     kd, ko = k[i], k[1 - i]
-    if abs(kd) < 1e-6:
+    if abs(kd) * size < 1e-6:
         return np.zeros(2), None
     return np.array([kd, 0.0 if abs(kd) > 20 * abs(ko) else ko]), 1 - i
+
+
+def longest_edge(on, corners):
+    return max(np.linalg.norm(on[(i + 1) % corners] - on[i]) for i in range(corners))
 
 
 @pytest.mark.parametrize("name", SURFACES)
@@ -318,7 +323,8 @@ def test_curved_triangle_has_the_curvatures_and_principal_direction_at_node_1(na
     for order in CYCLIC + REVERSED:
         on = base[order + [6, 7]]
         k, dirs, kxy, e3 = surface_at(name, on[:3, :2])
-        want, which = curvature_rules(k)
+        size = longest_edge(on, 3)
+        want, which = curvature_rules(k, size)
         for rot, move, scale in ((np.eye(3), np.zeros(3), 1.0), (q, shift, 1.0), (q, shift, 25.4)):
             on_moved = (on @ rot.T + move) * scale
             tcurv, _, kappa = el.getelementtransformation(fortran(on_moved), fortran(np.zeros(7)), 6)
@@ -327,7 +333,7 @@ def test_curved_triangle_has_the_curvatures_and_principal_direction_at_node_1(na
             np.testing.assert_allclose(tcurv @ tcurv.T, np.eye(3), atol=1e-14)
             np.testing.assert_allclose(tcurv[2], rot @ e3, atol=1e-13)
             distinct = which is not None and abs(k[0] / k[1] - 1) > 0.02 if k[1] else which is not None
-            if distinct and abs(kxy) > 1e-5:
+            if distinct and abs(kxy) * size > 1e-5:
                 t = rot @ dirs[which]
                 assert np.linalg.norm(np.cross(tcurv[0], t)) < 1e-10, (order, tcurv[0], t)
 
@@ -501,6 +507,81 @@ def test_cylinder_panel_across_its_first_edge_keeps_its_principal_frame():
     np.testing.assert_allclose(frames[0], [[0, 1, 0], [-1, 0, 0], [0, 0, 1]], atol=1e-14)
     for f in frames[1:]:
         np.testing.assert_array_equal(f, frames[0])
+
+
+QUAD8_PLAN = [(0, 0), (1, 0), (1, 1), (0, 1), (0.5, 0), (1, 0.5), (0.5, 1), (0, 0.5)]
+TRIA6_PLAN = [(0, 0), (1, 0), (0, 1), (0.5, 0), (0.5, 0.5), (0, 0.5)]
+REVERSED_NODES = {8: [0, 3, 2, 1, 7, 6, 5, 4], 6: [0, 2, 1, 5, 4, 3]}
+
+
+def tilted_cylinder_element(radius, tilt, inodes, reverse, edge=0.02):
+    """Global coordinates (inodes, 3), in metres, of an element on a
+    cylinder of the given radius (metres) with its axis along x through
+    (0, 0, -radius): its plan square or right triangle of `edge` metres, its
+    first edge turned by `tilt` from the axis, wrapped onto the surface from
+    the origin (the top line, outward normal +z)."""
+    plan = np.array(QUAD8_PLAN if inodes == 8 else TRIA6_PLAN, float) * edge
+    c, s = np.cos(tilt), np.sin(tilt)
+    along, hoop = c * plan[:, 0] - s * plan[:, 1], s * plan[:, 0] + c * plan[:, 1]
+    phi = hoop / radius
+    on = np.column_stack([along, radius * np.sin(phi), -2.0 * radius * np.sin(phi / 2) ** 2])
+    return on[REVERSED_NODES[inodes]] if reverse else on
+
+
+def stored_frame(on, inodes, tdirect):
+    """tcurvmatrices, elemcurvatures and local nodal coordinates that the
+    job's own steps store for one element: the reference recorded from the
+    point's material directions, the drain, the nodal coordinates and the
+    node reference data."""
+    reset_state()
+    install(np.arange(1, inodes + 1, dtype=np.int32).reshape(inodes, 1),
+            np.array([4 if inodes == 8 else 8], dtype=np.int32))
+    record(1, tdirect=fortran(tdirect), plies=((0.0,),))
+    assert el.getelementreferencedata(1) == (1, 0)
+    nd.nodalcoords = fortran(on.T[:, :, None])
+    assert el.getnodereferencedata() == 0 and eh.errstat == 0
+    return nd.tcurvmatrices[:, :, 0].copy(), ed.elemcurvatures[:, 0].copy(), nd.nodalcoords[:, :, 0].copy()
+
+
+# (radius in m, tilt in rad, principal frame in the first numbering): |kxy|
+# edge lies near tilt * edge / radius, far from 1e-6 on either side.  Measured against 1e-6 per
+# length unit instead, R = 1 m at a tilt of 1e-5 was principal in metres and
+# not in millimetres, and R = 1000 m flat in millimetres in one numbering.
+CYLINDER_TILTS = [(1.0, 0.0, False), (1.0, 1e-5, False), (1.0, 1e-2, True), (1.0, 0.3, True),
+                  (10.0, 1e-5, False), (10.0, 1e-2, True), (10.0, 0.3, True),
+                  (1000.0, 0.0, False), (1000.0, 1e-5, False), (1000.0, 1e-2, False), (1000.0, 0.3, True)]
+
+
+@pytest.mark.parametrize("radius, tilt, principal", CYLINDER_TILTS)
+@pytest.mark.parametrize("inodes", [8, 6])
+@pytest.mark.parametrize("reverse", [False, True], ids=["numbering", "reversed"])
+def test_tilted_cylinder_element_takes_the_same_frame_in_metres_and_millimetres(radius, tilt, principal, inodes,
+                                                                              reverse):
+    """A 20 mm element on a cylinder, its section referenced along the hoop,
+    stored by the job's steps from coordinates in metres and in
+    millimetres, the whole model turned by a random rotation: the same
+    frame rows, curvatures 1000 times smaller in millimetres and local
+    coordinates 1000 times larger.  The frame's 1-axis is the cylinder's
+    axis (principal frame) where the tilt makes the element's kxy count or
+    the first edge runs near the hoop, else the hoop direction (the
+    recorded first ply); the dominant curvature is that of the quadratic
+    interpolation of the arc, about 1/R, signed about the element's
+    normal."""
+    q = random_rotation(np.random.default_rng(int(radius) + inodes))
+    tdirect = q @ np.column_stack([[0.0, 1, 0], [-1.0, 0, 0], [0.0, 0, 1]])   # hoop, -axis, outward normal
+    on = tilted_cylinder_element(radius, tilt, inodes, reverse) @ q.T
+    t_m, k_m, local_m = stored_frame(on, inodes, tdirect)
+    t_mm, k_mm, local_mm = stored_frame(on * 1000.0, inodes, tdirect)
+    np.testing.assert_allclose(t_mm, t_m, atol=1e-12)
+    np.testing.assert_allclose(k_mm * 1000.0, k_m, rtol=1e-9, atol=1e-12)
+    np.testing.assert_allclose(local_mm[:, :inodes], 1000.0 * local_m[:, :inodes], rtol=1e-9, atol=1e-9)
+    axis, hoop = q[:, 0], q[:, 1]
+    # Reversed, the first edge runs along the other plan edge, near the hoop:
+    # the straight direction lies across it and the frame is principal.
+    assert abs(t_m[0] @ (axis if principal or reverse else hoop)) > 0.999
+    assert t_m[2] @ q[:, 2] == pytest.approx(-1.0 if reverse else 1.0, abs=1e-3)
+    assert abs(k_m[0]) == pytest.approx(1.0 / radius, rel=1e-3)
+    assert np.sign(k_m[0]) == (1.0 if reverse else -1.0)
 
 
 def test_without_pairs_every_found_element_has_one_section_point():

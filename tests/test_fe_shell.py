@@ -335,6 +335,31 @@ def test_curvatures_of_quadratic_surfaces(name, z, kappa, delta, elem):
     assert eh.errstat == 0
 
 
+# Curvatures near 1e-6 over the element's longest edge (2 for the square,
+# 1.73 for the triangle), on either side of it.
+NEAR_THRESHOLD = [
+    ("barely bent", lambda x, y: 1e-7 * x * x, (0.0, 0.0), 0.0),
+    ("bent", lambda x, y: 1e-6 * x * x, (2e-6, 0.0), HALF_PI),
+    ("bent across", lambda x, y: 1e-6 * y * y, (2e-6, 0.0), 0.0),
+    ("cylinder, barely twisted", lambda x, y: x * x / 2 + 1e-7 * x * y, (1.0, 0.0), HALF_PI),
+    ("cylinder, twisted", lambda x, y: x * x / 2 + 1e-5 * x * y, (1.0, 0.0), HALF_PI + np.arctan(2e-5) / 2),
+]
+
+
+@pytest.mark.parametrize("name,z,kappa,delta", CURVES + NEAR_THRESHOLD, ids=[c[0] for c in CURVES + NEAR_THRESHOLD])
+@pytest.mark.parametrize("elem", ["square", "tria6"])
+def test_curvatures_are_the_same_in_every_length_unit(name, z, kappa, delta, elem):
+    """The element and its surface measured in other length units
+    (coordinates times scale): kappa divided by the scale and the same
+    delta, the verdicts flat or curved and principal or not being those of
+    the element's shape."""
+    xy, nat = (SQUARE, QUAD8_NAT) if elem == "square" else (TRIANGLE, TRIA6_NAT)
+    for scale in (1e-6, 1e-3, 1.0, 25.4, 1e3, 1e6):
+        d, k = curvature(lambda x, y: scale * z(x / scale, y / scale), xy * scale, nat, (0.3, 0.2))
+        np.testing.assert_allclose(k * scale, kappa, rtol=1e-9, atol=1e-12)
+        assert d == pytest.approx(delta, abs=1e-9), scale
+
+
 @pytest.mark.parametrize("sense", [1.0, -1.0])
 @pytest.mark.parametrize("theta", [-0.6, -0.2, 0.35, 0.7, 1.2, 2.0, 2.9])
 def test_curvature_direction_of_a_turned_cylinder(theta, sense):

@@ -8,6 +8,7 @@
 
 #include "core/errorhandling.hpp"
 #include "core/filled.hpp"
+#include "core/labelindex.hpp"
 #include "core/state.hpp"
 #include "core/stringhandling.hpp"
 #include "drivers/jobcontrol.hpp"
@@ -97,15 +98,9 @@ int section_flag(int row, index_t sec) {
   return a(row, sec);
 }
 
-// Position of element label noel in elemlist, -1 when it is not listed.
-index_t element_position(int noel) {
-  const auto& l = elementdata::elemlist;
-  if (!l.allocated()) return -1;
-  const index_t n = std::min<index_t>(elementdata::nelem, l.extent(1));
-  for (index_t i = 1; i <= n; ++i)
-    if (l(i) == noel) return i;
-  return -1;
-}
+// Position of element label noel in elemlist (its first among the first
+// nelem entries), -1 when it is not listed.
+index_t element_position(int noel) { return elementdata::labelindex::position(noel); }
 
 // The element position held by slot 23 (> 0): false when the element list
 // does not have it.

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/errorhandling.hpp"
+#include "core/labelindex.hpp"
 #include "core/state.hpp"
 #include "fe/nodeindex.hpp"
 
@@ -59,6 +60,7 @@ void GetAbqElementConnectivity(int& iele, const int* connectivity, int elemid, s
   elemkind(pos) = GetAbqElementKind(elemtype);
   for (int i = 1; i <= nconnect; ++i) elemnodes(i, pos) = connectivity[i - 1];
   nodeindex::connectivity_changed();
+  elementdata::labelindex::changed();
   iele = static_cast<int>(pos);
 }
 

@@ -119,6 +119,23 @@ void shear_force_deriv(const double* u, const double* hmat, const double* ncoord
   r[1] = H(2, 1) * g[0] + H(2, 2) * g[1];
 }
 
+// The element's size: its longest edge, the straight distance between
+// consecutive corners (the first three nodes of a 6-node triangle, the first
+// four of an 8-node quadrilateral, else all inodes nodes in turn).
+double element_size(const double* lncoords, int inodes) {
+  if (inodes < 1) return 0.0;
+  auto L = cmat(lncoords, inodes, 3);
+  const int corners = inodes == 6 ? 3 : inodes == 8 ? 4 : inodes;
+  double size = 0.0;
+  for (int k = 1; k <= corners; ++k) {
+    const int next = k % corners + 1;
+    double s = 0.0;
+    for (int i = 1; i <= 3; ++i) s += (L(next, i) - L(k, i)) * (L(next, i) - L(k, i));
+    size = std::max(size, std::sqrt(s));
+  }
+  return size;
+}
+
 }  // namespace
 
 void ShellJacobian(const double* ncoords, double xi, double eta, double* jac, double* nshape, int inodes) {
@@ -265,6 +282,9 @@ void GetSurfaceCurvatures(const double* nshape, const double* lncoords, double* 
 void GetCurvatures(const double* nshape, const double* lncoords, double& delta, double* kappa, int inodes) {
   constexpr double kHalfPi = 1.5707963267948966;
   constexpr double kPi = 3.141592653589793;
+  // Curvatures count as 0 below this times the reciprocal of the element's
+  // size: the verdicts (flat or curved, principal frame or not) are those of
+  // the element's shape, the same in every length unit.
   constexpr double kTiny = 1e-6;
   delta = 0.0;
   kappa[0] = kappa[1] = 0.0;
@@ -272,13 +292,15 @@ void GetCurvatures(const double* nshape, const double* lncoords, double& delta, 
   double k[3];
   GetSurfaceCurvatures(nshape, lncoords, k, inodes);
   const double kxx = k[0], kyy = k[1], kxy = k[2];
+  const double size = element_size(lncoords, inodes);
+  auto negligible = [size](double c) { return std::abs(c) * size < kTiny; };
 
   const double m = (kxx + kyy) / 2.0;
   const double r = std::sqrt((kxx - kyy) * (kxx - kyy) / 4.0 + kxy * kxy);
   const double k1 = m + r, k2 = m - r;
   const double kd = std::abs(k1) > std::abs(k2) ? k1 : k2;
   const double ko = std::abs(k1) > std::abs(k2) ? k2 : k1;
-  if (std::abs(kd) < kTiny) {
+  if (negligible(kd)) {
     kappa[0] = kappa[1] = 0.0;
     delta = 0.0;
   } else {
@@ -286,7 +308,7 @@ void GetCurvatures(const double* nshape, const double* lncoords, double& delta, 
     kappa[1] = std::abs(kd / ko) > 20.0 ? 0.0 : ko;
   }
 
-  if (std::abs(kxy) > kTiny) {
+  if (std::abs(kxy) * size > kTiny) {
     // Half the angle of (kxx - kyy, 2 kxy): the direction of k1, in the
     // quadrant the signs give (the arctangent of the quotient where
     // kxx >= kyy, the same value as the two-argument form there); the
@@ -295,9 +317,9 @@ void GetCurvatures(const double* nshape, const double* lncoords, double& delta, 
     const double t = std::atan(2.0 * kxy / dk);
     delta = (dk < 0.0 ? t + (kxy > 0.0 ? kPi : -kPi) : t) / 2.0;
     if (kd > 0.0) delta += kHalfPi;
-  } else if (std::abs(kxx) < kTiny) {
+  } else if (negligible(kxx)) {
     delta = 0.0;
-  } else if (std::abs(kyy) < kTiny) {
+  } else if (negligible(kyy)) {
     delta = kd >= 0.0 ? kHalfPi : -kHalfPi;
   }
   // Nearly equal principal curvatures: no direction.

@@ -49,6 +49,8 @@ void GetSurfaceCurvatures(const double* nshape, const double* lncoords, double* 
 // Principal curvatures kappa(2) (dominant first; the other 0 when it is more
 // than 20 times smaller) and their direction delta (radians) of the surface
 // z(x, y) through the nodes lncoords(inodes, 3), from nshape(inodes, 6).
+// Every test of a curvature against 1e-6 takes it times the element's longest
+// edge (corner to corner), so the verdicts do not depend on the length unit.
 void GetCurvatures(const double* nshape, const double* lncoords, double& delta, double* kappa, int inodes);
 
 // Gathers the first min(mdof, 5) rows of nmotion(mdof, inodes) into u(40).

@@ -12,6 +12,7 @@
 
 #include "core/datahandling.hpp"
 #include "core/errorhandling.hpp"
+#include "core/labelindex.hpp"
 #include "core/state.hpp"
 #include "core/stringhandling.hpp"
 #include "core/records.hpp"
@@ -70,53 +71,14 @@ void clean_direction(double* t) {
     if (std::abs(t[i]) <= kTiny) t[i] = 0.0;
 }
 
-// ------------------------------------------------------------ label index
-
-struct LabelIndex {
-  std::unordered_map<int, std::int64_t> position;
-  const void* block = nullptr;
-  index_t extent = -1;
-  int nelem = -1;
-  std::uint64_t exposures = 0;
-  bool valid = false;
-};
-
-LabelIndex& label_index() {
-  static LabelIndex s;
-  return s;
-}
-
-void rebuild(LabelIndex& s) {
-  using elementdata::elemlist;
-  s.position.clear();
-  const std::int64_t n = std::max<std::int64_t>(0, std::min<std::int64_t>(elementdata::nelem, elemlist.extent(1)));
-  s.position.reserve(static_cast<std::size_t>(n));
-  for (std::int64_t e = n; e >= 1; --e) s.position[elemlist(e)] = e;  // the first position wins
-  s.block = elemlist.raw();
-  s.extent = elemlist.extent(1);
-  s.nelem = elementdata::nelem;
-  s.exposures = elemlist.exposures();
-  s.valid = true;
-}
-
 }  // namespace
 
 int ElementKindOfLabel(int label) {
   using elementdata::elemkind;
   using elementdata::elemlist;
   if (!elemlist.allocated() || !elemkind.allocated()) return 0;
-  LabelIndex& s = label_index();
-  if (!s.valid || s.block != elemlist.raw() || s.extent != elemlist.extent(1) || s.nelem != elementdata::nelem ||
-      s.exposures != elemlist.exposures())
-    rebuild(s);
-  auto it = s.position.find(label);
-  if (it != s.position.end() && elemlist(it->second) != label) {  // written in place since the build
-    rebuild(s);
-    it = s.position.find(label);
-  }
-  if (it == s.position.end()) return 0;
-  const std::int64_t p = it->second;
-  if (p > elemkind.extent(1)) return 0;
+  const index_t p = elementdata::labelindex::position(label);
+  if (p < 1 || p > elemkind.extent(1)) return 0;
   return elemkind(p);
 }
 

@@ -48,8 +48,8 @@ void chysteresis(double& amp, double& passed, View<const double, 1> xydata, doub
 
 // Element kind of the solver element `label` among the first nelem labels of
 // elementdata elemlist (first position wins), 0 when unlisted or when the
-// tables do not exist.  Looked up through an index rebuilt only when the
-// tables change.
+// tables do not exist.  Looked up through the shared element label index
+// (core/labelindex.hpp).
 int ElementKindOfLabel(int label);
 
 }  // namespace taviro::sldcollection

@@ -10,6 +10,7 @@
 
 #include "core/datahandling.hpp"
 #include "core/errorhandling.hpp"
+#include "core/labelindex.hpp"
 #include "core/state.hpp"
 #include "fe/elementframes.hpp"
 #include "fe/elementkinds.hpp"
@@ -316,6 +317,7 @@ void getabqdatafromfile(sv filepath) {
       short_rows |= n > m;
     }
     if (short_rows) report(-2, "More node labels than element table rows in getabqdatafromfile");
+    elementdata::labelindex::changed();
   }
 
   // Node table, kept by label: the coordinates go to the elements in runs of
