@@ -223,6 +223,16 @@ def test_return_mapping_is_the_same_in_any_units_and_ends_on_the_surface(path, s
         assert eq == pytest.approx(eq0, rel=1e-9)
 
 
+@pytest.mark.parametrize("a0, a1", [(0.0, 60.0), (-100.0, 80.0)])
+def test_a_surface_without_scale_runs_all_passes(a0, a1, capfd):
+    # a0 <= 0 gives no tolerance: the mapping stops only at F = 0 exactly,
+    # so it runs its 10 passes, and ends on the surface to rounding.
+    props = np.array([3500.0, 3800.0, 3500.0 / 2.7, 0.35, 0.35, a0, a1, 0.3])
+    s, d, eq = plastic(np.array([0.05, 0, 0, 0, 0, 0]), props=props)
+    assert capfd.readouterr().out.count(" dlambda_np1") == 10
+    assert abs(float(exact_yield(s, a0, a1))) <= 1e-14 * float(yield_f(s, 0.0, 0.0)) and eq > 0
+
+
 def voigt_tensor(v, shear):
     """(11, 22, 33, 12, 13, 23) -> 3x3, the shear entries divided by
     `shear` (2 for engineering strains, 1 for stresses)."""
