@@ -265,6 +265,8 @@ def test_chai_factors_of_a_balanced_fabric_are_continuous_through_balance(deg, s
     (f, effort), = [fabric_interface(deg, e1)]
     # At exact balance the mismatch factor is (tl/tu) sin^4 of the angle.
     assert f[0] == pytest.approx(0.8 * sin4, rel=1e-12, abs=1e-15)
+    if deg == 0.0:  # two equal plies at 0: (0, 1, 1)
+        assert np.array_equal(f, [0.0, 1.0, 1.0])
     for e2 in (np.nextafter(e1, 0.0), np.nextafter(e1, 2 * e1)):
         g, other = fabric_interface(deg, e2)
         assert abs(g[0] - f[0]) <= 1e-12 and other == pytest.approx(effort, rel=1e-12)
