@@ -367,19 +367,19 @@ CASES = {
         read_material, block(1, "+Temperature\n20 80\n+Elastic\n140000 0.3\n+Strength\n1500\n"
                                 "+Table, TYPE=TEMPERATURE\n1.0 1.0 1.0\n0.9 1.0 0.8\n")
         + block(2, "+Temperature\n20 50 80\n+Elastic\n3500 0.35\n+Strength\n80\n"),
-        "Error: MATID=1: +Table factors do not fit grid and lists; not applied.", 1,
+        "Error: +Table of MATID=1 does not fit MATID=1; not applied.", 1,
         lambda: same(md.temperatures, [20, 50, 80]) and same(md.peprops[[0, 9, 18], 0, 0], [140000, 0, 0])
         and same(md.peprops[[0, 9, 18], 1, 0], [3500, 0, 0]) and same(md.psprops[[0, 10, 20], 0, 0], [1500, 0, 0])),
     "material: a trailing comma adds 0 to the grid": (
         read_material, block(2, "+Temperature\n20, 80,\n+Elastic\n140000 0.3\n+Strength\n1500\n"
                                 "+Table, TYPE=TEMPERATURE\n1.0 1.0 1.0\n0.9 1.0 0.8\n"),
-        "Error: MATID=2: +Table factors do not fit grid and lists; not applied.", 1,
+        "Error: +Table of MATID=2 does not fit MATID=2; not applied.", 1,
         lambda: same(md.temperatures, [0, 20, 80]) and same(md.peprops[[0, 9, 18], 1, 0], [140000, 0, 0])),
     "material: a factor table in force, a later block with other list lengths": (
         read_material, block(1, "+Temperature\n20 80\n+Elastic\n140000 0.3\n+Strength\n1500\n"
                                 "+Table, TYPE=TEMPERATURE\n1.0 1.0 1.0\n0.9 1.0 0.8\n")
         + block(2, "+Elastic\n3500 0.35\n+Strength\n80 90\n"),
-        "Error: MATID=1: +Table factors do not fit grid and lists; not applied.", 1,
+        "Error: +Table of MATID=1 does not fit MATID=2; not applied.", 1,
         lambda: same(md.peprops[[0, 9], 0, 0], [140000, 126000]) and same(md.peprops[[0, 9], 1, 0], [3500, 0])
         and same(md.psprops[[0, 1, 10, 11], 1, 0], [80, 90, 0, 0])),
 
@@ -489,7 +489,7 @@ EXTREMES = {
     "factor table that does not fit": (
         read_material, block(-2147483648, "+Temperature\n20 80\n+Elastic\n1 0.3\n+Strength\n1\n"
                                           "+Table, TYPE=TEMPERATURE\n1 1 1\n"),
-        "Error: MATID=-2147483648: +Table factors do not fit grid and lists; not applied."),
+        "Error: +Table of MATID=-2147483648 does not fit MATID=-2147483648; not applied."),
 }
 
 

@@ -10,6 +10,7 @@ numpy (nu_xy = A12 / A22 when B = 0).
 """
 
 import math
+from fractions import Fraction
 
 import numpy as np
 import pytest
@@ -172,16 +173,19 @@ def weighted(s, x, alpha=0.5):
     (-np.array([98, 94, 94, 89, 85, 79, 70, 77, 83, 82, 76, 73, 69, 72, 70, 70, 71, 71, 69.0]),
      np.linspace(-10.0, 10.0, 19), 0),
     # The rise 97 -> 98 is exactly the peak threshold (0.05 of the range
-    # 20): one way it made a peak (|x| 7.143), the other way none (|x| 1.429).
-    (-np.array([97, 98, 89, 95, 90, 84, 80, 78.0]), np.linspace(-10.0, 10.0, 8), 1),
+    # 20), not more than it: no peak either way, the smallest weighted
+    # reading (90 at |x| 1.429) is critical.  (Read in rounded arithmetic
+    # it made a peak one way, |x| 7.143, load 8607.55.)
+    (-np.array([97, 98, 89, 95, 90, 84, 80, 78.0]), np.linspace(-10.0, 10.0, 8), 4),
 ])
 def test_window_read_both_ways_takes_the_lower_failure_load(s, x, k):
     # The lower of the two readings' loads, by hand: the strength over the
     # weighted reading at the critical point k, the largest reading (98)
-    # at x -10 and -7.143 (the other readings: 94 at -7.778, 98 at 1.429).
+    # at x -10, or the smallest weighted one, 90 at 1.429 (the other
+    # readings: 94 at -7.778, 98 at 1.429).
     want = 2000.0 * STRENGTH / weighted(s[k], x[k])
     xcrit = abs(x[k])
-    assert round(want, 2) in (8163.27, 8607.55)
+    assert round(want, 2) in (8163.27, 11214.07)
     for xs in (x, -x):
         res, dist = run(s, xs, 0.5)
         assert err()[0] == 0
@@ -226,19 +230,122 @@ def test_windows_with_ties_and_threshold_steps_read_as_their_mirror(uneven):
     assert statuses >= {0, -1}
 
 
-def test_a_reading_that_refuses_gives_way_to_the_one_with_a_result():
-    # Read from the right, the counted peaks of this window are all equal
-    # (-2); read from the left they are not.  Both calls give the left
-    # reading's result, its critical point the reading 97 at |x| 9.648.
+def test_a_window_whose_peaks_are_equal_in_exact_arithmetic_refuses_both_ways():
+    # Steps of exactly 0.05 of the range (1 of 20: 87 -> 86, 90 -> 91, ...)
+    # are not more than the threshold.  In rounded arithmetic the reading
+    # from the left took some of them as peaks (97 at |x| 9.648, load
+    # 8296.51) while the one from the right refused; read exactly, the
+    # counted peaks are equal both ways.
     s = -np.array([97, 98, 96, 92, 92, 86, 88, 87, 90, 78, 81, 87, 86, 86, 90, 88, 89, 91, 98.0])
     x = np.array([-9.6481524, -9.60269007, -8.03916346, -7.91321115, -6.97569999, -5.67495681, -3.5979324,
                   -2.57947875, -1.98552633, -1.45076506, -0.56193109, -0.56120522, 2.84021651, 4.12984297,
                   4.40991102, 4.58023188, 4.75935638, 5.56865785, 5.96337712])
-    want = 2000.0 * STRENGTH / weighted(97.0, x[0])
+    assert exact_window(s, x) == (None, -2)
     for xs in (x, -x):
+        eh.rsxerr(True)
         res, _ = run(s, xs, 0.5)
-        assert err()[0] == 0
-        assert res[0] == pytest.approx(want, rel=1e-14) and res[3] == pytest.approx(-x[0], rel=1e-14)
+        assert err() == (-2, "The peaks of the stress distribution are all equal") and not res.any()
+
+
+def exact_peaks(z, delta):
+    """Positions (1-based) and values of the maxima of the delta rule in
+    exact arithmetic: a maximum once a value falls more than delta below
+    it, a minimum once a value rises more than delta above it."""
+    peaks = []
+    mx, mn, mxpos, lookformax = None, None, 0, True
+    for i, t in enumerate(z, start=1):
+        if mx is None or t > mx:
+            mx, mxpos = t, i
+        if mn is None or t < mn:
+            mn = t
+        if lookformax:
+            if t < mx - delta:
+                peaks.append((mxpos, mx))
+                mn, lookformax = t, False
+        elif t > mn + delta:
+            mx, mxpos, lookformax = t, i, True
+    return peaks
+
+
+def exact_reading(a, b):
+    """One reading of the ordered curves, the readings `a` normalised and
+    compared in exact rational arithmetic (`b`, the weighted curve, as
+    floats): (critical index, status)."""
+    n = len(a)
+    ma = max(range(n), key=lambda k: (a[k], -k))
+    others = [k for k in range(n) if a[k] != a[ma]]
+    if not others:
+        return None, -2
+    mb = max(others, key=lambda k: (a[k], -k))
+    m1, m2 = min(ma, mb) + 1, max(ma, mb) + 1
+    lo, hi = min(a), max(a)
+    z = [(v - lo) / (hi - lo) for v in a]
+    delta = Fraction(1, 20)
+    peaks = exact_peaks(z, delta)
+    # A first maximum without a rise of more than delta before it is no peak.
+    if peaks and not z[peaks[0][0] - 1] - min(z[:peaks[0][0]]) > delta:
+        peaks = peaks[1:]
+    if len(peaks) <= 1:
+        return min(range(n), key=lambda k: (b[k], k)), 0
+    top = max(v for _, v in peaks)
+    rest = [(p, v) for p, v in peaks if v != top]
+    if not rest:
+        return None, -2
+    p1 = next(p for p, v in peaks if v == top)
+    p2 = next(p for p, v in rest if v == max(v for _, v in rest))
+    i1, i2 = min(p1, p2), max(p1, p2)
+    if m2 - m1 != 1:
+        i1, i2 = min(i1, m1), max(i2, m2)
+    left, right = i1, i2
+    while left > 1 and b[left - 2] <= b[left - 1]:
+        left -= 1
+    while right < n and b[right] <= b[right - 1]:
+        right += 1
+    return (left if b[left - 1] > b[right - 1] else right) - 1, (-1 if left == 1 and right == n else 0)
+
+
+def exact_window(s, x, alpha=0.5):
+    """The window read both ways in exact arithmetic, the lower failure load
+    kept (then the smaller |x|, then the reading that records -1)."""
+    b = list(weighted(s, x, alpha))
+    a = [Fraction(abs(float(v))) for v in s]
+    fwd, rev = exact_reading(a, b), exact_reading(a[::-1], b[::-1])
+    if rev[1] != -2:
+        rev = (len(s) - 1 - rev[0], rev[1])
+    if fwd[1] == -2 or rev[1] == -2:
+        return rev if fwd[1] == -2 else fwd
+    bf, br, xf, xr = b[fwd[0]], b[rev[0]], abs(x[fwd[0]]), abs(x[rev[0]])
+    return rev if br > bf or (br == bf and (xr < xf or (xr == xf and rev[1] < fwd[1]))) else fwd
+
+
+# (stress, length) factors: psi-in read as MPa-mm, GPa, Pa-m, Msi-in, and
+# factors without a short binary form.
+UNIT_PAIRS = [(6.894757e-3, 25.4), (1e-3, 1.0), (1e6, 1e-3), (1 / 6894.757, 1 / 25.4), (0.3, 7.0)]
+
+
+@pytest.mark.parametrize("uneven", [False, True])
+def test_rescaled_and_mirrored_windows_read_as_in_exact_arithmetic(uneven):
+    # Readings -(84, 100, 80, 80, 93, 92): the fall 93 -> 92 is exactly the
+    # threshold, no peak: the smallest weighted reading (80 at |x| 2) fails
+    # in every unit (rounded, |x| 6 in some).
+    s, x = -np.array([84, 100, 80, 80, 93, 92.0]), np.linspace(-10.0, 10.0, 6)
+    assert exact_window(s, x) == (2, 0)
+    cases = [(s, x)] if not uneven else []
+    rng = np.random.default_rng(88 + uneven)
+    cases += [integer_window(rng, int(rng.integers(4, 22)), uneven) for _ in range(300)]
+    for s, x in cases:
+        crit, status = exact_window(s, x)
+        for stress, length in [(1.0, 1.0)] + UNIT_PAIRS:
+            for xs in (x, -x):
+                eh.rsxerr(True)
+                res, _ = dic.getcomprfailurebydic(F(s * stress), F(xs * length), F(PLIES * length), 0.5,
+                                                  STRENGTH * stress, LOAD, DISP * length, LENGTH * length,
+                                                  WIDTH * length)
+                assert err()[0] == status, (s, x, stress, length)
+                if status == -2:
+                    continue
+                assert res[0] == pytest.approx(2000.0 * STRENGTH / weighted(s[crit], x[crit]), rel=1e-13)
+                assert res[3] == pytest.approx(abs(x[crit]) * length, rel=1e-13)
 
 
 def test_central_and_u_shaped_windows_keep_their_loads():

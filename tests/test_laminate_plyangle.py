@@ -10,6 +10,8 @@ from the other face), the off-axis reduced stiffness of
 shear factors at 0 and 90 degrees.
 """
 
+import math
+
 import numpy as np
 import pytest
 from hypothesis import given, settings
@@ -202,11 +204,85 @@ def test_chai_factors_of_equal_plies_at_zero():
     assert np.array_equal(lt.getchaidelamfactors(q, q, 0.0, 0.2, 0.2, 3.7, 3.7, 7.17, 7.17), [0.0, 1.0, 1.0])
 
 
-def test_chai_in_plane_factor_guard_for_equal_stiffness_terms():
+def test_chai_in_plane_factor_for_equal_stiffness_terms():
+    # QL11 = QU22: the quotient's pole is removed, f1 = (tl/tu) sin^4.
     ql = np.diag([10.0, 10.0, 3.0])
     qu = np.diag([20.0, 10.0, 4.0])
     f = lt.getchaidelamfactors(F(ql), F(qu), 30.0, 0.1, 0.3, 1.0, 2.0, 3.0, 4.0)
-    assert f[0] == 0.0 and np.all(np.isfinite(f))
+    assert f[0] == pytest.approx(0.5**4 / 3, rel=1e-14) and np.all(np.isfinite(f))
+    # Without in-plane stiffness there is no mismatch.
+    zero = np.zeros((3, 3))
+    assert lt.getchaidelamfactors(F(zero), F(zero), 30.0, 0.1, 0.3, 1.0, 2.0, 3.0, 4.0)[0] == 0.0
+
+
+def part_quotient(ql, qu, deg, tl, tu):
+    """(QL11 - Qu11(rot)) (tl/tu) / (QL11 - QU22), each operation in the
+    library's order (math.cos and math.sin are the C library's)."""
+    a = deg * 0.017453292519943295
+    c, s = math.cos(a), math.sin(a)
+    c2, s2 = c * c, s * s
+    qu11 = qu[0, 0] * c2 * c2 + 2.0 * (qu[0, 1] + 2.0 * qu[2, 2]) * c2 * s2 + qu[1, 1] * s2 * s2
+    return (ql[0, 0] - qu11) * (tl / tu) / (ql[0, 0] - qu[1, 1])
+
+
+def random_ply(rng, e1, e2):
+    return np.array([e1, e2, e2, rng.uniform(0.02, 0.4), 0.3, 0.4, *rng.uniform(2.0, 8.0, 3)])
+
+
+@pytest.mark.parametrize("seed", range(4))
+def test_chai_in_plane_factor_outside_the_band_is_the_quotient_to_the_bit(seed):
+    """Two plies of one unidirectional material, and mixed pairs whose
+    QL11 - QU22 is at least a tenth of the larger term."""
+    rng = np.random.default_rng(seed)
+    checked = 0
+    for k in range(200):
+        lower = random_ply(rng, rng.uniform(20.0, 300.0), rng.uniform(3.0, 15.0))
+        upper = lower if k % 2 == 0 else random_ply(rng, rng.uniform(5.0, 300.0), rng.uniform(3.0, 80.0))
+        ql, qu = q_on(lower), q_on(upper)
+        if abs(ql[0, 0] - qu[1, 1]) < 0.1 * max(abs(ql[0, 0]), abs(qu[1, 1])):
+            continue
+        deg, tl, tu = rng.uniform(-180.0, 180.0), rng.uniform(0.05, 0.5), rng.uniform(0.05, 0.5)
+        got = lt.getchaidelamfactors(ql, qu, deg, tl, tu, 3.0, 3.5, 4.0, 4.5)[0]
+        assert got == part_quotient(ql, qu, deg, tl, tu)
+        checked += 1
+    assert checked > 150
+
+
+FABRIC = np.array([60.0, 60.0, 9.0, 0.05, 0.3, 0.3, 5.0, 4.0, 4.0])  # balanced weave, GPa
+
+
+def fabric_interface(deg, e2, tl=0.2, tu=0.25):
+    upper = FABRIC.copy()
+    upper[1] = e2
+    f = lt.getchaidelamfactors(q_on(FABRIC), q_on(upper), deg, tl, tu, 4.0, 4.0, 5.0, 5.0)
+    return f, _taviro.delcollection.delchai(30.0, 40.0, 20.0, 50.0, 150.0, 60.0, 70.0, *f)
+
+
+@pytest.mark.parametrize("deg, sin4", [(0.0, 0.0), (30.0, 1 / 16), (45.0, 1 / 4), (60.0, 9 / 16), (90.0, 1.0),
+                                       (-45.0, 1 / 4)])
+def test_chai_factors_of_a_balanced_fabric_are_continuous_through_balance(deg, sin4):
+    e1 = FABRIC[0]
+    (f, effort), = [fabric_interface(deg, e1)]
+    # At exact balance the mismatch factor is (tl/tu) sin^4 of the angle.
+    assert f[0] == pytest.approx(0.8 * sin4, rel=1e-12, abs=1e-15)
+    if deg == 0.0:  # two equal plies at 0: (0, 1, 1)
+        assert np.array_equal(f, [0.0, 1.0, 1.0])
+    for e2 in (np.nextafter(e1, 0.0), np.nextafter(e1, 2 * e1)):
+        g, other = fabric_interface(deg, e2)
+        assert abs(g[0] - f[0]) <= 1e-12 and other == pytest.approx(effort, rel=1e-12)
+
+
+@pytest.mark.parametrize("deg", [0.0, 30.0, 45.0, 60.0, 90.0])
+def test_chai_in_plane_factor_scanned_through_balance_has_no_jump(deg):
+    ratios = np.geomspace(0.8, 1.25, 2001)
+    ratios[np.argmin(abs(ratios - 1.0))] = 1.0  # the scan passes exact balance
+    f1 = np.array([fabric_interface(deg, FABRIC[0] * r)[0][0] for r in ratios])
+    assert np.all(np.isfinite(f1)) and np.abs(f1).max() <= 10 * 0.8  # bounded: tl/tu (s^4 + |R| / b) at most
+    step = np.abs(np.diff(f1))
+    # A jump (or a single point off the curve) is a step far larger than
+    # the steps two places before and after it.
+    around = np.maximum(np.concatenate([[0.0, 0.0], step[:-2]]), np.concatenate([step[2:], [0.0, 0.0]]))
+    assert np.all(step <= 3.0 * around + 1e-12)
 
 
 @pytest.mark.parametrize("deg", [0.0, 30.0, 45.0, -60.0, 90.0, 135.0])

@@ -490,7 +490,7 @@ def whitney_factor(plies, angles, thick, axis):
         return below + q[i] * (zz**2 - z[i] ** 2) / 2
 
     integral = sum(integrate.quad(lambda zz, i=i: shape(zz) ** 2 / g[i], z[i], z[i + 1], epsrel=1e-12)[0]
-                   for i in range(len(q)))
+                   for i in range(len(q)) if g[i] > 0)  # plies without shear stiffness carry no shear energy
     return d**2 / (hs * integral)
 
 
@@ -509,10 +509,56 @@ def test_shear_correction_factors_of_symmetric_cross_ply_follow_whitney(angles, 
 
 
 def test_shear_correction_factors_without_bending_stiffness():
-    soft = T300.copy()
-    soft[1] = soft[2] = 1e-6  # A22 D22 far below 1e-10
+    # E2 = 0: A22 = B22 = D22 = 0, no bending stiffness in y, so no shape.
+    flat = T300.copy()
+    flat[1] = flat[2] = 0.0
     hlam = np.diag([3.0, 5.0])
-    assert np.array_equal(lt.getshearcorrectfactors(F(hlam), *stack([0.0], [0.1], soft)), [1.0, 1.0])
+    assert np.array_equal(lt.getshearcorrectfactors(F(hlam), *stack([0.0], [0.1], flat)), [1.0, 1.0])
+    # A soft ply (A22 D22 about 1e-17) still has its shape: Q22 cancels from
+    # the factors, which equal those of the stiff ply.
+    soft = T300.copy()
+    soft[1] = soft[2] = 1e-6
+    assert lt.getshearcorrectfactors(F(hlam), *stack([0.0], [0.1], soft)) == pytest.approx(
+        lt.getshearcorrectfactors(F(hlam), *stack([0.0], [0.1])), rel=1e-12)
+
+
+FACE = np.array([140e3, 10e3, 10e3, 0.3, 0.3, 0.45, 5e3, 5e3, 3.5e3])  # CFRP, MPa
+
+
+def isotropic(e, nu):
+    g = e / (2 * (1 + nu))
+    return np.array([e, e, e, nu, nu, nu, g, g, g])
+
+
+# Sandwich cores (MPa) and their thickness (mm): shear moduli from 1 to 20 MPa.
+CORES = {"PU foam": (isotropic(5.2, 0.3), 10.0),
+         "EPS foam": (np.array([4.0, 4.0, 4.0, 0.3, 0.3, 0.3, 1.5, 1.5, 1.2]), 10.0),
+         "elastomer layer": (isotropic(2.9, 0.45), 0.2),
+         "PVC H60": (isotropic(52.0, 0.3), 10.0),
+         "Rohacell 31": (isotropic(33.8, 0.3), 10.0),
+         "no shear stiffness": (np.array([5.2, 5.2, 5.2, 0.3, 0.3, 0.3, 0.0, 0.0, 0.0]), 10.0)}
+# (stress, length) per MPa and mm.
+UNITS = {"MPa-mm": (1.0, 1.0), "GPa-mm": (1e-3, 1.0), "Pa-m": (1e6, 1e-3),
+         "psi-in": (1 / 6.894757e-3, 1 / 25.4), "Msi-in": (1 / 6894.757, 1 / 25.4)}
+
+
+@pytest.mark.parametrize("core", CORES)
+@pytest.mark.parametrize("unit", UNITS)
+def test_sandwich_shear_stiffness_is_free_of_units(core, unit, errors):
+    ply, tc = CORES[core]
+    plies = np.stack([FACE, FACE, ply, FACE, FACE], axis=1)
+    angles, thick = [0.0, 90.0, 0.0, 90.0, 0.0], np.array([0.25, 0.25, tc, 0.25, 0.25])
+    hlam = sum((faces(thick)[i + 1] - faces(thick)[i])
+               * lam.getoffaxisshearrigidmatrix(plies[7, i], plies[8, i], angles[i]) for i in range(5))
+    # Whitney's factors with every ply's shear energy (a ply without shear
+    # stiffness carries none).
+    want = np.diag([whitney_factor(plies, angles, thick, 1), whitney_factor(plies, angles, thick, 0)]) * hlam
+    stress, length = UNITS[unit]
+    scaled = plies.copy()
+    scaled[[0, 1, 2, 6, 7, 8]] *= stress
+    h = lt.gethmatrixshearcorrect(F(scaled), F(angles), F(thick * length)) / (stress * length)
+    assert np.allclose(h, want, rtol=1e-9, atol=1e-12 * want.max())  # off-diagonal: rounding of cos 90°
+    assert int(errors.errstat) == 0
 
 
 def test_section_h_matrix_by_method_and_empty_sections(errors):

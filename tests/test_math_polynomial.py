@@ -12,6 +12,8 @@ import os
 import subprocess
 import sys
 
+from fractions import Fraction
+
 import numpy as np
 import pytest
 from scipy.interpolate import PchipInterpolator
@@ -177,6 +179,81 @@ def test_shoelacemethod(x, y, area):
 ])
 def test_getcentroid(x, y, centroid):
     np.testing.assert_allclose(tm.getcentroid(x, y), centroid, rtol=1e-15, atol=1e-15)
+
+
+def exact_polygon(x, y):
+    """Signed area and centroid of the closed polygon of the given float
+    vertices in exact rational arithmetic (the centroid None for area 0)."""
+    xs, ys = [Fraction(float(v)) for v in x], [Fraction(float(v)) for v in y]
+    if xs[-1] == xs[0] and ys[-1] == ys[0]:
+        xs, ys = xs[:-1], ys[:-1]
+    n = len(xs)
+    a2 = cx = cy = Fraction(0)
+    for i in range(n):
+        j = (i + 1) % n
+        v = xs[i] * ys[j] - xs[j] * ys[i]
+        a2 += v
+        cx += (xs[i] + xs[j]) * v
+        cy += (ys[i] + ys[j]) * v
+    return a2 / 2, (None if a2 == 0 else (cx / (3 * a2), cy / (3 * a2)))
+
+
+def random_polygon(rng, n):
+    """A star-shaped polygon (counter-clockwise) of size about 1."""
+    ang = np.sort(rng.uniform(0.0, 2 * np.pi, n))
+    r = rng.uniform(0.3, 1.0, n)
+    return r * np.cos(ang), r * np.sin(ang)
+
+
+EPS = np.finfo(float).eps
+
+
+@pytest.mark.parametrize("offset", [0.0, 1.0, 1e3, 1e6, 1e8, 1e10, 1e12])
+def test_polygon_area_and_centroid_far_from_the_origin_are_exact_to_their_size(offset):
+    rng = np.random.default_rng(int(np.log10(offset + 1)))
+    for k in range(60):
+        n = int(rng.integers(3, 9))
+        u, w = random_polygon(rng, n)
+        turn = rng.uniform(0, 2 * np.pi)
+        x = u + offset * np.cos(turn)
+        y = w + offset * np.sin(turn)
+        if k % 2:
+            x, y = x[::-1], y[::-1]
+        area, (cx, cy) = exact_polygon(x, y)
+        size = float(max(np.ptp(x), np.ptp(y)))
+        assert abs(tm.shoelacemethod(F(x), F(y)) - abs(float(area))) <= 16 * n * EPS * size**2
+        if n == 3:
+            assert abs(tm.gettrianglearea(*np.column_stack([x, y]).ravel()) - float(area)) <= 16 * EPS * size**2
+        c = tm.getcentroid(F(x), F(y))
+        # The rounding of the polygon's size, and of the offset added back.
+        assert abs(c[0] - float(cx)) <= 64 * n * EPS * size + 2 * EPS * abs(float(cx))
+        assert abs(c[1] - float(cy)) <= 64 * n * EPS * size + 2 * EPS * abs(float(cy))
+
+
+@pytest.mark.parametrize("offset", [0.0, 1e3, 1e6, 1e12])
+def test_collinear_polygons_have_no_centroid_at_any_offset(offset):
+    # Exactly collinear float vertices: o + k a, o/4 + k b with small
+    # integers k and a, b multiples of 2^-10 (every coordinate exact).
+    rng = np.random.default_rng(7)
+    for _ in range(40):
+        n = int(rng.integers(3, 8))
+        k = rng.integers(-20, 21, n).astype(float)
+        a, b = rng.integers(-1024, 1025, 2) / 1024.0
+        x, y = offset + k * a, offset / 4 + k * b
+        assert exact_polygon(x, y)[0] == 0
+        assert np.array_equal(tm.getcentroid(F(x), F(y)), [0.0, 0.0])
+        assert tm.shoelacemethod(F(x), F(y)) == 0.0
+        assert tm.gettrianglearea(x[0], y[0], x[1], y[1], x[2], y[2]) == 0.0
+
+
+def test_unit_quadrilateral_far_from_the_origin():
+    # Area 1.25, centroid (o + 0.6, o + 0.6) in exact arithmetic, whatever
+    # the offset o (exactly representable vertices).
+    for o in (0.0, 1e6, 1e8, 2.0**40):
+        x, y = [o, o + 1, o + 1.5, o], [o, o, o + 1, o + 1]
+        area, (cx, cy) = exact_polygon(x, y)
+        assert tm.shoelacemethod(F(x), F(y)) == 1.25 == area
+        np.testing.assert_allclose(tm.getcentroid(F(x), F(y)), [float(cx), float(cy)], rtol=4 * EPS, atol=1e-14)
 
 
 # ------------------------------------------------------------------ cubics

@@ -160,9 +160,9 @@ def test_plastic_step_returns_to_the_surface(capfd):
     out = capfd.readouterr().out.splitlines()
     dm = elastic_matrix(3000.0, 0.35, 1100.0)
     trial = dm @ np.where(np.arange(6) >= 3, de / 2, de)
-    assert abs(yield_f(s, 1000.0, 20.0)) <= 1e-4
-    assert sum(l.startswith(" dlambda_np1") for l in out) == 2
-    assert " plastische Iterationen            2" in out
+    assert abs(yield_f(s, 1000.0, 20.0)) <= 1e-12 * 1000.0
+    assert sum(l.startswith(" dlambda_np1") for l in out) == 3  # |F| 3.2e-3, 1.3e-9, then below 1e-9
+    assert " plastische Iterationen            3" in out
     updates = [float(l.split()[-1]) for l in out if l.startswith(" plastic strain update")]
     assert len(updates) == 3
     dep = np.linalg.solve(dm, trial - s)  # tensor shear entries
@@ -173,6 +173,64 @@ def test_plastic_step_returns_to_the_surface(capfd):
     assert ratio < 0
     np.testing.assert_allclose(d, ratio * dm, rtol=1e-12, atol=1e-12)
     assert out[-8].startswith(" newEqPlasticStrain")
+
+
+def exact_yield(s, a0, a1):
+    """F of the returned stress in exact rational arithmetic."""
+    from fractions import Fraction as Q
+    v = [Q(float(x)) for x in s]
+    q2 = v[0] ** 2 + v[1] ** 2 + v[2] ** 2 - v[0] * v[1] - v[1] * v[2] - v[0] * v[2] + 3 * (v[3] ** 2 + v[4] ** 2
+                                                                                            + v[5] ** 2)
+    return q2 - Q(a0) - Q(a1) * (v[0] + v[1] + v[2]) / 3
+
+
+# A resin yielding at 20 MPa in tension and 30 MPa in compression
+# (a0 = 20 * 30, uniaxial yield stress a1/6 + sqrt((a1/6)^2 + a0) = 20).
+RESIN = np.array([3500.0, 3800.0, 3500.0 / 2.7, 0.35, 0.35, 600.0, -30.0, 0.3])
+
+
+def scaled_resin(stress_unit):
+    p = RESIN.copy()
+    p[[0, 1, 2]] *= stress_unit
+    p[5] *= stress_unit**2
+    p[6] *= stress_unit
+    return p
+
+
+@pytest.mark.parametrize("path", [(0, 1.0), (0, -1.0), (3, 1.0), (slice(None), 1.0)])
+@pytest.mark.parametrize("size", [0.02, 0.05, 0.1, 0.3])
+def test_return_mapping_is_the_same_in_any_units_and_ends_on_the_surface(path, size, capfd):
+    where, sign = path
+    de = np.zeros(6)
+    de[where] = sign * size
+    if isinstance(where, slice):  # a mixed state, largest entry `size`
+        de = np.array([0.6, -0.3, 0.1, 1.0, -0.5, 0.2]) * size
+    results = {}
+    for unit in (1.0, 1e-3, 1e6):  # MPa, GPa, Pa
+        props = scaled_resin(unit)
+        s, d, eq = plastic(de, props=props)
+        out = capfd.readouterr().out
+        passes = out.count(" dlambda_np1")
+        assert passes >= 1  # every state of the table yields
+        a0 = props[5]
+        bound = 1e-12 * a0 + 1e-14 * float(abs(yield_f(s, 0.0, 0.0)) + abs(props[6] * s[:3].sum()))
+        assert passes == 10 or abs(exact_yield(s, a0, props[6])) <= bound
+        results[unit] = (s / unit, d / unit, eq)
+    s0, d0, eq0 = results[1.0]
+    for s, d, eq in results.values():
+        np.testing.assert_allclose(s, s0, rtol=1e-9, atol=1e-9 * np.abs(s0).max())
+        np.testing.assert_allclose(d, d0, rtol=1e-9, atol=1e-9 * np.abs(d0).max())
+        assert eq == pytest.approx(eq0, rel=1e-9)
+
+
+@pytest.mark.parametrize("a0, a1", [(0.0, 60.0), (-100.0, 80.0)])
+def test_a_surface_without_scale_runs_all_passes(a0, a1, capfd):
+    # a0 <= 0 gives no tolerance: the mapping stops only at F = 0 exactly,
+    # so it runs its 10 passes, and ends on the surface to rounding.
+    props = np.array([3500.0, 3800.0, 3500.0 / 2.7, 0.35, 0.35, a0, a1, 0.3])
+    s, d, eq = plastic(np.array([0.05, 0, 0, 0, 0, 0]), props=props)
+    assert capfd.readouterr().out.count(" dlambda_np1") == 10
+    assert abs(float(exact_yield(s, a0, a1))) <= 1e-14 * float(yield_f(s, 0.0, 0.0)) and eq > 0
 
 
 def voigt_tensor(v, shear):

@@ -7,6 +7,7 @@ written in numpy, the cycle-completion test written out in Python integers,
 list-directed lines written independently (listdirected.py), and the
 linear isotropic stress of the degraded modulus in closed form."""
 import math
+from fractions import Fraction
 from fractions import Fraction as Fr
 
 import numpy as np
@@ -191,6 +192,45 @@ def test_numerical_tangent_is_the_central_difference_of_the_law(model):
         ref[:, j] = (el.getstressfromisotropicviscoelasticity(F(up), pe, 3)
                      - el.getstressfromisotropicviscoelasticity(F(dn), pe, 3)) / 2e-6
     np.testing.assert_allclose(tangent, ref, rtol=1e-12, atol=1e-9)
+
+
+@pytest.mark.parametrize("dstrain", [[0.03, -0.01, -0.01, 0.0, 0.0, 0.0], [-0.08, 0.02, 0.02, 0.0, 0.0, 0.0],
+                                     [0.0, 0.0, 0.0, 0.06, 0.0, 0.0], [0.03, -0.01, -0.005, 0.02, -0.01, 0.01]])
+def test_model4_gives_one_state_in_any_units_on_its_surface(dstrain, capfd):
+    """Model 4 in MPa, GPa and Pa: the moduli, strengths and flow tables
+    scaled (a0 is a stress squared, a1 a stress)."""
+    md.modelid = 4
+    flow = md.flowprops.copy()
+    results = []
+    for unit in (1.0, 1e-3, 1e6):
+        props = PLAST.copy()
+        for b in (0, 12):
+            props[[b, b + 1, b + 2, b + 6, b + 7]] *= unit
+        table = flow.copy()
+        table[:, :, 1] *= unit**2
+        table[:, :, 2] *= unit
+        md.flowprops = F(table)
+        stress, sv, tangent = umat(np.zeros(6), np.array(dstrain), props=props)
+        assert int(eh.errstat) == 0
+        a0, a1 = rs.getresinplasticproperties(props, TEMP, 0.0)[5:7]
+        f = exact_yield(stress, a0, a1)
+        assert abs(f) <= 1e-12 * a0 + 1e-14 * float(np.abs(stress).max()) ** 2 * 10
+        results.append((stress / unit, tangent / unit, sv[10]))  # state 11: the equivalent plastic strain
+    capfd.readouterr()
+    s0, t0, p0 = results[0]
+    assert p0 > 0
+    for s, t, p in results[1:]:
+        np.testing.assert_allclose(s, s0, rtol=1e-9, atol=1e-9 * np.abs(s0).max())
+        np.testing.assert_allclose(t, t0, rtol=1e-9, atol=1e-9 * np.abs(t0).max())
+        assert p == pytest.approx(p0, rel=1e-9)
+
+
+def exact_yield(s, a0, a1):
+    """F = q^2 - a0 - a1 I1 / 3 of a stress in exact rational arithmetic."""
+    v = [Fraction(float(x)) for x in s]
+    q2 = (v[0] ** 2 + v[1] ** 2 + v[2] ** 2 - v[0] * v[1] - v[1] * v[2] - v[0] * v[2]
+          + 3 * (v[3] ** 2 + v[4] ** 2 + v[5] ** 2))
+    return q2 - Fraction(float(a0)) - Fraction(float(a1)) * (v[0] + v[1] + v[2]) / 3
 
 
 @pytest.mark.parametrize("temp,which", [(300.0, 0), (280.0, 1), (293.0, 1)])

@@ -16,7 +16,12 @@ namespace taviro::dic {
 
 namespace {
 
-constexpr double kPeakThreshold = 0.05;
+// A peak is a fall or rise of more than 0.05 of the curve's range.  The
+// normalised curve carries the rounding of the units the readings come
+// in, so a step within 1e-12 of the range of the threshold counts as not
+// exceeding it: the comparisons are those of exact arithmetic, and a window
+// reads alike in any units.
+constexpr double kPeakThreshold = 0.05 + 1e-12;
 
 }  // namespace
 

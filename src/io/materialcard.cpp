@@ -612,13 +612,13 @@ class MaterialCard {
     // A table that would scale this block's lists but whose length does not
     // fit (a grid other than the one it was written for, other list lengths):
     // the lists are stored unscaled; reported once per table, at the header
-    // of the block that gives it.
+    // of the block that gives it, naming the first block it does not fit.
     if (factors_.present && !formed && temperature_seen_ && !factors_noted_ && !table_refused_ &&
         (elastic_.present || strength_.present)) {
       factors_noted_ = true;
       report_card_error(unit_, factors_header_,
-                        "Error: MATID=" + fortio::i0(factors_matid_) +
-                            ": +Table factors do not fit grid and lists; not applied.");
+                        "Error: +Table of MATID=" + fortio::i0(factors_matid_) + " does not fit MATID=" +
+                            fortio::i0(matid_) + "; not applied.");
     }
     auto F = [&](std::int64_t k, std::int64_t c) { return factors_.v[static_cast<std::size_t>((k - 1) * width + c - 1)]; };
     check_factor_order(scale);

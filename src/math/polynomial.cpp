@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <utility>
 
 #include "core/array.hpp"
@@ -61,8 +62,13 @@ double EffectiveArcLength(const double* oa, const double* ob, double curvature, 
   return 2.0 * r * std::asin(chord / (2.0 * r));
 }
 
+// The polygon routines take their cross products of the vertices relative
+// to the first vertex (the same sums in exact arithmetic), so that their
+// rounding is that of the polygon's size, not of its distance from the
+// origin.
 double gettrianglearea(double x1, double y1, double x2, double y2, double x3, double y3) {
-  return (x1 * y2 + x2 * y3 + x3 * y1 - x2 * y1 - x3 * y2 - x1 * y3) / 2.0;
+  const double u2 = x2 - x1, w2 = y2 - y1, u3 = x3 - x1, w3 = y3 - y1;
+  return (u2 * w3 - u3 * w2) / 2.0;
 }
 
 void GetParabolaCoefficients(const double* ind, double* oud) {
@@ -94,10 +100,11 @@ double ShoelaceMethod(const double* x, const double* y, int n) {
   if (n < 3) return 0.0;
   auto X = cvec(x, n);
   auto Y = cvec(y, n);
+  const double x0 = X(1), y0 = Y(1);
   double s = 0.0;
   for (int i = 1; i <= n; ++i) {
     const int j = i < n ? i + 1 : 1;
-    s += X(i) * Y(j) - X(j) * Y(i);
+    s += (X(i) - x0) * (Y(j) - y0) - (X(j) - x0) * (Y(i) - y0);
   }
   return 0.5 * std::fabs(s);
 }
@@ -113,19 +120,28 @@ void GetCentroid(double* c, const double* x, const double* y, int n) {
   // ends on its first vertex, in which case its own n - 1 edges are used.
   const bool closed = X(n) == X(1) && Y(n) == Y(1);
   const int edges = closed ? n - 1 : n;
-  double area2 = 0.0, cx = 0.0, cy = 0.0;
+  const double x0 = X(1), y0 = Y(1);
+  double area2 = 0.0, cx = 0.0, cy = 0.0, bound = 0.0;
   for (int i = 1; i <= edges; ++i) {
     const int j = i < n ? i + 1 : 1;
-    const double v = X(i) * Y(j) - X(j) * Y(i);
+    const double ui = X(i) - x0, wi = Y(i) - y0, uj = X(j) - x0, wj = Y(j) - y0;
+    const double p = ui * wj, q = uj * wi;
+    const double v = p - q;
     area2 += v;
-    cx += (X(i) + X(j)) * v;
-    cy += (Y(i) + Y(j)) * v;
+    bound += std::fabs(p) + std::fabs(q);
+    cx += (ui + uj) * v;
+    cy += (wi + wj) * v;
   }
+  // An area that is 0 to the rounding of the sum (collinear vertices, or a
+  // sum that cancels to a residue) has no centroid: c stays (0, 0).
+  constexpr double kRoundingArea = 4.0 * std::numeric_limits<double>::epsilon();
+  if (std::fabs(area2) <= kRoundingArea * (edges + 1) * bound) return;
   const double area = area2 / 2.0;
-  if (area == 0.0) return;
   C(1) = cx;
   C(2) = cy;
   VectorAmplify(c, 1.0 / (6.0 * area), 2);
+  C(1) += x0;
+  C(2) += y0;
 }
 
 // ------------------------------------------------------------ cubic roots

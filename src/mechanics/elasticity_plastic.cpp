@@ -13,7 +13,10 @@ namespace taviro::elasticity {
 
 namespace {
 
-constexpr double kYieldTolerance = 9.999999747378752e-05;  // single-precision 1e-4
+// The return mapping stops once |F| is at most this fraction of a0 (F and
+// a0 are stresses squared, so the stop is the same in any units), or after
+// its last pass.
+constexpr double kYieldTolerance = 1e-12;
 constexpr int kMaxReturnPasses = 10;
 
 // (s11, s22, s33, s12, s13, s23) of a 3-, 4- or 6-component stress.
@@ -195,6 +198,9 @@ void GetStressFromPlastitcity(double* stress, double& neweqplasticstrain, double
     double s[6], nf[6], ng[6], ngt[6], dng[6], dlambda = 0.0;
     for (int k = 0; k < 6; ++k) s[k] = strial[k];
     int passes = 0;
+    // a0 <= 0 (a surface that does not hold the unstressed state inside)
+    // gives no scale: the mapping then stops only where F is exactly 0.
+    const double ftol = a0 > 0.0 ? kYieldTolerance * a0 : 0.0;
     for (int pass = 1; pass <= kMaxReturnPasses; ++pass) {
       passes = pass;
       GetDerivateF(nf, s, a0, a1, 6);
@@ -206,7 +212,7 @@ void GetStressFromPlastitcity(double* stress, double& neweqplasticstrain, double
       for (int k = 0; k < 6; ++k) s[k] -= dlambda * dng[k];
       const double fs = yield(s, a0, a1);
       trace.line("flow", fs);
-      if (std::isnan(fs) || std::fabs(fs) <= kYieldTolerance) break;
+      if (std::isnan(fs) || std::fabs(fs) <= ftol) break;
     }
     for (int k = 0; k < 6; ++k) stress[k] = s[k];
     double ds[6], dep[6];

@@ -132,7 +132,25 @@ void GetChaiDelamFactors(const double* qonl, const double* qonu, double dangl_d,
   const double qu11 = QU(1, 1) * c2 * c2 + 2.0 * (QU(1, 2) + 2.0 * QU(3, 3)) * c2 * s2 + QU(2, 2) * s2 * s2;
   const double ql11 = QL(1, 1), qu22 = QU(2, 2);
   auto F = vec(chaidfactors, 3);
-  F(1) = ql11 == qu22 ? 0.0 : (ql11 - qu11) * (plythickl / plythicku) / (ql11 - qu22);
+  // f1 = (tl/tu) N / D with N = QL11 - Qu11(rot) and D = QL11 - QU22.
+  // Writing N = D s^4 + R (R = 0 at 90 degrees, and at 0 for two plies of
+  // one material), f1 = (tl/tu) (s^4 + R / D): only R / D has a pole, at
+  // D = 0 (a balanced fabric).  Where |D| is at least b, a tenth of the
+  // larger of |QL11| and |QU22|, the quotient is taken as it stands; inside
+  // that band R / D becomes R D / b^2, equal to it at the band's edges and
+  // bounded through D = 0, so f1 is continuous in the ply constants.
+  const double d = ql11 - qu22;
+  const double al = std::fabs(ql11), au = std::fabs(qu22);
+  const double band = 0.1 * (au > al ? au : al);
+  if (band == 0.0) {
+    F(1) = 0.0;
+  } else if (std::fabs(d) >= band) {
+    F(1) = (ql11 - qu11) * (plythickl / plythicku) / d;
+  } else {
+    const double s4 = s2 * s2;
+    const double r = (ql11 - qu11) - d * s4;
+    F(1) = (s4 + r * d / (band * band)) * (plythickl / plythicku);
+  }
   F(2) = 0.5 * (1.0 + (g23u / g23l) * c2 + (g23u / g13l) * s2);
   F(3) = 0.5 * (1.0 + (g13l / g13u) * c2 + (g13l / g23u) * s2);
 }

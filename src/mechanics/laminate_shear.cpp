@@ -22,6 +22,13 @@ namespace {
 constexpr double kDegToRad = 0.017453292519943295;
 constexpr int kUnsetInt = 2147483647;
 
+// Shear correction factors: a direction whose A D - B^2 is within this
+// fraction of A D has no bending stiffness of its own; a ply whose shear
+// stiffness determinant is not above this fraction of the section's largest
+// is left out (about 1e-5 MPa^2 for carbon plies in MPa).
+constexpr double kCouplingTolerance = 1e-12;
+constexpr double kShearDetFraction = 1e-12;
+
 // Three-point Gauss rule of the improved shear stiffness, as stored.
 constexpr double kGauss3X[3] = {-0.774596669241483, 0.0, 0.774596669241483};
 constexpr double kGauss3W[3] = {0.555555555555556, 0.888888888888889, 0.555555555555556};
@@ -388,11 +395,29 @@ void GetShearCorrectFactors(const double* hlam, const double* plyelastic, const 
     const int k = diag[r];
     c[r] = a[k] * d[k] - b[k] * b[k];
   }
-  if (std::fabs(c[0]) < 1e-10 || std::fabs(c[1]) < 1e-10) return;
+  // A direction without bending stiffness of its own (A D - B^2 zero to the
+  // rounding of A D: no stiffness, or all of it at one height) has no shear
+  // shape.  Both tests here are relative to the section, so a section gives
+  // the same factors in any consistent units.
+  for (int r = 0; r < 2; ++r) {
+    const int k = diag[r];
+    if (std::fabs(c[r]) <= kCouplingTolerance * std::fabs(a[k] * d[k])) return;
+  }
   if (n < 1) return;
   auto PE = cmat(plyelastic, 9, n);
   auto theta = cvec(plyorientation, n);
   auto t = cvec(plythickness, n);
+  // A ply contributes when the determinant of its shear stiffness exceeds
+  // a fraction of the largest one of the section: plies without shear
+  // stiffness (or with a negative determinant) drop out.
+  double detmax = 0.0;
+  for (int i = 1; i <= n; ++i) {
+    double hs[4];
+    lamina::GetOffAxisShearRigidMatrix(PE(8, i), PE(9, i), theta(i), hs);
+    const double det = hs[0] * hs[3] - hs[2] * hs[2];
+    if (det > detmax) detmax = det;
+  }
+  const double detmin = kShearDetFraction * detmax;
   double total = 0.0;
   for (int i = 1; i <= n; ++i) total += t(i);
   const double z0 = -total / 2.0;
@@ -416,7 +441,7 @@ void GetShearCorrectFactors(const double* hlam, const double* plyelastic, const 
       // The shape is continuous across the interface and zero at the bottom.
       g[r] += (qprev[r] - Q) * zb * (2.0 * B - A * zb);
       qprev[r] = Q;
-      if (!(det > 1e-5)) continue;
+      if (!(det > detmin)) continue;
       // Integral of (g + Q (2 B z - A z^2))^2 over the ply.
       const double G = g[r];
       const double integral = G * G * d1 + 4.0 * G * B * Q * d2 + (4.0 * B * B * Q * Q - 2.0 * G * A * Q) * d3 -
