@@ -864,3 +864,195 @@ def test_non_finite_motions_give_non_finite_results_without_failing(errors):
     nm[2, 3, 0] = np.nan
     tn, ts = recover(args, nodesmotion=nm)
     assert np.isnan(tn).any() and np.isnan(ts[:, :, 0, 0]).any()
+
+
+# ------------------------------------------- through the library's workflow
+#
+# A host's run of one shell element: the material directions `tdirect` at
+# every point are the section's axes (column 1 its reference direction,
+# column 3 its normal); the recording at the first step's first increment,
+# the drain, the nodal coordinates and frames (`getnodereferencedata`), the
+# node-motion capture (`getnodesmotion`), then a fatigue step whose points
+# hand `gen_damage` their stresses (in the section's axes) in the explicit
+# table; at the second increment the first point recovers the element.
+
+tl = _taviro.toplevel
+sdat, mdat, edat, ndat, jdat = (_taviro.sectiondata, _taviro.materialdata, _taviro.elementdata,
+                                _taviro.nodaldata, _taviro.jobdata)
+T300 = np.array([135e3, 8.5e3, 8.5e3, 0.3, 0.3, 0.45, 5.0e3, 5.0e3, 3.0e3])   # MPa
+TRIA_REVERSED = [0, 2, 1, 5, 4, 3]
+QUAD_REVERSED = [0, 3, 2, 1, 7, 6, 5, 4]
+UNITS = {"mm": (1.0, 1.0), "m": (1e-3, 1e6)}   # metres per length unit, pascals per stress unit / 1e6
+
+
+def end_job():
+    tl.uexternaldb_iocontrol(3, 0, np.zeros(2), 0.0, 0, 0)
+    jdat.nsteps = 0
+    sdat.nplies, sdat.nsec = 1, 1
+    edat.nelem = 0
+    _taviro.errorhandling.rsxerr(True)
+
+
+@pytest.fixture
+def job():
+    end_job()
+    yield
+    end_job()
+
+
+def shell_section(angles, thick, stress_unit):
+    n = len(angles)
+    jdat.nsteps = 2
+    jdat.stepid = fortran([0, 1], np.int32)
+    sdat.nplies, sdat.nsec = n, 1
+    sdat.secidlist = fortran([1], np.int32)
+    sdat.plyorientation = fortran(np.array(angles, float)[:, None])
+    sdat.plythickness = fortran(np.array(thick, float)[:, None])
+    mdat.matidlist = fortran(np.ones((n, 1)), np.int32)
+    mdat.peprops = fortran(np.tile((T300 * np.array([stress_unit] * 3 + [1.0] * 3 + [stress_unit] * 3))[:, None, None],
+                                   (1, n, 1)))
+    mdat.psprops = fortran(np.full((10, n, 1), 1e3 * stress_unit))
+    mdat.pfflags = fortran(np.zeros((5, n, 1)), np.int32)
+    mdat.peflags = fortran(np.zeros((5, n, 1)), np.int32)
+    mdat.pelimits = fortran(np.full((12, n, 1), -1.0))
+    mdat.pdprops = fortran(np.full((1, n, 1), np.finfo(float).max))
+    mdat.pfprops = fortran(np.zeros((5, n, 1)))
+    ids, ori, thk, pe = mdat.matidlist, sdat.plyorientation, sdat.plythickness, fortran(mdat.peprops[:9])
+    sdat.plyzcoord = lt.getsectionzcoord(ids, thk)
+    sdat.sefmatrix = lt.getsectionfmatrix(ids, ori, thk, fortran(sdat.plyzcoord), pe)
+    sdat.sehmatrix = lt.getsectionhmatrix(ids, ori, thk, pe)
+    sdat.seflags = fortran([[1], [1]], np.int32)
+
+
+def run_element(nodes, kind, order, angles, thick, frame_at, stress_at, motion_at, stress_unit=1.0, nsp=3):
+    """One element (label 9) with global node coordinates `nodes` (n, 3)
+    numbered in `order`; frame_at(x) the section's axes (columns) at a
+    point, stress_at(x, axes) its stress (Voigt 11, 22, 33, 23, 13, 12 in
+    those axes), motion_at(x) the node's translation and rotation (global).
+    Returns tnormalstress (2 m + 1) and tshearstress (m nsp, 2, 4) after
+    the second increment of the fatigue step."""
+    shell_section(angles, thick, stress_unit)
+    nodes = np.asarray(nodes)[order]
+    nn, m = len(nodes), len(angles)
+    labels = np.array([101 + k for k in order] + [0] * (8 - nn), np.int32)
+    edat.nelem = 1
+    ndat.nnodes, ndat.ndof = 8, 6
+    _taviro.datahandling.allocateelementdata(8, 1)
+    _taviro.datahandling.allocatenodaldata(6, 8, 1)
+    edat.elemnodes = fortran(labels[:, None], np.int32)
+    edat.elemkind = fortran([kind], np.int32)
+    edat.elemlist = fortran([9], np.int32)
+    npts = 3 if kind == 8 else 4
+    shape = el.tria6shapefunmatrix if kind == 8 else el.quad8shapefunmatrix
+    pts = TRIA_POINTS if kind == 8 else QUAD_POINTS
+    at = [shape(*p)[:nn, 0] @ nodes for p in pts]
+    def points():
+        for npt in range(1, npts + 1):
+            for layer in range(1, m + 1):
+                for kspt in range(1, nsp + 1):
+                    yield npt, layer, kspt
+    state = {}
+    for npt, layer, kspt in points():   # first step: the recording
+        sv = tl.gen_damage(np.zeros(5), np.zeros(40), fortran(frame_at(at[npt - 1])), fortran(np.eye(3)), 1.0,
+                           np.zeros(2), 0.1, "PLY", 9, npt, layer, kspt, 1, 1, at[npt - 1])[1]
+        state[npt, layer, kspt] = np.array(sv)
+    el.getelementreferencedata(1)
+    el.getnodalcoordinates(fortran(nodes.T), fortran(labels[:nn], np.int32))
+    assert el.getnodereferencedata() == 0
+    moves = [motion_at(x) for x in nodes]
+    el.getnodesmotion(fortran(np.array([t for t, _ in moves]).T), fortran(np.array([r for _, r in moves]).T),
+                      fortran(labels[:nn], np.int32))
+    sdat.sestress = fortran(np.zeros((6, m * nsp, 4, 1)))
+    sdat.tnormalstress = fortran(np.zeros((2 * m + 1, 1)))
+    sdat.tshearstress = fortran(np.zeros((m * nsp, 2, 4, 1)))
+    for kinc in (1, 2):
+        for npt, layer, kspt in points():
+            x = at[npt - 1]
+            table = np.concatenate([[0.0], stress_at(x, frame_at(x)), np.zeros(6), [1.0, 1.0, 1.0]])
+            sv = tl.gen_damage(np.zeros(5), state[npt, layer, kspt], fortran(frame_at(x)), fortran(np.eye(3)), 1.0,
+                               np.zeros(2), 0.1, "PLY", 9, npt, layer, kspt, 2, kinc, x, table=table)[1]
+            state[npt, layer, kspt] = np.array(sv)
+        if kinc == 1:
+            tl.uexternaldb_iocontrol(2, 0, np.zeros(2), 0.1, 2, kinc)
+    assert int(_taviro.errorhandling.errstat) == 0
+    return np.array(sdat.tnormalstress[:, 0]), np.array(sdat.tshearstress[:, :, :, 0]), np.array(ndat.tcurvmatrices[:, :, 0])
+
+
+def cylinder(kind, radius, tilt, half):
+    """Nodes of an element on the cylinder of the given radius about the
+    global y-axis, centred on its top line (outward normal +z there): the
+    element's first edge runs `tilt` off the axis; arc length b along the
+    hoop, a along the axis."""
+    nat = (TRIA6_NAT - 1.0 / 3.0) if kind == 8 else QUAD8_NAT
+    c, s = np.cos(tilt), np.sin(tilt)
+    a = half * (c * nat[:, 0] - s * nat[:, 1])
+    b = half * (s * nat[:, 0] + c * nat[:, 1])
+    return np.column_stack([radius * np.sin(b / radius), a, radius * np.cos(b / radius)])
+
+
+def cylinder_axes(radius, reference):
+    """The section's axes at a point: the normal outward, the reference
+    along the hoop or along the axis."""
+    def at(x):
+        n = np.array([x[0], 0.0, x[2]]) / np.hypot(x[0], x[2])
+        hoop, axis = np.array([n[2], 0.0, -n[0]]), np.array([0.0, 1.0, 0.0])
+        t1 = hoop if reference == "hoop" else axis
+        return np.column_stack([t1, np.cross(n, t1), n])
+    return at
+
+
+def hoop_stress(sigma):
+    def at(x, axes):
+        s = np.zeros(6)
+        s[0 if abs(axes[0, 0]) > 0.5 or abs(axes[2, 0]) > 0.5 else 1] = sigma   # 11 or 22 along the hoop
+        return s
+    return at
+
+
+def radial(amount):
+    def at(x):
+        n = np.array([x[0], 0.0, x[2]]) / np.hypot(x[0], x[2])
+        return amount * n, np.zeros(3)
+    return at
+
+
+DESCRIPTIONS = {   # the same physical laminate: angles and the direction they are measured from
+    "cross": (([0.0, 90.0], "hoop"), ([90.0, 0.0], "axis")),
+    "angle": (([45.0, -45.0], "hoop"), ([-45.0, 45.0], "axis")),
+}
+
+
+@pytest.mark.parametrize("kind", [4, 8])
+@pytest.mark.parametrize("tilt", [0.0, 1e-5, 1e-2, 0.3])
+@pytest.mark.parametrize("unit", ["mm", "m"])
+@pytest.mark.parametrize("reversed_order", [False, True])
+@pytest.mark.parametrize("layup", ["cross", "angle"])
+def test_cylinder_hoop_stress_in_radial_equilibrium_through_the_workflow(job, kind, tilt, unit, reversed_order,
+                                                                          layup):
+    """R = 1000 mm, h = 2 mm, two plies, a hoop stress of 100 MPa (N = 200
+    N/mm) in both plies, the element's first edge `tilt` off the axis, a
+    radial expansion of 1e-9 R (kinematic term negligible): thin-shell
+    equilibrium d(r s33)/dr = s_hoop with s33 = 0 at the face opposite the
+    element normal gives s33 = -kappa N at the face the element normal
+    points to (kappa = 1/R signed by that normal: + when it points to the
+    axis), whatever description of the laminate, unit or node numbering."""
+    length, stress = UNITS[unit]
+    radius, h, sigma = 1000.0 * length, 2.0 * length, 100.0 * stress
+    nodes = cylinder(kind, radius, tilt, 10.0 * length)
+    order = list(range(8 if kind == 4 else 6))
+    if reversed_order:
+        order = QUAD_REVERSED if kind == 4 else TRIA_REVERSED
+    results = []
+    for angles, reference in DESCRIPTIONS[layup]:
+        tn, _, tcurv = run_element(nodes, kind, order, angles, [h / 2, h / 2], cylinder_axes(radius, reference),
+                                   hoop_stress(sigma), radial(1e-9 * radius), stress_unit=stress)
+        inward = tcurv[2, 2] < 0.0                 # the element normal points to the axis
+        kappa = (1.0 if inward else -1.0) / radius
+        # The face the element normal points to: the section's bottom (row 1)
+        # when the normal is inward, its top (last row) when outward.
+        face, other = (tn[0], tn[-1]) if inward else (tn[-1], tn[0])
+        want = -kappa * sigma * h
+        assert abs(face - want) <= 0.02 * abs(want)
+        assert abs(other) <= 1e-3 * abs(want)
+        results.append(tn)
+    np.testing.assert_allclose(results[0], results[1], rtol=0, atol=1e-9 * abs(results[0]).max())

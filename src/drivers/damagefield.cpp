@@ -164,7 +164,61 @@ bool shaped(const Allocatable<T, R>& a, std::initializer_list<index_t> ext, bool
   return true;
 }
 
-void recover_transverse_stresses(index_t pos, int npt, index_t sec, int itns, int itshr) {
+// The turn from the element frame (tcurvmatrices, which the element's
+// nodal coordinates and motions are given in) to the section's axes: the
+// angle about the element's e3 from its 1-axis to the section's reference
+// direction and whether the section's normal is e3 (+1) or -e3 (-1).  The
+// section's axes are those the recording took at the element's first point
+// (its first-ply direction v and w = n x v, turned back by the first ply's
+// angle about n); an element without a recording takes the point's material
+// directions.  A 1-axis within 1e-7 of the recorded first-ply direction is
+// taken as lying along it (the frame builder sets it there from the same
+// direction, to rounding), so an element framed along a first ply at 0
+// degrees is not turned.  Without frames (tcurvmatrices all zero) the
+// element's tables are global and nothing is turned.
+void section_turn(index_t pos, index_t sec, const double* tdirect, double& angle, int& facing) {
+  using elementdata::elemreforientation;
+  using nodaldata::tcurvmatrices;
+  angle = 0.0;
+  facing = 1;
+  if (!tcurvmatrices.allocated() || tcurvmatrices.extent(1) != 3 || tcurvmatrices.extent(2) != 3 ||
+      pos > tcurvmatrices.extent(3))
+    return;
+  double c1[3], e3[3];
+  for (int i = 1; i <= 3; ++i) c1[i - 1] = tcurvmatrices(1, i, pos), e3[i - 1] = tcurvmatrices(3, i, pos);
+  if (c1[0] == 0.0 && c1[1] == 0.0 && c1[2] == 0.0) return;
+  auto dot = [](const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+  auto cross = [](const double* a, const double* b, double* c) {
+    c[0] = a[1] * b[2] - a[2] * b[1];
+    c[1] = a[2] * b[0] - a[0] * b[2];
+    c[2] = a[0] * b[1] - a[1] * b[0];
+  };
+  double v[3], n[3], first = 0.0;
+  bool recorded = elemreforientation.allocated() && elemreforientation.extent(1) == 7 &&
+                  pos <= elemreforientation.extent(2);
+  if (recorded) {
+    bool reset = true;
+    for (int i = 1; i <= 7; ++i) reset = reset && elemreforientation(i, pos) == -1.0;
+    recorded = !reset;
+  }
+  const auto& po = sectiondata::plyorientation;
+  if (recorded) {
+    double w[3];
+    for (int i = 0; i < 3; ++i) v[i] = elemreforientation(2 + i, pos), w[i] = elemreforientation(5 + i, pos);
+    cross(v, w, n);
+    if (po.allocated() && po.extent(1) >= 1 && sec <= po.extent(2)) first = po(1, sec);
+  } else {
+    for (int i = 0; i < 3; ++i) v[i] = tdirect[i], n[i] = tdirect[6 + i];
+  }
+  double cv[3];
+  cross(c1, v, cv);
+  double phi = std::atan2(dot(cv, e3), dot(c1, v));
+  if (std::abs(phi) <= 1e-7) phi = 0.0;
+  facing = dot(n, e3) < 0.0 ? -1 : 1;
+  angle = first == 0.0 ? phi : phi - facing * first * 0.017453292519943295;
+}
+
+void recover_transverse_stresses(index_t pos, int npt, index_t sec, int itns, int itshr, const double* tdirect) {
   using namespace sectiondata;
   using elementdata::elemcurvatures;
   using elementdata::elemkind;
@@ -187,11 +241,15 @@ void recover_transverse_stresses(index_t pos, int npt, index_t sec, int itns, in
       !shaped(elemkind, {ne}, true) || !shaped(matidlist, {np, ns}) || !shaped(peprops, {lde, np, ns}) || lde < 9)
     return;
   auto i32 = [](index_t v) { return static_cast<int>(std::min<index_t>(v, INT_MAX)); };
+  double angle = 0.0;
+  int facing = 1;
+  section_turn(pos, sec, tdirect, angle, facing);
   elementhandling::GetShellTransverseStressesStrided(
       tnormalstress.data(), tshearstress.data(), nodalcoords.data(), nodesmotion.data(), sestress.data(),
       sehmatrix.data(), sefmatrix.data(), plyorientation.data(), plythickness.data(), plyzcoord.data(),
       peprops.data(), nsectionpoints.data(), elemcurvatures.data(), elemkind.data(), matidlist.data(), i32(pos), npt,
-      i32(sec), itns, itshr, i32(np), i32(ns), i32(nz), i32(nip), i32(ndof), i32(nn), i32(ne), i32(lde), i32(ldp));
+      i32(sec), itns, itshr, i32(np), i32(ns), i32(nz), i32(nip), i32(ndof), i32(nn), i32(ne), i32(lde), i32(ldp),
+      angle, facing);
   // Job control clears the slices of this element at the increment end.
   filled::tnormalstress().mark(pos);
   filled::tshearstress().mark(pos);
@@ -297,7 +355,7 @@ bool section_stresses(Point& pt, index_t lay, index_t sec, SectionData& sd) {
   if (sd.kind == kNoKind) return false;
   const int k = sd.kind;
   if (((k >= 1 && k <= 5) || k == 8) && tnormalstress.allocated())
-    recover_transverse_stresses(pos, pt.npt, sec, section_flag(1, sec), section_flag(2, sec));
+    recover_transverse_stresses(pos, pt.npt, sec, section_flag(1, sec), section_flag(2, sec), pt.tdirect);
   if (!stack_of(pos, pt.layer, pt.s, lay, sd.st)) return true;  // no section points recorded
   const Stack& st = sd.st;
   double ply[6] = {0, 0, 0, 0, 0, 0}, lower[6] = {0, 0, 0, 0, 0, 0}, upper[6] = {0, 0, 0, 0, 0, 0};

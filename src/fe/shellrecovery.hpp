@@ -51,7 +51,8 @@ void GetShellTransverseStresses(double* tnormalstress, double* tshearstress, con
                                 const double* plyzcoord, const double* plyelastic, const int* elemsectionpoints,
                                 const double* elemcurvatures, const int* elemkind, const int* sectionlist, int elemid,
                                 int gpid, int secid, int itnsflag, int itshrflag, int nplies, int nsec, int nzcoord,
-                                int nintpoint, int ndof, int nnodes, int nelem);
+                                int nintpoint, int ndof, int nnodes, int nelem, double secangle = 0.0,
+                                int secfacing = 1);
 
 // The same over tables with other leading extents, for callers that hold
 // them so: plyelastic(ldelastic, nplies, nsec) (ldelastic >= 9, the first
@@ -64,6 +65,7 @@ void GetShellTransverseStressesStrided(double* tnormalstress, double* tshearstre
                                        const int* elemsectionpoints, const double* elemcurvatures,
                                        const int* elemkind, const int* sectionlist, int elemid, int gpid, int secid,
                                        int itnsflag, int itshrflag, int nplies, int nsec, int nzcoord, int nintpoint,
-                                       int ndof, int nnodes, int nelem, int ldelastic, int ldpoints);
+                                       int ndof, int nnodes, int nelem, int ldelastic, int ldpoints,
+                                       double secangle = 0.0, int secfacing = 1);
 
 }  // namespace taviro::elementhandling
