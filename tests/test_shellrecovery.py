@@ -1056,3 +1056,66 @@ def test_cylinder_hoop_stress_in_radial_equilibrium_through_the_workflow(job, ki
         assert abs(other) <= 1e-3 * abs(want)
         results.append(tn)
     np.testing.assert_allclose(results[0], results[1], rtol=0, atol=1e-9 * abs(results[0]).max())
+
+
+def normal_shear(x):
+    """A transverse displacement along the normal growing along the hoop:
+    w = 1e-4 times the global x of the node."""
+    n = np.array([x[0], 0.0, x[2]]) / np.hypot(x[0], x[2])
+    return 1e-4 * x[0] * n, np.zeros(3)
+
+
+def ply_tractions(ts, angles, axes, nsp):
+    """The transverse shear traction of every section point, tau13 d1 +
+    tau23 d2 (d1 the ply's fibre direction, d2 = n x d1), in global
+    components: the same physical quantity whichever axes describe it."""
+    out = []
+    for i, a in enumerate(angles):
+        c, s = np.cos(np.radians(a)), np.sin(np.radians(a))
+        d1 = c * axes[:, 0] + s * axes[:, 1]
+        d2 = np.cross(axes[:, 2], d1)
+        for j in range(nsp):
+            p = i * nsp + j
+            out.append(ts[p, 1] * d1 + ts[p, 0] * d2)
+    return np.array(out)
+
+
+@pytest.mark.parametrize("kind", [4, 8])
+@pytest.mark.parametrize("radius", [1e10, 1000.0])
+@pytest.mark.parametrize("tilt", [0.0, 1e-5, 0.3])
+@pytest.mark.parametrize("layup", ["cross", "angle"])
+def test_ply_shears_do_not_depend_on_the_description(job, kind, radius, tilt, layup):
+    """Under a shear field the transverse shear stresses of each physical
+    ply, as tractions in global components, and the normal stress are the
+    same for both descriptions of the laminate and both units (to 1e-9 of
+    the largest), flat (R = 1e10 mm, flat in both units) and curved (R =
+    1000 mm).  The recovery integrates from the face opposite the element
+    normal, so the two node numberings agree to 1e-9 on a flat element;
+    on a curved one the curved shear shape leaves a residual of order h/R
+    at the other face, where the two numberings differ."""
+    order = list(range(8 if kind == 4 else 6))
+    rev = QUAD_REVERSED if kind == 4 else TRIA_REVERSED
+    tractions, normals = [], []
+    for numbering in (order, rev):
+        for unit in ("mm", "m"):
+            length, stress = UNITS[unit]
+            r, h = radius * length, 2.0 * length
+            nodes = cylinder(kind, r, tilt, 10.0 * length)
+            shear = lambda x: (normal_shear(x / length)[0] * length, np.zeros(3))
+            for angles, reference in DESCRIPTIONS[layup]:
+                axes_at = cylinder_axes(r, reference)
+                tn, ts, _ = run_element(nodes, kind, numbering, angles, [h / 2, h / 2], axes_at,
+                                        lambda x, a: np.zeros(6), shear, stress_unit=stress)
+                centre = nodes[:len(order)].mean(axis=0)
+                tractions.append([ply_tractions(ts[:, :, g], angles, axes_at(centre), 3) / stress
+                                  for g in range(3)])
+                normals.append(tn / stress)
+    tractions, normals = np.array(tractions), np.array(normals)
+    scale = abs(tractions).max()
+    assert scale > 1e-3
+    for group in (slice(0, 4), slice(4, 8)):   # one numbering: descriptions and units
+        for values in (tractions[group], normals[group]):
+            np.testing.assert_allclose(values, np.broadcast_to(values[0], values.shape), rtol=0, atol=1e-9 * scale)
+    across = 1e-9 if radius > 1e9 else 2.0 * 2.0 / radius
+    np.testing.assert_allclose(tractions[4:], tractions[:4], rtol=0, atol=across * scale)
+    np.testing.assert_allclose(normals[4:], normals[:4], rtol=0, atol=across * scale)

@@ -165,19 +165,14 @@ bool shaped(const Allocatable<T, R>& a, std::initializer_list<index_t> ext, bool
 }
 
 // The turn from the element frame (tcurvmatrices, which the element's
-// nodal coordinates and motions are given in) to the section's axes: the
-// angle about the element's e3 from its 1-axis to the section's reference
-// direction and whether the section's normal is e3 (+1) or -e3 (-1).  The
-// section's axes are those the recording took at the element's first point
-// (its first-ply direction v and w = n x v, turned back by the first ply's
-// angle about n); an element without a recording takes the point's material
-// directions.  A 1-axis within 1e-7 of the recorded first-ply direction is
-// taken as lying along it (the frame builder sets it there from the same
-// direction, to rounding), so an element framed along a first ply at 0
-// degrees is not turned.  Without frames (tcurvmatrices all zero) the
-// element's tables are global and nothing is turned.
-void section_turn(index_t pos, index_t sec, const double* tdirect, double& angle, int& facing) {
-  using elementdata::elemreforientation;
+// nodal coordinates and motions are given in) to the section's axes, which
+// are the point's material directions `tdirect` (columns: the section's
+// reference direction, its second in-plane axis, its normal): the angle
+// about the element's e3 from its 1-axis to the reference direction, and
+// whether the section's normal is e3 (+1) or -e3 (-1).  Without frames
+// (tcurvmatrices all zero) the element's tables are global and nothing is
+// turned.
+void section_turn(index_t pos, const double* tdirect, double& angle, int& facing) {
   using nodaldata::tcurvmatrices;
   angle = 0.0;
   facing = 1;
@@ -187,35 +182,11 @@ void section_turn(index_t pos, index_t sec, const double* tdirect, double& angle
   double c1[3], e3[3];
   for (int i = 1; i <= 3; ++i) c1[i - 1] = tcurvmatrices(1, i, pos), e3[i - 1] = tcurvmatrices(3, i, pos);
   if (c1[0] == 0.0 && c1[1] == 0.0 && c1[2] == 0.0) return;
-  auto dot = [](const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
-  auto cross = [](const double* a, const double* b, double* c) {
-    c[0] = a[1] * b[2] - a[2] * b[1];
-    c[1] = a[2] * b[0] - a[0] * b[2];
-    c[2] = a[0] * b[1] - a[1] * b[0];
-  };
-  double v[3], n[3], first = 0.0;
-  bool recorded = elemreforientation.allocated() && elemreforientation.extent(1) == 7 &&
-                  pos <= elemreforientation.extent(2);
-  if (recorded) {
-    bool reset = true;
-    for (int i = 1; i <= 7; ++i) reset = reset && elemreforientation(i, pos) == -1.0;
-    recorded = !reset;
-  }
-  const auto& po = sectiondata::plyorientation;
-  if (recorded) {
-    double w[3];
-    for (int i = 0; i < 3; ++i) v[i] = elemreforientation(2 + i, pos), w[i] = elemreforientation(5 + i, pos);
-    cross(v, w, n);
-    if (po.allocated() && po.extent(1) >= 1 && sec <= po.extent(2)) first = po(1, sec);
-  } else {
-    for (int i = 0; i < 3; ++i) v[i] = tdirect[i], n[i] = tdirect[6 + i];
-  }
-  double cv[3];
-  cross(c1, v, cv);
-  double phi = std::atan2(dot(cv, e3), dot(c1, v));
-  if (std::abs(phi) <= 1e-7) phi = 0.0;
-  facing = dot(n, e3) < 0.0 ? -1 : 1;
-  angle = first == 0.0 ? phi : phi - facing * first * 0.017453292519943295;
+  const double* t1 = tdirect;
+  const double* n = tdirect + 6;
+  const double cv[3] = {c1[1] * t1[2] - c1[2] * t1[1], c1[2] * t1[0] - c1[0] * t1[2], c1[0] * t1[1] - c1[1] * t1[0]};
+  angle = std::atan2(cv[0] * e3[0] + cv[1] * e3[1] + cv[2] * e3[2], c1[0] * t1[0] + c1[1] * t1[1] + c1[2] * t1[2]);
+  facing = n[0] * e3[0] + n[1] * e3[1] + n[2] * e3[2] < 0.0 ? -1 : 1;
 }
 
 void recover_transverse_stresses(index_t pos, int npt, index_t sec, int itns, int itshr, const double* tdirect) {
@@ -243,7 +214,7 @@ void recover_transverse_stresses(index_t pos, int npt, index_t sec, int itns, in
   auto i32 = [](index_t v) { return static_cast<int>(std::min<index_t>(v, INT_MAX)); };
   double angle = 0.0;
   int facing = 1;
-  section_turn(pos, sec, tdirect, angle, facing);
+  section_turn(pos, tdirect, angle, facing);
   elementhandling::GetShellTransverseStressesStrided(
       tnormalstress.data(), tshearstress.data(), nodalcoords.data(), nodesmotion.data(), sestress.data(),
       sehmatrix.data(), sefmatrix.data(), plyorientation.data(), plythickness.data(), plyzcoord.data(),
