@@ -488,75 +488,6 @@ def axis_curvatures(hessian, tcurv):
     return tuple(float(tcurv[i, :2] @ h @ tcurv[i, :2]) for i in (0, 1))
 
 
-@pytest.mark.parametrize("kind", [4, 8])
-@pytest.mark.parametrize("refdir", [REFDIR_X, REFDIR_Y])
-@pytest.mark.parametrize("hoop", ["x", "y"])
-@pytest.mark.parametrize("k", [0.1, -0.1])
-def test_cylinder_carries_a_hoop_stress_in_radial_equilibrium(errors, kind, refdir, hoop, k):
-    """A cylindrical element z = k x^2/2 (hoop direction x) or z = k y^2/2
-    (hoop direction y), convex and concave, built through the element frames,
-    one isotropic ply of thickness 1.  A hoop stress S in the frame component
-    along the hoop direction: radial equilibrium d(r s33)/dr = S with s33 = 0
-    at the bottom face, r = 1/kn - z, gives s33 = -kn S (z - zb)/(1 - kn z)
-    (kn the curvature signed with respect to the frame's normal); the same
-    stress along the generator gives 0."""
-    direction = [1.0, 0.0] if hoop == "x" else [0.0, 1.0]
-    surface = (lambda x, y: k * x * x / 2) if hoop == "x" else (lambda x, y: k * y * y / 2)
-    local, kappa, tcurv = framed_element(surface, refdir, kind)
-    along = int(np.argmax(np.abs(tcurv[:2, :2] @ direction)))  # frame axis along the hoop
-    kn = k * np.sign(tcurv[2, 2])
-    for comp, share in ((along, 1.0), (1 - along, 0.0)):
-        args = model([0.0], [1.0], [ISOTROPIC], lambda x, y: (1e-3, -2e-3, 0, 0, 0), kind=kind, coords=local,
-                     curv=kappa)
-        stress = np.zeros((6, 3, 4, 1))
-        stress[comp] = 100.0
-        args["sestress"] = fortran(stress)
-        tn, ts = recover(args)
-        assert int(errors.errstat) == 0
-        z = args["plyzcoord"][:, 0]
-        want = -share * kn * 100.0 * (z + 0.5) / (1 - kn * z)
-        np.testing.assert_allclose(tn[:, 0], want, rtol=1e-6, atol=1e-12)
-        assert not ts.any()
-        if share and kn > 0:  # mid-height and top of a cylinder convex towards its normal
-            np.testing.assert_allclose(tn[1:, 0], [-5.0, -10.0 / 0.95], rtol=1e-9)
-
-
-@pytest.mark.parametrize("kind", [4, 8])
-@pytest.mark.parametrize("hessian, turned", [
-    (((0.2, 0.0), (0.0, -0.08)), "reference"),   # no twist: the frame keeps the section reference
-    (((0.2, 0.06), (0.06, 0.05)), "principal"),  # twist: the frame turns to a principal direction
-    (((0.1, 0.03), (0.03, 0.1)), "principal"),   # twist with equal kxx, kyy: principal values 0.13 and 0.07
-])
-def test_doubly_curved_element_pairs_each_stress_with_its_axis_curvature(errors, kind, hessian, turned):
-    """Nodes on z = (kxx x^2 + kyy y^2)/2 + kxy x y with a section reference
-    at 30 degrees: the frame's first axis is the reference direction
-    projected onto the tangent plane where the frame is taken (horizontal
-    here), or lies along a principal direction (checked here), and the
-    normal stress of a membrane state is the closed form with the
-    curvatures along the two frame axes, computed here from the surface's
-    second derivatives."""
-    (kxx, kxy), (_, kyy) = hessian
-    surface = lambda x, y: (kxx * x * x + kyy * y * y) / 2 + kxy * x * y
-    a = np.radians(30.0)
-    refdir = [0.0, np.cos(a), np.sin(a), 0.0, -np.sin(a), np.cos(a), 0.0]
-    local, kappa, tcurv = framed_element(surface, refdir, kind)
-    axis = tcurv[0, :2]
-    along = lambda v: abs(axis[0] * v[1] - axis[1] * v[0]) < 1e-12
-    if turned == "reference":
-        assert along([np.cos(a), np.sin(a)])
-    else:
-        assert along(np.asarray(hessian) @ axis)
-    kx, ky = axis_curvatures(hessian, tcurv)
-    assert abs(kx - ky) > 0.03 and (kx, ky) != kappa   # the pairing matters
-    thick, nsp = [0.3, 0.2, 0.5], 3
-    args = model([0.0, 45.0, 90.0], thick, [PAGANO_PLY] * 3, lambda x, y: (1e-3, 0, 0, 0, 0), kind=kind,
-                 coords=local, curv=kappa, nsp=nsp)
-    tn, ts = recover(linear_membrane_stresses(args, thick, nsp))
-    assert int(errors.errstat) == 0
-    z = args["plyzcoord"][:, 0]
-    np.testing.assert_allclose(tn[:, 0], membrane_s33(z, -0.5, kx, ky), rtol=1e-10, atol=1e-13)
-
-
 @pytest.mark.parametrize("hoop", ["x", "y"])
 def test_curved_shear_recovery_takes_the_axis_curvatures(errors, hoop):
     """Shear forces on a convex cylinder built through the frames: the shear
@@ -927,8 +858,9 @@ def shell_section(angles, thick, stress_unit):
 def run_element(nodes, kind, order, angles, thick, frame_at, stress_at, motion_at, stress_unit=1.0, nsp=3):
     """One element (label 9) with global node coordinates `nodes` (n, 3)
     numbered in `order`; frame_at(x) the section's axes (columns) at a
-    point, stress_at(x, axes) its stress (Voigt 11, 22, 33, 23, 13, 12 in
-    those axes), motion_at(x) the node's translation and rotation (global).
+    point, stress_at(x, axes, z) the stress at the section point of height
+    z (Voigt 11, 22, 33, 23, 13, 12 in those axes), motion_at(x) the node's
+    translation and rotation (global).
     Returns tnormalstress (2 m + 1) and tshearstress (m nsp, 2, 4) after
     the second increment of the fatigue step."""
     shell_section(angles, thick, stress_unit)
@@ -951,6 +883,7 @@ def run_element(nodes, kind, order, angles, thick, frame_at, stress_at, motion_a
             for layer in range(1, m + 1):
                 for kspt in range(1, nsp + 1):
                     yield npt, layer, kspt
+    zsp = section_points(thick, nsp)
     state = {}
     for npt, layer, kspt in points():   # first step: the recording
         sv = tl.gen_damage(np.zeros(5), np.zeros(40), fortran(frame_at(at[npt - 1])), fortran(np.eye(3)), 1.0,
@@ -968,7 +901,8 @@ def run_element(nodes, kind, order, angles, thick, frame_at, stress_at, motion_a
     for kinc in (1, 2):
         for npt, layer, kspt in points():
             x = at[npt - 1]
-            table = np.concatenate([[0.0], stress_at(x, frame_at(x)), np.zeros(6), [1.0, 1.0, 1.0]])
+            z = zsp[(layer - 1) * nsp + kspt - 1]
+            table = np.concatenate([[0.0], stress_at(x, frame_at(x), z), np.zeros(6), [1.0, 1.0, 1.0]])
             sv = tl.gen_damage(np.zeros(5), state[npt, layer, kspt], fortran(frame_at(x)), fortran(np.eye(3)), 1.0,
                                np.zeros(2), 0.1, "PLY", 9, npt, layer, kspt, 2, kinc, x, table=table)[1]
             state[npt, layer, kspt] = np.array(sv)
@@ -980,21 +914,26 @@ def run_element(nodes, kind, order, angles, thick, frame_at, stress_at, motion_a
 
 def cylinder(kind, radius, tilt, half):
     """Nodes of an element on the cylinder of the given radius about the
-    global y-axis, centred on its top line (outward normal +z there): the
-    element's first edge runs `tilt` off the axis; arc length b along the
-    hoop, a along the axis."""
+    line x = 0, z = -radius (parallel to the global y-axis), centred on its
+    top line z = 0 (outward normal +z there): the element's first edge runs
+    `tilt` off the axis; arc length b along the hoop, a along the axis."""
     nat = (TRIA6_NAT - 1.0 / 3.0) if kind == 8 else QUAD8_NAT
     c, s = np.cos(tilt), np.sin(tilt)
     a = half * (c * nat[:, 0] - s * nat[:, 1])
     b = half * (s * nat[:, 0] + c * nat[:, 1])
-    return np.column_stack([radius * np.sin(b / radius), a, radius * np.cos(b / radius)])
+    return np.column_stack([radius * np.sin(b / radius), a, -2 * radius * np.sin(b / (2 * radius)) ** 2])
+
+
+def outward(x, radius):
+    n = np.array([x[0], 0.0, x[2] + radius])
+    return n / np.linalg.norm(n)
 
 
 def cylinder_axes(radius, reference):
     """The section's axes at a point: the normal outward, the reference
     along the hoop or along the axis."""
     def at(x):
-        n = np.array([x[0], 0.0, x[2]]) / np.hypot(x[0], x[2])
+        n = outward(x, radius)
         hoop, axis = np.array([n[2], 0.0, -n[0]]), np.array([0.0, 1.0, 0.0])
         t1 = hoop if reference == "hoop" else axis
         return np.column_stack([t1, np.cross(n, t1), n])
@@ -1002,18 +941,15 @@ def cylinder_axes(radius, reference):
 
 
 def hoop_stress(sigma):
-    def at(x, axes):
+    def at(x, axes, z):
         s = np.zeros(6)
         s[0 if abs(axes[0, 0]) > 0.5 or abs(axes[2, 0]) > 0.5 else 1] = sigma   # 11 or 22 along the hoop
         return s
     return at
 
 
-def radial(amount):
-    def at(x):
-        n = np.array([x[0], 0.0, x[2]]) / np.hypot(x[0], x[2])
-        return amount * n, np.zeros(3)
-    return at
+def radial(radius, amount):
+    return lambda x: (amount * outward(x, radius), np.zeros(3))
 
 
 DESCRIPTIONS = {   # the same physical laminate: angles and the direction they are measured from
@@ -1045,7 +981,7 @@ def test_cylinder_hoop_stress_in_radial_equilibrium_through_the_workflow(job, ki
     results = []
     for angles, reference in DESCRIPTIONS[layup]:
         tn, _, tcurv = run_element(nodes, kind, order, angles, [h / 2, h / 2], cylinder_axes(radius, reference),
-                                   hoop_stress(sigma), radial(1e-9 * radius), stress_unit=stress)
+                                   hoop_stress(sigma), radial(radius, 1e-9 * radius), stress_unit=stress)
         inward = tcurv[2, 2] < 0.0                 # the element normal points to the axis
         kappa = (1.0 if inward else -1.0) / radius
         # The face the element normal points to: the section's bottom (row 1)
@@ -1058,11 +994,13 @@ def test_cylinder_hoop_stress_in_radial_equilibrium_through_the_workflow(job, ki
     np.testing.assert_allclose(results[0], results[1], rtol=0, atol=1e-9 * abs(results[0]).max())
 
 
-def normal_shear(x):
-    """A transverse displacement along the normal growing along the hoop:
-    w = 1e-4 times the global x of the node."""
-    n = np.array([x[0], 0.0, x[2]]) / np.hypot(x[0], x[2])
-    return 1e-4 * x[0] * n, np.zeros(3)
+def normal_shear(radius, length, bend=0.0):
+    """A displacement along the normal growing along the hoop: w = 1e-4 x +
+    bend x^2 / 2 (mm) with x the global x of the node."""
+    def at(x):
+        xm = x[0] / length
+        return (1e-4 * xm + 0.5 * bend * xm * xm) * length * outward(x, radius), np.zeros(3)
+    return at
 
 
 def ply_tractions(ts, angles, axes, nsp):
@@ -1101,11 +1039,11 @@ def test_ply_shears_do_not_depend_on_the_description(job, kind, radius, tilt, la
             length, stress = UNITS[unit]
             r, h = radius * length, 2.0 * length
             nodes = cylinder(kind, r, tilt, 10.0 * length)
-            shear = lambda x: (normal_shear(x / length)[0] * length, np.zeros(3))
+            shear = normal_shear(r, length)
             for angles, reference in DESCRIPTIONS[layup]:
                 axes_at = cylinder_axes(r, reference)
                 tn, ts, _ = run_element(nodes, kind, numbering, angles, [h / 2, h / 2], axes_at,
-                                        lambda x, a: np.zeros(6), shear, stress_unit=stress)
+                                        lambda x, a, z: np.zeros(6), shear, stress_unit=stress)
                 centre = nodes[:len(order)].mean(axis=0)
                 tractions.append([ply_tractions(ts[:, :, g], angles, axes_at(centre), 3) / stress
                                   for g in range(3)])
@@ -1119,3 +1057,77 @@ def test_ply_shears_do_not_depend_on_the_description(job, kind, radius, tilt, la
     across = 1e-9 if radius > 1e9 else 2.0 * 2.0 / radius
     np.testing.assert_allclose(tractions[4:], tractions[:4], rtol=0, atol=across * scale)
     np.testing.assert_allclose(normals[4:], normals[:4], rtol=0, atol=across * scale)
+
+
+@pytest.mark.parametrize("kind", [4, 8])
+@pytest.mark.parametrize("reversed_order", [False, True])
+@pytest.mark.parametrize("angles, reference", [([0.0, 90.0], "hoop"), ([-45.0, 45.0], "axis"),
+                                               ([30.0, -60.0, 0.0], "axis")])
+def test_flat_limit_is_the_flat_plate_recovery(job, kind, reversed_order, angles, reference):
+    """A panel of R = 1e10 mm tilted 0.3 rad, under w = 1e-4 x + 1e-5 x^2/2,
+    recovered through the workflow, against the flat-plate recovery called
+    directly on the same element described in the section's axes (x along
+    the reference direction, z along the section's normal): the same shear
+    stresses; the same normal stress when the element normal is the
+    section's, else the plate's integrated from its top face (the face
+    opposite the element normal)."""
+    radius, tilt, thick = 1e10, 0.3, [0.7, 0.5, 0.8][:len(angles)]
+    order = list(range(8 if kind == 4 else 6))
+    if reversed_order:
+        order = QUAD_REVERSED if kind == 4 else TRIA_REVERSED
+    nodes = cylinder(kind, radius, tilt, 10.0)
+    axes = cylinder_axes(radius, reference)
+    field = normal_shear(radius, 1.0, bend=1e-5)
+    tn, ts, tcurv = run_element(nodes, kind, order, angles, thick, axes, lambda x, a, z: np.zeros(6), field)
+    frame = axes(np.zeros(3))
+    local = frame.T @ nodes[order].T                  # (3, n) in the section's axes, the same numbering
+    def plate_field(x, y):
+        n = frame.T @ field(frame @ np.array([x, y, 0.0]))[0]
+        return (n[0], n[1], n[2], 0.0, 0.0)
+    for gpid in range(1, 4):
+        args = model(angles, thick, [T300] * len(angles), plate_field, kind=kind, coords=local, gpid=gpid)
+        tn_plate, ts_plate = recover(args)
+        scale = abs(ts_plate).max()
+        assert scale > 0
+        np.testing.assert_allclose(ts[:, :, gpid - 1], ts_plate[:, :, gpid - 1, 0], rtol=0, atol=1e-9 * scale)
+    want = tn_plate[:, 0] if tcurv[2] @ frame[:, 2] > 0 else tn_plate[:, 0] - tn_plate[-1, 0]
+    assert abs(want).max() > 0
+    np.testing.assert_allclose(tn, want, rtol=0, atol=1e-9 * abs(want).max())
+
+
+@pytest.mark.parametrize("kind", [4, 8])
+@pytest.mark.parametrize("reversed_order", [False, True])
+@pytest.mark.parametrize("hessian", [
+    ((0.2, 0.0), (0.0, -0.08)),
+    ((0.2, 0.06), (0.06, 0.05)),   # twist: the element takes a principal frame
+    ((0.1, 0.03), (0.03, 0.1)),    # twist with equal kxx, kyy
+])
+def test_doubly_curved_membrane_term_pairs_each_stress_with_its_axis(job, kind, reversed_order, hessian):
+    """Nodes on z = (kxx x^2 + kyy y^2)/2 + kxy x y, the element turned 0.3
+    rad in the plane, section axes along x, y and z (the host's material
+    directions), in-plane stresses s11 = 3 + 2 z, s22 = -1 + 4 z through
+    the table and a rigid translation: the normal stress is the closed-form
+    membrane integral with s11 paired with kxx (the normal curvature along
+    the reference direction) and s22 with kyy, taken from the face opposite
+    the element normal (in the element's view the section is upside down
+    when the normal is -z)."""
+    (kxx, kxy), (_, kyy) = hessian
+    nat = QUAD8_NAT if kind == 4 else TRIA6_NAT
+    c, s = np.cos(0.3), np.sin(0.3)
+    xy = nat @ np.array([[c, s], [-s, c]])
+    nodes = np.column_stack([xy, (kxx * xy[:, 0] ** 2 + kyy * xy[:, 1] ** 2) / 2 + kxy * xy[:, 0] * xy[:, 1]])
+    order = list(range(len(nat)))
+    if reversed_order:
+        order = QUAD_REVERSED if kind == 4 else TRIA_REVERSED
+    thick = [0.3, 0.2, 0.5]
+    def stress(x, axes, z):
+        return np.array([3 + 2 * z, -1 + 4 * z, 0, 0, 0, 0])
+    tn, _, tcurv = run_element(nodes, kind, order, [0.0, 45.0, 90.0], thick, lambda x: np.eye(3), stress,
+                               lambda x: (np.array([1e-3, 0, 0]), np.zeros(3)))
+    z = lt.getsectionzcoord(fortran(np.ones((3, 1)), np.int32), fortran(np.array(thick)[:, None]))[:, 0]
+    if tcurv[2, 2] > 0:
+        want = membrane_s33(z, -0.5, kxx, kyy)
+    else:   # the element's view: z' = -z, curvatures and s1 of the stresses change sign
+        ze = -z
+        want = (membrane_integral(ze, -0.5, 3, -2, -kxx, -kyy) + membrane_integral(ze, -0.5, -1, -4, -kyy, -kxx))
+    np.testing.assert_allclose(tn, want, rtol=1e-10, atol=1e-13)
