@@ -304,6 +304,33 @@ def test_closed_form_efforts(flags, stress, k, effort):
     assert all(slot(s, j) == 0.0 for j in range(13, 18) if j != k)
 
 
+@pytest.mark.parametrize("angle", [90.0, 30.0, -45.0])
+@pytest.mark.parametrize("source", ["table", "section"])
+def test_ply_stress_is_taken_into_the_ply_axes(angle, source):
+    """The material directions and the table's stress are the section's
+    axes: a uniaxial stress of 1500 along the fibres of a ply at `angle`
+    (s11 = S cos^2, s22 = S sin^2, s12 = S cos sin in the section's axes,
+    with transverse shears turned alike) is evaluated as 1500 along the
+    fibres, whether it comes with the explicit table or from the section
+    stress table; slots 1 to 6 hold it in the ply's axes."""
+    setup(kinds=(0, 1), pf=(1, 0, 0, 0, 0), angles=(0.0, angle, 0.0))
+    a = math.radians(angle)
+    c, sn = math.cos(a), math.sin(a)
+    section = np.array([1500.0 * c * c, 1500.0 * sn * sn, 0.0, 1500.0 * c * sn, 20.0 * c, 20.0 * sn])
+    if source == "table":   # Voigt order in the table: 11, 22, 33, 23, 13, 12
+        table = np.concatenate([[0.0], section[[0, 1, 2, 5, 4, 3]], np.zeros(6), [1.0, 1.0, 1.0]])
+        f, s = call(record(), kstep=2, layer=2, table=table)
+    else:
+        element_tables()
+        sd.sestress[...] = 0.0
+        sd.tnormalstress[...] = 0.0
+        sd.tshearstress[...] = 0.0
+        sd.sestress[:, 3 + 1, 0, 0] = section     # layer 2, section point 2, point 1
+        f, s = call(record(), kstep=2, layer=2, kspt=2, noel=5)
+    np.testing.assert_allclose(s[:6], [1500.0, 0, 0, 0, 20.0, 0], rtol=0, atol=1e-12 * 1500)
+    assert slot(s, 13) == pytest.approx(1500.0 / XT, rel=1e-14)
+
+
 def test_fracture_angle_is_written_once_and_the_state_code():
     setup(kinds=(0, 1), pf=(0, 1, 1, 0, 0))
     md.pdprops[0, :, :] = math.degrees(0.5)     # the fracture-angle variable of the matrix criterion

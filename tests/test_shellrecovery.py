@@ -861,8 +861,10 @@ def run_element(nodes, kind, order, angles, thick, frame_at, stress_at, motion_a
     point, stress_at(x, axes, z) the stress at the section point of height
     z (Voigt 11, 22, 33, 23, 13, 12 in those axes), motion_at(x) the node's
     translation and rotation (global).
-    Returns tnormalstress (2 m + 1) and tshearstress (m nsp, 2, 4) after
-    the second increment of the fatigue step."""
+    Returns tnormalstress (2 m + 1), tshearstress (m nsp, 2, 4) and the
+    element frame after the second increment of the fatigue step;
+    run_element.records keeps the ply stress (record slots 1 to 6, ply
+    axes) of every point."""
     shell_section(angles, thick, stress_unit)
     nodes = np.asarray(nodes)[order]
     nn, m = len(nodes), len(angles)
@@ -909,6 +911,7 @@ def run_element(nodes, kind, order, angles, thick, frame_at, stress_at, motion_a
         if kinc == 1:
             tl.uexternaldb_iocontrol(2, 0, np.zeros(2), 0.1, 2, kinc)
     assert int(_taviro.errorhandling.errstat) == 0
+    run_element.records = {key: sv[:6] for key, sv in state.items()}   # the ply stresses the points evaluated
     return np.array(sdat.tnormalstress[:, 0]), np.array(sdat.tshearstress[:, :, :, 0]), np.array(ndat.tcurvmatrices[:, :, 0])
 
 
@@ -978,7 +981,7 @@ def test_cylinder_hoop_stress_in_radial_equilibrium_through_the_workflow(job, ki
     order = list(range(8 if kind == 4 else 6))
     if reversed_order:
         order = QUAD_REVERSED if kind == 4 else TRIA_REVERSED
-    results = []
+    results, records = [], []
     for angles, reference in DESCRIPTIONS[layup]:
         tn, _, tcurv = run_element(nodes, kind, order, angles, [h / 2, h / 2], cylinder_axes(radius, reference),
                                    hoop_stress(sigma), radial(radius, 1e-9 * radius), stress_unit=stress)
@@ -991,7 +994,20 @@ def test_cylinder_hoop_stress_in_radial_equilibrium_through_the_workflow(job, ki
         assert abs(face - want) <= 0.02 * abs(want)
         assert abs(other) <= 1e-3 * abs(want)
         results.append(tn)
+        records.append(np.array([run_element.records[key] for key in sorted(run_element.records)]))
     np.testing.assert_allclose(results[0], results[1], rtol=0, atol=1e-9 * abs(results[0]).max())
+    # The points evaluate the hoop stress in their ply's own axes: along the
+    # fibres of the hoop plies, across those of the axial ones, whichever
+    # description; s33 is the recovered one.
+    for rec in records:
+        for (npt, layer, kspt), s in zip(sorted(run_element.records), rec):
+            if layup == "cross":   # ply 1 has its fibres along the hoop in both descriptions
+                np.testing.assert_allclose(s[[0, 1, 3]], [sigma, 0, 0] if layer == 1 else [0, sigma, 0],
+                                           rtol=1e-12, atol=1e-12 * sigma)
+            else:
+                np.testing.assert_allclose(s[[0, 1]], [sigma / 2, sigma / 2], rtol=1e-12)
+                assert abs(abs(s[3]) - sigma / 2) <= 1e-12 * sigma
+    np.testing.assert_allclose(records[0][:, [0, 1, 2]], records[1][:, [0, 1, 2]], rtol=0, atol=1e-9 * sigma)
 
 
 def normal_shear(radius, length, bend=0.0):

@@ -75,6 +75,28 @@ void ply_vector(double* out, int n, const Allocatable<double, 3>& a, index_t lay
   for (index_t i = 1; i <= m; ++i) out[i - 1] = a(i, lay, sec);
 }
 
+// The angle (degrees) of ply lay of section sec; 0 where the table lacks it.
+double ply_angle(index_t lay, index_t sec) {
+  const auto& po = sectiondata::plyorientation;
+  if (!po.allocated() || lay < 1 || lay > po.extent(1) || sec < 1 || sec > po.extent(2)) return 0.0;
+  return po(lay, sec);
+}
+
+// A stress (Nye order 11, 22, 33, 12, 13, 23) in the section's axes (the
+// point's material directions) turned into the axes of a ply at `deg`
+// degrees about the section's normal, the axes the failure families read:
+// s' = R^T S R with R the turn about the normal.  A ply at 0 keeps it.
+void into_ply_axes(double* s, double deg) {
+  if (deg == 0.0) return;
+  const double a = deg * 0.017453292519943295, c = std::cos(a), sn = std::sin(a);
+  const double s11 = s[0], s22 = s[1], s12 = s[3], s13 = s[4], s23 = s[5];
+  s[0] = c * c * s11 + sn * sn * s22 + 2.0 * c * sn * s12;
+  s[1] = sn * sn * s11 + c * c * s22 - 2.0 * c * sn * s12;
+  s[3] = c * sn * (s22 - s11) + (c * c - sn * sn) * s12;
+  s[4] = c * s13 + sn * s23;
+  s[5] = c * s23 - sn * s13;
+}
+
 int ply_flag(const Allocatable<int, 3>& a, int row, index_t lay, index_t sec) {
   if (!has_column(a, lay, sec) || row > a.extent(1)) return 0;
   return a(row, lay, sec);
@@ -336,11 +358,15 @@ bool section_stresses(Point& pt, index_t lay, index_t sec, SectionData& sd) {
         (st.interface && (!in_stress_table(sestress, st.pl, npt, pos) || !in_stress_table(sestress, st.pu, npt, pos))))
       return false;
     for (int i = 1; i <= 6; ++i) ply[i - 1] = sestress(i, st.p, npt, pos);
-    if (st.interface)
+    into_ply_axes(ply, ply_angle(lay, sec));
+    if (st.interface) {
       for (int i = 1; i <= 6; ++i) {
         lower[i - 1] = sestress(i, st.pl, npt, pos);
         upper[i - 1] = sestress(i, st.pu, npt, pos);
       }
+      into_ply_axes(lower, ply_angle(lay, sec));
+      into_ply_axes(upper, ply_angle(lay + 1, sec));
+    }
   }
   if (tnormalstress.allocated() && k <= 8) {
     const auto& tn = tnormalstress;
@@ -566,6 +592,9 @@ void damage_point(Strided field, int nfield, Strided statev, int nstatv, const d
   index_t lay = 0, sec = 0;
   const bool ids = as_index(r[kLayerId], 1, sectiondata::nplies, lay) &&
                    as_index(r[kSectionIndex], 1, sectiondata::nsec, sec);
+  // The table's stress is in the point's material directions, the
+  // section's axes; the record holds it in the ply's own axes.
+  if (ids && table) into_ply_axes(r + kStress, ply_angle(lay, sec));
   bool ok = true;
   if (!ids) {
     report(-2, "Layer id or section index of the point outside the section tables in gen_damage");
