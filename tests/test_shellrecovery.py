@@ -1147,3 +1147,34 @@ def test_doubly_curved_membrane_term_pairs_each_stress_with_its_axis(job, kind, 
         ze = -z
         want = (membrane_integral(ze, -0.5, 3, -2, -kxx, -kyy) + membrane_integral(ze, -0.5, -1, -4, -kyy, -kxx))
     np.testing.assert_allclose(tn, want, rtol=1e-10, atol=1e-13)
+
+
+@pytest.mark.parametrize("curv", [(0.0, 0.0), (0.15, -0.05)])
+@pytest.mark.parametrize("kind", [4, 8])
+def test_turning_the_element_frame_with_the_angle_keeps_the_results(errors, curv, kind):
+    """The element described in a frame turned by a random angle a about
+    its normal (coordinates, translations and in-plane rotations turned)
+    and called with secangle = a gives the results of the element in the
+    section's axes."""
+    rng = np.random.default_rng(11)
+    kx, ky = curv
+    surface = lambda x, y: (kx * x * x + ky * y * y) / 2
+    coef = rng.uniform(-1e-3, 1e-3, 9)
+    field = lambda x, y: (coef[0] * x, coef[1] * y, coef[2] * x * x + coef[3] * x * y + coef[4] * y * y,
+                          coef[5] + coef[6] * x, coef[7] + coef[8] * y)
+    nat = QUAD8_NAT if kind == 4 else TRIA6_NAT - 1 / 3
+    for a in rng.uniform(-np.pi, np.pi, 3):
+        for gpid in range(1, 4):
+            args = model([30.0, -45.0, 90.0], [0.3, 0.4, 0.3], [PAGANO_PLY] * 3, field, kind=kind, gpid=gpid,
+                         coords=np.column_stack([nat, surface(nat[:, 0], nat[:, 1])]).T, curv=curv)
+            args = linear_membrane_stresses(args, [0.3, 0.4, 0.3], 3)
+            want = recover(args)
+            c, s = np.cos(a), np.sin(a)
+            turn = np.array([[c, -s], [s, c]])      # section components to element components
+            nc, nm = args["nodalcoords"].copy(), args["nodesmotion"].copy()
+            nc[:2] = np.einsum("ij,jkl->ikl", turn, nc[:2])
+            nm[:2] = np.einsum("ij,jkl->ikl", turn, nm[:2])
+            nm[3:5] = np.einsum("ij,jkl->ikl", turn, nm[3:5])
+            got = recover(args, nodalcoords=fortran(nc), nodesmotion=fortran(nm), secangle=a)
+            for g, w in zip(got, want):
+                np.testing.assert_allclose(g, w, rtol=0, atol=1e-10 * abs(w).max())
