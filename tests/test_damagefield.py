@@ -606,6 +606,43 @@ def test_crack_band_from_the_explicit_table():
     assert d > 0.0 and f[6] == min(d, 0.995)
 
 
+def section_from_ply(nye, angle, engineering=False):
+    """A ply-axes stress (or strain with engineering shears), Nye order, in
+    the section's axes of a ply at `angle` degrees: S = R S' R^T."""
+    a = math.radians(angle)
+    c, s = math.cos(a), math.sin(a)
+    r = np.array([[c, -s, 0], [s, c, 0], [0, 0, 1]])
+    v = np.array(nye, float)
+    h = 0.5 if engineering else 1.0
+    t = np.array([[v[0], h * v[3], h * v[4]], [h * v[3], v[1], h * v[5]], [h * v[4], h * v[5], v[2]]])
+    t = r @ t @ r.T
+    return np.array([t[0, 0], t[1, 1], t[2, 2], t[0, 1] / h, t[0, 2] / h, t[1, 2] / h])
+
+
+@pytest.mark.parametrize("angle", [90.0, 30.0])
+def test_crack_band_takes_the_table_into_the_ply_axes(angle):
+    """The table's stress and strain in the section's axes of a ply at
+    `angle`: the crack band receives them in the ply's own axes (the values
+    of the 0-degree case)."""
+    crack_band_setup()
+    sd.plyorientation[:] = angle
+    ply_s, ply_e = [0, 3 * YT, 0, 10.0, 0, 5.0], [0, 0.004, 0, 0.001, 0, 0.0005]   # Nye
+    voigt = [0, 1, 2, 5, 4, 3]
+    table = np.zeros(16)
+    table[1:7] = section_from_ply(ply_s, angle)[voigt]
+    table[7:13] = section_from_ply(ply_e, angle, engineering=True)[voigt]
+    table[13:16] = [1.0, 1.0, 0.5]
+    _, s = call(record(), kstep=2, table=table)
+    np.testing.assert_allclose(s[:6], ply_s, rtol=0, atol=1e-12 * 3 * YT)
+    state = s[26:30].copy()
+    assert np.all(state != -1.0)
+    table[7:13] *= 4.0
+    d, _ = _taviro.degradation.bogenfelddegradation(state, np.array(ply_s)[voigt], 4.0 * np.array(ply_e)[voigt],
+                                                    table[13:16], np.array([slot(s, 25), 0.2, 0.8, 0.5, 0.6]), 3)
+    f, s = call(s, kstep=2, table=table)
+    assert d > 0.0 and f[6] == pytest.approx(min(d, 0.995), rel=1e-12)
+
+
 def test_vusdfld_dmg_hands_the_crack_band_engineering_shear_strains():
     """The explicit solver's strains carry tensor shears; the crack band
     starts from the engineering ones, as from an implicit job's strains."""

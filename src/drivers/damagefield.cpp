@@ -97,6 +97,14 @@ void into_ply_axes(double* s, double deg) {
   s[5] = c * s23 - sn * s13;
 }
 
+// A strain (Nye order, engineering shears) turned alike.
+void strain_into_ply_axes(double* e, double deg) {
+  if (deg == 0.0) return;
+  for (int i = 3; i < 6; ++i) e[i] *= 0.5;
+  into_ply_axes(e, deg);
+  for (int i = 3; i < 6; ++i) e[i] *= 2.0;
+}
+
 int ply_flag(const Allocatable<int, 3>& a, int row, index_t lay, index_t sec) {
   if (!has_column(a, lay, sec) || row > a.extent(1)) return 0;
   return a(row, lay, sec);
@@ -507,6 +515,8 @@ bool evaluate_failure(Point& pt, index_t lay, index_t sec, const double* lim) {
           sn[i - 1] = ss(i, p, pt.npt, q);
           en[i - 1] = se(i, p, pt.npt, q);
         }
+        into_ply_axes(sn, ply_angle(lay, sec));
+        strain_into_ply_axes(en, ply_angle(lay, sec));
         flip(sn, sv);
         flip(en, ev);
         d = degradation::BogenfeldDegradation(r + kCrackBand, sv, ev, &len(1, q), props, 3, 4, 5);
@@ -514,8 +524,20 @@ bool evaluate_failure(Point& pt, index_t lay, index_t sec, const double* lim) {
         ok = false;
       }
     } else if (pt.table) {
-      d = degradation::BogenfeldDegradation(r + kCrackBand, pt.table + 1, pt.table + 7, pt.table + 13, props, 3, 4,
-                                            5);
+      const double deg = ply_angle(lay, sec);
+      if (deg == 0.0) {
+        d = degradation::BogenfeldDegradation(r + kCrackBand, pt.table + 1, pt.table + 7, pt.table + 13, props, 3,
+                                              4, 5);
+      } else {
+        double sn[6], en[6], sv[6], ev[6];
+        flip(pt.table + 1, sn);
+        flip(pt.table + 7, en);
+        into_ply_axes(sn, deg);
+        strain_into_ply_axes(en, deg);
+        flip(sn, sv);
+        flip(en, ev);
+        d = degradation::BogenfeldDegradation(r + kCrackBand, sv, ev, pt.table + 13, props, 3, 4, 5);
+      }
     }
   }
   const double dlim = std::max(0.0, std::min(d, lim[2]));
