@@ -126,11 +126,10 @@ class Work {
 
 Work g_work;
 
-// Normal curvatures (kx, ky) of the element surface along its local x- and
-// y-axes, from the local nodal coordinates ncoords(3, inodes) in the element
-// curvature frame, at the natural point (0, 0) where the frame takes its
-// curvatures: the frame's surface curvatures turned by the frame's final
-// angle, signed with respect to its normal.
+// Normal curvatures (kx, ky) of the element surface along the local x- and
+// y-axes of the nodal coordinates ncoords(3, inodes) (the section's axes),
+// at the natural point (0, 0) where the element frame takes its
+// curvatures, signed with respect to the local z-axis.
 void axis_curvatures(const double* ncoords, int inodes, double& kx, double& ky) {
   double nshape[8 * 6], lncoords[8 * 3], k[3];
   if (inodes == 6)
