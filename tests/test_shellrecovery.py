@@ -1077,9 +1077,9 @@ def test_ply_shears_do_not_depend_on_the_description(job, kind, radius, tilt, la
 
 @pytest.mark.parametrize("kind", [4, 8])
 @pytest.mark.parametrize("reversed_order", [False, True])
-@pytest.mark.parametrize("angles, reference", [([0.0, 90.0], "hoop"), ([-45.0, 45.0], "axis"),
-                                               ([30.0, -60.0, 0.0], "axis")])
-def test_flat_limit_is_the_flat_plate_recovery(job, kind, reversed_order, angles, reference):
+@pytest.mark.parametrize("angles, reference, nsp", [([0.0, 90.0], "hoop", 3), ([-45.0, 45.0], "axis", 1),
+                                                    ([30.0, -60.0, 0.0], "axis", 2)])
+def test_flat_limit_is_the_flat_plate_recovery(job, kind, reversed_order, angles, reference, nsp):
     """A panel of R = 1e10 mm tilted 0.3 rad, under w = 1e-4 x + 1e-5 x^2/2,
     recovered through the workflow, against the flat-plate recovery called
     directly on the same element described in the section's axes (x along
@@ -1094,14 +1094,15 @@ def test_flat_limit_is_the_flat_plate_recovery(job, kind, reversed_order, angles
     nodes = cylinder(kind, radius, tilt, 10.0)
     axes = cylinder_axes(radius, reference)
     field = normal_shear(radius, 1.0, bend=1e-5)
-    tn, ts, tcurv = run_element(nodes, kind, order, angles, thick, axes, lambda x, a, z: np.zeros(6), field)
+    tn, ts, tcurv = run_element(nodes, kind, order, angles, thick, axes, lambda x, a, z: np.zeros(6), field,
+                                nsp=nsp)
     frame = axes(np.zeros(3))
     local = frame.T @ nodes[order].T                  # (3, n) in the section's axes, the same numbering
     def plate_field(x, y):
         n = frame.T @ field(frame @ np.array([x, y, 0.0]))[0]
         return (n[0], n[1], n[2], 0.0, 0.0)
     for gpid in range(1, 4):
-        args = model(angles, thick, [T300] * len(angles), plate_field, kind=kind, coords=local, gpid=gpid)
+        args = model(angles, thick, [T300] * len(angles), plate_field, kind=kind, coords=local, gpid=gpid, nsp=nsp)
         tn_plate, ts_plate = recover(args)
         scale = abs(ts_plate).max()
         assert scale > 0

@@ -282,7 +282,7 @@ void GetShellTransverseStressesStrided(double* tnormalstress, double* tshearstre
   }
   if (all_zero(u, 40)) return;
 
-  if (!g_work.reserve(m, nsp, curved)) {
+  if (!g_work.reserve(m, secfacing < 0 ? std::max(nsp, 2) : nsp, curved)) {
     report(-2, "Out of memory in GetShellTransverseStresses");
     return;
   }
@@ -399,11 +399,20 @@ void GetShellTransverseStressesStrided(double* tnormalstress, double* tshearstre
     double g23 = 0.0, g13 = 0.0;
     for (int c = 0; c < 40; ++c) g23 += b[6 + 8 * c] * u[c], g13 += b[7 + 8 * c] * u[c];
     const double q[2] = {h[0] * g23 + h[2] * g13, h[1] * g23 + h[3] * g13};
-    laminate::GetExt2DShearStress(q, theta, shear_table, nsp, w.xytss, m);
     const index_t n = nstack;
-    if (reversed) {
+    if (reversed && nsp == 1) {
+      // One point per ply, its top along the section's normal: the bottom
+      // of the ply in the element's view.
+      laminate::GetExt2DShearStress(q, theta, shear_table, 2, w.xytss, m);
+      for (index_t k = 0; k < n; ++k) {
+        tss[k] = w.xytss[2 * (n - 1 - k)];
+        tss[nintpoint + k] = -w.xytss[2 * (2 * n - 1 - k)];
+      }
+    } else if (reversed) {
+      laminate::GetExt2DShearStress(q, theta, shear_table, nsp, w.xytss, m);
       for (index_t k = 0; k < n; ++k) tss[k] = w.xytss[n - 1 - k], tss[nintpoint + k] = -w.xytss[2 * n - 1 - k];
     } else {
+      laminate::GetExt2DShearStress(q, theta, shear_table, nsp, w.xytss, m);
       std::copy_n(w.xytss, n, tss);
       std::copy_n(w.xytss + n, n, tss + nintpoint);
     }
