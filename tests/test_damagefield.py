@@ -369,6 +369,33 @@ def test_relaxation_grows_the_damage_sets_from_the_second_step_on():
     np.testing.assert_array_equal(dd.fiberdds[:2, 0, 0], [0.0, 0.0])
 
 
+@pytest.mark.parametrize("beta", [0.0, 25.0, -110.0])
+def test_damage_sets_grow_in_the_ply_frame_of_the_section_axes(beta):
+    """A host passing the section's axes (turned by beta about z) for a ply
+    at 30 degrees: the damage set grows in the ply's frame, the section's
+    axes turned by 30 degrees; the same ply described at 0 degrees in axes
+    turned by beta + 30 grows the same set, and the initialisation step
+    finds the point inside it."""
+    grown = []
+    for angle, turn in ((30.0, beta), (0.0, beta + 30.0)):
+        setup(kinds=(4, 1, 4, 0), angles=(angle, 0.0, 0.0))
+        t = math.radians(turn)
+        axes = F([[math.cos(t), -math.sin(t), 0.0], [math.sin(t), math.cos(t), 0.0], [0.0, 0.0, 1.0]])
+        statev = record()
+        statev[9 - 1] = 1.0
+        xyz = np.array([3.0, 1.0, 0.0])
+        top.gen_damage(np.zeros(7), statev.copy(), axes, EYE, CELENT, TIME, 0.1, NAME, 1, 1, 1, 1, 3, 1, xyz)
+        grown.append(np.array(dd.matrixdds[:2, 0, 0]))
+        p = math.radians(beta + 30.0)
+        local = [math.cos(p) * xyz[0] + math.sin(p) * xyz[1], -math.sin(p) * xyz[0] + math.cos(p) * xyz[1]]
+        np.testing.assert_allclose(grown[-1], np.sqrt(2.0) * (1 + 1e-12) * np.abs(local), rtol=1e-12)
+        _, s = top.gen_damage(np.zeros(7), record(), axes, EYE, CELENT, TIME, 0.1, NAME, 1, 1, 1, 1, 4, 1,
+                              0.99 * xyz)
+        assert slot(s, 9) == 1.0
+        end_job()
+    np.testing.assert_allclose(grown[0], grown[1], rtol=1e-12)
+
+
 def test_structural_response_raises_the_section_point_count():
     setup(kinds=(0, 2))
     ed.nelem = 2

@@ -1036,7 +1036,7 @@ def ply_tractions(ts, angles, axes, nsp):
 
 @pytest.mark.parametrize("kind", [4, 8])
 @pytest.mark.parametrize("radius", [1e10, 1000.0])
-@pytest.mark.parametrize("tilt", [0.0, 1e-5, 0.3])
+@pytest.mark.parametrize("tilt", [0.0, 1e-5, 1e-2, 0.3])
 @pytest.mark.parametrize("layup", ["cross", "angle"])
 def test_ply_shears_do_not_depend_on_the_description(job, kind, radius, tilt, layup):
     """Under a shear field the transverse shear stresses of each physical
