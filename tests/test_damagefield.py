@@ -304,6 +304,33 @@ def test_closed_form_efforts(flags, stress, k, effort):
     assert all(slot(s, j) == 0.0 for j in range(13, 18) if j != k)
 
 
+@pytest.mark.parametrize("angle", [90.0, 30.0, -45.0])
+@pytest.mark.parametrize("source", ["table", "section"])
+def test_ply_stress_is_taken_into_the_ply_axes(angle, source):
+    """The material directions and the table's stress are the section's
+    axes: a uniaxial stress of 1500 along the fibres of a ply at `angle`
+    (s11 = S cos^2, s22 = S sin^2, s12 = S cos sin in the section's axes,
+    with transverse shears turned alike) is evaluated as 1500 along the
+    fibres, whether it comes with the explicit table or from the section
+    stress table; slots 1 to 6 hold it in the ply's axes."""
+    setup(kinds=(0, 1), pf=(1, 0, 0, 0, 0), angles=(0.0, angle, 0.0))
+    a = math.radians(angle)
+    c, sn = math.cos(a), math.sin(a)
+    section = np.array([1500.0 * c * c, 1500.0 * sn * sn, 0.0, 1500.0 * c * sn, 20.0 * c, 20.0 * sn])
+    if source == "table":   # Voigt order in the table: 11, 22, 33, 23, 13, 12
+        table = np.concatenate([[0.0], section[[0, 1, 2, 5, 4, 3]], np.zeros(6), [1.0, 1.0, 1.0]])
+        f, s = call(record(), kstep=2, layer=2, table=table)
+    else:
+        element_tables()
+        sd.sestress[...] = 0.0
+        sd.tnormalstress[...] = 0.0
+        sd.tshearstress[...] = 0.0
+        sd.sestress[:, 3 + 1, 0, 0] = section     # layer 2, section point 2, point 1
+        f, s = call(record(), kstep=2, layer=2, kspt=2, noel=5)
+    np.testing.assert_allclose(s[:6], [1500.0, 0, 0, 0, 20.0, 0], rtol=0, atol=1e-12 * 1500)
+    assert slot(s, 13) == pytest.approx(1500.0 / XT, rel=1e-14)
+
+
 def test_fracture_angle_is_written_once_and_the_state_code():
     setup(kinds=(0, 1), pf=(0, 1, 1, 0, 0))
     md.pdprops[0, :, :] = math.degrees(0.5)     # the fracture-angle variable of the matrix criterion
@@ -340,6 +367,33 @@ def test_relaxation_grows_the_damage_sets_from_the_second_step_on():
     a, b = dd.matrixdds[:2, 0, 0]
     assert (3.0 / a) ** 2 + (1.0 / b) ** 2 <= 1.0 and (1.0 / a) ** 2 + (2.0 / b) ** 2 <= 1.0
     np.testing.assert_array_equal(dd.fiberdds[:2, 0, 0], [0.0, 0.0])
+
+
+@pytest.mark.parametrize("beta", [0.0, 25.0, -110.0])
+def test_damage_sets_grow_in_the_ply_frame_of_the_section_axes(beta):
+    """A host passing the section's axes (turned by beta about z) for a ply
+    at 30 degrees: the damage set grows in the ply's frame, the section's
+    axes turned by 30 degrees; the same ply described at 0 degrees in axes
+    turned by beta + 30 grows the same set, and the initialisation step
+    finds the point inside it."""
+    grown = []
+    for angle, turn in ((30.0, beta), (0.0, beta + 30.0)):
+        setup(kinds=(4, 1, 4, 0), angles=(angle, 0.0, 0.0))
+        t = math.radians(turn)
+        axes = F([[math.cos(t), -math.sin(t), 0.0], [math.sin(t), math.cos(t), 0.0], [0.0, 0.0, 1.0]])
+        statev = record()
+        statev[9 - 1] = 1.0
+        xyz = np.array([3.0, 1.0, 0.0])
+        top.gen_damage(np.zeros(7), statev.copy(), axes, EYE, CELENT, TIME, 0.1, NAME, 1, 1, 1, 1, 3, 1, xyz)
+        grown.append(np.array(dd.matrixdds[:2, 0, 0]))
+        p = math.radians(beta + 30.0)
+        local = [math.cos(p) * xyz[0] + math.sin(p) * xyz[1], -math.sin(p) * xyz[0] + math.cos(p) * xyz[1]]
+        np.testing.assert_allclose(grown[-1], np.sqrt(2.0) * (1 + 1e-12) * np.abs(local), rtol=1e-12)
+        _, s = top.gen_damage(np.zeros(7), record(), axes, EYE, CELENT, TIME, 0.1, NAME, 1, 1, 1, 1, 4, 1,
+                              0.99 * xyz)
+        assert slot(s, 9) == 1.0
+        end_job()
+    np.testing.assert_allclose(grown[0], grown[1], rtol=1e-12)
 
 
 def test_structural_response_raises_the_section_point_count():
@@ -682,6 +736,43 @@ def test_crack_band_from_the_explicit_table():
                                                     np.array([slot(s, 25), 0.2, 0.8, 0.5, 0.6]), 3)
     f, s = call(s, kstep=2, table=table)
     assert d > 0.0 and f[6] == min(d, 0.995)
+
+
+def section_from_ply(nye, angle, engineering=False):
+    """A ply-axes stress (or strain with engineering shears), Nye order, in
+    the section's axes of a ply at `angle` degrees: S = R S' R^T."""
+    a = math.radians(angle)
+    c, s = math.cos(a), math.sin(a)
+    r = np.array([[c, -s, 0], [s, c, 0], [0, 0, 1]])
+    v = np.array(nye, float)
+    h = 0.5 if engineering else 1.0
+    t = np.array([[v[0], h * v[3], h * v[4]], [h * v[3], v[1], h * v[5]], [h * v[4], h * v[5], v[2]]])
+    t = r @ t @ r.T
+    return np.array([t[0, 0], t[1, 1], t[2, 2], t[0, 1] / h, t[0, 2] / h, t[1, 2] / h])
+
+
+@pytest.mark.parametrize("angle", [90.0, 30.0])
+def test_crack_band_takes_the_table_into_the_ply_axes(angle):
+    """The table's stress and strain in the section's axes of a ply at
+    `angle`: the crack band receives them in the ply's own axes (the values
+    of the 0-degree case)."""
+    crack_band_setup()
+    sd.plyorientation[:] = angle
+    ply_s, ply_e = [0, 3 * YT, 0, 10.0, 0, 5.0], [0, 0.004, 0, 0.001, 0, 0.0005]   # Nye
+    voigt = [0, 1, 2, 5, 4, 3]
+    table = np.zeros(16)
+    table[1:7] = section_from_ply(ply_s, angle)[voigt]
+    table[7:13] = section_from_ply(ply_e, angle, engineering=True)[voigt]
+    table[13:16] = [1.0, 1.0, 0.5]
+    _, s = call(record(), kstep=2, table=table)
+    np.testing.assert_allclose(s[:6], ply_s, rtol=0, atol=1e-12 * 3 * YT)
+    state = s[26:30].copy()
+    assert np.all(state != -1.0)
+    table[7:13] *= 4.0
+    d, _ = _taviro.degradation.bogenfelddegradation(state, np.array(ply_s)[voigt], 4.0 * np.array(ply_e)[voigt],
+                                                    table[13:16], np.array([slot(s, 25), 0.2, 0.8, 0.5, 0.6]), 3)
+    f, s = call(s, kstep=2, table=table)
+    assert d > 0.0 and f[6] == pytest.approx(min(d, 0.995), rel=1e-12)
 
 
 def test_vusdfld_dmg_hands_the_crack_band_engineering_shear_strains():

@@ -488,75 +488,6 @@ def axis_curvatures(hessian, tcurv):
     return tuple(float(tcurv[i, :2] @ h @ tcurv[i, :2]) for i in (0, 1))
 
 
-@pytest.mark.parametrize("kind", [4, 8])
-@pytest.mark.parametrize("refdir", [REFDIR_X, REFDIR_Y])
-@pytest.mark.parametrize("hoop", ["x", "y"])
-@pytest.mark.parametrize("k", [0.1, -0.1])
-def test_cylinder_carries_a_hoop_stress_in_radial_equilibrium(errors, kind, refdir, hoop, k):
-    """A cylindrical element z = k x^2/2 (hoop direction x) or z = k y^2/2
-    (hoop direction y), convex and concave, built through the element frames,
-    one isotropic ply of thickness 1.  A hoop stress S in the frame component
-    along the hoop direction: radial equilibrium d(r s33)/dr = S with s33 = 0
-    at the bottom face, r = 1/kn - z, gives s33 = -kn S (z - zb)/(1 - kn z)
-    (kn the curvature signed with respect to the frame's normal); the same
-    stress along the generator gives 0."""
-    direction = [1.0, 0.0] if hoop == "x" else [0.0, 1.0]
-    surface = (lambda x, y: k * x * x / 2) if hoop == "x" else (lambda x, y: k * y * y / 2)
-    local, kappa, tcurv = framed_element(surface, refdir, kind)
-    along = int(np.argmax(np.abs(tcurv[:2, :2] @ direction)))  # frame axis along the hoop
-    kn = k * np.sign(tcurv[2, 2])
-    for comp, share in ((along, 1.0), (1 - along, 0.0)):
-        args = model([0.0], [1.0], [ISOTROPIC], lambda x, y: (1e-3, -2e-3, 0, 0, 0), kind=kind, coords=local,
-                     curv=kappa)
-        stress = np.zeros((6, 3, 4, 1))
-        stress[comp] = 100.0
-        args["sestress"] = fortran(stress)
-        tn, ts = recover(args)
-        assert int(errors.errstat) == 0
-        z = args["plyzcoord"][:, 0]
-        want = -share * kn * 100.0 * (z + 0.5) / (1 - kn * z)
-        np.testing.assert_allclose(tn[:, 0], want, rtol=1e-6, atol=1e-12)
-        assert not ts.any()
-        if share and kn > 0:  # mid-height and top of a cylinder convex towards its normal
-            np.testing.assert_allclose(tn[1:, 0], [-5.0, -10.0 / 0.95], rtol=1e-9)
-
-
-@pytest.mark.parametrize("kind", [4, 8])
-@pytest.mark.parametrize("hessian, turned", [
-    (((0.2, 0.0), (0.0, -0.08)), "reference"),   # no twist: the frame keeps the section reference
-    (((0.2, 0.06), (0.06, 0.05)), "principal"),  # twist: the frame turns to a principal direction
-    (((0.1, 0.03), (0.03, 0.1)), "principal"),   # twist with equal kxx, kyy: principal values 0.13 and 0.07
-])
-def test_doubly_curved_element_pairs_each_stress_with_its_axis_curvature(errors, kind, hessian, turned):
-    """Nodes on z = (kxx x^2 + kyy y^2)/2 + kxy x y with a section reference
-    at 30 degrees: the frame's first axis is the reference direction
-    projected onto the tangent plane where the frame is taken (horizontal
-    here), or lies along a principal direction (checked here), and the
-    normal stress of a membrane state is the closed form with the
-    curvatures along the two frame axes, computed here from the surface's
-    second derivatives."""
-    (kxx, kxy), (_, kyy) = hessian
-    surface = lambda x, y: (kxx * x * x + kyy * y * y) / 2 + kxy * x * y
-    a = np.radians(30.0)
-    refdir = [0.0, np.cos(a), np.sin(a), 0.0, -np.sin(a), np.cos(a), 0.0]
-    local, kappa, tcurv = framed_element(surface, refdir, kind)
-    axis = tcurv[0, :2]
-    along = lambda v: abs(axis[0] * v[1] - axis[1] * v[0]) < 1e-12
-    if turned == "reference":
-        assert along([np.cos(a), np.sin(a)])
-    else:
-        assert along(np.asarray(hessian) @ axis)
-    kx, ky = axis_curvatures(hessian, tcurv)
-    assert abs(kx - ky) > 0.03 and (kx, ky) != kappa   # the pairing matters
-    thick, nsp = [0.3, 0.2, 0.5], 3
-    args = model([0.0, 45.0, 90.0], thick, [PAGANO_PLY] * 3, lambda x, y: (1e-3, 0, 0, 0, 0), kind=kind,
-                 coords=local, curv=kappa, nsp=nsp)
-    tn, ts = recover(linear_membrane_stresses(args, thick, nsp))
-    assert int(errors.errstat) == 0
-    z = args["plyzcoord"][:, 0]
-    np.testing.assert_allclose(tn[:, 0], membrane_s33(z, -0.5, kx, ky), rtol=1e-10, atol=1e-13)
-
-
 @pytest.mark.parametrize("hoop", ["x", "y"])
 def test_curved_shear_recovery_takes_the_axis_curvatures(errors, hoop):
     """Shear forces on a convex cylinder built through the frames: the shear
@@ -864,3 +795,387 @@ def test_non_finite_motions_give_non_finite_results_without_failing(errors):
     nm[2, 3, 0] = np.nan
     tn, ts = recover(args, nodesmotion=nm)
     assert np.isnan(tn).any() and np.isnan(ts[:, :, 0, 0]).any()
+
+
+# ------------------------------------------- through the library's workflow
+#
+# A host's run of one shell element: the material directions `tdirect` at
+# every point are the section's axes (column 1 its reference direction,
+# column 3 its normal); the recording at the first step's first increment,
+# the drain, the nodal coordinates and frames (`getnodereferencedata`), the
+# node-motion capture (`getnodesmotion`), then a fatigue step whose points
+# hand `gen_damage` their stresses (in the section's axes) in the explicit
+# table; at the second increment the first point recovers the element.
+
+tl = _taviro.toplevel
+sdat, mdat, edat, ndat, jdat = (_taviro.sectiondata, _taviro.materialdata, _taviro.elementdata,
+                                _taviro.nodaldata, _taviro.jobdata)
+T300 = np.array([135e3, 8.5e3, 8.5e3, 0.3, 0.3, 0.45, 5.0e3, 5.0e3, 3.0e3])   # MPa
+TRIA_REVERSED = [0, 2, 1, 5, 4, 3]
+QUAD_REVERSED = [0, 3, 2, 1, 7, 6, 5, 4]
+UNITS = {"mm": (1.0, 1.0), "m": (1e-3, 1e6)}   # metres per length unit, pascals per stress unit / 1e6
+
+
+def end_job():
+    tl.uexternaldb_iocontrol(3, 0, np.zeros(2), 0.0, 0, 0)
+    jdat.nsteps = 0
+    sdat.nplies, sdat.nsec = 1, 1
+    edat.nelem = 0
+    _taviro.errorhandling.rsxerr(True)
+
+
+@pytest.fixture
+def job():
+    end_job()
+    yield
+    end_job()
+
+
+def shell_section(angles, thick, stress_unit):
+    n = len(angles)
+    jdat.nsteps = 2
+    jdat.stepid = fortran([0, 1], np.int32)
+    sdat.nplies, sdat.nsec = n, 1
+    sdat.secidlist = fortran([1], np.int32)
+    sdat.plyorientation = fortran(np.array(angles, float)[:, None])
+    sdat.plythickness = fortran(np.array(thick, float)[:, None])
+    mdat.matidlist = fortran(np.ones((n, 1)), np.int32)
+    mdat.peprops = fortran(np.tile((T300 * np.array([stress_unit] * 3 + [1.0] * 3 + [stress_unit] * 3))[:, None, None],
+                                   (1, n, 1)))
+    mdat.psprops = fortran(np.full((10, n, 1), 1e3 * stress_unit))
+    mdat.pfflags = fortran(np.zeros((5, n, 1)), np.int32)
+    mdat.peflags = fortran(np.zeros((5, n, 1)), np.int32)
+    mdat.pelimits = fortran(np.full((12, n, 1), -1.0))
+    mdat.pdprops = fortran(np.full((1, n, 1), np.finfo(float).max))
+    mdat.pfprops = fortran(np.zeros((5, n, 1)))
+    ids, ori, thk, pe = mdat.matidlist, sdat.plyorientation, sdat.plythickness, fortran(mdat.peprops[:9])
+    sdat.plyzcoord = lt.getsectionzcoord(ids, thk)
+    sdat.sefmatrix = lt.getsectionfmatrix(ids, ori, thk, fortran(sdat.plyzcoord), pe)
+    sdat.sehmatrix = lt.getsectionhmatrix(ids, ori, thk, pe)
+    sdat.seflags = fortran([[1], [1]], np.int32)
+
+
+def run_element(nodes, kind, order, angles, thick, frame_at, stress_at, motion_at, stress_unit=1.0, nsp=3):
+    """One element (label 9) with global node coordinates `nodes` (n, 3)
+    numbered in `order`; frame_at(x) the section's axes (columns) at a
+    point, stress_at(x, axes, z) the stress at the section point of height
+    z (Voigt 11, 22, 33, 23, 13, 12 in those axes), motion_at(x) the node's
+    translation and rotation (global).
+    Returns tnormalstress (2 m + 1), tshearstress (m nsp, 2, 4) and the
+    element frame after the second increment of the fatigue step;
+    run_element.records keeps the ply stress (record slots 1 to 6, ply
+    axes) of every point."""
+    shell_section(angles, thick, stress_unit)
+    nodes = np.asarray(nodes)[order]
+    nn, m = len(nodes), len(angles)
+    labels = np.array([101 + k for k in order] + [0] * (8 - nn), np.int32)
+    edat.nelem = 1
+    ndat.nnodes, ndat.ndof = 8, 6
+    _taviro.datahandling.allocateelementdata(8, 1)
+    _taviro.datahandling.allocatenodaldata(6, 8, 1)
+    edat.elemnodes = fortran(labels[:, None], np.int32)
+    edat.elemkind = fortran([kind], np.int32)
+    edat.elemlist = fortran([9], np.int32)
+    npts = 3 if kind == 8 else 4
+    shape = el.tria6shapefunmatrix if kind == 8 else el.quad8shapefunmatrix
+    pts = TRIA_POINTS if kind == 8 else QUAD_POINTS
+    at = [shape(*p)[:nn, 0] @ nodes for p in pts]
+    def points():
+        for npt in range(1, npts + 1):
+            for layer in range(1, m + 1):
+                for kspt in range(1, nsp + 1):
+                    yield npt, layer, kspt
+    zsp = section_points(thick, nsp)
+    state = {}
+    for npt, layer, kspt in points():   # first step: the recording
+        sv = tl.gen_damage(np.zeros(5), np.zeros(40), fortran(frame_at(at[npt - 1])), fortran(np.eye(3)), 1.0,
+                           np.zeros(2), 0.1, "PLY", 9, npt, layer, kspt, 1, 1, at[npt - 1])[1]
+        state[npt, layer, kspt] = np.array(sv)
+    el.getelementreferencedata(1)
+    el.getnodalcoordinates(fortran(nodes.T), fortran(labels[:nn], np.int32))
+    assert el.getnodereferencedata() == 0
+    moves = [motion_at(x) for x in nodes]
+    el.getnodesmotion(fortran(np.array([t for t, _ in moves]).T), fortran(np.array([r for _, r in moves]).T),
+                      fortran(labels[:nn], np.int32))
+    sdat.sestress = fortran(np.zeros((6, m * nsp, 4, 1)))
+    sdat.tnormalstress = fortran(np.zeros((2 * m + 1, 1)))
+    sdat.tshearstress = fortran(np.zeros((m * nsp, 2, 4, 1)))
+    for kinc in (1, 2):
+        for npt, layer, kspt in points():
+            x = at[npt - 1]
+            z = zsp[(layer - 1) * nsp + kspt - 1]
+            table = np.concatenate([[0.0], stress_at(x, frame_at(x), z), np.zeros(6), [1.0, 1.0, 1.0]])
+            sv = tl.gen_damage(np.zeros(5), state[npt, layer, kspt], fortran(frame_at(x)), fortran(np.eye(3)), 1.0,
+                               np.zeros(2), 0.1, "PLY", 9, npt, layer, kspt, 2, kinc, x, table=table)[1]
+            state[npt, layer, kspt] = np.array(sv)
+        if kinc == 1:
+            tl.uexternaldb_iocontrol(2, 0, np.zeros(2), 0.1, 2, kinc)
+    assert int(_taviro.errorhandling.errstat) == 0
+    run_element.records = {key: sv[:6] for key, sv in state.items()}   # the ply stresses the points evaluated
+    return np.array(sdat.tnormalstress[:, 0]), np.array(sdat.tshearstress[:, :, :, 0]), np.array(ndat.tcurvmatrices[:, :, 0])
+
+
+def cylinder(kind, radius, tilt, half):
+    """Nodes of an element on the cylinder of the given radius about the
+    line x = 0, z = -radius (parallel to the global y-axis), centred on its
+    top line z = 0 (outward normal +z there): the element's first edge runs
+    `tilt` off the axis; arc length b along the hoop, a along the axis."""
+    nat = (TRIA6_NAT - 1.0 / 3.0) if kind == 8 else QUAD8_NAT
+    c, s = np.cos(tilt), np.sin(tilt)
+    a = half * (c * nat[:, 0] - s * nat[:, 1])
+    b = half * (s * nat[:, 0] + c * nat[:, 1])
+    return np.column_stack([radius * np.sin(b / radius), a, -2 * radius * np.sin(b / (2 * radius)) ** 2])
+
+
+def outward(x, radius):
+    n = np.array([x[0], 0.0, x[2] + radius])
+    return n / np.linalg.norm(n)
+
+
+def cylinder_axes(radius, reference):
+    """The section's axes at a point: the normal outward, the reference
+    along the hoop or along the axis."""
+    def at(x):
+        n = outward(x, radius)
+        hoop, axis = np.array([n[2], 0.0, -n[0]]), np.array([0.0, 1.0, 0.0])
+        t1 = hoop if reference == "hoop" else axis
+        return np.column_stack([t1, np.cross(n, t1), n])
+    return at
+
+
+def hoop_stress(sigma):
+    def at(x, axes, z):
+        s = np.zeros(6)
+        s[0 if abs(axes[0, 0]) > 0.5 or abs(axes[2, 0]) > 0.5 else 1] = sigma   # 11 or 22 along the hoop
+        return s
+    return at
+
+
+def radial(radius, amount):
+    return lambda x: (amount * outward(x, radius), np.zeros(3))
+
+
+DESCRIPTIONS = {   # the same physical laminate: angles and the direction they are measured from
+    "cross": (([0.0, 90.0], "hoop"), ([90.0, 0.0], "axis")),
+    "angle": (([45.0, -45.0], "hoop"), ([-45.0, 45.0], "axis")),
+}
+
+
+@pytest.mark.parametrize("kind", [4, 8])
+@pytest.mark.parametrize("tilt", [0.0, 1e-5, 1e-2, 0.3])
+@pytest.mark.parametrize("unit", ["mm", "m"])
+@pytest.mark.parametrize("reversed_order", [False, True])
+@pytest.mark.parametrize("layup", ["cross", "angle"])
+def test_cylinder_hoop_stress_in_radial_equilibrium_through_the_workflow(job, kind, tilt, unit, reversed_order,
+                                                                          layup):
+    """R = 1000 mm, h = 2 mm, two plies, a hoop stress of 100 MPa (N = 200
+    N/mm) in both plies, the element's first edge `tilt` off the axis, a
+    radial expansion of 1e-9 R (kinematic term negligible): thin-shell
+    equilibrium d(r s33)/dr = s_hoop with s33 = 0 at the face opposite the
+    element normal gives s33 = -kappa N at the face the element normal
+    points to (kappa = 1/R signed by that normal: + when it points to the
+    axis), whatever description of the laminate, unit or node numbering."""
+    length, stress = UNITS[unit]
+    radius, h, sigma = 1000.0 * length, 2.0 * length, 100.0 * stress
+    nodes = cylinder(kind, radius, tilt, 10.0 * length)
+    order = list(range(8 if kind == 4 else 6))
+    if reversed_order:
+        order = QUAD_REVERSED if kind == 4 else TRIA_REVERSED
+    results, records = [], []
+    for angles, reference in DESCRIPTIONS[layup]:
+        tn, _, tcurv = run_element(nodes, kind, order, angles, [h / 2, h / 2], cylinder_axes(radius, reference),
+                                   hoop_stress(sigma), radial(radius, 1e-9 * radius), stress_unit=stress)
+        inward = tcurv[2, 2] < 0.0                 # the element normal points to the axis
+        kappa = (1.0 if inward else -1.0) / radius
+        # The face the element normal points to: the section's bottom (row 1)
+        # when the normal is inward, its top (last row) when outward.
+        face, other = (tn[0], tn[-1]) if inward else (tn[-1], tn[0])
+        want = -kappa * sigma * h
+        assert abs(face - want) <= 0.02 * abs(want)
+        assert abs(other) <= 1e-3 * abs(want)
+        results.append(tn)
+        records.append(np.array([run_element.records[key] for key in sorted(run_element.records)]))
+    np.testing.assert_allclose(results[0], results[1], rtol=0, atol=1e-9 * abs(results[0]).max())
+    # The points evaluate the hoop stress in their ply's own axes: along the
+    # fibres of the hoop plies, across those of the axial ones, whichever
+    # description; s33 is the recovered one.
+    for rec in records:
+        for (npt, layer, kspt), s in zip(sorted(run_element.records), rec):
+            if layup == "cross":   # ply 1 has its fibres along the hoop in both descriptions
+                np.testing.assert_allclose(s[[0, 1, 3]], [sigma, 0, 0] if layer == 1 else [0, sigma, 0],
+                                           rtol=1e-12, atol=1e-12 * sigma)
+            else:
+                np.testing.assert_allclose(s[[0, 1]], [sigma / 2, sigma / 2], rtol=1e-12)
+                assert abs(abs(s[3]) - sigma / 2) <= 1e-12 * sigma
+    np.testing.assert_allclose(records[0][:, [0, 1, 2]], records[1][:, [0, 1, 2]], rtol=0, atol=1e-9 * sigma)
+
+
+def normal_shear(radius, length, bend=0.0):
+    """A displacement along the normal growing along the hoop: w = 1e-4 x +
+    bend x^2 / 2 (mm) with x the global x of the node."""
+    def at(x):
+        xm = x[0] / length
+        return (1e-4 * xm + 0.5 * bend * xm * xm) * length * outward(x, radius), np.zeros(3)
+    return at
+
+
+def ply_tractions(ts, angles, axes, nsp):
+    """The transverse shear traction of every section point, tau13 d1 +
+    tau23 d2 (d1 the ply's fibre direction, d2 = n x d1), in global
+    components: the same physical quantity whichever axes describe it."""
+    out = []
+    for i, a in enumerate(angles):
+        c, s = np.cos(np.radians(a)), np.sin(np.radians(a))
+        d1 = c * axes[:, 0] + s * axes[:, 1]
+        d2 = np.cross(axes[:, 2], d1)
+        for j in range(nsp):
+            p = i * nsp + j
+            out.append(ts[p, 1] * d1 + ts[p, 0] * d2)
+    return np.array(out)
+
+
+@pytest.mark.parametrize("kind", [4, 8])
+@pytest.mark.parametrize("radius", [1e10, 1000.0])
+@pytest.mark.parametrize("tilt", [0.0, 1e-5, 1e-2, 0.3])
+@pytest.mark.parametrize("layup", ["cross", "angle"])
+def test_ply_shears_do_not_depend_on_the_description(job, kind, radius, tilt, layup):
+    """Under a shear field the transverse shear stresses of each physical
+    ply, as tractions in global components, and the normal stress are the
+    same for both descriptions of the laminate and both units (to 1e-9 of
+    the largest), flat (R = 1e10 mm, flat in both units) and curved (R =
+    1000 mm).  The recovery integrates from the face opposite the element
+    normal, so the two node numberings agree to 1e-9 on a flat element;
+    on a curved one the curved shear shape leaves a residual of order h/R
+    at the other face, where the two numberings differ."""
+    order = list(range(8 if kind == 4 else 6))
+    rev = QUAD_REVERSED if kind == 4 else TRIA_REVERSED
+    tractions, normals = [], []
+    for numbering in (order, rev):
+        for unit in ("mm", "m"):
+            length, stress = UNITS[unit]
+            r, h = radius * length, 2.0 * length
+            nodes = cylinder(kind, r, tilt, 10.0 * length)
+            shear = normal_shear(r, length)
+            for angles, reference in DESCRIPTIONS[layup]:
+                axes_at = cylinder_axes(r, reference)
+                tn, ts, _ = run_element(nodes, kind, numbering, angles, [h / 2, h / 2], axes_at,
+                                        lambda x, a, z: np.zeros(6), shear, stress_unit=stress)
+                centre = nodes[:len(order)].mean(axis=0)
+                tractions.append([ply_tractions(ts[:, :, g], angles, axes_at(centre), 3) / stress
+                                  for g in range(3)])
+                normals.append(tn / stress)
+    tractions, normals = np.array(tractions), np.array(normals)
+    scale = abs(tractions).max()
+    assert scale > 1e-3
+    for group in (slice(0, 4), slice(4, 8)):   # one numbering: descriptions and units
+        for values in (tractions[group], normals[group]):
+            np.testing.assert_allclose(values, np.broadcast_to(values[0], values.shape), rtol=0, atol=1e-9 * scale)
+    across = 1e-9 if radius > 1e9 else 2.0 * 2.0 / radius
+    np.testing.assert_allclose(tractions[4:], tractions[:4], rtol=0, atol=across * scale)
+    np.testing.assert_allclose(normals[4:], normals[:4], rtol=0, atol=across * scale)
+
+
+@pytest.mark.parametrize("kind", [4, 8])
+@pytest.mark.parametrize("reversed_order", [False, True])
+@pytest.mark.parametrize("angles, reference, nsp", [([0.0, 90.0], "hoop", 3), ([-45.0, 45.0], "axis", 1),
+                                                    ([30.0, -60.0, 0.0], "axis", 2)])
+def test_flat_limit_is_the_flat_plate_recovery(job, kind, reversed_order, angles, reference, nsp):
+    """A panel of R = 1e10 mm tilted 0.3 rad, under w = 1e-4 x + 1e-5 x^2/2,
+    recovered through the workflow, against the flat-plate recovery called
+    directly on the same element described in the section's axes (x along
+    the reference direction, z along the section's normal): the same shear
+    stresses; the same normal stress when the element normal is the
+    section's, else the plate's integrated from its top face (the face
+    opposite the element normal)."""
+    radius, tilt, thick = 1e10, 0.3, [0.7, 0.5, 0.8][:len(angles)]
+    order = list(range(8 if kind == 4 else 6))
+    if reversed_order:
+        order = QUAD_REVERSED if kind == 4 else TRIA_REVERSED
+    nodes = cylinder(kind, radius, tilt, 10.0)
+    axes = cylinder_axes(radius, reference)
+    field = normal_shear(radius, 1.0, bend=1e-5)
+    tn, ts, tcurv = run_element(nodes, kind, order, angles, thick, axes, lambda x, a, z: np.zeros(6), field,
+                                nsp=nsp)
+    frame = axes(np.zeros(3))
+    local = frame.T @ nodes[order].T                  # (3, n) in the section's axes, the same numbering
+    def plate_field(x, y):
+        n = frame.T @ field(frame @ np.array([x, y, 0.0]))[0]
+        return (n[0], n[1], n[2], 0.0, 0.0)
+    for gpid in range(1, 4):
+        args = model(angles, thick, [T300] * len(angles), plate_field, kind=kind, coords=local, gpid=gpid, nsp=nsp)
+        tn_plate, ts_plate = recover(args)
+        scale = abs(ts_plate).max()
+        assert scale > 0
+        np.testing.assert_allclose(ts[:, :, gpid - 1], ts_plate[:, :, gpid - 1, 0], rtol=0, atol=1e-9 * scale)
+    want = tn_plate[:, 0] if tcurv[2] @ frame[:, 2] > 0 else tn_plate[:, 0] - tn_plate[-1, 0]
+    assert abs(want).max() > 0
+    np.testing.assert_allclose(tn, want, rtol=0, atol=1e-9 * abs(want).max())
+
+
+@pytest.mark.parametrize("kind", [4, 8])
+@pytest.mark.parametrize("reversed_order", [False, True])
+@pytest.mark.parametrize("hessian", [
+    ((0.2, 0.0), (0.0, -0.08)),
+    ((0.2, 0.06), (0.06, 0.05)),   # twist: the element takes a principal frame
+    ((0.1, 0.03), (0.03, 0.1)),    # twist with equal kxx, kyy
+])
+def test_doubly_curved_membrane_term_pairs_each_stress_with_its_axis(job, kind, reversed_order, hessian):
+    """Nodes on z = (kxx x^2 + kyy y^2)/2 + kxy x y, the element turned 0.3
+    rad in the plane, section axes along x, y and z (the host's material
+    directions), in-plane stresses s11 = 3 + 2 z, s22 = -1 + 4 z through
+    the table and a rigid translation: the normal stress is the closed-form
+    membrane integral with s11 paired with kxx (the normal curvature along
+    the reference direction) and s22 with kyy, taken from the face opposite
+    the element normal (in the element's view the section is upside down
+    when the normal is -z)."""
+    (kxx, kxy), (_, kyy) = hessian
+    nat = QUAD8_NAT if kind == 4 else TRIA6_NAT
+    c, s = np.cos(0.3), np.sin(0.3)
+    xy = nat @ np.array([[c, s], [-s, c]])
+    nodes = np.column_stack([xy, (kxx * xy[:, 0] ** 2 + kyy * xy[:, 1] ** 2) / 2 + kxy * xy[:, 0] * xy[:, 1]])
+    order = list(range(len(nat)))
+    if reversed_order:
+        order = QUAD_REVERSED if kind == 4 else TRIA_REVERSED
+    thick = [0.3, 0.2, 0.5]
+    def stress(x, axes, z):
+        return np.array([3 + 2 * z, -1 + 4 * z, 0, 0, 0, 0])
+    tn, _, tcurv = run_element(nodes, kind, order, [0.0, 45.0, 90.0], thick, lambda x: np.eye(3), stress,
+                               lambda x: (np.array([1e-3, 0, 0]), np.zeros(3)))
+    z = lt.getsectionzcoord(fortran(np.ones((3, 1)), np.int32), fortran(np.array(thick)[:, None]))[:, 0]
+    if tcurv[2, 2] > 0:
+        want = membrane_s33(z, -0.5, kxx, kyy)
+    else:   # the element's view: z' = -z, curvatures and s1 of the stresses change sign
+        ze = -z
+        want = (membrane_integral(ze, -0.5, 3, -2, -kxx, -kyy) + membrane_integral(ze, -0.5, -1, -4, -kyy, -kxx))
+    np.testing.assert_allclose(tn, want, rtol=1e-10, atol=1e-13)
+
+
+@pytest.mark.parametrize("curv", [(0.0, 0.0), (0.15, -0.05)])
+@pytest.mark.parametrize("kind", [4, 8])
+def test_turning_the_element_frame_with_the_angle_keeps_the_results(errors, curv, kind):
+    """The element described in a frame turned by a random angle a about
+    its normal (coordinates, translations and in-plane rotations turned)
+    and called with secangle = a gives the results of the element in the
+    section's axes."""
+    rng = np.random.default_rng(11)
+    kx, ky = curv
+    surface = lambda x, y: (kx * x * x + ky * y * y) / 2
+    coef = rng.uniform(-1e-3, 1e-3, 9)
+    field = lambda x, y: (coef[0] * x, coef[1] * y, coef[2] * x * x + coef[3] * x * y + coef[4] * y * y,
+                          coef[5] + coef[6] * x, coef[7] + coef[8] * y)
+    nat = QUAD8_NAT if kind == 4 else TRIA6_NAT - 1 / 3
+    for a in rng.uniform(-np.pi, np.pi, 3):
+        for gpid in range(1, 4):
+            args = model([30.0, -45.0, 90.0], [0.3, 0.4, 0.3], [PAGANO_PLY] * 3, field, kind=kind, gpid=gpid,
+                         coords=np.column_stack([nat, surface(nat[:, 0], nat[:, 1])]).T, curv=curv)
+            args = linear_membrane_stresses(args, [0.3, 0.4, 0.3], 3)
+            want = recover(args)
+            c, s = np.cos(a), np.sin(a)
+            turn = np.array([[c, -s], [s, c]])      # section components to element components
+            nc, nm = args["nodalcoords"].copy(), args["nodesmotion"].copy()
+            nc[:2] = np.einsum("ij,jkl->ikl", turn, nc[:2])
+            nm[:2] = np.einsum("ij,jkl->ikl", turn, nm[:2])
+            nm[3:5] = np.einsum("ij,jkl->ikl", turn, nm[3:5])
+            got = recover(args, nodalcoords=fortran(nc), nodesmotion=fortran(nm), secangle=a)
+            for g, w in zip(got, want):
+                np.testing.assert_allclose(g, w, rtol=0, atol=1e-10 * abs(w).max())

@@ -76,6 +76,36 @@ void ply_vector(double* out, int n, const Allocatable<double, 3>& a, index_t lay
   for (index_t i = 1; i <= m; ++i) out[i - 1] = a(i, lay, sec);
 }
 
+// The angle (degrees) of ply lay of section sec; 0 where the table lacks it.
+double ply_angle(index_t lay, index_t sec) {
+  const auto& po = sectiondata::plyorientation;
+  if (!po.allocated() || lay < 1 || lay > po.extent(1) || sec < 1 || sec > po.extent(2)) return 0.0;
+  return po(lay, sec);
+}
+
+// A stress (Nye order 11, 22, 33, 12, 13, 23) in the section's axes (the
+// point's material directions) turned into the axes of a ply at `deg`
+// degrees about the section's normal, the axes the failure families read:
+// s' = R^T S R with R the turn about the normal.  A ply at 0 keeps it.
+void into_ply_axes(double* s, double deg) {
+  if (deg == 0.0) return;
+  const double a = deg * 0.017453292519943295, c = std::cos(a), sn = std::sin(a);
+  const double s11 = s[0], s22 = s[1], s12 = s[3], s13 = s[4], s23 = s[5];
+  s[0] = c * c * s11 + sn * sn * s22 + 2.0 * c * sn * s12;
+  s[1] = sn * sn * s11 + c * c * s22 - 2.0 * c * sn * s12;
+  s[3] = c * sn * (s22 - s11) + (c * c - sn * sn) * s12;
+  s[4] = c * s13 + sn * s23;
+  s[5] = c * s23 - sn * s13;
+}
+
+// A strain (Nye order, engineering shears) turned alike.
+void strain_into_ply_axes(double* e, double deg) {
+  if (deg == 0.0) return;
+  for (int i = 3; i < 6; ++i) e[i] *= 0.5;
+  into_ply_axes(e, deg);
+  for (int i = 3; i < 6; ++i) e[i] *= 2.0;
+}
+
 int ply_flag(const Allocatable<int, 3>& a, int row, index_t lay, index_t sec) {
   if (!has_column(a, lay, sec) || row > a.extent(1)) return 0;
   return a(row, lay, sec);
@@ -159,7 +189,32 @@ bool shaped(const Allocatable<T, R>& a, std::initializer_list<index_t> ext, bool
   return true;
 }
 
-void recover_transverse_stresses(index_t pos, int npt, index_t sec, int itns, int itshr) {
+// The turn from the element frame (tcurvmatrices, which the element's
+// nodal coordinates and motions are given in) to the section's axes, which
+// are the point's material directions `tdirect` (columns: the section's
+// reference direction, its second in-plane axis, its normal): the angle
+// about the element's e3 from its 1-axis to the reference direction, and
+// whether the section's normal is e3 (+1) or -e3 (-1).  Without frames
+// (tcurvmatrices all zero) the element's tables are global and nothing is
+// turned.
+void section_turn(index_t pos, const double* tdirect, double& angle, int& facing) {
+  using nodaldata::tcurvmatrices;
+  angle = 0.0;
+  facing = 1;
+  if (!tcurvmatrices.allocated() || tcurvmatrices.extent(1) != 3 || tcurvmatrices.extent(2) != 3 ||
+      pos > tcurvmatrices.extent(3))
+    return;
+  double c1[3], e3[3];
+  for (int i = 1; i <= 3; ++i) c1[i - 1] = tcurvmatrices(1, i, pos), e3[i - 1] = tcurvmatrices(3, i, pos);
+  if (c1[0] == 0.0 && c1[1] == 0.0 && c1[2] == 0.0) return;
+  const double* t1 = tdirect;
+  const double* n = tdirect + 6;
+  const double cv[3] = {c1[1] * t1[2] - c1[2] * t1[1], c1[2] * t1[0] - c1[0] * t1[2], c1[0] * t1[1] - c1[1] * t1[0]};
+  angle = std::atan2(cv[0] * e3[0] + cv[1] * e3[1] + cv[2] * e3[2], c1[0] * t1[0] + c1[1] * t1[1] + c1[2] * t1[2]);
+  facing = n[0] * e3[0] + n[1] * e3[1] + n[2] * e3[2] < 0.0 ? -1 : 1;
+}
+
+void recover_transverse_stresses(index_t pos, int npt, index_t sec, int itns, int itshr, const double* tdirect) {
   using namespace sectiondata;
   using elementdata::elemcurvatures;
   using elementdata::elemkind;
@@ -182,11 +237,15 @@ void recover_transverse_stresses(index_t pos, int npt, index_t sec, int itns, in
       !shaped(elemkind, {ne}, true) || !shaped(matidlist, {np, ns}) || !shaped(peprops, {lde, np, ns}) || lde < 9)
     return;
   auto i32 = [](index_t v) { return static_cast<int>(std::min<index_t>(v, INT_MAX)); };
+  double angle = 0.0;
+  int facing = 1;
+  section_turn(pos, tdirect, angle, facing);
   elementhandling::GetShellTransverseStressesStrided(
       tnormalstress.data(), tshearstress.data(), nodalcoords.data(), nodesmotion.data(), sestress.data(),
       sehmatrix.data(), sefmatrix.data(), plyorientation.data(), plythickness.data(), plyzcoord.data(),
       peprops.data(), nsectionpoints.data(), elemcurvatures.data(), elemkind.data(), matidlist.data(), i32(pos), npt,
-      i32(sec), itns, itshr, i32(np), i32(ns), i32(nz), i32(nip), i32(ndof), i32(nn), i32(ne), i32(lde), i32(ldp));
+      i32(sec), itns, itshr, i32(np), i32(ns), i32(nz), i32(nip), i32(ndof), i32(nn), i32(ne), i32(lde), i32(ldp),
+      angle, facing);
   // Job control clears the slices of this element at the increment end.
   filled::tnormalstress().mark(pos);
   filled::tshearstress().mark(pos);
@@ -292,7 +351,7 @@ bool section_stresses(Point& pt, index_t lay, index_t sec, SectionData& sd) {
   if (sd.kind == kNoKind) return false;
   const int k = sd.kind;
   if (((k >= 1 && k <= 5) || k == 8) && tnormalstress.allocated())
-    recover_transverse_stresses(pos, pt.npt, sec, section_flag(1, sec), section_flag(2, sec));
+    recover_transverse_stresses(pos, pt.npt, sec, section_flag(1, sec), section_flag(2, sec), pt.tdirect);
   if (!stack_of(pos, pt.layer, pt.s, lay, sd.st)) return true;  // no section points recorded
   const Stack& st = sd.st;
   double ply[6] = {0, 0, 0, 0, 0, 0}, lower[6] = {0, 0, 0, 0, 0, 0}, upper[6] = {0, 0, 0, 0, 0, 0};
@@ -302,11 +361,15 @@ bool section_stresses(Point& pt, index_t lay, index_t sec, SectionData& sd) {
         (st.interface && (!in_stress_table(sestress, st.pl, npt, pos) || !in_stress_table(sestress, st.pu, npt, pos))))
       return false;
     for (int i = 1; i <= 6; ++i) ply[i - 1] = sestress(i, st.p, npt, pos);
-    if (st.interface)
+    into_ply_axes(ply, ply_angle(lay, sec));
+    if (st.interface) {
       for (int i = 1; i <= 6; ++i) {
         lower[i - 1] = sestress(i, st.pl, npt, pos);
         upper[i - 1] = sestress(i, st.pu, npt, pos);
       }
+      into_ply_axes(lower, ply_angle(lay, sec));
+      into_ply_axes(upper, ply_angle(lay + 1, sec));
+    }
   }
   if (tnormalstress.allocated() && k <= 8) {
     const auto& tn = tnormalstress;
@@ -447,6 +510,8 @@ bool evaluate_failure(Point& pt, index_t lay, index_t sec, const double* lim) {
           sn[i - 1] = ss(i, p, pt.npt, q);
           en[i - 1] = se(i, p, pt.npt, q);
         }
+        into_ply_axes(sn, ply_angle(lay, sec));
+        strain_into_ply_axes(en, ply_angle(lay, sec));
         flip(sn, sv);
         flip(en, ev);
         d = degradation::BogenfeldDegradation(r + kCrackBand, sv, ev, &len(1, q), props, 3, 4, 5);
@@ -454,8 +519,20 @@ bool evaluate_failure(Point& pt, index_t lay, index_t sec, const double* lim) {
         ok = false;
       }
     } else if (pt.table) {
-      d = degradation::BogenfeldDegradation(r + kCrackBand, pt.table + 1, pt.table + 7, pt.table + 13, props, 3, 4,
-                                            5);
+      const double deg = ply_angle(lay, sec);
+      if (deg == 0.0) {
+        d = degradation::BogenfeldDegradation(r + kCrackBand, pt.table + 1, pt.table + 7, pt.table + 13, props, 3,
+                                              4, 5);
+      } else {
+        double sn[6], en[6], sv[6], ev[6];
+        flip(pt.table + 1, sn);
+        flip(pt.table + 7, en);
+        into_ply_axes(sn, deg);
+        strain_into_ply_axes(en, deg);
+        flip(sn, sv);
+        flip(en, ev);
+        d = degradation::BogenfeldDegradation(r + kCrackBand, sv, ev, pt.table + 13, props, 3, 4, 5);
+      }
     }
   }
   const double dlim = std::max(0.0, std::min(d, lim[2]));
@@ -532,6 +609,9 @@ void damage_point(Strided field, int nfield, Strided statev, int nstatv, const d
   index_t lay = 0, sec = 0;
   const bool ids = as_index(r[kLayerId], 1, sectiondata::nplies, lay) &&
                    as_index(r[kSectionIndex], 1, sectiondata::nsec, sec);
+  // The table's stress is in the point's material directions, the
+  // section's axes; the record holds it in the ply's own axes.
+  if (ids && table) into_ply_axes(r + kStress, ply_angle(lay, sec));
   bool ok = true;
   if (!ids) {
     report(-2, "Layer id or section index of the point outside the section tables in gen_damage");

@@ -2,6 +2,7 @@
 #include "fe/shellrecovery.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <new>
 #include <vector>
@@ -64,8 +65,9 @@ class Work {
     const index_t nshear = 2 * static_cast<index_t>(m) * nsp;
     const index_t nfg = curved ? laminate::ArbitrarySectionFGWork(m) : 0;
     const index_t nd = nfg + 9 * static_cast<index_t>(m) + 8 * rows + 12 * static_cast<index_t>(m) +
-                       2 * static_cast<index_t>(m) + 3 * rows + nshear;
-    const index_t ni = static_cast<index_t>(m) + 1 + 2 * static_cast<index_t>(m);
+                       2 * static_cast<index_t>(m) + 3 * rows + nshear + 2 * static_cast<index_t>(m) + rows +
+                       3 * nshear + 4;
+    const index_t ni = static_cast<index_t>(m) + 1 + 3 * static_cast<index_t>(m);
     try {
       if (static_cast<index_t>(d_.size()) < nd) d_.resize(static_cast<std::size_t>(nd));
       if (static_cast<index_t>(i_.size()) < ni) i_.resize(static_cast<std::size_t>(ni));
@@ -82,11 +84,17 @@ class Work {
     sint = p, p += rows;
     acc = p, p += rows;
     s33 = p, p += rows;
-    xytss = p;
+    xytss = p, p += nshear;
+    rtheta = p, p += m;
+    rthick = p, p += m;
+    rz = p, p += rows;
+    rstress = p, p += 3 * nshear;
+    rh = p;
     int* q = i_.data();
     iwork = q, q += m + 1;
     counts = q, q += m;
-    threes = q;
+    threes = q, q += m;
+    rlist = q;
     return true;
   }
 
@@ -103,6 +111,13 @@ class Work {
   int* iwork = nullptr;      // the table builder's integer work (m + 1)
   int* counts = nullptr;     // section points of every ply (m)
   int* threes = nullptr;     // three points per ply: the ply z table (m)
+  // The section seen from its other face: plies in reverse order.
+  double* rtheta = nullptr;   // ply angles, sense reversed (m)
+  double* rthick = nullptr;   // ply thicknesses (m)
+  double* rz = nullptr;       // z table (2m + 1)
+  double* rstress = nullptr;  // in-plane section-point stresses of one sampling point (6, m nsp)
+  double* rh = nullptr;       // transverse shear stiffness (2, 2)
+  int* rlist = nullptr;       // material ids (m)
 
  private:
   std::vector<double> d_;
@@ -111,11 +126,10 @@ class Work {
 
 Work g_work;
 
-// Normal curvatures (kx, ky) of the element surface along its local x- and
-// y-axes, from the local nodal coordinates ncoords(3, inodes) in the element
-// curvature frame, at the natural point (0, 0) where the frame takes its
-// curvatures: the frame's surface curvatures turned by the frame's final
-// angle, signed with respect to its normal.
+// Normal curvatures (kx, ky) of the element surface along the local x- and
+// y-axes of the nodal coordinates ncoords(3, inodes) (the section's axes),
+// at the natural point (0, 0) where the element frame takes its
+// curvatures, signed with respect to the local z-axis.
 void axis_curvatures(const double* ncoords, int inodes, double& kx, double& ky) {
   double nshape[8 * 6], lncoords[8 * 3], k[3];
   if (inodes == 6)
@@ -127,6 +141,33 @@ void axis_curvatures(const double* ncoords, int inodes, double& kx, double& ky) 
   GetSurfaceCurvatures(nshape, lncoords, k, inodes);
   kx = k[0];
   ky = k[1];
+}
+
+// The element's local nodal coordinates and motions turned about the
+// element's normal e3 by `angle` (the angle from the element's 1-axis to
+// the section's reference direction): the rows of the turn are (c, s, 0),
+// (-s, c, 0), (0, 0, 1).  Translations and the two rotations about the
+// in-plane axes are vectors and turn alike; motion rows the element does not
+// carry stay 0.
+void turn_about_normal(const double* ncoords, const double* nmotion, int inodes, int ndof, double angle,
+                       double* tcoords, double* tmotion) {
+  const double c = std::cos(angle), s = std::sin(angle);
+  auto turn = [&](const double* x, double* y) {
+    const double x1 = x[0], x2 = x[1];
+    y[0] = c * x1 + s * x2;
+    y[1] = c * x2 - s * x1;
+  };
+  for (int n = 0; n < inodes; ++n) {
+    const double* x = ncoords + 3 * n;
+    turn(x, tcoords + 3 * n);
+    tcoords[3 * n + 2] = x[2];
+    double m[5] = {0.0, 0.0, 0.0, 0.0, 0.0};
+    for (int i = 0; i < std::min(ndof, 5); ++i) m[i] = nmotion[static_cast<index_t>(ndof) * n + i];
+    double* t = tmotion + 5 * n;
+    turn(m, t);
+    t[2] = m[2];
+    turn(m + 3, t + 3);
+  }
 }
 
 void out_of_range() {
@@ -141,12 +182,12 @@ void GetShellTransverseStresses(double* tnormalstress, double* tshearstress, con
                                 const double* plyzcoord, const double* plyelastic, const int* elemsectionpoints,
                                 const double* elemcurvatures, const int* elemkind, const int* sectionlist, int elemid,
                                 int gpid, int secid, int itnsflag, int itshrflag, int nplies, int nsec, int nzcoord,
-                                int nintpoint, int ndof, int nnodes, int nelem) {
+                                int nintpoint, int ndof, int nnodes, int nelem, double secangle, int secfacing) {
   GetShellTransverseStressesStrided(tnormalstress, tshearstress, nodalcoords, nodesmotion, sestress, sehmatrix,
                                     sefmatrix, plyorientation, plythickness, plyzcoord, plyelastic,
                                     elemsectionpoints, elemcurvatures, elemkind, sectionlist, elemid, gpid, secid,
                                     itnsflag, itshrflag, nplies, nsec, nzcoord, nintpoint, ndof, nnodes, nelem, 9,
-                                    kMaxPoints);
+                                    kMaxPoints, secangle, secfacing);
 }
 
 void GetShellTransverseStressesStrided(double* tnormalstress, double* tshearstress, const double* nodalcoords,
@@ -156,7 +197,8 @@ void GetShellTransverseStressesStrided(double* tnormalstress, double* tshearstre
                                        const int* elemsectionpoints, const double* elemcurvatures,
                                        const int* elemkind, const int* sectionlist, int elemid, int gpid, int secid,
                                        int itnsflag, int itshrflag, int nplies, int nsec, int nzcoord, int nintpoint,
-                                       int ndof, int nnodes, int nelem, int ldelastic, int ldpoints) {
+                                       int ndof, int nnodes, int nelem, int ldelastic, int ldpoints, double secangle,
+                                       int secfacing) {
   // Indices and extents the tables are read with.
   if (nelem < 1 || nsec < 1 || nplies < 1 || nintpoint < 0 || ndof < 0 || nnodes < 0 || elemid < 1 ||
       elemid > nelem || secid < 1 || secid > nsec || gpid < 1 || gpid > kMaxPoints || ldelastic < 9 ||
@@ -226,16 +268,53 @@ void GetShellTransverseStressesStrided(double* tnormalstress, double* tshearstre
   const bool do_shear = itshrflag != 0 && all_zero(tss, 2 * static_cast<index_t>(nintpoint));
   if (!do_normal && !do_shear) return;  // computed earlier in this increment
 
-  // 3. The element's displacement vector.
+  // 3. The element's displacement vector, and its coordinates, turned about
+  // e3 into the section's in-plane axes (the element frame itself when its
+  // 1-axis is the section's reference direction).
   double u[40];
-  GetDisplacementVector(nmotion, u, smp.inodes, ndof);
+  double tcoords[3 * 8], tmotion[5 * 8];
+  if (secangle != 0.0) {
+    turn_about_normal(ncoords, nmotion, smp.inodes, ndof, secangle, tcoords, tmotion);
+    ncoords = tcoords;
+    GetDisplacementVector(tmotion, u, smp.inodes, 5);
+  } else {
+    GetDisplacementVector(nmotion, u, smp.inodes, ndof);
+  }
   if (all_zero(u, 40)) return;
 
-  if (!g_work.reserve(m, nsp, curved)) {
+  if (!g_work.reserve(m, secfacing < 0 ? std::max(nsp, 2) : nsp, curved)) {
     report(-2, "Out of memory in GetShellTransverseStresses");
     return;
   }
   Work& w = g_work;
+
+  // A section whose normal is -e3 is seen from its other face: through the
+  // element's thickness (along e3) its plies come in reverse order, their
+  // angles count the other way, and its axes (t1, -t2, -n) turn the shear
+  // stiffness and tables by D = diag(1, -1) on the (yz, xz) pairs and the
+  // in-plane shear stress by -1.  The recovery runs on that section and
+  // stores its results back in the section's own order and ply axes.
+  const bool reversed = secfacing < 0;
+  const double* thick = plythickness + static_cast<index_t>(nplies) * s;
+  const double* pe = plyelastic + static_cast<index_t>(ldelastic) * nplies * s;
+  index_t pe_ply = ldelastic;  // stride of the elastic vectors of consecutive plies
+  const index_t nstack = static_cast<index_t>(m) * nsp;
+  if (reversed) {
+    for (int i = 0; i < m; ++i) {
+      w.rtheta[i] = -theta[m - 1 - i];
+      w.rthick[i] = thick[m - 1 - i];
+      w.rlist[i] = list[m - 1 - i];
+    }
+    for (index_t r = 0; r < mrows; ++r) w.rz[r] = -zcoord[mrows - 1 - r];
+    w.rh[0] = h[0], w.rh[1] = -h[1], w.rh[2] = -h[2], w.rh[3] = h[3];
+    theta = w.rtheta;
+    thick = w.rthick;
+    list = w.rlist;
+    zcoord = w.rz;
+    h = w.rh;
+    pe += static_cast<index_t>(ldelastic) * (m - 1);
+    pe_ply = -static_cast<index_t>(ldelastic);
+  }
 
   // The through-thickness tables of the section's own plies: the flat-section
   // table (both stresses), or the curved-shell tables of the forms needed,
@@ -247,17 +326,20 @@ void GetShellTransverseStressesStrided(double* tnormalstress, double* tshearstre
   if (curved) {
     axis_curvatures(ncoords, smp.inodes, kx, ky);
     // The nine elastic values of every ply, packed.
-    const double* pe = plyelastic + static_cast<index_t>(ldelastic) * nplies * s;
     for (int i = 0; i < m; ++i)
-      for (int k = 0; k < 9; ++k) w.elastic[9 * i + k] = pe[static_cast<index_t>(ldelastic) * i + k];
-    laminate::GetSectionFGColumns(list, theta, plythickness + static_cast<index_t>(nplies) * s, zcoord, w.elastic,
-                                  1, kx, ky, do_normal ? w.table : nullptr, do_shear ? w.shear : nullptr, m,
-                                  kEmptySlot, w.fgwork, w.iwork);
+      for (int k = 0; k < 9; ++k) w.elastic[9 * i + k] = pe[pe_ply * i + k];
+    laminate::GetSectionFGColumns(list, theta, thick, zcoord, w.elastic, 1, kx, ky, do_normal ? w.table : nullptr,
+                                  do_shear ? w.shear : nullptr, m, kEmptySlot, w.fgwork, w.iwork);
     shear_table = w.shear;
-  } else {
+  } else if (!reversed) {
     const double* f = sefmatrix + 4 * rows * s;
     for (int c = 0; c < 4; ++c)
       for (index_t r = 0; r < mrows; ++r) w.table[c * mrows + r] = f[c * rows + r];
+  } else {
+    const double* f = sefmatrix + 4 * rows * s;
+    static constexpr double sign[4] = {1.0, -1.0, -1.0, 1.0};
+    for (int c = 0; c < 4; ++c)
+      for (index_t r = 0; r < mrows; ++r) w.table[c * mrows + r] = sign[c] * f[c * rows + mrows - 1 - r];
   }
 
   // 4. Transverse normal stress.
@@ -285,6 +367,11 @@ void GetShellTransverseStressesStrided(double* tnormalstress, double* tshearstre
       std::fill_n(w.acc, mrows, 0.0);
       for (int p = 0; p < smp.npoints; ++p) {
         const double* sp = sestress + 6 * static_cast<index_t>(nintpoint) * (static_cast<index_t>(ldpoints) * e + p);
+        if (reversed) {
+          for (index_t k = 0; k < nstack; ++k)
+            for (int c = 0; c < 6; ++c) w.rstress[6 * k + c] = sp[6 * (nstack - 1 - k) + c];
+          sp = w.rstress;
+        }
         laminate::GetPlyBottomTopStress(sp, w.counts, w.sbt, nzcrd, m);
         for (int comp = 2; comp >= 1; --comp) {
           for (int k = 0; k < 2 * m; ++k) w.row[k] = w.sbt[6 * k + comp - 1];
@@ -299,7 +386,10 @@ void GetShellTransverseStressesStrided(double* tnormalstress, double* tshearstre
         w.s33[k - 1] = smp.weight * w.acc[k - 1] - (F(k, 1) * ry[0] + F(k, 2) * ry[1]) -
                        (F(k, 3) * rx[0] + F(k, 4) * rx[1]);
     }
-    std::copy_n(w.s33, mrows, tns);
+    if (reversed)
+      std::reverse_copy(w.s33, w.s33 + mrows, tns);
+    else
+      std::copy_n(w.s33, mrows, tns);
   }
 
   // 5. Transverse shear stresses at the sampling point gpid.
@@ -309,10 +399,23 @@ void GetShellTransverseStressesStrided(double* tnormalstress, double* tshearstre
     double g23 = 0.0, g13 = 0.0;
     for (int c = 0; c < 40; ++c) g23 += b[6 + 8 * c] * u[c], g13 += b[7 + 8 * c] * u[c];
     const double q[2] = {h[0] * g23 + h[2] * g13, h[1] * g23 + h[3] * g13};
-    laminate::GetExt2DShearStress(q, theta, shear_table, nsp, w.xytss, m);
-    const index_t n = static_cast<index_t>(m) * nsp;
-    std::copy_n(w.xytss, n, tss);
-    std::copy_n(w.xytss + n, n, tss + nintpoint);
+    const index_t n = nstack;
+    if (reversed && nsp == 1) {
+      // One point per ply, its top along the section's normal: the bottom
+      // of the ply in the element's view.
+      laminate::GetExt2DShearStress(q, theta, shear_table, 2, w.xytss, m);
+      for (index_t k = 0; k < n; ++k) {
+        tss[k] = w.xytss[2 * (n - 1 - k)];
+        tss[nintpoint + k] = -w.xytss[2 * (2 * n - 1 - k)];
+      }
+    } else if (reversed) {
+      laminate::GetExt2DShearStress(q, theta, shear_table, nsp, w.xytss, m);
+      for (index_t k = 0; k < n; ++k) tss[k] = w.xytss[n - 1 - k], tss[nintpoint + k] = -w.xytss[2 * n - 1 - k];
+    } else {
+      laminate::GetExt2DShearStress(q, theta, shear_table, nsp, w.xytss, m);
+      std::copy_n(w.xytss, n, tss);
+      std::copy_n(w.xytss + n, n, tss + nintpoint);
+    }
   }
 }
 

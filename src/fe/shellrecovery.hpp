@@ -15,13 +15,31 @@
 //   plyzcoord(nzcoord, nsec), plyelastic(9, nplies, nsec)
 //   elemsectionpoints(nelem), elemcurvatures(2, nelem), elemkind(nelem)
 //
+// Frames: the recovery works in the section's axes, x along the section's
+// reference direction (ply angles count from it), z along the element
+// normal e3.  nodalcoords and nodesmotion are in the element frame
+// (tcurvmatrices); secangle is the angle about e3 from that frame's 1-axis
+// to the reference direction (the coordinates, translations and in-plane
+// rotations are turned by it), secfacing +1 when the section's normal is
+// e3, -1 when it is -e3: the section is then seen from its other face
+// (plies in reverse order, angles counted the other way, the (yz, xz)
+// tables turned by diag(1, -1)).  The results are stored in the section's
+// own order, the shear stresses in each ply's own axes; sestress holds the
+// stresses in the section's axes.  With secangle 0 and secfacing 1 the
+// element frame is the section's.
+//
 // An element is curved when either of its principal curvatures
 // (elemcurvatures) is not 0.  A curved element's in-plane stresses are then
 // paired with the normal curvatures along their own axes, which the recovery
-// takes from the element's local nodal coordinates in its curvature frame:
-// s11 with kx along the local x-axis, s22 with ky along the local y-axis, in
-// the curved-shell tables (curvatures (kx, ky)) and in the membrane integrals
-// (s11 with (kx, ky), s22 with (ky, kx)).
+// takes from the element's local nodal coordinates turned into the
+// section's axes: s11 with kx along the reference direction, s22 with ky
+// along the second axis, in the curved-shell tables (curvatures (kx, ky))
+// and in the membrane integrals (s11 with (kx, ky), s22 with (ky, kx)).
+// The strains carry no curvature term (flat-shell kinematics): a radial
+// expansion w0 of a cylinder of radius R adds shear-force derivatives of
+// order h w0 / R^2 (on R = 1000, h = 2, a [0/90] panel at 100 MPa hoop
+// stress, sigma33 lies about 1.2 % above its membrane value at a hoop
+// strain of 3.6e-4, 4.2 % at 1.3e-3, 16 % at 5e-3).
 //
 // A result slice that is entirely zero counts as not yet computed: the
 // first call for an element fills its normal-stress column and the call for
@@ -51,7 +69,8 @@ void GetShellTransverseStresses(double* tnormalstress, double* tshearstress, con
                                 const double* plyzcoord, const double* plyelastic, const int* elemsectionpoints,
                                 const double* elemcurvatures, const int* elemkind, const int* sectionlist, int elemid,
                                 int gpid, int secid, int itnsflag, int itshrflag, int nplies, int nsec, int nzcoord,
-                                int nintpoint, int ndof, int nnodes, int nelem);
+                                int nintpoint, int ndof, int nnodes, int nelem, double secangle = 0.0,
+                                int secfacing = 1);
 
 // The same over tables with other leading extents, for callers that hold
 // them so: plyelastic(ldelastic, nplies, nsec) (ldelastic >= 9, the first
@@ -64,6 +83,7 @@ void GetShellTransverseStressesStrided(double* tnormalstress, double* tshearstre
                                        const int* elemsectionpoints, const double* elemcurvatures,
                                        const int* elemkind, const int* sectionlist, int elemid, int gpid, int secid,
                                        int itnsflag, int itshrflag, int nplies, int nsec, int nzcoord, int nintpoint,
-                                       int ndof, int nnodes, int nelem, int ldelastic, int ldpoints);
+                                       int ndof, int nnodes, int nelem, int ldelastic, int ldpoints,
+                                       double secangle = 0.0, int secfacing = 1);
 
 }  // namespace taviro::elementhandling

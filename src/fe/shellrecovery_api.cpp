@@ -14,5 +14,6 @@ TV_ROUTINES(elementhandling, 50,
              "itnsflag: in i4; itshrflag: in i4; nplies: in i4 = shape(plyorientation,0); "
              "nsec: in i4 = shape(sehmatrix,2); nzcoord: in i4 = shape(tnormalstress,0); "
              "nintpoint: in i4 = shape(tshearstress,0); ndof: in i4 = shape(nodesmotion,0); "
-             "nnodes: in i4 = shape(nodalcoords,1); nelem: in i4 = shape(tnormalstress,1)"));
+             "nnodes: in i4 = shape(nodalcoords,1); nelem: in i4 = shape(tnormalstress,1); "
+             "secangle: appended in f8 = 0.0; secfacing: appended in i4 = 1"));
 }  // namespace taviro::elementhandling
