@@ -21,11 +21,10 @@ def per_call(fn, number=100_000):
     return min(timeit.repeat(fn, number=number, repeat=5)) / number * 1e9
 
 
-def main():
-    jd, sd, md = _taviro.jobdata, _taviro.sectiondata, _taviro.materialdata
-    top.uexternaldb_iocontrol(3, 0, TIME, 0.0, 0, 0)
-    jd.nsteps = 2
-    jd.stepid = np.array([0, 1], np.int32)
+def three_ply_section():
+    """One section of three plies of a carbon-epoxy with maximum-stress
+    criteria for fibre and matrix."""
+    sd, md = _taviro.sectiondata, _taviro.materialdata
     sd.nplies, sd.nsec = 3, 1
     sd.secidlist = np.array([1], np.int32)
     md.psprops = np.asfortranarray(np.tile(np.array([2000, 50, 50, 1200, 200, 200, 80, 80, 60, 90.0])[:, None, None],
@@ -34,6 +33,14 @@ def main():
                                            (1, 3, 1)))
     md.pfflags = np.asfortranarray(np.tile(np.array([1, 1, 0, 0, 0], np.int32)[:, None, None], (1, 3, 1)))
     md.peflags = np.asfortranarray(np.ones((5, 3, 1), np.int32))
+
+
+def main():
+    jd, sd, md = _taviro.jobdata, _taviro.sectiondata, _taviro.materialdata
+    top.uexternaldb_iocontrol(3, 0, TIME, 0.0, 0, 0)
+    jd.nsteps = 2
+    jd.stepid = np.array([0, 1], np.int32)
+    three_ply_section()
     field = np.zeros(7)
     coord = np.zeros(3)
     jm = np.zeros(1, np.int32)

@@ -17,6 +17,7 @@ import timeit
 import numpy as np
 
 import _taviro
+from damagefield import three_ply_section
 
 top, jd, sd, md, ed = _taviro.toplevel, _taviro.jobdata, _taviro.sectiondata, _taviro.materialdata, _taviro.elementdata
 TIME = np.zeros(2)
@@ -31,14 +32,7 @@ def job(nelem, spacing, rng):
     top.uexternaldb_iocontrol(3, 0, TIME, 0.0, 0, 0)
     jd.nsteps = 3
     jd.stepid = np.array([0, 2, 1], np.int32)
-    sd.nplies, sd.nsec = 3, 1
-    sd.secidlist = np.array([1], np.int32)
-    md.psprops = np.asfortranarray(np.tile(np.array([2000, 50, 50, 1200, 200, 200, 80, 80, 60, 90.0])[:, None, None],
-                                           (1, 3, 1)))
-    md.peprops = np.asfortranarray(np.tile(np.array([140e3, 9e3, 9e3, .3, .3, .45, 4.6e3, 4.6e3, 3.1e3])[:, None, None],
-                                           (1, 3, 1)))
-    md.pfflags = np.asfortranarray(np.tile(np.array([1, 1, 0, 0, 0], np.int32)[:, None, None], (1, 3, 1)))
-    md.peflags = np.asfortranarray(np.ones((5, 3, 1), np.int32))
+    three_ply_section()
     labels = (rng.permutation(nelem) * spacing + 7).astype(np.int32)
     ed.nelem = nelem
     ed.elemlist = labels

@@ -54,6 +54,25 @@ def assert_reported(eh, text, code=-2):
     assert eh.errstring.tobytes().decode() == text.ljust(80)
 
 
+def reset_cards():
+    """The state before a job that reads cards: no tables, the counts of job
+    start, no paths, a clear record."""
+    _taviro.toplevel.uexternaldb_iocontrol(3, 0, np.zeros(2), 0.0, 0, 0)
+    _taviro.sectiondata.nsec = _taviro.sectiondata.nplies = 1
+    _taviro.damagedata.ndmg = 0
+    _taviro.jobdata.jobfilepath = " " * 256
+    _taviro.jobdata.joboutdir = " " * 256
+    _taviro.errorhandling.rsxerr(True)
+
+
+@pytest.fixture
+def fresh_cards():
+    """Card tables reset before and after the test."""
+    reset_cards()
+    yield
+    reset_cards()
+
+
 SIGNATURES = {(m, r): sig for m, r, sig in read_tsv("signatures.tsv")}
 
 

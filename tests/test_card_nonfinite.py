@@ -13,6 +13,7 @@ import numpy as np
 import pytest
 
 import _taviro
+from conftest import reset_cards
 
 io = _taviro.iohandling
 sd, md, dd, shok = _taviro.sectiondata, _taviro.materialdata, _taviro.damagedata, _taviro.shokriehdata
@@ -25,20 +26,7 @@ TOKENS = ["nan", "inf", "-inf", "Infinity", "1e999", "-1e999"]
 MARK = "@"
 
 
-def reset_cards():
-    top.uexternaldb_iocontrol(3, 0, np.zeros(2), 0.0, 0, 0)
-    sd.nsec = sd.nplies = 1
-    dd.ndmg = 0
-    jd.jobfilepath = " " * 256
-    jd.joboutdir = " " * 256
-    eh.rsxerr(True)
-
-
-@pytest.fixture(autouse=True)
-def fresh_state():
-    reset_cards()
-    yield
-    reset_cards()
+pytestmark = pytest.mark.usefixtures("fresh_cards")
 
 
 SECTION = "++Begin Section, SECID=1\n+Material\n1 1\n+Orientation\n0 90\n+Thickness\n0.25\n++End Section\n"

@@ -14,7 +14,7 @@ import numpy as np
 import pytest
 
 import _taviro
-from conftest import error_message
+from conftest import error_message, reset_cards
 
 io = _taviro.iohandling
 sd, md, dd, dbg, shok = (_taviro.sectiondata, _taviro.materialdata, _taviro.damagedata, _taviro.debugdata,
@@ -30,22 +30,7 @@ DATA_MSG = "Error: Error in GetDataPointsRead operation exited with an error."
 TIME = np.zeros(2)
 
 
-def reset_cards():
-    """The state before a job: no tables, the counts of job start, no paths,
-    a clear record."""
-    top.uexternaldb_iocontrol(3, 0, TIME, 0.0, 0, 0)
-    sd.nsec = sd.nplies = 1
-    dd.ndmg = 0
-    jd.jobfilepath = " " * 256
-    jd.joboutdir = " " * 256
-    eh.rsxerr(True)
-
-
-@pytest.fixture(autouse=True)
-def fresh_state():
-    reset_cards()
-    yield
-    reset_cards()
+pytestmark = pytest.mark.usefixtures("fresh_cards")
 
 
 
