@@ -24,7 +24,7 @@ import _taviro
 import messagescan
 from conftest import fortran
 from shokrieh_driver import Point, ply_props, set_steps, step_column
-from test_card_reports import reset_cards
+from conftest import reset_cards
 
 eh = _taviro.errorhandling
 io = _taviro.iohandling

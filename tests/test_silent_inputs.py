@@ -20,8 +20,8 @@ import pytest
 import _taviro
 from conftest import error_message
 from fe_model import ed, nd, reset_state
-from test_card_reports import (ELASTIC, HUGE, OPENING, block, event, fresh_state,  # noqa: F401
-                               read_damage, read_material, read_section, read_step, section, settings)
+from test_card_reports import (ELASTIC, HUGE, OPENING, block, event, read_damage, read_material, read_section,
+                               read_step, section, settings)
 from test_impactor_explicit import PROPS as VUEL_PROPS, call as vuel_call
 from test_impactor_implicit import CS, PROPS as UEL_PROPS, call as uel_call, impact_record
 from test_iohandling import reference_block
@@ -34,6 +34,9 @@ sd, md, dd, jd, ld = (_taviro.sectiondata, _taviro.materialdata, _taviro.damaged
 eh = _taviro.errorhandling
 top = _taviro.toplevel
 ia = _taviro.interaction
+
+# Every test starts and ends with the card tables of a fresh job.
+pytestmark = pytest.mark.usefixtures("fresh_cards")
 
 NOTHING = None
 BOM = "\ufeff"   # written as EF BB BF
