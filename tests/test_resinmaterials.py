@@ -512,6 +512,27 @@ def test_krause_linear_limit_gives_g_times_the_engineering_shear():
     np.testing.assert_allclose(s[:2], [g * 0.002, -g * 0.002], rtol=1e-13)
 
 
+
+def test_krause_relaxation_times_are_in_the_unit_of_dtime():
+    """The branch relaxation times are numbers in the unit of dtime: a strain
+    ramp timed in milliseconds (dtime 1000 where seconds give 1) is the law
+    with every branch relaxing 1000 times sooner.  The plastic part does not
+    see the time; under the rising strain the stress comes out lower."""
+    ramp = np.outer(np.arange(1, 11), [0.001, -0.0003, -0.0003, 0.0004, 0.0, 0.0])
+    runs = []
+    for dtime in (1.0, 1000.0):
+        sv, nsv, stran = np.zeros(42), np.zeros(42), np.zeros(6)
+        for e in ramp:
+            s, sv, *_ = call(tl.umat_krause, np.zeros(6), sv, e - stran, ENDO_PROPS, stran=stran, dtime=dtime)
+            want, nsv = endochronic_numpy(stran, e - stran, nsv, dtime)
+            stran = e
+        np.testing.assert_allclose(s, want, rtol=1e-12, atol=1e-12 * np.abs(want).max())
+        runs.append((np.array(s), np.array(sv)))
+    (s_s, sv_s), (s_ms, sv_ms) = runs
+    np.testing.assert_array_equal(sv_ms[:6], sv_s[:6])
+    assert s_ms[0] < 0.95 * s_s[0] and abs(s_ms[3]) < 0.95 * abs(s_s[3])
+
+
 NYE = [(0, 0), (1, 1), (2, 2), (0, 1), (0, 2), (1, 2)]
 
 

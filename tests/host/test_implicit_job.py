@@ -294,3 +294,64 @@ def test_relaxation_outlines_and_later_flags_do_not_depend_on_the_call_order(ord
     for family in ("general", "fibre", "matrix"):
         for sv, later in zip(written["sv"][i], written["sv"][j]):
             assert later[SLOT[family]] >= sv[SLOT[family]]
+
+
+# The damage event inside the plate and turned by 30 degrees: the failed
+# points lie on every side of its origin, later points often inside the
+# outline grown so far, some close to an axis of the event.
+CENTRE = (30.0, 15.0, 0.0)
+TURN = 30.0
+
+
+def write_centred(folder):
+    return Job(folder).write(
+        KINDS, sensors=[(20.0, 10.0, 0.0)], step=step_card(1, cycleprops(), direct=True),
+        sections=[Section(1, [1, 1], ANGLES, [0.25, 0.25])],
+        materials=[Material(1, PLY, STRENGTH, initiation=[1, 1, 0, 0, 0], evolution=[1, 1, 1, 1, 1])],
+        damage=[DamageEvent(1, CENTRE + (TURN,), {"General": [GENERAL, GENERAL], "Fiber": [FIBRE, (0, 0)],
+                                                  "Matrix": [(0, 0), MATRIX]})])
+
+
+@pytest.fixture(scope="module")
+def centred_jobs(tmp_path_factory):
+    root = tmp_path_factory.mktemp("centred")
+    _taviro.toplevel.uexternaldb_iocontrol(3, 0, np.zeros(2), 0.0, 0, 0)
+    return [implicit_job(write_centred(root / name), WIDE, STEPS, ANGLES, messages={FATIGUE: CYCLES}, order=order)
+            for name, order in (("written", None), ("reversed", reversed_order), ("shuffled", shuffled_order))]
+
+
+def test_an_event_inside_the_plate_grows_the_same_outlines_and_flags_in_every_call_order(centred_jobs):
+    """The failed points of each family and ply, taken in the event's frame
+    (offset from its origin along the ply's fibre turned by the event
+    angle), give the outline: on each axis the largest of sqrt(2) (1 +
+    1e-12) times the point's coordinate, a point on an axis asking for a
+    circle.  The image-correlation step then raises the flag of every point
+    inside that ellipse and keeps the flags set before; all three call
+    orders give the same job to the bit."""
+    written = centred_jobs[0]
+    for other in centred_jobs[1:]:
+        assert written.same_as(other) == []
+    i, j = increments(written, RELAXATION)[-1], increments(written, IMAGE)[0]
+    reach = math.sqrt(2.0) * (1.0 + 1e-12)
+
+    def plane(p):
+        return ply_frame(np.subtract(p.coord, CENTRE), p.layer, TURN)
+
+    raised = 0
+    for family, name in (("general", "generaldds"), ("fibre", "fiberdds"), ("matrix", "matrixdds")):
+        want = np.zeros((2, WIDE.nplies))
+        for p, sv in zip(written.points, written["sv"][i]):
+            if sv[SLOT[family]] >= 1.0:
+                tx, ty = (reach * abs(c) for c in plane(p))
+                tx, ty = (ty if tx < 1e-12 * ty else tx), (tx if ty < 1e-12 * tx else ty)
+                want[:, p.layer - 1] = np.maximum(want[:, p.layer - 1], [tx, ty])
+        np.testing.assert_allclose(written[name][RELAXATION - 1][:2, :, 0], want, rtol=1e-12)
+        for p, before, after in zip(written.points, written["sv"][i], written["sv"][j]):
+            a, b = want[:, p.layer - 1]
+            x, y = plane(p)
+            measure = (x / a) ** 2 + (y / b) ** 2 if a > 0 and b > 0 else math.inf
+            assert abs(measure - 1.0) > 1e-9, "a point lies on an outline"
+            inside = measure <= 1.0
+            assert after[SLOT[family]] == float(before[SLOT[family]] >= 1.0 or inside), (family, p)
+            raised += inside and before[SLOT[family]] < 1.0
+    assert raised > 0
