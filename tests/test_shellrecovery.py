@@ -1038,31 +1038,41 @@ def ply_tractions(ts, angles, axes, nsp):
 @pytest.mark.parametrize("radius", [1e10, 1000.0])
 @pytest.mark.parametrize("tilt", [0.0, 1e-5, 1e-2, 0.3])
 @pytest.mark.parametrize("layup", ["cross", "angle"])
-def test_ply_shears_do_not_depend_on_the_description(job, kind, radius, tilt, layup):
-    """Under a shear field the transverse shear stresses of each physical
-    ply, as tractions in global components, and the normal stress are the
-    same for both descriptions of the laminate and both units (to 1e-9 of
-    the largest), flat (R = 1e10 mm, flat in both units) and curved (R =
-    1000 mm).  The recovery integrates from the face opposite the element
-    normal, so the two node numberings agree to 1e-9 on a flat element;
-    on a curved one the curved shear shape leaves a residual of order h/R
-    at the other face, where the two numberings differ."""
+@pytest.mark.parametrize("nsp", [3, 1])
+def test_ply_shears_do_not_depend_on_the_description(job, kind, radius, tilt, layup, nsp):
+    """Under a shear field w = 1e-4 x + 1e-5 x^2/2 the transverse shear
+    stresses of each physical ply at each physical sampling point (the
+    reversed numbering visits the points in another order), as tractions
+    in global components, are the same for both
+    descriptions of the laminate, both units and both node numberings (to
+    1e-9 of the largest), flat (R = 1e10 mm, flat in both units) and curved
+    (R = 1000 mm): the shears are integrated from the section's own bottom
+    face whichever way the element is numbered.  The normal stress agrees
+    across descriptions and units to 1e-9; it is integrated from the face
+    opposite the element normal, so across the numberings its rise through
+    the section agrees to 1e-9 on a flat element and, on a curved one, to
+    the residual of order h/R that the curved shape leaves at the other
+    face."""
     order = list(range(8 if kind == 4 else 6))
     rev = QUAD_REVERSED if kind == 4 else TRIA_REVERSED
+    # The sampling points of the reversed numbering, in the order of the
+    # first: its natural coordinates are those of the first swapped.
+    points = {id(order): [0, 1, 2, 3] if kind == 4 else [0, 1, 2],
+              id(rev): [0, 3, 2, 1] if kind == 4 else [0, 2, 1]}
     tractions, normals = [], []
     for numbering in (order, rev):
         for unit in ("mm", "m"):
             length, stress = UNITS[unit]
             r, h = radius * length, 2.0 * length
             nodes = cylinder(kind, r, tilt, 10.0 * length)
-            shear = normal_shear(r, length)
+            shear = normal_shear(r, length, bend=1e-5)
             for angles, reference in DESCRIPTIONS[layup]:
                 axes_at = cylinder_axes(r, reference)
                 tn, ts, _ = run_element(nodes, kind, numbering, angles, [h / 2, h / 2], axes_at,
-                                        lambda x, a, z: np.zeros(6), shear, stress_unit=stress)
+                                        lambda x, a, z: np.zeros(6), shear, stress_unit=stress, nsp=nsp)
                 centre = nodes[:len(order)].mean(axis=0)
-                tractions.append([ply_tractions(ts[:, :, g], angles, axes_at(centre), 3) / stress
-                                  for g in range(3)])
+                tractions.append([ply_tractions(ts[:, :, g], angles, axes_at(centre), nsp) / stress
+                                  for g in points[id(numbering)]])
                 normals.append(tn / stress)
     tractions, normals = np.array(tractions), np.array(normals)
     scale = abs(tractions).max()
@@ -1070,9 +1080,12 @@ def test_ply_shears_do_not_depend_on_the_description(job, kind, radius, tilt, la
     for group in (slice(0, 4), slice(4, 8)):   # one numbering: descriptions and units
         for values in (tractions[group], normals[group]):
             np.testing.assert_allclose(values, np.broadcast_to(values[0], values.shape), rtol=0, atol=1e-9 * scale)
+    np.testing.assert_allclose(tractions[4:], tractions[:4], rtol=0, atol=1e-9 * scale)
+    # Across the numberings the normal stress starts from 0 at one face or
+    # the other: its rise through the section is the same.
+    rise = normals - normals[:, :1]
     across = 1e-9 if radius > 1e9 else 2.0 * 2.0 / radius
-    np.testing.assert_allclose(tractions[4:], tractions[:4], rtol=0, atol=across * scale)
-    np.testing.assert_allclose(normals[4:], normals[:4], rtol=0, atol=across * scale)
+    np.testing.assert_allclose(rise[4:], rise[:4], rtol=0, atol=across * abs(rise).max())
 
 
 @pytest.mark.parametrize("kind", [4, 8])
