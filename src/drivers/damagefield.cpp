@@ -194,9 +194,12 @@ bool shaped(const Allocatable<T, R>& a, std::initializer_list<index_t> ext, bool
 // are the point's material directions `tdirect` (columns: the section's
 // reference direction, its second in-plane axis, its normal): the angle
 // about the element's e3 from its 1-axis to the reference direction, and
-// whether the section's normal is e3 (+1) or -e3 (-1).  Without frames
+// whether the section's normal is e3 (+1) or -e3 (-1); an angle within
+// 1e-12 of 0 counts as 0.  Without frames
 // (tcurvmatrices all zero) the element's tables are global and nothing is
 // turned.
+constexpr double kAlignedAngle = 1e-12;  // radians
+
 void section_turn(index_t pos, const double* tdirect, double& angle, int& facing) {
   using nodaldata::tcurvmatrices;
   angle = 0.0;
@@ -211,6 +214,9 @@ void section_turn(index_t pos, const double* tdirect, double& angle, int& facing
   const double* n = tdirect + 6;
   const double cv[3] = {c1[1] * t1[2] - c1[2] * t1[1], c1[2] * t1[0] - c1[0] * t1[2], c1[0] * t1[1] - c1[1] * t1[0]};
   angle = std::atan2(cv[0] * e3[0] + cv[1] * e3[1] + cv[2] * e3[2], c1[0] * t1[0] + c1[1] * t1[1] + c1[2] * t1[2]);
+  // A frame built along the reference direction meets it to the rounding of
+  // the frames' rows: no turn then, so that its results stay as they were.
+  if (std::abs(angle) <= kAlignedAngle) angle = 0.0;
   facing = n[0] * e3[0] + n[1] * e3[1] + n[2] * e3[2] < 0.0 ? -1 : 1;
 }
 
