@@ -1192,3 +1192,34 @@ def test_turning_the_element_frame_with_the_angle_keeps_the_results(errors, curv
             got = recover(args, nodalcoords=fortran(nc), nodesmotion=fortran(nm), secangle=a)
             for g, w in zip(got, want):
                 np.testing.assert_allclose(g, w, rtol=0, atol=1e-10 * abs(w).max())
+
+
+@pytest.mark.parametrize("curv", [(0.0, 0.0), (0.15, -0.05)])
+@pytest.mark.parametrize("kind", [4, 8])
+def test_other_face_shears_alike_with_and_without_the_normal_stress(errors, curv, kind):
+    """Seen from its other face (secfacing -1), the element's shear
+    stresses are the same whether or not the normal stress is recovered in
+    the same call, and they equal those of the section in its own view
+    (the element turned over: z, y and the curvatures change sign, the
+    rotations turn with the axes)."""
+    kx, ky = curv
+    coef = np.random.default_rng(3).uniform(-1e-3, 1e-3, 9)
+    field = lambda x, y: (coef[0] * x, coef[1] * y, coef[2] * x * x + coef[3] * x * y + coef[4] * y * y,
+                          coef[5] + coef[6] * x, coef[7] + coef[8] * y)
+    nat = QUAD8_NAT if kind == 4 else TRIA6_NAT - 1 / 3
+    coords = np.column_stack([nat, (kx * nat[:, 0] ** 2 + ky * nat[:, 1] ** 2) / 2]).T
+    for gpid in (1, 2):
+        args = model([30.0, -45.0, 90.0], [0.3, 0.4, 0.3], [PAGANO_PLY] * 3, field, kind=kind, gpid=gpid,
+                     coords=coords, curv=curv)
+        _, both = recover(args, secfacing=-1)
+        _, alone = recover(args, secfacing=-1, itnsflag=0)
+        np.testing.assert_array_equal(alone, both)
+        # The section's own view: (x, y, z) -> (x, -y, -z); the motions
+        # (u, v, w, rotation 1, rotation 2) turn as vectors.
+        nc, nm = args["nodalcoords"].copy(), args["nodesmotion"].copy()
+        nc[1:3] *= -1.0
+        nm[1:3] *= -1.0
+        nm[4] *= -1.0
+        _, own = recover(args, nodalcoords=fortran(nc), nodesmotion=fortran(nm),
+                         elemcurvatures=fortran(-args["elemcurvatures"]))
+        np.testing.assert_allclose(both, own, rtol=0, atol=1e-12 * abs(own).max())

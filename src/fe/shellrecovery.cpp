@@ -335,8 +335,9 @@ void GetShellTransverseStressesStrided(double* tnormalstress, double* tshearstre
     // The nine elastic values of every ply, packed.
     for (int i = 0; i < m; ++i)
       for (int k = 0; k < 9; ++k) w.elastic[9 * i + k] = pe[pe_ply * i + k];
-    laminate::GetSectionFGColumns(list, theta, thick, zcoord, w.elastic, 1, kx, ky, do_normal ? w.table : nullptr,
-                                  do_shear && !reversed ? w.shear : nullptr, m, kEmptySlot, w.fgwork, w.iwork);
+    if (do_normal || !reversed)
+      laminate::GetSectionFGColumns(list, theta, thick, zcoord, w.elastic, 1, kx, ky, do_normal ? w.table : nullptr,
+                                    do_shear && !reversed ? w.shear : nullptr, m, kEmptySlot, w.fgwork, w.iwork);
     if (do_shear && reversed) {
       // The shear form in the section's own axes, where the surface's
       // normal curvatures change sign (z along the section's normal).
