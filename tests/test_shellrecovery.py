@@ -1223,3 +1223,40 @@ def test_other_face_shears_alike_with_and_without_the_normal_stress(errors, curv
         _, own = recover(args, nodalcoords=fortran(nc), nodesmotion=fortran(nm),
                          elemcurvatures=fortran(-args["elemcurvatures"]))
         np.testing.assert_allclose(both, own, rtol=0, atol=1e-12 * abs(own).max())
+
+
+@pytest.mark.parametrize("kind", [4, 8])
+@pytest.mark.parametrize("radius", [1e10, 300.0])
+def test_element_framed_along_the_reference_is_recovered_as_it_stands(job, kind, radius):
+    """A model turned and moved at random whose elements are framed along
+    the section's reference direction (first ply at 0, the material normal
+    the element's e3): the workflow's results are, to the bit, those of the
+    recovery called on the element's own tables without a turn."""
+    from scipy.spatial.transform import Rotation
+    rng = np.random.default_rng(kind + int(radius))
+    q = Rotation.from_rotvec(rng.uniform(-np.pi, np.pi, 3)).as_matrix()
+    shift = rng.uniform(-50, 50, 3)
+    nodes = cylinder(kind, radius, 0.0, 10.0) @ q.T + shift
+    hoop = cylinder_axes(radius, "hoop")
+
+    def axes(x):   # along the hoop, the normal towards the axis (e3 of this numbering)
+        a = hoop(q.T @ (x - shift))
+        return q @ np.column_stack([a[:, 0], -a[:, 1], -a[:, 2]])
+
+    def motion(x):
+        y = q.T @ (x - shift)
+        return q @ np.array([1e-4 * y[1], -2e-4 * y[0], 1e-4 * y[0] + 1e-5 * y[1] ** 2]), q @ np.array([1e-6, 2e-6, 0])
+
+    tn, ts, tcurv = run_element(nodes, kind, list(range(8 if kind == 4 else 6)), [0.0, 45.0], [0.6, 0.4], axes,
+                                lambda x, a, z: np.array([50 + 10 * z, -20 + 5 * z, 0, 3.0, 0, 0]), motion)
+    assert tcurv[2] @ axes(nodes[0])[:, 2] > 0.99
+    args = {name: getattr(sdat, name) for name in ("sestress", "sehmatrix", "sefmatrix", "plyorientation",
+                                                   "plythickness", "plyzcoord")}
+    tn0, ts0 = el.getshelltransversestresses(
+        fortran(np.zeros_like(sdat.tnormalstress)), fortran(np.zeros_like(sdat.tshearstress)), ndat.nodalcoords,
+        ndat.nodesmotion, plyelastic=fortran(mdat.peprops[:9]), elemsectionpoints=sdat.nsectionpoints,
+        elemcurvatures=edat.elemcurvatures, elemkind=edat.elemkind, sectionlist=mdat.matidlist, elemid=1, gpid=1,
+        secid=1, itnsflag=1, itshrflag=1, **args)
+    assert abs(tn).max() > 0 and abs(ts).max() > 0
+    np.testing.assert_array_equal(tn, tn0[:, 0])
+    np.testing.assert_array_equal(ts[:, :, 0], ts0[:, :, 0, 0])
