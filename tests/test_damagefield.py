@@ -775,6 +775,45 @@ def test_crack_band_takes_the_table_into_the_ply_axes(angle):
     assert d > 0.0 and f[6] == pytest.approx(min(d, 0.995), rel=1e-12)
 
 
+@pytest.mark.parametrize("angle", [0.0, 90.0, 30.0, -120.0])
+def test_crack_band_of_a_brick_reads_its_lengths_along_the_ply_axes(angle):
+    """A 0.2 x 0.3 x 0.5 box brick (section axes along its edges) whose plies lie
+    at `angle`, its section tables holding a ply-axes state in the
+    section's axes: the crack band receives the stress and strain in the
+    ply's own axes and the brick's lengths along them, a quarter of the
+    summed projections of the space diagonals, max(a |cos|, b |sin|) along
+    the fibres and max(a |sin|, b |cos|) across them."""
+    crack_band_setup()
+    sd.plyorientation[:] = angle
+    element_tables(kind=10)
+    box = 0.1 * np.array([[0, 0, 0], [2, 0, 0], [2, 3, 0], [0, 3, 0], [0, 0, 5], [2, 0, 5], [2, 3, 5], [0, 3, 5]], float)
+    nd.nodalcoords = F(box.T[:, :, None])
+    ed.elemlength = F(np.full((3, 1), -1.0))
+    ply_s, ply_e = [0, 3 * YT, 0, 10.0, 0, 5.0], [0, 0.004, 0, 0.001, 0, 0.0005]   # Nye
+    sd.sestrain = F(np.zeros(sd.sestress.shape))
+    sd.sestress[:, 1, 1, 0] = section_from_ply(ply_s, angle)
+    sd.sestrain[:, 1, 1, 0] = section_from_ply(ply_e, angle, engineering=True)
+    f, s = call(record(), kstep=2, npt=2, kspt=2, noel=5)
+    assert error()[0] == 0
+    np.testing.assert_allclose(ed.elemlength[:, 0], [0.2, 0.3, 0.5], rtol=1e-15)   # the section's axes
+    c, t = abs(math.cos(math.radians(angle))), abs(math.sin(math.radians(angle)))
+    lengths = np.array([max(0.2 * c, 0.3 * t), max(0.2 * t, 0.3 * c), 0.5])
+    voigt = [0, 1, 2, 5, 4, 3]
+    props = np.array([slot(s, 25), 0.2, 0.8, 0.5, 0.6])
+    bogen = _taviro.degradation.bogenfelddegradation
+    _, state = bogen(np.full(4, -1.0), np.array(ply_s)[voigt], np.array(ply_e)[voigt], lengths, props, 3)
+    np.testing.assert_allclose(s[26:30], state, rtol=1e-12)
+    state = s[26:30].copy()
+    sd.sestrain[:, 1, 1, 0] *= 3.0
+    f, s = call(s, kstep=2, npt=2, kspt=2, noel=5)
+    d, _ = bogen(state, np.array(ply_s)[voigt], 3.0 * np.array(ply_e)[voigt], lengths, props, 3)
+    assert 0.0 < d < 0.995 and f[6] == pytest.approx(d, rel=1e-12)
+    if angle != 0.0:   # the section's lengths give another final strain
+        _, other = bogen(np.full(4, -1.0), np.array(ply_s)[voigt], np.array(ply_e)[voigt], [0.2, 0.3, 0.5], props,
+                         3)
+        assert abs(other[3] - state[3]) > 1e-3 * state[3]
+
+
 def test_vusdfld_dmg_hands_the_crack_band_engineering_shear_strains():
     """The explicit solver's strains carry tensor shears; the crack band
     starts from the engineering ones, as from an implicit job's strains."""

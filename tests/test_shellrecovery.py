@@ -1038,31 +1038,41 @@ def ply_tractions(ts, angles, axes, nsp):
 @pytest.mark.parametrize("radius", [1e10, 1000.0])
 @pytest.mark.parametrize("tilt", [0.0, 1e-5, 1e-2, 0.3])
 @pytest.mark.parametrize("layup", ["cross", "angle"])
-def test_ply_shears_do_not_depend_on_the_description(job, kind, radius, tilt, layup):
-    """Under a shear field the transverse shear stresses of each physical
-    ply, as tractions in global components, and the normal stress are the
-    same for both descriptions of the laminate and both units (to 1e-9 of
-    the largest), flat (R = 1e10 mm, flat in both units) and curved (R =
-    1000 mm).  The recovery integrates from the face opposite the element
-    normal, so the two node numberings agree to 1e-9 on a flat element;
-    on a curved one the curved shear shape leaves a residual of order h/R
-    at the other face, where the two numberings differ."""
+@pytest.mark.parametrize("nsp", [3, 1])
+def test_ply_shears_do_not_depend_on_the_description(job, kind, radius, tilt, layup, nsp):
+    """Under a shear field w = 1e-4 x + 1e-5 x^2/2 the transverse shear
+    stresses of each physical ply at each physical sampling point (the
+    reversed numbering visits the points in another order), as tractions
+    in global components, are the same for both
+    descriptions of the laminate, both units and both node numberings (to
+    1e-9 of the largest), flat (R = 1e10 mm, flat in both units) and curved
+    (R = 1000 mm): the shears are integrated from the section's own bottom
+    face whichever way the element is numbered.  The normal stress agrees
+    across descriptions and units to 1e-9; it is integrated from the face
+    opposite the element normal, so across the numberings its rise through
+    the section agrees to 1e-9 on a flat element and, on a curved one, to
+    the residual of order h/R that the curved shape leaves at the other
+    face."""
     order = list(range(8 if kind == 4 else 6))
     rev = QUAD_REVERSED if kind == 4 else TRIA_REVERSED
+    # The sampling points of the reversed numbering, in the order of the
+    # first: its natural coordinates are those of the first swapped.
+    points = {id(order): [0, 1, 2, 3] if kind == 4 else [0, 1, 2],
+              id(rev): [0, 3, 2, 1] if kind == 4 else [0, 2, 1]}
     tractions, normals = [], []
     for numbering in (order, rev):
         for unit in ("mm", "m"):
             length, stress = UNITS[unit]
             r, h = radius * length, 2.0 * length
             nodes = cylinder(kind, r, tilt, 10.0 * length)
-            shear = normal_shear(r, length)
+            shear = normal_shear(r, length, bend=1e-5)
             for angles, reference in DESCRIPTIONS[layup]:
                 axes_at = cylinder_axes(r, reference)
                 tn, ts, _ = run_element(nodes, kind, numbering, angles, [h / 2, h / 2], axes_at,
-                                        lambda x, a, z: np.zeros(6), shear, stress_unit=stress)
+                                        lambda x, a, z: np.zeros(6), shear, stress_unit=stress, nsp=nsp)
                 centre = nodes[:len(order)].mean(axis=0)
-                tractions.append([ply_tractions(ts[:, :, g], angles, axes_at(centre), 3) / stress
-                                  for g in range(3)])
+                tractions.append([ply_tractions(ts[:, :, g], angles, axes_at(centre), nsp) / stress
+                                  for g in points[id(numbering)]])
                 normals.append(tn / stress)
     tractions, normals = np.array(tractions), np.array(normals)
     scale = abs(tractions).max()
@@ -1070,9 +1080,12 @@ def test_ply_shears_do_not_depend_on_the_description(job, kind, radius, tilt, la
     for group in (slice(0, 4), slice(4, 8)):   # one numbering: descriptions and units
         for values in (tractions[group], normals[group]):
             np.testing.assert_allclose(values, np.broadcast_to(values[0], values.shape), rtol=0, atol=1e-9 * scale)
+    np.testing.assert_allclose(tractions[4:], tractions[:4], rtol=0, atol=1e-9 * scale)
+    # Across the numberings the normal stress starts from 0 at one face or
+    # the other: its rise through the section is the same.
+    rise = normals - normals[:, :1]
     across = 1e-9 if radius > 1e9 else 2.0 * 2.0 / radius
-    np.testing.assert_allclose(tractions[4:], tractions[:4], rtol=0, atol=across * scale)
-    np.testing.assert_allclose(normals[4:], normals[:4], rtol=0, atol=across * scale)
+    np.testing.assert_allclose(rise[4:], rise[:4], rtol=0, atol=across * abs(rise).max())
 
 
 @pytest.mark.parametrize("kind", [4, 8])
@@ -1179,3 +1192,71 @@ def test_turning_the_element_frame_with_the_angle_keeps_the_results(errors, curv
             got = recover(args, nodalcoords=fortran(nc), nodesmotion=fortran(nm), secangle=a)
             for g, w in zip(got, want):
                 np.testing.assert_allclose(g, w, rtol=0, atol=1e-10 * abs(w).max())
+
+
+@pytest.mark.parametrize("curv", [(0.0, 0.0), (0.15, -0.05)])
+@pytest.mark.parametrize("kind", [4, 8])
+def test_other_face_shears_alike_with_and_without_the_normal_stress(errors, curv, kind):
+    """Seen from its other face (secfacing -1), the element's shear
+    stresses are the same whether or not the normal stress is recovered in
+    the same call, and they equal those of the section in its own view
+    (the element turned over: z, y and the curvatures change sign, the
+    rotations turn with the axes)."""
+    kx, ky = curv
+    coef = np.random.default_rng(3).uniform(-1e-3, 1e-3, 9)
+    field = lambda x, y: (coef[0] * x, coef[1] * y, coef[2] * x * x + coef[3] * x * y + coef[4] * y * y,
+                          coef[5] + coef[6] * x, coef[7] + coef[8] * y)
+    nat = QUAD8_NAT if kind == 4 else TRIA6_NAT - 1 / 3
+    coords = np.column_stack([nat, (kx * nat[:, 0] ** 2 + ky * nat[:, 1] ** 2) / 2]).T
+    for gpid in (1, 2):
+        args = model([30.0, -45.0, 90.0], [0.3, 0.4, 0.3], [PAGANO_PLY] * 3, field, kind=kind, gpid=gpid,
+                     coords=coords, curv=curv)
+        _, both = recover(args, secfacing=-1)
+        _, alone = recover(args, secfacing=-1, itnsflag=0)
+        np.testing.assert_array_equal(alone, both)
+        # The section's own view: (x, y, z) -> (x, -y, -z); the motions
+        # (u, v, w, rotation 1, rotation 2) turn as vectors.
+        nc, nm = args["nodalcoords"].copy(), args["nodesmotion"].copy()
+        nc[1:3] *= -1.0
+        nm[1:3] *= -1.0
+        nm[4] *= -1.0
+        _, own = recover(args, nodalcoords=fortran(nc), nodesmotion=fortran(nm),
+                         elemcurvatures=fortran(-args["elemcurvatures"]))
+        np.testing.assert_allclose(both, own, rtol=0, atol=1e-12 * abs(own).max())
+
+
+@pytest.mark.parametrize("kind", [4, 8])
+@pytest.mark.parametrize("radius", [1e10, 300.0])
+def test_element_framed_along_the_reference_is_recovered_as_it_stands(job, kind, radius):
+    """A model turned and moved at random whose elements are framed along
+    the section's reference direction (first ply at 0, the material normal
+    the element's e3): the workflow's results are, to the bit, those of the
+    recovery called on the element's own tables without a turn."""
+    from scipy.spatial.transform import Rotation
+    rng = np.random.default_rng(kind + int(radius))
+    q = Rotation.from_rotvec(rng.uniform(-np.pi, np.pi, 3)).as_matrix()
+    shift = rng.uniform(-50, 50, 3)
+    nodes = cylinder(kind, radius, 0.0, 10.0) @ q.T + shift
+    hoop = cylinder_axes(radius, "hoop")
+
+    def axes(x):   # along the hoop, the normal towards the axis (e3 of this numbering)
+        a = hoop(q.T @ (x - shift))
+        return q @ np.column_stack([a[:, 0], -a[:, 1], -a[:, 2]])
+
+    def motion(x):
+        y = q.T @ (x - shift)
+        return q @ np.array([1e-4 * y[1], -2e-4 * y[0], 1e-4 * y[0] + 1e-5 * y[1] ** 2]), q @ np.array([1e-6, 2e-6, 0])
+
+    tn, ts, tcurv = run_element(nodes, kind, list(range(8 if kind == 4 else 6)), [0.0, 45.0], [0.6, 0.4], axes,
+                                lambda x, a, z: np.array([50 + 10 * z, -20 + 5 * z, 0, 3.0, 0, 0]), motion)
+    assert tcurv[2] @ axes(nodes[0])[:, 2] > 0.99
+    args = {name: getattr(sdat, name) for name in ("sestress", "sehmatrix", "sefmatrix", "plyorientation",
+                                                   "plythickness", "plyzcoord")}
+    tn0, ts0 = el.getshelltransversestresses(
+        fortran(np.zeros_like(sdat.tnormalstress)), fortran(np.zeros_like(sdat.tshearstress)), ndat.nodalcoords,
+        ndat.nodesmotion, plyelastic=fortran(mdat.peprops[:9]), elemsectionpoints=sdat.nsectionpoints,
+        elemcurvatures=edat.elemcurvatures, elemkind=edat.elemkind, sectionlist=mdat.matidlist, elemid=1, gpid=1,
+        secid=1, itnsflag=1, itshrflag=1, **args)
+    assert abs(tn).max() > 0 and abs(ts).max() > 0
+    np.testing.assert_array_equal(tn, tn0[:, 0])
+    np.testing.assert_array_equal(ts[:, :, 0], ts0[:, :, 0, 0])

@@ -194,9 +194,12 @@ bool shaped(const Allocatable<T, R>& a, std::initializer_list<index_t> ext, bool
 // are the point's material directions `tdirect` (columns: the section's
 // reference direction, its second in-plane axis, its normal): the angle
 // about the element's e3 from its 1-axis to the reference direction, and
-// whether the section's normal is e3 (+1) or -e3 (-1).  Without frames
+// whether the section's normal is e3 (+1) or -e3 (-1); an angle within
+// 1e-12 of 0 counts as 0.  Without frames
 // (tcurvmatrices all zero) the element's tables are global and nothing is
 // turned.
+constexpr double kAlignedAngle = 1e-12;  // radians
+
 void section_turn(index_t pos, const double* tdirect, double& angle, int& facing) {
   using nodaldata::tcurvmatrices;
   angle = 0.0;
@@ -211,6 +214,9 @@ void section_turn(index_t pos, const double* tdirect, double& angle, int& facing
   const double* n = tdirect + 6;
   const double cv[3] = {c1[1] * t1[2] - c1[2] * t1[1], c1[2] * t1[0] - c1[0] * t1[2], c1[0] * t1[1] - c1[1] * t1[0]};
   angle = std::atan2(cv[0] * e3[0] + cv[1] * e3[1] + cv[2] * e3[2], c1[0] * t1[0] + c1[1] * t1[1] + c1[2] * t1[2]);
+  // A frame built along the reference direction meets it to the rounding of
+  // the frames' rows: no turn then, so that its results stay as they were.
+  if (std::abs(angle) <= kAlignedAngle) angle = 0.0;
   facing = n[0] * e3[0] + n[1] * e3[1] + n[2] * e3[2] < 0.0 ? -1 : 1;
 }
 
@@ -413,6 +419,29 @@ bool section_stresses(Point& pt, index_t lay, index_t sec, SectionData& sd) {
   return true;
 }
 
+// The lengths of brick q along the axes of a ply at `deg` degrees (the
+// point's tdirect, the section's axes, turned about its third column), the
+// axes the crack band reads them in; elemlength holds them along the
+// section's axes, which are the ply's at 0 degrees.  False (nothing to
+// turn, or no nodes to measure) leaves elemlength as it stands.
+bool ply_lengths(const Point& pt, index_t q, double deg, double* out) {
+  const auto& nc = nodaldata::nodalcoords;
+  if (deg == 0.0 || !pt.tdirect) return false;
+  const int kind = element_kind(q);
+  if ((kind != 10 && kind != 11) || !nc.allocated() || nc.extent(1) != 3 || nc.extent(2) < 8 || q > nc.extent(3))
+    return false;
+  const double a = deg * 0.017453292519943295, c = std::cos(a), sn = std::sin(a);
+  const double* t = pt.tdirect;
+  double axes[9];
+  for (int i = 0; i < 3; ++i) {
+    axes[i] = c * t[i] + sn * t[3 + i];
+    axes[3 + i] = c * t[3 + i] - sn * t[i];
+    axes[6 + i] = t[6 + i];
+  }
+  elementhandling::GetHex8ElemLength(out, axes, &nc(1, 1, q));
+  return true;
+}
+
 // Step 9: failure evaluation in fatigue and impact steps.  Returns false
 // when an index lay beyond the section tables.
 bool evaluate_failure(Point& pt, index_t lay, index_t sec, const double* lim) {
@@ -510,11 +539,14 @@ bool evaluate_failure(Point& pt, index_t lay, index_t sec, const double* lim) {
           sn[i - 1] = ss(i, p, pt.npt, q);
           en[i - 1] = se(i, p, pt.npt, q);
         }
-        into_ply_axes(sn, ply_angle(lay, sec));
-        strain_into_ply_axes(en, ply_angle(lay, sec));
+        const double deg = ply_angle(lay, sec);
+        into_ply_axes(sn, deg);
+        strain_into_ply_axes(en, deg);
         flip(sn, sv);
         flip(en, ev);
-        d = degradation::BogenfeldDegradation(r + kCrackBand, sv, ev, &len(1, q), props, 3, 4, 5);
+        double own[3];
+        const double* lengths = ply_lengths(pt, q, deg, own) ? own : &len(1, q);
+        d = degradation::BogenfeldDegradation(r + kCrackBand, sv, ev, lengths, props, 3, 4, 5);
       } else {
         ok = false;
       }

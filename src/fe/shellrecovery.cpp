@@ -282,7 +282,7 @@ void GetShellTransverseStressesStrided(double* tnormalstress, double* tshearstre
   }
   if (all_zero(u, 40)) return;
 
-  if (!g_work.reserve(m, secfacing < 0 ? std::max(nsp, 2) : nsp, curved)) {
+  if (!g_work.reserve(m, nsp, curved)) {
     report(-2, "Out of memory in GetShellTransverseStresses");
     return;
   }
@@ -292,11 +292,18 @@ void GetShellTransverseStressesStrided(double* tnormalstress, double* tshearstre
   // element's thickness (along e3) its plies come in reverse order, their
   // angles count the other way, and its axes (t1, -t2, -n) turn the shear
   // stiffness and tables by D = diag(1, -1) on the (yz, xz) pairs and the
-  // in-plane shear stress by -1.  The recovery runs on that section and
-  // stores its results back in the section's own order and ply axes.
+  // in-plane shear stress by -1.  The normal stress is recovered on that
+  // section and stored back in the section's own order; the shear stresses
+  // are recovered on the section in its own axes (below), from its own
+  // bottom face whichever way the element is numbered.
   const bool reversed = secfacing < 0;
   const double* thick = plythickness + static_cast<index_t>(nplies) * s;
   const double* pe = plyelastic + static_cast<index_t>(ldelastic) * nplies * s;
+  const int* own_list = list;
+  const double* own_theta = theta;
+  const double* own_thick = thick;
+  const double* own_z = zcoord;
+  const double* own_pe = pe;
   index_t pe_ply = ldelastic;  // stride of the elastic vectors of consecutive plies
   const index_t nstack = static_cast<index_t>(m) * nsp;
   if (reversed) {
@@ -328,8 +335,17 @@ void GetShellTransverseStressesStrided(double* tnormalstress, double* tshearstre
     // The nine elastic values of every ply, packed.
     for (int i = 0; i < m; ++i)
       for (int k = 0; k < 9; ++k) w.elastic[9 * i + k] = pe[pe_ply * i + k];
-    laminate::GetSectionFGColumns(list, theta, thick, zcoord, w.elastic, 1, kx, ky, do_normal ? w.table : nullptr,
-                                  do_shear ? w.shear : nullptr, m, kEmptySlot, w.fgwork, w.iwork);
+    if (do_normal || !reversed)
+      laminate::GetSectionFGColumns(list, theta, thick, zcoord, w.elastic, 1, kx, ky, do_normal ? w.table : nullptr,
+                                    do_shear && !reversed ? w.shear : nullptr, m, kEmptySlot, w.fgwork, w.iwork);
+    if (do_shear && reversed) {
+      // The shear form in the section's own axes, where the surface's
+      // normal curvatures change sign (z along the section's normal).
+      for (int i = 0; i < m; ++i)
+        for (int k = 0; k < 9; ++k) w.elastic[9 * i + k] = own_pe[static_cast<index_t>(ldelastic) * i + k];
+      laminate::GetSectionFGColumns(own_list, own_theta, own_thick, own_z, w.elastic, 1, -kx, -ky, nullptr, w.shear,
+                                    m, kEmptySlot, w.fgwork, w.iwork);
+    }
     shear_table = w.shear;
   } else if (!reversed) {
     const double* f = sefmatrix + 4 * rows * s;
@@ -398,24 +414,26 @@ void GetShellTransverseStressesStrided(double* tnormalstress, double* tshearstre
     ShellBMatrix(ncoords, smp.xi[gpid - 1], smp.eta[gpid - 1], b, smp.inodes);
     double g23 = 0.0, g13 = 0.0;
     for (int c = 0; c < 40; ++c) g23 += b[6 + 8 * c] * u[c], g13 += b[7 + 8 * c] * u[c];
-    const double q[2] = {h[0] * g23 + h[2] * g13, h[1] * g23 + h[3] * g13};
     const index_t n = nstack;
-    if (reversed && nsp == 1) {
-      // One point per ply, its top along the section's normal: the bottom
-      // of the ply in the element's view.
-      laminate::GetExt2DShearStress(q, theta, shear_table, 2, w.xytss, m);
-      for (index_t k = 0; k < n; ++k) {
-        tss[k] = w.xytss[2 * (n - 1 - k)];
-        tss[nintpoint + k] = -w.xytss[2 * (2 * n - 1 - k)];
+    if (reversed) {
+      // The section's own axes (t1, t2, n) = (x, -y, -z): g23 keeps its
+      // sign, g13 changes it; its own H, ply angles and tables, the flat
+      // table of job start or the shear form built above.
+      const double* own_h = sehmatrix + 4 * s;
+      const double gs[2] = {g23, -g13};
+      const double q[2] = {own_h[0] * gs[0] + own_h[2] * gs[1], own_h[1] * gs[0] + own_h[3] * gs[1]};
+      if (!curved) {
+        const double* f = sefmatrix + 4 * rows * s;
+        for (int c = 0; c < 4; ++c)
+          for (index_t r = 0; r < mrows; ++r) w.shear[c * mrows + r] = f[c * rows + r];
       }
-    } else if (reversed) {
-      laminate::GetExt2DShearStress(q, theta, shear_table, nsp, w.xytss, m);
-      for (index_t k = 0; k < n; ++k) tss[k] = w.xytss[n - 1 - k], tss[nintpoint + k] = -w.xytss[2 * n - 1 - k];
+      laminate::GetExt2DShearStress(q, own_theta, w.shear, nsp, w.xytss, m);
     } else {
+      const double q[2] = {h[0] * g23 + h[2] * g13, h[1] * g23 + h[3] * g13};
       laminate::GetExt2DShearStress(q, theta, shear_table, nsp, w.xytss, m);
-      std::copy_n(w.xytss, n, tss);
-      std::copy_n(w.xytss + n, n, tss + nintpoint);
     }
+    std::copy_n(w.xytss, n, tss);
+    std::copy_n(w.xytss + n, n, tss + nintpoint);
   }
 }
 

@@ -23,7 +23,9 @@
 // rotations are turned by it), secfacing +1 when the section's normal is
 // e3, -1 when it is -e3: the section is then seen from its other face
 // (plies in reverse order, angles counted the other way, the (yz, xz)
-// tables turned by diag(1, -1)).  The results are stored in the section's
+// tables turned by diag(1, -1)) for the normal stress, integrated from the
+// face opposite e3; the shear stresses are taken from the section's own
+// bottom face in both views.  The results are stored in the section's
 // own order, the shear stresses in each ply's own axes; sestress holds the
 // stresses in the section's axes.  With secangle 0 and secfacing 1 the
 // element frame is the section's.
