@@ -787,3 +787,25 @@ def test_first_increment_does_not_depend_on_the_calls(job, tmp_path, convention,
     _, once, once_record, _ = run(1, "passed on")
     np.testing.assert_array_equal(forces, once)
     np.testing.assert_array_equal(record, once_record)
+
+
+def test_an_increment_0_call_sets_the_first_increments_w(job):
+    """A call with increment number 0 that sees the structure move stores
+    its elongation as before: the first increment's calls, any number of
+    them, take it as w, F = k (D - w - c F)^1.5."""
+    from scipy.optimize import brentq
+    el = Element(PROPS[:10] + [0.0])
+    w, _ = run_increment(el, 1, 1, 0.0, 0.0, PLATE_K)
+    run_increment(el, 2, 1, 0.0, w, PLATE_K)
+    w0 = 2e-3
+    top.uexternaldb_iocontrol(1, 0, np.zeros(2), DT, 3, 0)
+    el.call(3, 0, 0.0, w0, w0)
+    assert imd.cprops[0, 0] == 0.0 and el.svars[14] == el.svars[17] == w0
+    top.uexternaldb_iocontrol(1, 0, np.zeros(2), DT, 3, 1)
+    D = DT * math.sqrt(2 * ENERGY / MASS) + 0.5 * DT**2 * 9.80665
+    c = PARAMS[1] * DT**2 / MASS + el.svars[13]
+    hertz = brentq(lambda f: KHERTZ * max(D - w0 - c * f, 0.0) ** 1.5 - f, 0.0, D / c, xtol=1e-14, rtol=1e-14)
+    for _ in range(3):
+        el.call(3, 1, 0.0, w0, 0.0)
+        assert imd.cprops[0, 0] == pytest.approx(hertz, rel=1e-9) and el.svars[14] == w0
+    assert eh.errstat == 0
