@@ -580,11 +580,12 @@ def test_implicit_restart(job, tmp_path, restart_after, refused_at):
         assert set(v for v in got[3].values()) == {(0, "")}
 
 
-def explicit_job(dt, restart_after=None, deck=DECK.replace("*Step, name=Response, ZQV_STRUCTRESPONSE\n*End Step\n", "")):
-    """The explicit impact on the fixed target (initialisation, impact)
-    through the explicit job-control codes, restarting with code 0 after
-    the increment `restart_after`; returns the forces, the record, the
-    element state and the error record after every set-up (code 2)."""
+def explicit_job(dt, restart_after=None, plan=((1, 2), (2, 4000))):
+    """The explicit impact on the fixed target through the explicit
+    job-control codes, the steps and their increments in `plan` (the last
+    the impact), restarting with code 0 after the increment
+    `restart_after`; returns the forces, the record, the element state and
+    the error record after every set-up (code 2)."""
     coords = np.zeros((1, 2, 3), order="F")
     coords[0, 0, 2] = 1.0
     z = np.zeros((1, 6), order="F")
@@ -594,7 +595,8 @@ def explicit_job(dt, restart_after=None, deck=DECK.replace("*Step, name=Response
     def code(k, kstep, kinc, t):
         top.vexternaldb_iocontrol(k, np.array([0, 0, kstep, kinc], np.int32), np.array([t, t, dt]))
 
-    for kstep, count in [(1, 2), (2, 4000)]:
+    hit = plan[-1][0]
+    for kstep, count in plan:
         for kinc in range(1, count + 1):
             t = (kinc - 1) * dt
             code(2, kstep, kinc, t)
@@ -607,29 +609,30 @@ def explicit_job(dt, restart_after=None, deck=DECK.replace("*Step, name=Response
             state.update(svars=out[3], energy=out[4])
             imd.cprops[:, 0] = out[5]
             code(4, kstep, kinc, t + dt)
-            if kstep == 2:
+            if kstep == hit:
                 forces.append(imd.cprops[0, 0])
             if (kstep, kinc) == restart_after:
                 code(6, kstep, kinc, t + dt)  # the process ends
                 code(0, 0, 0, 0.0)            # the restart: the explicit start again
                 assert eh.errstat == 0 and ld.nimp == 1
-            if kstep == 2 and max(forces) > 0.0 and forces[-1] == 0.0:
+            if kstep == hit and max(forces) > 0.0 and forces[-1] == 0.0:
                 break
     return np.array(forces), imd.cprops[:, 0].copy(), state, setups
 
 
-@pytest.mark.parametrize("restart_after, refused_at", [
-    ((1, 1), None),       # between the increments of the initialisation step
-    ((1, 2), (2, 1)),     # after the initialisation step
-    ((2, 100), (2, 101)),  # during the impact
+@pytest.mark.parametrize("plan, restart_after, refused_at", [
+    (((1, 2), (2, 4000)), (1, 1), None),          # between the increments of the initialisation step
+    (((1, 2), (2, 4000)), (1, 2), (2, 1)),        # after the initialisation step
+    (((1, 2), (2, 4000)), (2, 100), (2, 101)),    # during the impact
+    (((1, 2), (2, 3), (3, 4000)), (2, 1), (2, 2)),  # during a structural-response step
 ])
-def test_explicit_restart(job, tmp_path, restart_after, refused_at):
-    deck = DECK.replace("*Step, name=Response, ZQV_STRUCTRESPONSE\n*End Step\n", "")
+def test_explicit_restart(job, tmp_path, plan, restart_after, refused_at):
+    deck = DECK if len(plan) == 3 else DECK.replace("*Step, name=Response, ZQV_STRUCTRESPONSE\n*End Step\n", "")
     start_job(tmp_path, deck)
-    forces, record, state, setups = explicit_job(1e-6)
+    forces, record, state, setups = explicit_job(1e-6, plan=plan)
     assert set(setups.values()) == {(0, "")} and forces.max() == pytest.approx(KHERTZ * DMAX**1.5, rel=5e-4)
     start_job(tmp_path, deck)
-    got = explicit_job(1e-6, restart_after)
+    got = explicit_job(1e-6, restart_after, plan)
     if refused_at is None:
         np.testing.assert_array_equal(got[0], forces)
         np.testing.assert_array_equal(got[1], record)
