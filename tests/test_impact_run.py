@@ -456,15 +456,11 @@ def hertz_on_a_spring(props, spring):
     return brentq(balance, 0.0, 1e3 * math.sqrt(2 * energy * spring), xtol=1e-14, rtol=1e-14)
 
 
-@pytest.mark.parametrize("units", ["N-mm-t-s", "N-m-kg-s"])
-def test_impact_loaded_through_the_load_patch_keeps_the_energy(job, tmp_path, units):
-    """The first call of an increment does not see the structure move and
-    marks the force "not updated" (minus the previous force); the load
-    patch applies nothing for it, so the next call takes the structure
-    where it was.  The impact then follows the energy balance of a Hertz
-    sphere on a massless spring: the peak force within 0.1 %, and the ball
-    leaves with the energy it came with (before, the marker pulled the
-    plate towards the ball: 19238 N for 17350 N, and 1 % faster)."""
+def patch_impact(tmp_path, units):
+    """The implicit impact loaded through the plate's load patch in `units`,
+    two element calls per increment (the first at du = 0), until the ball
+    has left; returns the forces, the number of marked calls, the
+    properties and the spring stiffness in those units."""
     L, Fo, M = UNITS[units]
     props = in_units(PROPS[:10] + [0.0], L, Fo, M)  # the ball starts at the plate
     spring = PLATE_K * Fo / L
@@ -492,6 +488,20 @@ def test_impact_loaded_through_the_load_patch_keeps_the_energy(job, tmp_path, un
         forces.append(imd.cprops[0, 0])
         if max(forces) > 0.0 and forces[-1] == 0.0:
             break
+    return forces, marked, props, spring
+
+
+@pytest.mark.parametrize("units", ["N-mm-t-s", "N-m-kg-s"])
+def test_impact_loaded_through_the_load_patch_keeps_the_energy(job, tmp_path, units):
+    """The first call of an increment does not see the structure move and
+    marks the force "not updated" (minus the previous force); the load
+    patch applies nothing for it, so the next call takes the structure
+    where it was.  The impact then follows the energy balance of a Hertz
+    sphere on a massless spring: the peak force within 0.1 %, and the ball
+    leaves with the energy it came with (before, the marker pulled the
+    plate towards the ball: 19238 N for 17350 N, and 1 % faster)."""
+    L, Fo, M = UNITS[units]
+    forces, marked, props, spring = patch_impact(tmp_path, units)
     assert eh.errstat == 0 and marked > 50 and forces[-1] == 0.0
     assert max(forces) == pytest.approx(hertz_on_a_spring(props, spring), rel=1e-3)
     # the ball leaves with its energy, less the weight's work to where it is
@@ -499,6 +509,27 @@ def test_impact_loaded_through_the_load_patch_keeps_the_energy(job, tmp_path, un
     u, v = imd.cprops[3:5, 0]
     assert -v == pytest.approx(math.sqrt(v0_sq + 2 * 9.80665 * u), rel=1e-4)
     assert max(forces) / Fo == pytest.approx(17350.3, rel=2e-3)
+
+
+def test_impact_loaded_through_the_load_patch_alike_in_any_units(job, tmp_path):
+    """The body acceleration is 9.80665 in the caller's length unit per
+    second squared, so in metres the weight does a thousand times the work
+    it does in millimetres: the one difference between the two impacts.
+    Each peak force, over the energy balance with its own weight, and each
+    exit speed, over the speed the weight's work leaves, come out alike in
+    both units, as do the number of increments in contact."""
+    seen = {}
+    for units in ("N-mm-t-s", "N-m-kg-s"):
+        L, Fo, M = UNITS[units]
+        forces, marked, props, spring = patch_impact(tmp_path, units)
+        u, v = imd.cprops[3:5, 0]
+        exit_speed = math.sqrt(2 * props[4] / props[5] + 2 * 9.80665 * u)
+        seen[units] = (max(forces) / hertz_on_a_spring(props, spring), -v / exit_speed,
+                       np.count_nonzero(np.array(forces) > 0.0))
+        assert eh.errstat == 0
+    (peak_mm, speed_mm, n_mm), (peak_m, speed_m, n_m) = seen.values()
+    assert peak_m == pytest.approx(peak_mm, abs=5e-5) and speed_m == pytest.approx(speed_mm, abs=2e-5)
+    assert n_m == n_mm
 
 
 # ---------------------------------------------------------------------------
