@@ -456,15 +456,11 @@ def hertz_on_a_spring(props, spring):
     return brentq(balance, 0.0, 1e3 * math.sqrt(2 * energy * spring), xtol=1e-14, rtol=1e-14)
 
 
-@pytest.mark.parametrize("units", ["N-mm-t-s", "N-m-kg-s"])
-def test_impact_loaded_through_the_load_patch_keeps_the_energy(job, tmp_path, units):
-    """The first call of an increment does not see the structure move and
-    marks the force "not updated" (minus the previous force); the load
-    patch applies nothing for it, so the next call takes the structure
-    where it was.  The impact then follows the energy balance of a Hertz
-    sphere on a massless spring: the peak force within 0.1 %, and the ball
-    leaves with the energy it came with (before, the marker pulled the
-    plate towards the ball: 19238 N for 17350 N, and 1 % faster)."""
+def patch_impact(tmp_path, units):
+    """The implicit impact loaded through the plate's load patch in `units`,
+    two element calls per increment (the first at du = 0), until the ball
+    has left; returns the forces, the number of marked calls, the
+    properties and the spring stiffness in those units."""
     L, Fo, M = UNITS[units]
     props = in_units(PROPS[:10] + [0.0], L, Fo, M)  # the ball starts at the plate
     spring = PLATE_K * Fo / L
@@ -492,6 +488,20 @@ def test_impact_loaded_through_the_load_patch_keeps_the_energy(job, tmp_path, un
         forces.append(imd.cprops[0, 0])
         if max(forces) > 0.0 and forces[-1] == 0.0:
             break
+    return forces, marked, props, spring
+
+
+@pytest.mark.parametrize("units", ["N-mm-t-s", "N-m-kg-s"])
+def test_impact_loaded_through_the_load_patch_keeps_the_energy(job, tmp_path, units):
+    """The first call of an increment does not see the structure move and
+    marks the force "not updated" (minus the previous force); the load
+    patch applies nothing for it, so the next call takes the structure
+    where it was.  The impact then follows the energy balance of a Hertz
+    sphere on a massless spring: the peak force within 0.1 %, and the ball
+    leaves with the energy it came with (before, the marker pulled the
+    plate towards the ball: 19238 N for 17350 N, and 1 % faster)."""
+    L, Fo, M = UNITS[units]
+    forces, marked, props, spring = patch_impact(tmp_path, units)
     assert eh.errstat == 0 and marked > 50 and forces[-1] == 0.0
     assert max(forces) == pytest.approx(hertz_on_a_spring(props, spring), rel=1e-3)
     # the ball leaves with its energy, less the weight's work to where it is
@@ -499,6 +509,27 @@ def test_impact_loaded_through_the_load_patch_keeps_the_energy(job, tmp_path, un
     u, v = imd.cprops[3:5, 0]
     assert -v == pytest.approx(math.sqrt(v0_sq + 2 * 9.80665 * u), rel=1e-4)
     assert max(forces) / Fo == pytest.approx(17350.3, rel=2e-3)
+
+
+def test_impact_loaded_through_the_load_patch_alike_in_any_units(job, tmp_path):
+    """The body acceleration is 9.80665 in the caller's length unit per
+    second squared, so in metres the weight does a thousand times the work
+    it does in millimetres: the one difference between the two impacts.
+    Each peak force, over the energy balance with its own weight, and each
+    exit speed, over the speed the weight's work leaves, come out alike in
+    both units, as do the number of increments in contact."""
+    seen = {}
+    for units in ("N-mm-t-s", "N-m-kg-s"):
+        L, Fo, M = UNITS[units]
+        forces, marked, props, spring = patch_impact(tmp_path, units)
+        u, v = imd.cprops[3:5, 0]
+        exit_speed = math.sqrt(2 * props[4] / props[5] + 2 * 9.80665 * u)
+        seen[units] = (max(forces) / hertz_on_a_spring(props, spring), -v / exit_speed,
+                       np.count_nonzero(np.array(forces) > 0.0))
+        assert eh.errstat == 0
+    (peak_mm, speed_mm, n_mm), (peak_m, speed_m, n_m) = seen.values()
+    assert peak_m == pytest.approx(peak_mm, abs=5e-5) and speed_m == pytest.approx(speed_mm, abs=2e-5)
+    assert n_m == n_mm
 
 
 # ---------------------------------------------------------------------------
@@ -580,11 +611,12 @@ def test_implicit_restart(job, tmp_path, restart_after, refused_at):
         assert set(v for v in got[3].values()) == {(0, "")}
 
 
-def explicit_job(dt, restart_after=None, deck=DECK.replace("*Step, name=Response, ZQV_STRUCTRESPONSE\n*End Step\n", "")):
-    """The explicit impact on the fixed target (initialisation, impact)
-    through the explicit job-control codes, restarting with code 0 after
-    the increment `restart_after`; returns the forces, the record, the
-    element state and the error record after every set-up (code 2)."""
+def explicit_job(dt, restart_after=None, plan=((1, 2), (2, 4000))):
+    """The explicit impact on the fixed target through the explicit
+    job-control codes, the steps and their increments in `plan` (the last
+    the impact), restarting with code 0 after the increment
+    `restart_after`; returns the forces, the record, the element state and
+    the error record after every set-up (code 2)."""
     coords = np.zeros((1, 2, 3), order="F")
     coords[0, 0, 2] = 1.0
     z = np.zeros((1, 6), order="F")
@@ -594,7 +626,8 @@ def explicit_job(dt, restart_after=None, deck=DECK.replace("*Step, name=Response
     def code(k, kstep, kinc, t):
         top.vexternaldb_iocontrol(k, np.array([0, 0, kstep, kinc], np.int32), np.array([t, t, dt]))
 
-    for kstep, count in [(1, 2), (2, 4000)]:
+    hit = plan[-1][0]
+    for kstep, count in plan:
         for kinc in range(1, count + 1):
             t = (kinc - 1) * dt
             code(2, kstep, kinc, t)
@@ -607,29 +640,30 @@ def explicit_job(dt, restart_after=None, deck=DECK.replace("*Step, name=Response
             state.update(svars=out[3], energy=out[4])
             imd.cprops[:, 0] = out[5]
             code(4, kstep, kinc, t + dt)
-            if kstep == 2:
+            if kstep == hit:
                 forces.append(imd.cprops[0, 0])
             if (kstep, kinc) == restart_after:
                 code(6, kstep, kinc, t + dt)  # the process ends
                 code(0, 0, 0, 0.0)            # the restart: the explicit start again
                 assert eh.errstat == 0 and ld.nimp == 1
-            if kstep == 2 and max(forces) > 0.0 and forces[-1] == 0.0:
+            if kstep == hit and max(forces) > 0.0 and forces[-1] == 0.0:
                 break
     return np.array(forces), imd.cprops[:, 0].copy(), state, setups
 
 
-@pytest.mark.parametrize("restart_after, refused_at", [
-    ((1, 1), None),       # between the increments of the initialisation step
-    ((1, 2), (2, 1)),     # after the initialisation step
-    ((2, 100), (2, 101)),  # during the impact
+@pytest.mark.parametrize("plan, restart_after, refused_at", [
+    (((1, 2), (2, 4000)), (1, 1), None),          # between the increments of the initialisation step
+    (((1, 2), (2, 4000)), (1, 2), (2, 1)),        # after the initialisation step
+    (((1, 2), (2, 4000)), (2, 100), (2, 101)),    # during the impact
+    (((1, 2), (2, 3), (3, 4000)), (2, 1), (2, 2)),  # during a structural-response step
 ])
-def test_explicit_restart(job, tmp_path, restart_after, refused_at):
-    deck = DECK.replace("*Step, name=Response, ZQV_STRUCTRESPONSE\n*End Step\n", "")
+def test_explicit_restart(job, tmp_path, plan, restart_after, refused_at):
+    deck = DECK if len(plan) == 3 else DECK.replace("*Step, name=Response, ZQV_STRUCTRESPONSE\n*End Step\n", "")
     start_job(tmp_path, deck)
-    forces, record, state, setups = explicit_job(1e-6)
+    forces, record, state, setups = explicit_job(1e-6, plan=plan)
     assert set(setups.values()) == {(0, "")} and forces.max() == pytest.approx(KHERTZ * DMAX**1.5, rel=5e-4)
     start_job(tmp_path, deck)
-    got = explicit_job(1e-6, restart_after)
+    got = explicit_job(1e-6, restart_after, plan)
     if refused_at is None:
         np.testing.assert_array_equal(got[0], forces)
         np.testing.assert_array_equal(got[1], record)
@@ -787,3 +821,25 @@ def test_first_increment_does_not_depend_on_the_calls(job, tmp_path, convention,
     _, once, once_record, _ = run(1, "passed on")
     np.testing.assert_array_equal(forces, once)
     np.testing.assert_array_equal(record, once_record)
+
+
+def test_an_increment_0_call_sets_the_first_increments_w(job):
+    """A call with increment number 0 that sees the structure move stores
+    its elongation as before: the first increment's calls, any number of
+    them, take it as w, F = k (D - w - c F)^1.5."""
+    from scipy.optimize import brentq
+    el = Element(PROPS[:10] + [0.0])
+    w, _ = run_increment(el, 1, 1, 0.0, 0.0, PLATE_K)
+    run_increment(el, 2, 1, 0.0, w, PLATE_K)
+    w0 = 2e-3
+    top.uexternaldb_iocontrol(1, 0, np.zeros(2), DT, 3, 0)
+    el.call(3, 0, 0.0, w0, w0)
+    assert imd.cprops[0, 0] == 0.0 and el.svars[14] == el.svars[17] == w0
+    top.uexternaldb_iocontrol(1, 0, np.zeros(2), DT, 3, 1)
+    D = DT * math.sqrt(2 * ENERGY / MASS) + 0.5 * DT**2 * 9.80665
+    c = PARAMS[1] * DT**2 / MASS + el.svars[13]
+    hertz = brentq(lambda f: KHERTZ * max(D - w0 - c * f, 0.0) ** 1.5 - f, 0.0, D / c, xtol=1e-14, rtol=1e-14)
+    for _ in range(3):
+        el.call(3, 1, 0.0, w0, 0.0)
+        assert imd.cprops[0, 0] == pytest.approx(hertz, rel=1e-9) and el.svars[14] == w0
+    assert eh.errstat == 0

@@ -670,7 +670,8 @@ void UEL_Impact(double* rhs, double* amatrx, double* svars, double* energy, int 
   // 15, which its calls leave as the increment began, so that its force
   // does not depend on how many calls the host makes nor on whether it
   // passes each call the state of the one before; every call of a later
-  // increment first brings state 15 up to state 18.
+  // increment first brings state 15 up to state 18, and the store of every
+  // call outside the first increment (an increment 0 too) sets it.
   double w;
   if (kinc <= 1) {
     w = S(15);
@@ -872,7 +873,7 @@ void UEL_Impact(double* rhs, double* amatrx, double* svars, double* energy, int 
   R(1) = F;
   R(2) = ra;
   R(3) = depth;
-  if (kinc > 1) S(15) = S(16);
+  if (kinc != 1) S(15) = S(16);
   S(18) = S(16);
   S(17) = std::max(F, S(17));
 }
