@@ -479,16 +479,26 @@ def test_each_bottom_reads_the_table_row_of_its_own_period(period, scale):
     assert int(eh.errstat) == 0
 
 
-def test_an_increment_over_a_million_periods_is_refused():
-    set_steps(step_column(algo=1, period=1e-6, njmin=1.0)[:, None], nsteps=1)
+def test_an_increment_over_a_hundred_million_periods_is_refused():
+    set_steps(step_column(algo=1, period=1e-8, njmin=1.0)[:, None], nsteps=1)
     p = Point(ply_props())
-    p.increment(np.zeros(6), plateau(0.5), 0.0, 0.0, 2.0)
-    assert error_message() == "GetShokrieh: an increment passes over 1e6 load periods; none is counted."
+    p.increment(np.zeros(6), plateau(0.5), 0.0, 0.0, 1.5)
+    assert error_message() == "GetShokrieh: an increment passes over 1e8 load periods; none is counted."
     assert p.statev[0] == 1.0 and np.all(np.isfinite(p.stress)) and p.statev[20] > 0.0
     eh.errstat = 0
-    q = Point(ply_props())
-    q.increment(np.zeros(6), plateau(0.5), 0.0, 0.0, 1.0)      # exactly 1e6 bottoms are evaluated
-    assert q.statev[0] == 1e6 + 1 and int(eh.errstat) == 0
+
+
+@pytest.mark.parametrize("algo,per_bottom,per_start", [(0, 1, 0), (7, 0, 3)])
+def test_an_increment_over_millions_of_periods_counts_each(algo, per_bottom, per_start):
+    """One increment from the start of the analysis over 1.2e6 periods:
+    every bottom (algorithm 0: one cycle each) and every start after the
+    first (algorithm 7: ceil(2.5) each) counts, in s and ms."""
+    for scale in (1.0, 1000.0):
+        set_steps(step_column(algo=algo, period=1e-6 * scale, njmin=1.0, maxcycle=1e12)[:, None], nsteps=1)
+        sd.dnfshok = 2.5
+        q = Point(ply_props())
+        q.increment(np.zeros(6), plateau(0.5), 0.0, 0.0, 1.2 * scale)
+        assert q.statev[0] == 1 + per_bottom * 1.2e6 + per_start * (1.2e6 - 1) and int(eh.errstat) == 0
 
 
 @pytest.mark.parametrize("period", [1.0, 0.1, 1 / 60, 60.0, 1 / 3600])

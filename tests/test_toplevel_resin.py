@@ -574,6 +574,29 @@ def test_cycle_test_in_64_bits(t1, period, behind):
     assert sv[19] == 5.0 + counted
 
 
+def rule_counts(t1, key):
+    """The multiples one call at step and total time t1 (period 1) counts by
+    the relative tolerances, in exact fractions: k up to floor(r (1 + 1e-9))
+    whose M = k lies above the key by more than 1e-9 M."""
+    t1, key, tol = Fr(t1), Fr(key), Fr(1, 10 ** 9)
+    kmax = math.floor(t1 * (1 + tol))
+    k0 = math.floor(key / (1 - tol)) + 1
+    return max(0, kmax - k0 + 1)
+
+
+@pytest.mark.parametrize("t1, key", [(2.0 ** 40, 2.0 ** 40 - 2.0 ** 23), (2.0 ** 52, 2.0 ** 52 - 2.0 ** 23),
+                                     (2.0 ** 60, 2.0 ** 60 - 2.0 ** 40)])
+def test_past_two_to_the_52_periods_nothing_is_counted(t1, key):
+    """Past some 1e9 periods the tolerances span whole periods; from a step
+    time of 2**52 periods on (where a double no longer tells the periods
+    apart) no multiple is counted, without an error."""
+    sd.cycleprops = F(cycle_column(algo=4)[:, None])
+    sv = umat(np.zeros(6), np.zeros(6), statev=cycle_state(3.0, key=key), kinc=5, time=(t1, t1))[1]
+    counted = rule_counts(t1, key) if t1 < 2.0 ** 52 else 0
+    assert sv[19] == 3.0 + counted and int(eh.errstat) == 0
+    assert (counted > 0) == (t1 < 2.0 ** 52)
+
+
 @pytest.mark.parametrize("period", [0.0, -1.0, np.nan, np.inf])
 def test_period_that_is_not_positive_is_refused_and_skips_the_cycle_path(period):
     sd.cycleprops = F(cycle_column(period=period)[:, None])

@@ -22,9 +22,10 @@ constexpr int kCurveFitting[6] = {0, 0, 0, 1, 1, 0};  // secant law per modulus:
 constexpr double kTtol[2] = {1.0, 1.0};
 constexpr double kJumpFraction = 0.9;
 // Most load periods one increment may pass: each bottom is evaluated in
-// turn, so an increment over more periods than this (a period far below
-// the increments) is refused rather than worked through.
-constexpr double kMaxCyclesPerIncrement = 1e6;
+// turn (about a second per million), so an increment over more periods than
+// this (a period far below the increments) is refused rather than worked
+// through for minutes on end.
+constexpr double kMaxCyclesPerIncrement = 1e8;
 
 // The property set of one temperature.
 struct PlyProps {
@@ -433,7 +434,7 @@ void GetShokrieh(double* stress, double* ddsdde, double* statev, const double* s
     const double nstarts = (start_jumps && ks_last >= ks_first) ? ks_last - ks_first + 1.0 : 0.0;
     if (dbg) print("Bottom of cycle?");
     if (nbottoms > kMaxCyclesPerIncrement || nstarts > kMaxCyclesPerIncrement) {
-      report(-2, "GetShokrieh: an increment passes over 1e6 load periods; none is counted.");
+      report(-2, "GetShokrieh: an increment passes over 1e8 load periods; none is counted.");
     } else {
       if (nbottoms > 0.0) {
         // Each bottom in order is evaluated as in an increment of its own
