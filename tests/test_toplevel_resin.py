@@ -7,7 +7,6 @@ written in numpy, the cycle-completion test written out in Python integers,
 list-directed lines written independently (listdirected.py), and the
 linear isotropic stress of the degraded modulus in closed form."""
 import math
-from fractions import Fraction
 from fractions import Fraction as Fr
 
 import numpy as np
@@ -227,10 +226,10 @@ def test_model4_gives_one_state_in_any_units_on_its_surface(dstrain, capfd):
 
 def exact_yield(s, a0, a1):
     """F = q^2 - a0 - a1 I1 / 3 of a stress in exact rational arithmetic."""
-    v = [Fraction(float(x)) for x in s]
+    v = [Fr(float(x)) for x in s]
     q2 = (v[0] ** 2 + v[1] ** 2 + v[2] ** 2 - v[0] * v[1] - v[1] * v[2] - v[0] * v[2]
           + 3 * (v[3] ** 2 + v[4] ** 2 + v[5] ** 2))
-    return q2 - Fraction(float(a0)) - Fraction(float(a1)) * (v[0] + v[1] + v[2]) / 3
+    return q2 - Fr(float(a0)) - Fr(float(a1)) * (v[0] + v[1] + v[2]) / 3
 
 
 @pytest.mark.parametrize("temp,which", [(300.0, 0), (280.0, 1), (293.0, 1)])

@@ -258,12 +258,17 @@ def shuffled_order(kstep, kinc, points):
     return [points[i] for i in rng.permutation(len(points))]
 
 
+def in_three_orders(root, write_deck):
+    """The job of the deck `write_deck` writes, run with its points called as
+    written, reversed and shuffled."""
+    _taviro.toplevel.uexternaldb_iocontrol(3, 0, np.zeros(2), 0.0, 0, 0)
+    return [implicit_job(write_deck(root / name), WIDE, STEPS, ANGLES, messages={FATIGUE: CYCLES}, order=order)
+            for name, order in (("written", None), ("reversed", reversed_order), ("shuffled", shuffled_order))]
+
+
 @pytest.fixture(scope="module")
 def ordered_jobs(tmp_path_factory):
-    root = tmp_path_factory.mktemp("orders")
-    _taviro.toplevel.uexternaldb_iocontrol(3, 0, np.zeros(2), 0.0, 0, 0)
-    return [implicit_job(write(root / name), WIDE, STEPS, ANGLES, messages={FATIGUE: CYCLES}, order=order)
-            for name, order in (("written", None), ("reversed", reversed_order), ("shuffled", shuffled_order))]
+    return in_three_orders(tmp_path_factory.mktemp("orders"), write)
 
 
 def test_relaxation_outlines_and_later_flags_do_not_depend_on_the_call_order(ordered_jobs):
@@ -314,10 +319,7 @@ def write_centred(folder):
 
 @pytest.fixture(scope="module")
 def centred_jobs(tmp_path_factory):
-    root = tmp_path_factory.mktemp("centred")
-    _taviro.toplevel.uexternaldb_iocontrol(3, 0, np.zeros(2), 0.0, 0, 0)
-    return [implicit_job(write_centred(root / name), WIDE, STEPS, ANGLES, messages={FATIGUE: CYCLES}, order=order)
-            for name, order in (("written", None), ("reversed", reversed_order), ("shuffled", shuffled_order))]
+    return in_three_orders(tmp_path_factory.mktemp("centred"), write_centred)
 
 
 def test_an_event_inside_the_plate_grows_the_same_outlines_and_flags_in_every_call_order(centred_jobs):
