@@ -542,7 +542,7 @@ def test_dsload_total_moves_continuously_with_the_sensor(npt, law):
         assert abs(t_hi - t_lo) <= 0.01 * steps[i] + 1e-9
 
 
-def test_dsload_one_point_scan_of_the_issue_places():
+def test_dsload_one_point_scan_across_the_places_where_the_patch_once_jumped():
     """Along (3.5 + u, 3.5 + 0.9 u) over 8 x 8 unit elements with one point:
     PYRAMIDAL totals on either side of places where the patch once jumped
     (u = 0.284 | 0.285, 0.333 | 0.334) differ by little, each the numpy
