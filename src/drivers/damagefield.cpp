@@ -19,6 +19,7 @@
 #include "fe/elementframes.hpp"
 #include "fe/nodemotion.hpp"
 #include "fe/shellrecovery.hpp"
+#include "math/polynomial.hpp"
 #include "mechanics/lamina.hpp"
 #include "mechanics/lamina_stress.hpp"
 
@@ -88,14 +89,9 @@ double ply_angle(index_t lay, index_t sec) {
 // degrees about the section's normal, the axes the failure families read:
 // s' = R^T S R with R the turn about the normal.  A ply at 0 keeps it.
 void into_ply_axes(double* s, double deg) {
+  static constexpr double kNormal[3] = {0.0, 0.0, 1.0};
   if (deg == 0.0) return;
-  const double a = deg * 0.017453292519943295, c = std::cos(a), sn = std::sin(a);
-  const double s11 = s[0], s22 = s[1], s12 = s[3], s13 = s[4], s23 = s[5];
-  s[0] = c * c * s11 + sn * sn * s22 + 2.0 * c * sn * s12;
-  s[1] = sn * sn * s11 + c * c * s22 - 2.0 * c * sn * s12;
-  s[3] = c * sn * (s22 - s11) + (c * c - sn * sn) * s12;
-  s[4] = c * s13 + sn * s23;
-  s[5] = c * s23 - sn * s13;
+  lamina::GetRotatedStresses(deg * math::kDegToRad, kNormal, s[0], s[1], s[2], s[3], s[4], s[5], s);
 }
 
 // A strain (Nye order, engineering shears) turned alike.
@@ -430,7 +426,7 @@ bool ply_lengths(const Point& pt, index_t q, double deg, double* out) {
   const int kind = element_kind(q);
   if ((kind != 10 && kind != 11) || !nc.allocated() || nc.extent(1) != 3 || nc.extent(2) < 8 || q > nc.extent(3))
     return false;
-  const double a = deg * 0.017453292519943295, c = std::cos(a), sn = std::sin(a);
+  const double a = deg * math::kDegToRad, c = std::cos(a), sn = std::sin(a);
   const double* t = pt.tdirect;
   double axes[9];
   for (int i = 0; i < 3; ++i) {
@@ -530,41 +526,36 @@ bool evaluate_failure(Point& pt, index_t lay, index_t sec, const double* lim) {
     const auto& ss = sectiondata::sestress;
     const auto& se = sectiondata::sestrain;
     const auto& len = elementdata::elemlength;
+    // The stress and strain in Nye order, in the section's axes, and the
+    // brick's lengths: from the section tables, or else from the explicit
+    // table (Voigt order, its lengths along the ply's own axes).
+    double sn[6], en[6], own[3];
+    const double* lengths = nullptr;
+    const double deg = ply_angle(lay, sec);
     if (se.allocated() && len.allocated() && ss.allocated() && sd.found) {
       const index_t p = sd.st.p, q = sd.pos;
       if (in_stress_table(ss, p, pt.npt, q) && in_stress_table(se, p, pt.npt, q) && len.extent(1) >= 3 &&
           q <= len.extent(2)) {
-        double sn[6], en[6], sv[6], ev[6];
         for (int i = 1; i <= 6; ++i) {
           sn[i - 1] = ss(i, p, pt.npt, q);
           en[i - 1] = se(i, p, pt.npt, q);
         }
-        const double deg = ply_angle(lay, sec);
-        into_ply_axes(sn, deg);
-        strain_into_ply_axes(en, deg);
-        flip(sn, sv);
-        flip(en, ev);
-        double own[3];
-        const double* lengths = ply_lengths(pt, q, deg, own) ? own : &len(1, q);
-        d = degradation::BogenfeldDegradation(r + kCrackBand, sv, ev, lengths, props, 3, 4, 5);
+        lengths = ply_lengths(pt, q, deg, own) ? own : &len(1, q);
       } else {
         ok = false;
       }
     } else if (pt.table) {
-      const double deg = ply_angle(lay, sec);
-      if (deg == 0.0) {
-        d = degradation::BogenfeldDegradation(r + kCrackBand, pt.table + 1, pt.table + 7, pt.table + 13, props, 3,
-                                              4, 5);
-      } else {
-        double sn[6], en[6], sv[6], ev[6];
-        flip(pt.table + 1, sn);
-        flip(pt.table + 7, en);
-        into_ply_axes(sn, deg);
-        strain_into_ply_axes(en, deg);
-        flip(sn, sv);
-        flip(en, ev);
-        d = degradation::BogenfeldDegradation(r + kCrackBand, sv, ev, pt.table + 13, props, 3, 4, 5);
-      }
+      flip(pt.table + 1, sn);
+      flip(pt.table + 7, en);
+      lengths = pt.table + 13;
+    }
+    if (lengths) {
+      double sv[6], ev[6];
+      into_ply_axes(sn, deg);
+      strain_into_ply_axes(en, deg);
+      flip(sn, sv);
+      flip(en, ev);
+      d = degradation::BogenfeldDegradation(r + kCrackBand, sv, ev, lengths, props, 3, 4, 5);
     }
   }
   const double dlim = std::max(0.0, std::min(d, lim[2]));
