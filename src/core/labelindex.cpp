@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "core/state.hpp"
+#include "core/tablewatch.hpp"
 
 namespace taviro::elementdata::labelindex {
 
@@ -27,11 +27,10 @@ struct Index {
 
   // What the index was built from.
   bool valid = false;
-  std::weak_ptr<unsigned char[]> block;
-  index_t extent = -1;
   int nelem = 0;
-  std::uint64_t exposures = 0;
   std::uint64_t generation = 0;
+  tablewatch::TableWatch list;
+  std::vector<int> copy;
 
   std::size_t home(int label) const {
     // Fibonacci hashing: the top bits of the label times 2^64 / golden ratio.
@@ -49,14 +48,6 @@ Index& shared() {
 
 index_t covered() {
   return std::max<index_t>(0, std::min<index_t>(elementdata::nelem, elemlist.extent(1)));
-}
-
-index_t scan(int label) {
-  const index_t n = covered();
-  const int* l = elemlist.data();
-  for (index_t i = 0; i < n; ++i)
-    if (l[i] == label) return i + 1;
-  return -1;
 }
 
 void rebuild(Index& s) {
@@ -90,10 +81,9 @@ void rebuild(Index& s) {
       }
     }
   }
-  s.block = elemlist.block();
-  s.extent = elemlist.extent(1);
+  tablewatch::copy_contents(elemlist, s.copy);
+  s.list.take(elemlist);
   s.nelem = elementdata::nelem;
-  s.exposures = elemlist.exposures();
   s.generation = g_generation;
   s.valid = true;
 }
@@ -119,13 +109,13 @@ void changed() { ++g_generation; }
 
 index_t position(int label) {
   if (!elemlist.allocated()) return -1;
-  const auto b = elemlist.block();
-  // A view alive in a script: the list may change under any index.
-  if (b.use_count() > 2) return scan(label);
   Index& s = shared();
-  const bool same = s.valid && !s.block.expired() && !s.block.owner_before(b) && !b.owner_before(s.block) &&
-                    s.extent == elemlist.extent(1) && s.nelem == elementdata::nelem &&
-                    s.exposures == elemlist.exposures() && s.generation == g_generation;
+  bool same = s.valid && s.nelem == elementdata::nelem && s.generation == g_generation &&
+              s.list.same_storage(elemlist);
+  if (same && !s.list.untouched(elemlist)) {  // a script may have written the list
+    same = tablewatch::same_contents(elemlist, s.copy);
+    if (same) s.list.take(elemlist);
+  }
   if (!same) rebuild(s);
   index_t p = find(s, label);
   if (p > 0 && elemlist(p) != label) {  // written in place by a routine that did not say so

@@ -2,11 +2,11 @@
 //
 // The index covers the first min(nelem, extent) entries of elemlist; a label
 // listed more than once has its first position there.  It is rebuilt on
-// demand when the list may have changed since the last build: other storage
-// or extent, another nelem, a write by the library (routines that write
-// elemlist in place call `changed()`), or a view of the list handed to a
-// script since (the frame's exposure count).  While a script holds a view it
-// may write through it at any time: lookups then scan the list as it stands.
+// demand when the list may have changed since the last build (see
+// core/tablewatch.hpp): other storage or extent, another nelem, a write by
+// the library (routines that write elemlist in place call `changed()`), or
+// a script's write (a view of the list handed out since the last look-up,
+// or alive then, and contents that differ from the copy of the last build).
 // A position found is checked against the list before it is returned (and
 // the index rebuilt when the list no longer holds the label there).
 //

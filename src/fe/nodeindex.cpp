@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/state.hpp"
+#include "core/tablewatch.hpp"
 
 namespace taviro::elementhandling::nodeindex {
 
@@ -124,38 +125,9 @@ const Use* Index::repeats(int label, std::int64_t& n) const {
 
 namespace {
 
-// What an index was built from, to tell whether it still holds.
-struct TableWatch {
-  std::weak_ptr<unsigned char[]> block;
-  bool allocated = false;
-  std::vector<index_t> ext;
-  std::uint64_t exposures = 0;
-  bool clean = false;  // no script view alive when last compared
-
-  template <typename T, int R>
-  bool same_storage(const Allocatable<T, R>& a) const {
-    if (a.allocated() != allocated) return false;
-    if (!allocated) return true;
-    auto b = a.block();
-    if (block.expired() || block.owner_before(b) || b.owner_before(block)) return false;
-    for (int k = 0; k < R; ++k)
-      if (a.extents()[k] != ext[static_cast<std::size_t>(k)]) return false;
-    return true;
-  }
-  template <typename T, int R>
-  bool untouched(const Allocatable<T, R>& a) const {
-    return !allocated || (clean && a.exposures() == exposures);
-  }
-  template <typename T, int R>
-  void take(const Allocatable<T, R>& a) {
-    allocated = a.allocated();
-    ext.assign(a.extents(), a.extents() + R);
-    block = a.block();
-    exposures = a.exposures();
-    // The table itself and the copy just taken hold the block.
-    clean = !allocated || a.block().use_count() <= 2;
-  }
-};
+using tablewatch::copy_contents;
+using tablewatch::same_contents;
+using tablewatch::TableWatch;
 
 struct Shared {
   Index index;
@@ -171,21 +143,6 @@ std::uint64_t g_generation = 1;
 Shared& shared_state() {
   static Shared s;
   return s;
-}
-
-template <typename T, int R>
-bool same_contents(const Allocatable<T, R>& a, const std::vector<T>& copy) {
-  if (!a.allocated()) return copy.empty();
-  return static_cast<std::size_t>(a.size()) == copy.size() &&
-         (copy.empty() || std::memcmp(a.data(), copy.data(), copy.size() * sizeof(T)) == 0);
-}
-
-template <typename T, int R>
-void copy_contents(const Allocatable<T, R>& a, std::vector<T>& copy) {
-  if (!a.allocated())
-    copy.clear();
-  else
-    copy.assign(a.data(), a.data() + a.size());
 }
 
 }  // namespace
