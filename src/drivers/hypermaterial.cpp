@@ -19,8 +19,7 @@ void umat_hyper(double* stress, double* statev, double* ddsdde, double& sse, dou
   MaterialCallScope scope;
   spd = 0.0;
   scd = 0.0;
-  if (!(ntens == 3 || ntens == 4 || ntens == 6) || ndi < 1 || ndi > 3 || nshr < 0 || nshr > 3 ||
-      ndi + nshr != ntens) {
+  if (!lamina::IsNyeLayout(ndi, nshr, ntens)) {
     report(-2, "Unsupported number of stress components in umat_hyper");
     return;
   }

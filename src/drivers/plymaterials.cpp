@@ -21,12 +21,6 @@ namespace {
 
 bool supported(int ntens) { return ntens == 3 || ntens == 4 || ntens == 6; }
 
-// Direct and shear counts that fit the stress vector.
-bool valid_layout(int ndi, int nshr, int ntens) {
-  return supported(ntens) && ndi >= 1 && ndi <= 3 && nshr >= 0 && nshr <= 3 &&
-         static_cast<long long>(ndi) + nshr == ntens;
-}
-
 // Stress into state variables 1..ndi and 4..3+nshr.
 void store_stress(const double* stress, double* statev, int ndi, int nshr) {
   for (int i = 0; i < ndi; ++i) statev[i] = stress[i];
@@ -95,7 +89,7 @@ void UmatLamina(double* stress, double* statev, double* ddsdde, double& sse, dou
   MaterialCallScope scope;
   spd = 0.0;
   scd = 0.0;
-  if (!valid_layout(ndi, nshr, ntens)) {
+  if (!lamina::IsNyeLayout(ndi, nshr, ntens)) {
     report(-2, "Unsupported number of stress components in umat_lamina");
     return;
   }
@@ -147,7 +141,7 @@ void vumat_lamina(int nblock, int ndir, int nshr, int nstatev, int, int nprops, 
   if (nstatev > 0 && statenew != stateold)
     std::copy_n(stateold, nb * static_cast<std::size_t>(nstatev), statenew);
   const int n = static_cast<int>(ncomp);
-  if (!valid_layout(ndir, nshr, n)) {
+  if (!lamina::IsNyeLayout(ndir, nshr, n)) {
     report(-2, "Unsupported number of stress components in vumat_lamina");
     return;
   }
@@ -277,7 +271,7 @@ void umat_fiber(double* stress, double* statev, double* ddsdde, double& sse, dou
   MaterialCallScope scope;
   spd = 0.0;
   scd = 0.0;
-  if (!valid_layout(ndi, nshr, ntens)) {
+  if (!lamina::IsNyeLayout(ndi, nshr, ntens)) {
     report(-2, "Unsupported number of stress components in umat_fiber");
     return;
   }

@@ -95,8 +95,10 @@ namespace {
 
 // The point update of umat_hail in one of its layouts, checked by the caller.
 // `cutoff` false leaves the mean-stress cutoff out (the three-dimensional
-// trials of plane stress).
-void hail_point(double* stress, double* statev, double* ddsdde, double& spd, const double* dstran, int ndi,
+// trials of plane stress).  False when a plane-stress point found no
+// thickness strain that makes s33 vanish: stress, state and spd are then
+// left as passed and ddsdde is the elastic stiffness.
+bool hail_point(double* stress, double* statev, double* ddsdde, double& spd, const double* dstran, int ndi,
                 int ntens, const double* props, bool plastic, int nvalue, bool cutoff);
 
 }  // namespace
@@ -106,7 +108,7 @@ void umat_hail(double* stress, double* statev, double* ddsdde, double& /*sse*/, 
                const double* /*stran*/, const double* dstran, const double* /*time*/, double /*dtime*/,
                double /*temp*/, double /*dtemp*/, const double* /*predef*/, const double* /*dpred*/,
                std::string_view /*materl*/, int ndi, int nshr, int ntens, int nstatv, const double* props,
-               int nprops, const double* /*coords*/, const double* /*drot*/, double& /*pnewdt*/, double /*celent*/,
+               int nprops, const double* /*coords*/, const double* /*drot*/, double& pnewdt, double /*celent*/,
                const double* /*dfgrd0*/, const double* /*dfgrd1*/, int /*noel*/, int /*npt*/, int /*kslay*/,
                int /*kspt*/, const int* /*jstep*/, int /*kinc*/) {
   if (!lamina::IsNyeLayout(ndi, nshr, ntens)) {
@@ -131,12 +133,15 @@ void umat_hail(double* stress, double* statev, double* ddsdde, double& /*sse*/, 
     report(-2, "umat_hail: too many hardening rows");
     return;
   }
-  hail_point(stress, statev, ddsdde, spd, dstran, ndi, ntens, props, plastic, nvalue, true);
+  // A plane-stress increment that does not converge is asked again in a
+  // smaller step: the increment's start is returned as it was.
+  if (!hail_point(stress, statev, ddsdde, spd, dstran, ndi, ntens, props, plastic, nvalue, true))
+    pnewdt = std::min(pnewdt, 0.5);
 }
 
 namespace {
 
-void hail_point(double* stress, double* statev, double* ddsdde, double& spd, const double* dstran, int ndi,
+bool hail_point(double* stress, double* statev, double* ddsdde, double& spd, const double* dstran, int ndi,
                 int ntens, const double* props, bool plastic, int nvalue, bool cutoff) {
   constexpr int newton = 10;
   constexpr double toler = 1e-6;
@@ -144,8 +149,9 @@ void hail_point(double* stress, double* statev, double* ddsdde, double& spd, con
   // Elastic constants of the return map, with the single-precision values
   // near the incompressible limit.
   const double emod = props[0], enu = props[1];
+  const bool near_limit = enu > 0.4999000132083893 && enu < 0.5001000165939331;
   double onemin2nu = 1.0 - 2.0 * enu, oneplusnu = 1.0 + enu;
-  if (enu > 0.4999000132083893 && enu < 0.5001000165939331) {
+  if (near_limit) {
     onemin2nu = 0.001999974250793457;
     oneplusnu = 1.4990000128746033;
   }
@@ -153,10 +159,13 @@ void hail_point(double* stress, double* statev, double* ddsdde, double& spd, con
   const double eg3 = 3.0 * eg;
   const double ebulk3 = emod / onemin2nu;
 
-  // Elastic stiffness: the Nye routine with nu itself, except at nu = 0.5
-  // exactly with three direct components, where that stiffness is infinite;
-  // there the substituted shear and bulk values above build it.
-  if (ndi == 3 && enu == 0.5) {
+  // Elastic stiffness: the Nye routine with nu itself, except near the
+  // limit with three direct components.  There the substituted shear and
+  // bulk values above build it (the Nye stiffness is infinite at 0.5), so
+  // that trial and return share one set of constants and a plane-stress
+  // iteration, which steps with the return's tangent, converges.  The
+  // plane-stress Hooke law keeps nu (finite at the limit).
+  if (ndi == 3 && near_limit) {
     for (int i = 0; i < ntens * ntens; ++i) ddsdde[i] = 0.0;
     set_isotropic_entries(ddsdde, ntens, ndi, eg, ebulk3);
   } else {
@@ -208,6 +217,7 @@ void hail_point(double* stress, double* statev, double* ddsdde, double& spd, con
         hail_point(s3, sv3, t3, spd3, de3, 3, 6, props, true, nvalue, false);
       };
       elementhandling::IteratePlaneStress(once, s3, t3, de3, "umat_hail");
+      if (!elementhandling::PlaneStressReached(s3, t3, de3)) return false;
       elementhandling::CondensePlaneStress(s3, t3, trial, ddsdde);
       for (int i = 0; i < 3; ++i) {
         constexpr int kPlane[3] = {0, 1, 3};
@@ -276,6 +286,7 @@ void hail_point(double* stress, double* statev, double* ddsdde, double& spd, con
   }
   statev[2 * ntens] = eqplas;
   spd = newspd;
+  return true;
 }
 
 }  // namespace

@@ -139,16 +139,20 @@ void GetElemOutputFrom3D(const double* stress3d, const double* tangent3d, double
   }
 }
 
-bool PlaneStressStep(const double* stress3d, const double* tangent3d, double* dstran3d, int k,
-                     std::string_view routine) {
+bool PlaneStressReached(const double* stress3d, const double* tangent3d, const double* dstran3d) {
   double smax = 0.0, cmax = 0.0, emax = 0.0;
   for (int i = 0; i < 6; ++i) {
     smax = std::max(smax, std::fabs(stress3d[i]));
     emax = std::max(emax, std::fabs(dstran3d[i]));
   }
   for (int i = 0; i < 36; ++i) cmax = std::max(cmax, std::fabs(tangent3d[i]));
+  return std::fabs(stress3d[2]) <= 1e-10 * std::max(smax, cmax * emax);
+}
+
+bool PlaneStressStep(const double* stress3d, const double* tangent3d, double* dstran3d, int k,
+                     std::string_view routine) {
+  if (PlaneStressReached(stress3d, tangent3d, dstran3d)) return true;
   const double s33 = stress3d[2], c33 = tangent3d[14];
-  if (std::fabs(s33) <= 1e-10 * std::max(smax, cmax * emax)) return true;
   if (!std::isfinite(s33) || !(c33 > 0.0 && std::isfinite(c33)) || k >= kPlaneStressTrials) {
     report(-1, routine, ": plane stress not reached, last iterate kept");
     return true;

@@ -58,6 +58,9 @@ void GetElemOutputFrom3D(const double* stress3d, const double* tangent3d, double
 // recorded naming `routine`.  The last trial's outputs are the result.
 inline constexpr int kPlaneStressTrials = 25;
 
+// True when a trial meets the iteration's test above (|s33| small enough).
+bool PlaneStressReached(const double* stress3d, const double* tangent3d, const double* dstran3d);
+
 // After trial number `k`: true when the iteration ends (converged, or -1
 // recorded), else dstran3d[2] takes the Newton step.
 bool PlaneStressStep(const double* stress3d, const double* tangent3d, double* dstran3d, int k,

@@ -311,7 +311,9 @@ bool build_patch(const PatchModel& m, double* np, int npt, int elemid, double to
       grid.add(p, k);
       ++k;
     }
-    if (ntree > 1 && i < m.ne) {
+    // Every neighbour's own patch, wherever it is stored: the patch is the
+    // same set of points for any element order.
+    if (ntree > 1) {
       const bool ok = build_patch(m, np + 3 * static_cast<std::int64_t>(k), npt - k, i, 1e-10, 0, ntree - 1, -1);
       k = drop_repeats(np, npt);
       if (!ok) return false;

@@ -85,7 +85,7 @@ void GetSectionRefOrientation(double& theta, const double* so, const double* nve
 // Coordinates of the nodes of the elements around element `elemid`
 // (elements sharing a positive node label with it), appended to
 // nodalpatch(3, npt) without points within the tolerance of one already
-// there; ntree > 1 adds the patches of the neighbours too.  Empty columns
+// there; ntree > 1 adds the patch of every neighbour too.  Empty columns
 // hold -1.7976931348623157e308.  A patch needing more than npt columns, or
 // elemid outside 1..nelem, records error -2 (nothing is written beyond the
 // array).
