@@ -175,18 +175,22 @@ def test_plane_stress_cutoff_sets_the_direct_components_and_no_shear(dstran):
     assert sv[6] > 0.01 and mises([*s[:2], 0, s[2], 0, 0]) < SY + H * sv[6] - 10.0
 
 
-@pytest.mark.parametrize("enu,onepnu", [(0.49995, 1.4990000128746033), (0.4998, 1.4998)])
+@pytest.mark.parametrize("enu,onepnu", [(0.49995, 1.4990000128746033), (0.50005, 1.4990000128746033),
+                                        (0.4998, 1.4998)])
 def test_near_incompressible_return_map_uses_the_single_precision_constants(enu, onepnu):
-    # Inside (0.4999, 0.5001) the return map takes 1 + nu = 1.499 (single
-    # precision); the trial stress still comes from the Nye stiffness of nu.
+    # Inside (0.4999, 0.5001) the trial stress and the return map both take
+    # 1 + nu = 1.499 (single precision); outside, nu itself.  Pure shear
+    # with a flat table: the shear modulus g sets the trial Mises stress
+    # sqrt(3) g 0.01 and the plastic shear sqrt(3) (trial - 100) / (3 g).
     props = [E, enu, 1.0, 100.0, 0.0, 100.0, 1.0]
     dstran = np.array([0, 0, 0, 0.01, 0, 0])
     s, sv, c, *_ = hail(np.zeros(6), np.zeros(13), dstran, props)
-    g_nye = E / (2 * (1 + enu))
-    smises = np.sqrt(3) * g_nye * 0.01
-    eg = E / (2 * onepnu)
-    assert c[4, 4] == pytest.approx(eg * 100.0 / smises, rel=1e-12)
+    g = E / (2 * onepnu)
+    smises = np.sqrt(3) * g * 0.01
+    assert c[4, 4] == pytest.approx(g * 100.0 / smises, rel=1e-12)
     assert mises(s) == pytest.approx(100.0, rel=1e-12)
+    assert sv[9] == pytest.approx(np.sqrt(3) * (smises - 100.0) / (3 * g), rel=1e-12)
+    assert s[3] == pytest.approx(g * (0.01 - sv[9]), rel=1e-12)
 
 
 # An isochoric increment (trace exactly 0): the bulk stiffness does not act.
@@ -201,15 +205,22 @@ def test_incompressible_limit_is_finite_and_meets_the_band(ntens, plastic):
         return hail(np.zeros(ntens), np.zeros(2 * ntens + 1), ISOCHORIC[:ntens], props)
 
     s, sv, c = run(0.5)[:3]
-    s_band, sv_band, c_band = run(0.49995)[:3]
     assert np.all(np.isfinite(s)) and np.all(np.isfinite(c)) and np.all(np.isfinite(sv))
     assert (sv[2 * ntens] > 0) == plastic
-    np.testing.assert_allclose(s, s_band, rtol=1e-3, atol=1e-3 * np.abs(s_band).max())
-    np.testing.assert_allclose(sv, sv_band, rtol=1e-3, atol=1e-3 * np.abs(sv_band).max())
+    # the whole band is the material of the substituted constants
+    for enu in (0.49991, 0.49995, 0.50005, 0.50009):
+        s_band, sv_band, c_band = run(enu)[:3]
+        np.testing.assert_array_equal(s, s_band)
+        np.testing.assert_array_equal(sv, sv_band)
+        np.testing.assert_array_equal(c, c_band)
+    # just outside it, nu itself: close to the band's point
+    s_off, sv_off, c_off = run(0.49989)[:3]
+    np.testing.assert_allclose(s, s_off, rtol=1e-3, atol=1e-3 * np.abs(s_off).max())
+    np.testing.assert_allclose(sv, sv_off, rtol=1e-3, atol=1e-3 * np.abs(sv_off).max())
     # the tangent acting on the isochoric increment, and its shear block
-    np.testing.assert_allclose(c @ ISOCHORIC[:ntens], c_band @ ISOCHORIC[:ntens], rtol=1e-3,
-                               atol=1e-3 * np.abs(s_band).max())
-    np.testing.assert_allclose(c[3:, 3:], c_band[3:, 3:], rtol=1e-3, atol=1e-3 * E)
+    np.testing.assert_allclose(c @ ISOCHORIC[:ntens], c_off @ ISOCHORIC[:ntens], rtol=1e-3,
+                               atol=1e-3 * np.abs(s_off).max())
+    np.testing.assert_allclose(c[3:, 3:], c_off[3:, 3:], rtol=1e-3, atol=1e-3 * E)
     if not plastic:
         # the substituted constants: G = E / (2 x 1.499), 3 K = E / 0.002
         eg, ebulk3 = E / (2 * 1.4990000128746033), E / 0.001999974250793457
@@ -220,7 +231,7 @@ def test_incompressible_limit_is_finite_and_meets_the_band(ntens, plastic):
         np.testing.assert_allclose(c, want, rtol=1e-14)
 
 
-@pytest.mark.parametrize("enu", [0.3, 0.4999, 0.49995, 0.5001])
+@pytest.mark.parametrize("enu", [0.3, 0.4999, 0.49989, 0.50011])
 @pytest.mark.parametrize("ntens", [6, 4])
 def test_elastic_stiffness_off_the_limit_is_that_of_nu(enu, ntens):
     dstran = np.array([1e-3, -2e-4, 3e-4, 5e-4, -1e-4, 2e-4])[:ntens]
@@ -708,3 +719,82 @@ def test_plane_stress_one_increment_against_many():
     ref = np.abs(runs[200]).max()
     np.testing.assert_allclose(runs[1], runs[200], atol=0.05 * ref)
     np.testing.assert_allclose(runs[10], runs[200], atol=0.01 * ref)
+
+
+# ---------------------------------------------------------------------------
+# J2 plasticity near incompressibility: random plastic paths.
+
+BAND = (0.4999000132083893, 0.5001000165939331)
+PATH_NUS = [0.3, 0.4999, 0.49989, 0.49991, 0.49995, 0.5, 0.50005, 0.50009]
+
+
+def nye6(s, ndi):
+    """A Nye vector of any layout as (11, 22, 33, 12, 13, 23)."""
+    return np.r_[s[0], s[1], 0.0, s[2], 0.0, 0.0] if ndi == 2 else np.r_[s, np.zeros(6 - len(s))]
+
+
+def bulk3(enu):
+    """Three times the bulk modulus of the elastic law: E / (1 - 2 nu), with
+    1 - 2 nu = 0.002 (single precision) inside the band."""
+    return E / (0.001999974250793457 if BAND[0] < enu < BAND[1] else 1.0 - 2.0 * enu)
+
+
+@pytest.mark.parametrize("enu", PATH_NUS)
+@pytest.mark.parametrize("ndi,ntens", [(2, 3), (3, 4), (3, 6)])
+def test_random_plastic_paths_near_incompressibility(enu, ndi, ntens):
+    """Random strain paths (mostly isochoric, a compressive volume change)
+    with random linear hardening: every call converges without a note and
+    asks for no smaller increment, the stress is finite and within the
+    yield surface of its plastic strain, on it after a yielding increment;
+    the mean stress of a three-dimensional or plane-strain point moves by
+    the bulk modulus times the volume change; a plane-stress point is the
+    three-dimensional return at the thickness strain that makes s33
+    vanish (an increment whose plane-stress elastic trial stays inside is
+    the plane-stress Hooke law of nu)."""
+    rng = np.random.default_rng(int(enu * 1e5) + 7 * ntens)
+    nd = 3 if ndi == 3 else 2
+    q_nu = E / (1 - enu ** 2) * np.array([[1, enu, 0], [enu, 1, 0], [0, 0, (1 - enu) / 2]])
+    for _ in range(4):
+        h = rng.uniform(0.0, 3000.0)
+        props = [E, enu, 1.0, SY, 0.0, SY + h, 1.0]
+        stress, statev = np.zeros(ntens), np.zeros(2 * ntens + 1)
+        for _ in range(4):
+            de = rng.normal(size=ntens) * rng.uniform(1.0, 5.0) * SY / E
+            de[:nd] -= de[:nd].mean() + rng.uniform(0.0, 2e-5 if ndi == 3 else 2e-3)
+            s, sv, c, _, _, _, pnewdt = hail(stress, statev, de, props, ndi=ndi)
+            assert int(_taviro.errorhandling.errstat) == 0 and pnewdt == 1.0
+            assert np.all(np.isfinite(s)) and np.all(np.isfinite(c)) and np.all(np.isfinite(sv))
+            ys = SY + h * min(sv[-1], 1.0)
+            assert mises(nye6(s, ndi)) <= ys * (1 + 1e-6)
+            if sv[-1] > statev[-1]:
+                assert mises(nye6(s, ndi)) == pytest.approx(ys, rel=1e-6)
+            if ndi == 3:
+                mean = stress[:3].mean() + bulk3(enu) * de[:3].sum() / 3
+                assert s[:3].mean() == pytest.approx(mean, rel=1e-9, abs=1e-9 * bulk3(enu) * np.abs(de).max())
+            elif mises(nye6(stress + q_nu @ de, 2)) <= (1 + 1e-6) * (SY + h * min(statev[-1], 1.0)):
+                np.testing.assert_allclose(s, stress + q_nu @ de, rtol=1e-12, atol=1e-12 * E)
+            else:
+                # s33 vanishes to the iteration's tolerance, relative to C33 de
+                s_ref, sv_ref = hail_3d_at_zero_s33(stress, statev, de, props)
+                tol = 1e-9 * bulk3(enu) * np.abs(de).max() + 1e-8 * SY
+                np.testing.assert_allclose(s, s_ref, rtol=1e-8, atol=tol)
+                np.testing.assert_allclose(sv, sv_ref, rtol=1e-7, atol=1e-12 + tol / E)
+            stress, statev = s, sv
+
+
+@pytest.mark.parametrize("dstran", [[0.01, -0.005, 0.002], [0.003, 0.003, 0.0], [0.0, 0.0, 0.01]])
+def test_plane_stress_without_convergence_returns_the_increment_start(dstran):
+    """With nu above 1/2 outside the band the three-dimensional tangent has
+    no positive C33 and no thickness strain is found: the call notes it,
+    returns the stress, state and dissipation it was given, the plane-stress
+    elastic tangent, and asks for a smaller increment."""
+    props = [E, 0.6, 1.0, SY, 0.0, SY + H, 1.0]
+    stress, statev = np.array([10.0, 20.0, 5.0]), np.arange(7) * 1e-4
+    s, sv, c, sse, spd, scd, pnewdt = energies_call(tl.umat_hail, stress, statev, dstran, props, 1.0, 3.0, 2.0,
+                                                    ndi=2)
+    assert_reported(_taviro.errorhandling, "umat_hail: plane stress not reached, last iterate kept", code=-1)
+    np.testing.assert_array_equal(s, stress)
+    np.testing.assert_array_equal(sv, statev)
+    assert (sse, spd, scd) == (1.0, 3.0, 2.0) and 0.0 < pnewdt < 1.0
+    q = E / (1 - 0.36) * np.array([[1, 0.6, 0], [0.6, 1, 0], [0, 0, 0.2]])
+    np.testing.assert_allclose(c, q, rtol=1e-13)

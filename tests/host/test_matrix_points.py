@@ -66,6 +66,32 @@ def test_hail_uniaxial_load_unload_reload_follows_j2_closed_forms():
     np.testing.assert_allclose(sv[:, 0], s / E, rtol=1e-9)
 
 
+@pytest.mark.parametrize("enu", [0.3, 0.49989, 0.49991, 0.49995, 0.5, 0.50009])
+def test_hail_plane_stress_uniaxial_path_near_incompressibility(enu):
+    """A plane-stress point (11, 22, 12) pulled, unloaded and pulled again
+    in direction 1 with s22 = s12 = 0 held by the driver: every increment
+    converges without a note, the loading branches follow the closed form
+    E (sigma_y + H eps) / (E + H) and the unloading is elastic with slope E,
+    for Poisson's ratios inside the near-incompressible band and either
+    side of it."""
+    ey = SY / E
+    eps = load_unload_reload(5 * ey, 3.5 * ey, 9 * ey)
+    props = [E, enu] + HAIL[2:]
+    h = uniaxial_stress_path(umat_step(top.umat_hail, props, ndi=2, nshr=1), eps, np.zeros(7), n=3)
+    s, eqp = h["stress"][:, 0], h["state"][:, 6]
+    np.testing.assert_allclose(h["stress"][:, 1:], 0.0, atol=1e-8)
+    n = 8
+    load, unload, reload = np.arange(n), np.arange(n, 2 * n), np.arange(2 * n, 4 * n)
+    plastic = load[eps[load] > ey]
+    np.testing.assert_allclose(s[plastic], E * (SY + H * eps[plastic]) / (E + H), rtol=1e-8)
+    np.testing.assert_allclose(s[plastic], SY + H * eqp[plastic], rtol=1e-8)
+    smax, emax = s[load[-1]], eps[load[-1]]
+    np.testing.assert_allclose(s[unload], smax - E * (emax - eps[unload]), rtol=1e-8)
+    assert np.all(eqp[unload] == eqp[load[-1]])
+    beyond = reload[eps[reload] > emax * (1 + 1e-9)]
+    np.testing.assert_allclose(s[beyond], E * (SY + H * eps[beyond]) / (E + H), rtol=1e-8)
+
+
 # ---------------------------------------------------------------------------
 # Endochronic viscoplastic resin
 
