@@ -7,7 +7,7 @@ import numpy as np
 import pytest
 
 import _taviro
-from conftest import check_routines
+from conftest import assert_reported, check_routines
 
 tl = _taviro.toplevel
 wr = _taviro.wrapper
@@ -924,3 +924,52 @@ def test_adapters_plane_stress_without_convergence_records_minus_one(adapter, ca
     assert bytes(eh.errstring).decode().startswith(f"{name}: plane stress not reached")
     assert mat.calls == (1 if case == "zero C33" else 25) and sv[0] == 1.0
     eh.rsxerr(True)
+
+
+# ---------------------------------------------------------------------------
+# Component layouts of the ply materials
+
+# Counts that add up to 3, 4 or 6 but are none of the Nye layouts (2, 1),
+# (3, 1), (3, 3): a host's beam (11, 12, 13), a plane vector without its
+# shear, a shell with two shear components, a beam with three.
+FOREIGN_LAYOUTS = [(1, 2), (3, 0), (2, 2), (1, 3)]
+UMAT_PLIES = [(tl.umat_lamina, PLY, "umat_lamina"), (tl.umat_hyper, PLY, "umat_hyper"),
+              (tl.umat_fiber, np.r_[PLY, 1500.0, 1200.0], "umat_fiber")]
+
+
+@pytest.mark.parametrize("routine,props,name", UMAT_PLIES, ids=[u[2] for u in UMAT_PLIES])
+@pytest.mark.parametrize("ndi,nshr", FOREIGN_LAYOUTS)
+def test_ply_materials_refuse_layouts_other_than_nye(routine, props, name, ndi, nshr):
+    n = ndi + nshr
+    stress, statev = F(np.arange(1.0, n + 1.0)), F(np.arange(12.0))
+    _, _, dd, sse, spd, scd, _ = routine(*umat_args(stress, statev, np.zeros(n), np.full(n, 1e-3), ndi, nshr, props),
+                                         overwrite_stress=1, overwrite_statev=1)
+    assert_reported(eh, f"Unsupported number of stress components in {name}")
+    np.testing.assert_array_equal(stress, np.arange(1.0, n + 1.0))
+    np.testing.assert_array_equal(statev, np.arange(12.0))
+    assert np.all(dd == 0.0)
+
+
+@pytest.mark.parametrize("ndir,nshr", FOREIGN_LAYOUTS)
+def test_vumat_lamina_refuses_layouts_other_than_nye(ndir, nshr):
+    n = ndir + nshr
+    de = F(np.full((2, n), 1e-3))
+    sn, stn, eint, einel = vumat_call(de, np.ones((2, n)), ndir)
+    assert_reported(eh, "Unsupported number of stress components in vumat_lamina")
+    assert np.all(sn == 0) and np.all(eint == 0) and np.all(einel == 0)
+    np.testing.assert_array_equal(stn, old_state(2))
+    np.testing.assert_array_equal(de, np.full((2, n), 1e-3))
+
+
+def test_a_beam_strain_is_not_read_as_a_plane_stress_strain():
+    """The beam layout (11, 12, 13) with a transversely isotropic ply: an
+    axial strain would give sigma_11 = E1 eps_11 and no shear, a shear strain
+    tau_12 = G12 gamma_12; the plane-stress Q of (11, 22, 12) read on it gives
+    neither, so the layout is refused; the plane-stress layout with the same
+    shear strain gives G12 gamma_12."""
+    for dstran in ([1e-3, 0, 0], [0, 1e-3, 0]):
+        s, *_ = tl.umat_lamina(*umat_args(np.zeros(3), np.zeros(6), np.zeros(3), np.array(dstran), 1, 2, TI))
+        assert int(eh.errstat) == -2 and np.all(s == 0.0)
+        eh.rsxerr(True)
+    s, *_ = tl.umat_lamina(*umat_args(np.zeros(3), np.zeros(6), np.zeros(3), np.array([0, 0, 1e-3]), 2, 1, TI))
+    assert s[2] == pytest.approx(TI[6] * 1e-3, rel=1e-14) and s[0] == s[1] == 0.0
