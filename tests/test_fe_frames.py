@@ -763,7 +763,7 @@ def naive_patch(patch, coords, en, elemid, tol=1e-10, exflag=0, ntree=1, recursi
                 return False
             patch[:, k] = p
             k += 1
-        if ntree > 1 and i < ne:
+        if ntree > 1:
             ok = naive_patch(patch[:, k:], coords, en, i, 1e-10, 0, ntree - 1, -1)
             pts, seen = [], set()
             for q in range(npt):
@@ -781,6 +781,95 @@ def naive_patch(patch, coords, en, elemid, tol=1e-10, exflag=0, ntree=1, recursi
             if not ok:
                 return False
     return True
+
+
+def patch_set(patch):
+    """The points of a patch as a set (-0 and +0 the same), after checking
+    that they come first, the empty markers last, and none twice."""
+    full = patch[0] != EMPTY
+    k = int(full.sum())
+    assert np.all(full[:k]) and not np.any(full[k:])
+    pts = {tuple(c) for c in patch[:, :k].T + 0.0}
+    assert len(pts) == k
+    return pts
+
+
+def ring_points(coords, en, elemid, ntree, exflag):
+    """The patch from the element graph: the elements at most ntree steps
+    from elemid (a step joins two elements sharing a positive node label),
+    found breadth first; elemid itself with exflag 1, or with ntree above 1
+    when it has a neighbour (the neighbour's patch reaches back to it).
+    Returns the set of their node coordinates."""
+    ne = en.shape[1]
+    labels = [{int(v) for v in en[:, e] if v > 0} for e in range(ne)]
+    near = [{f for f in range(ne) if labels[e] & labels[f]} for e in range(ne)]
+    e0 = elemid - 1
+    seen, ring = {e0}, {e0}
+    for _ in range(ntree):
+        ring = set().union(*(near[e] for e in ring)) - seen
+        seen |= ring
+    if not (exflag == 1 or (ntree > 1 and near[e0] - {e0})):
+        seen.discard(e0)
+    return {tuple(coords[:, l, e] + 0.0) for e in seen for l in range(en.shape[0])}
+
+
+def strip_mesh(n):
+    """n unit 4-node elements in a row along x (labels 1..2n+2)."""
+    en = np.array([[2 * i + 1, 2 * i + 3, 2 * i + 4, 2 * i + 2] for i in range(n)], dtype=np.int32).T
+    xyz = {2 * i + 1: np.array([i, 0.0, 0.0]) for i in range(n + 1)}
+    xyz.update({2 * i + 2: np.array([i, 1.0, 0.0]) for i in range(n + 1)})
+    return np.asfortranarray(en), xyz
+
+
+def stored(en, coords, order):
+    """The model with its elements stored in `order`."""
+    return np.asfortranarray(en[:, order]), fortran(coords[:, :, order])
+
+
+def test_patch_of_a_strip_is_the_same_for_every_storage_order():
+    """Five unit elements A..E in a row, the patch around C two rings deep:
+    the nodes at x = 0 to 5, whichever order the elements are stored in."""
+    import itertools
+    en, xyz = strip_mesh(5)
+    coords = mesh_coords(en, xyz, np.random.default_rng(0))
+    want = {(float(x), float(y), 0.0) for x in range(6) for y in (0, 1)}
+    for order in itertools.permutations(range(5)):
+        en_p, coords_p = stored(en, coords, list(order))
+        got = fortran(np.zeros((3, 80)))
+        el.getnodalpatch(got, coords_p, en_p, order.index(2) + 1, ntree=2)
+        assert patch_set(got) == want, order
+    assert eh.errstat == 0
+
+
+@pytest.mark.parametrize("mesh", ["strip", "grid"])
+@pytest.mark.parametrize("ntree", [1, 2, 3])
+@pytest.mark.parametrize("exflag", [0, 1])
+def test_patch_is_the_ring_set_for_every_storage_order(mesh, ntree, exflag):
+    """Random storage orders of a strip and of a 2-D mesh of 4- and 8-node
+    elements: the patch is the set of node coordinates of the elements
+    within ntree rings, whichever the order (the order of the points follows
+    the storage); one ring deep it is the same array as the pairwise scan."""
+    rng = np.random.default_rng(ntree + 3 * exflag + (10 if mesh == "grid" else 0))
+    if mesh == "strip":
+        en, xyz = strip_mesh(7)
+    else:
+        en, _, xyz, _ = grid_mesh(rng, 4, 3)
+    coords = mesh_coords(en, xyz, rng)
+    ne = en.shape[1]
+    for elemid in rng.choice(ne, size=3, replace=False) + 1:
+        want = ring_points(coords, en, int(elemid), ntree, exflag)
+        for _ in range(4):
+            order = rng.permutation(ne)
+            en_p, coords_p = stored(en, coords, order)
+            pos = int(np.flatnonzero(order == elemid - 1)[0]) + 1
+            got = fortran(np.zeros((3, 900)))
+            el.getnodalpatch(got, coords_p, en_p, pos, exflag=exflag, ntree=ntree)
+            assert patch_set(got) == want
+            if ntree == 1:
+                scan = np.zeros((3, 900))
+                naive_patch(scan, coords_p, en_p, pos, exflag=exflag)
+                np.testing.assert_array_equal(got, scan)
+    assert eh.errstat == 0
 
 
 def mesh_coords(en, xyz, rng):
