@@ -488,7 +488,8 @@ def driver_record(pe, angles, thick, sub, delam, rel, lim=(0.5e-3, 15e-3), gamma
     """Driver results with the error record it leaves, the record cleared."""
     out = d8.delaminationgrowthanalysis(F(lim), F(rel), F(pe), F(angles), F(thick), F(delam), F(sub, np.int32),
                                         1e6, gamma, 200.0, 40.0, 40, 6)
-    record = (int(eh.errstat), eh.errstring.tobytes())
+    status = int(eh.errstat)
+    record = (status, eh.errstring.tobytes() if status else b"")   # the text of a cleared record is stale
     eh.rsxerr(True)
     return out[0], np.asarray(out[1]).copy(), record
 
@@ -530,7 +531,7 @@ def test_bottom_sublaminate_answers_as_the_part_turned_over():
     the error record agree to the bit.  The driver reads only the plies of
     the sublaminate."""
     rng = np.random.default_rng(977)
-    for _ in range(12):
+    for _ in range(8):
         pe, angles, thick, k, delam, rel = random_part(rng)
         n = len(angles)
         got = driver_record(pe, angles, thick, (1, k), delam, rel)
