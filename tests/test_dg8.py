@@ -507,6 +507,12 @@ def test_bottom_sublaminate_as_its_turned_over_description():
     assert got[0] == over[0] == 1.0 and got[2][0] == 0 and got[2] == over[2]
     np.testing.assert_array_equal(got[1], over[1])
     np.testing.assert_allclose(got[1], [-0.004438, -0.004148, -0.006167], atol=5e-7)
+    # turned over, the sublaminate keeps A and D; its coupling B changes sign
+    abd, flipped = laminate_abd(angles[:4], thick[:4], IM7), laminate_abd(angles[3::-1], thick[:4], IM7)
+    sign = np.ones((6, 6))
+    sign[:3, 3:] = sign[3:, :3] = -1
+    np.testing.assert_allclose(flipped, sign * abd, rtol=1e-12, atol=1e-9 * np.abs(abd).max())
+    assert np.abs(abd[:3, 3:]).max() > 1e-3 * np.abs(abd).max()
 
 
 def random_part(rng):
