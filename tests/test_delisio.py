@@ -257,6 +257,10 @@ def buckled_expression(s, dof, a, b, bf=1.0, r=0.0):
     return 0.5 * area * eb @ s @ eb + area * d * (nb + n) / 2, n, nb
 
 
+TURN = np.block([[np.ones((3, 3)), -np.ones((3, 3))], [-np.ones((3, 3)), np.ones((3, 3))]])
+METRE = np.block([[np.full((3, 3), 1e3), np.ones((3, 3))], [np.ones((3, 3)), np.full((3, 3), 1e-3)]])
+
+
 def loaded_sublaminates(rng, count, biaxial):
     """Random laminates under an applied line force Nx (and Ny), each
     sublaminate over a random rectangle, with the six strains and
@@ -285,7 +289,8 @@ def loaded_sublaminates(rng, count, biaxial):
 def test_buckling_never_stores_more_than_the_flat_sublaminate(bf, biaxial, r):
     """At a given strain the energy of a buckled sublaminate is the smaller of
     its buckled expression and the energy of the same sublaminate held flat;
-    the force stays the buckling force (plus the postbuckling share)."""
+    the force stays the buckling force (plus the postbuckling share).  The
+    part turned over, or written in other units, gives the same answer."""
     rng = np.random.default_rng(4099 + int(10 * bf) + 7 * biaxial + int(10 * r))
     above = below = 0
     for s, dof, a, b in loaded_sublaminates(rng, 150, biaxial):
@@ -293,6 +298,15 @@ def test_buckling_never_stores_more_than_the_flat_sublaminate(bf, biaxial, r):
         flat = 0.5 * 4 * a * b * dof @ s @ dof
         e, nsub, buck = dl.energysublaminat(s, dof, a, b, f1, bf, r)
         expr, n, nb = buckled_expression(s, dof, a, b, bf, r)
+        # the same part turned over (B and the curvatures change sign) and
+        # in N and m instead of N and mm stores the same energy
+        over, dover = s * TURN, F(dof * np.r_[1, 1, 1, -1, -1, -1])
+        got = dl.energysublaminat(F(over), dover, a, b, F(over @ dover), bf, r)
+        assert got[2] == buck and got[:2] == pytest.approx((e, nsub), rel=1e-9, abs=1e-12 * abs(flat))
+        si, di = F(s * METRE), F(dof * np.r_[1, 1, 1, 1e3, 1e3, 1e3])
+        got = dl.energysublaminat(si, di, a / 1e3, b / 1e3, F(si @ di), bf, r)
+        assert got[2] == buck
+        assert got[0] * 1e3 == pytest.approx(e, rel=1e-9) and got[1] / 1e3 == pytest.approx(nsub, rel=1e-9)
         if not buck:
             assert f1[0] > nb and nsub == f1[0]
             assert e == pytest.approx(flat, rel=1e-12)
