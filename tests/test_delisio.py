@@ -241,6 +241,109 @@ def test_buckled_sublaminate_with_postbuckling_stiffness_and_knockdown():
     assert e == pytest.approx(ref, rel=1e-10)
 
 
+def buckled_expression(s, dof, a, b, bf=1.0, r=0.0):
+    """Energy of the buckled strip written out: the elastic energy at the
+    buckling strain state plus the mean axial force over the strain beyond
+    it; with its force and the buckling strain state."""
+    f1 = (s @ dof)[0]
+    nb = buckling_force(s, a, b)
+    eb = dof * nb / f1
+    if bf != 1:
+        eb[0] *= bf
+        nb = eb[0] * s[0, 0]
+    d = dof[0] - eb[0]
+    n = nb + r * s[0, 0] * d
+    area = 4 * a * b
+    return 0.5 * area * eb @ s @ eb + area * d * (nb + n) / 2, n, nb
+
+
+TURN = np.block([[np.ones((3, 3)), -np.ones((3, 3))], [-np.ones((3, 3)), np.ones((3, 3))]])
+METRE = np.block([[np.full((3, 3), 1e3), np.ones((3, 3))], [np.ones((3, 3)), np.full((3, 3), 1e-3)]])
+
+
+def loaded_sublaminates(rng, count, biaxial):
+    """Random laminates under an applied line force Nx (and Ny), each
+    sublaminate over a random rectangle, with the six strains and
+    curvatures of the whole laminate under that force."""
+    cases = []
+    for _ in range(count):
+        n = int(rng.integers(3, 11))
+        angles = list(rng.choice(np.arange(-75, 91, 15), n).astype(float))
+        k = int(rng.integers(1, n))
+        abd = stack_abd(angles)
+        force = np.zeros(6)
+        force[0] = -1.0
+        if biaxial:
+            force[1] = -rng.uniform(0.1, 1.0)
+        dof = np.linalg.solve(abd, force)
+        dof = F(dof * rng.uniform(0.002, 0.02) / abs(dof[0]))
+        a, b = rng.uniform(3.0, 25.0, 2)
+        for first, last in ((1, k), (k + 1, n)):
+            cases.append((stack_abd(angles, first=first, last=last), dof, a, b))
+    return cases
+
+
+@pytest.mark.parametrize("bf", [1.0, 0.8, 1.2])
+@pytest.mark.parametrize("biaxial", [False, True], ids=["uniaxial", "biaxial"])
+@pytest.mark.parametrize("r", [0.0, 0.3])
+def test_buckling_never_stores_more_than_the_flat_sublaminate(bf, biaxial, r):
+    """At a given strain the energy of a buckled sublaminate is the smaller of
+    its buckled expression and the energy of the same sublaminate held flat;
+    the force stays the buckling force (plus the postbuckling share).  The
+    part turned over, or written in other units, gives the same answer."""
+    rng = np.random.default_rng(4099 + int(10 * bf) + 7 * biaxial + int(10 * r))
+    above = below = 0
+    for s, dof, a, b in loaded_sublaminates(rng, 150, biaxial):
+        f1 = F(s @ dof)
+        flat = 0.5 * 4 * a * b * dof @ s @ dof
+        e, nsub, buck = dl.energysublaminat(s, dof, a, b, f1, bf, r)
+        expr, n, nb = buckled_expression(s, dof, a, b, bf, r)
+        # the same part turned over (B and the curvatures change sign) and
+        # in N and m instead of N and mm stores the same energy
+        over, dover = s * TURN, F(dof * np.r_[1, 1, 1, -1, -1, -1])
+        got = dl.energysublaminat(F(over), dover, a, b, F(over @ dover), bf, r)
+        assert got[2] == buck and got[:2] == pytest.approx((e, nsub), rel=1e-9, abs=1e-12 * abs(flat))
+        si, di = F(s * METRE), F(dof * np.r_[1, 1, 1, 1e3, 1e3, 1e3])
+        got = dl.energysublaminat(si, di, a / 1e3, b / 1e3, F(si @ di), bf, r)
+        assert got[2] == buck
+        assert got[0] * 1e3 == pytest.approx(e, rel=1e-9) and got[1] / 1e3 == pytest.approx(nsub, rel=1e-9)
+        if not buck:
+            assert f1[0] > nb and nsub == f1[0]
+            assert e == pytest.approx(flat, rel=1e-12)
+            continue
+        assert f1[0] <= nb * (1 + 1e-12)
+        assert nsub == pytest.approx(n, rel=1e-10, abs=1e-12 * abs(nb))
+        assert e <= flat * (1 + 1e-12)
+        assert e == pytest.approx(min(expr, flat), rel=1e-10)
+        above += expr > flat * (1 + 1e-9)
+        below += expr < flat * (1 - 1e-9)
+    assert above > 0 and below > 0    # both branches of the rule are met
+
+
+@pytest.mark.parametrize("bf", [1.0, 0.8, 1.2])
+def test_energy_rises_with_the_load_through_buckling(bf):
+    """A [30/30] sublaminate at the bottom of [30/30/0/30/30/-30/90/45] under
+    the strains of the laminate loaded by Nx alone (its own Ny compressive):
+    along the load path the energy rises steadily, never above the flat
+    sublaminate, with no jump where the (knocked-down) buckling strain is
+    crossed."""
+    angles = [30, 30, 0, 30, 30, -30, 90, 45]
+    unit = np.linalg.solve(stack_abd(angles), [-1.0, 0, 0, 0, 0, 0])
+    s = stack_abd(angles, first=1, last=2)
+    a, b = 8.858, 14.45
+    path = []
+    for eps in np.linspace(0.0005, 0.02, 300):
+        dof = F(unit * eps / abs(unit[0]))
+        e, nsub, buck = dl.energysublaminat(s, dof, a, b, F(s @ dof), bf)
+        flat = 0.5 * 4 * a * b * dof @ s @ dof
+        assert e <= flat * (1 + 1e-12)
+        path.append((buck, e))
+    buck = np.array([p[0] for p in path])
+    energy = np.array([p[1] for p in path])
+    assert buck.any() and not buck.all() and (np.diff(buck.astype(int)) >= 0).all()
+    assert (np.diff(energy) > 0).all()
+
+
 # --------------------------------------------------------------------------
 # Energy release rates.
 
@@ -257,11 +360,12 @@ def ref_err(dof, abd, abdsub, fc, a, b, W, L, e=0.0, da=1.0, db=0.1, bf=1.0, r=0
             eb[0] *= bf
             nb = eb[0] * s[0, 0]
         area = 4 * ah * bh
+        flat = 0.5 * area * dof @ s @ dof
         if f1 <= nb:
             d = dof[0] - eb[0]
             n = r * s[0, 0] * d + nb
-            return 0.5 * area * eb @ s @ eb + area * d * (nb + n) / 2, n
-        return 0.5 * area * dof @ s @ dof, f1
+            return min(0.5 * area * eb @ s @ eb + area * d * (nb + n) / 2, flat), n
+        return flat, f1
 
     def transfer(p1, p2, lw, rw, t, off):
         f1, f2 = fc[1, 0], fc[2, 0]
@@ -315,6 +419,28 @@ def test_energy_release_rates_follow_the_strip_model(strain, interface, e, kw):
     got = dl.energyreleaserate(dof, abd, abdsub, a, b, W, L, 12345.0, fc, e_in=e, **kw)
     ref = ref_err(dof, abd, abdsub, fc, a, b, W, L, e=e, da=kw.get("da_in", 1.0), db=kw.get("db_in", 0.1),
                   bf=kw.get("buckfactor_in", 1.0), r=kw.get("r_in", 0.0))
+    scale = max(abs(x) for x in ref)
+    assert got == pytest.approx(ref, rel=1e-7, abs=1e-9 * scale)
+
+
+@pytest.mark.parametrize("bf, r, strain", [(1.0, 0.0, -0.0012), (0.8, 0.0, -0.002), (1.2, 0.2, -0.002)])
+def test_energy_release_rates_under_an_applied_force(bf, r, strain):
+    """A laminate loaded by Nx alone strains in all six components; the
+    bottom [30/30] sublaminate is then buckled with an expression above its
+    flat energy at the base size, and the rates follow the strip model whose
+    buckled sublaminates store no more than flat."""
+    angles = [30, 30, 0, 30, 30, -30, 90, 45]
+    abd = stack_abd(angles)
+    dof = np.linalg.solve(abd, [-1.0, 0, 0, 0, 0, 0])
+    dof = F(dof * strain / dof[0])
+    s1, s2 = stack_abd(angles, first=1, last=2), stack_abd(angles, first=3, last=8)
+    abdsub = F(np.stack([s1, s2]))
+    fc = F(np.stack([abd @ dof, s1 @ dof, s2 @ dof]))
+    a, b, W, L = 8.858, 14.45, 60.0, 150.0
+    expr, _, _ = buckled_expression(s1, dof, a, b, bf, r)
+    assert expr > 0.5 * 4 * a * b * dof @ s1 @ dof
+    got = dl.energyreleaserate(dof, abd, abdsub, a, b, W, L, 0.0, fc, buckfactor_in=bf, r_in=r)
+    ref = ref_err(dof, abd, abdsub, fc, a, b, W, L, bf=bf, r=r)
     scale = max(abs(x) for x in ref)
     assert got == pytest.approx(ref, rel=1e-7, abs=1e-9 * scale)
 

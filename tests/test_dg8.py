@@ -480,3 +480,76 @@ def test_driver_circle_at_right_angles():
     for theta in (90.0, 180.0, -90.0):
         got = im7_driver((90, 0, 0, 90), (1, 4), (10.0, 10.0, theta), (0.5e-3, 12e-3), 0.35)
         np.testing.assert_allclose(got[1], want[1], rtol=1e-12, atol=0)
+
+
+# ------------------------------------------- a sublaminate at either face
+
+def driver_record(pe, angles, thick, sub, delam, rel, lim=(0.5e-3, 15e-3), gamma=0.3):
+    """Driver results with the error record it leaves, the record cleared."""
+    out = d8.delaminationgrowthanalysis(F(lim), F(rel), F(pe), F(angles), F(thick), F(delam), F(sub, np.int32),
+                                        1e6, gamma, 200.0, 40.0, 40, 6)
+    status = int(eh.errstat)
+    record = (status, eh.errstring.tobytes() if status else b"")   # the text of a cleared record is stale
+    eh.rsxerr(True)
+    return out[0], np.asarray(out[1]).copy(), record
+
+
+def test_bottom_sublaminate_as_its_turned_over_description():
+    """[0/45/0/90/90/0/45/0] of IM7 plies with the delamination after ply 4:
+    plies 1 to 4 (at the bottom face, the base above them) and plies 5 to 8
+    of the laminate turned over are one part, with the turned-over strains
+    (linear buckling, postbuckling, first growth)."""
+    angles = np.array([0, 45, 0, 90, 90, 0, 45, 0], float)
+    pe = np.tile(IM7[:, None], (1, 8))
+    thick = np.full(8, 0.125)
+    got = driver_record(pe, angles, thick, (1, 4), (10.0, 8.0, 0.0), (-1.0, 0.0, 0.0))
+    over = driver_record(pe[:, ::-1], angles[::-1], thick, (5, 8), (10.0, 8.0, 0.0), (-1.0, 0.0, 0.0))
+    assert got[0] == over[0] == 1.0 and got[2][0] == 0 and got[2] == over[2]
+    np.testing.assert_array_equal(got[1], over[1])
+    np.testing.assert_allclose(got[1], [-0.004438, -0.004148, -0.006167], atol=5e-7)
+    # turned over, the sublaminate keeps A and D; its coupling B changes sign
+    abd, flipped = laminate_abd(angles[:4], thick[:4], IM7), laminate_abd(angles[3::-1], thick[:4], IM7)
+    sign = np.ones((6, 6))
+    sign[:3, 3:] = sign[3:, :3] = -1
+    np.testing.assert_allclose(flipped, sign * abd, rtol=1e-12, atol=1e-9 * np.abs(abd).max())
+    assert np.abs(abd[:3, 3:]).max() > 1e-3 * np.abs(abd).max()
+
+
+def random_part(rng):
+    """A random laminate (plies of two materials, thicknesses and angles of
+    their own), the number k of plies below the delamination, an ellipse and
+    relative strains: uniaxial, biaxial or with shear."""
+    n = int(rng.integers(3, 9))
+    k = int(rng.integers(1, n))
+    pe = np.stack([IM7 if rng.random() < 0.6 else CFRP for _ in range(n)], axis=1)
+    angles = rng.choice([0.0, 90.0, 45.0, -45.0, 30.0, -60.0, 15.0], n)
+    thick = rng.choice([0.125, 0.15, 0.2], n)
+    a, b = rng.uniform(6.0, 14.0, 2)
+    delam = (a, b, float(rng.choice([0.0, 90.0, 30.0, -45.0])))
+    rel = (-1.0, float(rng.choice([0.0, -0.3, 0.2])), float(rng.choice([0.0, 0.2])))
+    return pe, angles, thick, k, delam, rel
+
+
+def test_bottom_sublaminate_answers_as_the_part_turned_over():
+    """Plies 1..k at the bottom face of a random laminate and the same plies
+    on top of another base (the part turned over: plies reversed, base plies
+    anywhere below) are one physical part: success, the three strains and
+    the error record agree to the bit.  The driver reads only the plies of
+    the sublaminate."""
+    rng = np.random.default_rng(977)
+    for _ in range(8):
+        pe, angles, thick, k, delam, rel = random_part(rng)
+        n = len(angles)
+        got = driver_record(pe, angles, thick, (1, k), delam, rel)
+        # turned over: the whole laminate reversed ...
+        over = driver_record(pe[:, ::-1], angles[::-1], thick[::-1], (n - k + 1, n), delam, rel)
+        assert got[0] == over[0] and got[2] == over[2]
+        np.testing.assert_array_equal(got[1], over[1])
+        # ... or the sublaminate turned over on top of another base
+        base = int(rng.integers(1, 4))
+        other = driver_record(np.concatenate([np.tile(CFRP[:, None], (1, base)), pe[:, k - 1::-1]], axis=1),
+                              np.concatenate([np.zeros(base), angles[k - 1::-1]]),
+                              np.concatenate([np.full(base, 0.3), thick[k - 1::-1]]), (base + 1, base + k), delam,
+                              rel)
+        assert got[0] == other[0] and got[2] == other[2]
+        np.testing.assert_array_equal(got[1], other[1])

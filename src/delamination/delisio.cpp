@@ -350,6 +350,7 @@ void EnergySublaminat(const double* abd_in, const double* dof_in, double a_el, d
   }
   nsub = std::max(nb, f1);
   const double area = 4.0 * a * b;
+  const double flat = LinearElasticEnergy(dof_in, abd_in, area, 6);
   if (f1 <= nb) {
     bstatus = true;
     const double d = dof_in[0] - epsbuck[0];
@@ -357,9 +358,14 @@ void EnergySublaminat(const double* abd_in, const double* dof_in, double a_el, d
     // Work of the mean sublaminate force over the strain beyond buckling.
     const double x = nb + r * a11 * d / 2.0;
     energy = LinearElasticEnergy(epsbuck, abd_in, area, 6) + area * d * x;
+    // Buckling never stores more than the flat sublaminate at the same
+    // strain: the buckled expression scales every strain to the buckling
+    // state but carries only the axial force beyond it, which overshoots
+    // where the other resultants do negative work.  The force stays shed.
+    if (flat < energy) energy = flat;
   } else {
     bstatus = false;
-    energy = LinearElasticEnergy(dof_in, abd_in, area, 6);
+    energy = flat;
   }
 }
 

@@ -47,7 +47,8 @@ double EquivDisp(const double* abd, double a, double b, double width, const doub
                  double nleft, double nright, double l, double r);
 
 // Energy of one sublaminate over the delaminated area 4 a_el b_el, its axial
-// line force and whether it buckled.  Only forces(1) is read.
+// line force and whether it buckled.  Only forces(1) is read.  A buckled
+// sublaminate stores at most the energy of the flat one at the same strain.
 void EnergySublaminat(const double* abd_in, const double* dof_in, double a_el, double b_el, const double* forces,
                       double& energy, double& nsub, bool& bstatus, const double* buckfactor_in = nullptr,
                       const double* r_in = nullptr);

@@ -231,6 +231,27 @@ void DelaminationGrowthAnalysis(const double* limstrain, const double* relstrain
   const double* pe = plyelastic + 9 * static_cast<index_t>(first - 1);
   const double* po = plyorientation + (first - 1);
   const double* pt = plythickness + (first - 1);
+  // The model holds the base laminate below the sublaminate (the contact
+  // resists w < 0).  A sublaminate at the bottom face has the base above
+  // it: it is taken turned over, its plies from the delamination down, so
+  // that the base lies below as for every other stack.  Turning over
+  // changes the sign of its coupling and nothing the driver returns.
+  std::vector<double> flipped_elastic, flipped_orientation, flipped_thickness;
+  if (first == 1 && last < nplies) {
+    const auto n = static_cast<std::size_t>(ns);
+    flipped_elastic.resize(9 * n);
+    flipped_orientation.resize(n);
+    flipped_thickness.resize(n);
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::size_t from = n - 1 - k;
+      for (std::size_t j = 0; j < 9; ++j) flipped_elastic[9 * k + j] = pe[9 * from + j];
+      flipped_orientation[k] = po[from];
+      flipped_thickness[k] = pt[from];
+    }
+    pe = flipped_elastic.data();
+    po = flipped_orientation.data();
+    pt = flipped_thickness.data();
+  }
   // The energy model works in the frame of the ellipse: the plies turned by
   // its angle, as the linear buckling below turns them.
   std::vector<double> turned(po, po + ns);

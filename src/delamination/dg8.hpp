@@ -48,7 +48,8 @@ void GetKdfKf8(const double* vec, double a, double b, double kmd, int nk, double
 void GetFdF8(const double* vec, const double* eps, double g0, double epsbucklin, double a, double b, double kmd,
              const double* abd, int nk, bool w, double* fp, double* dfp);
 
-// Contact energy and area in contact.
+// Contact energy and area in contact, the base laminate below the
+// sublaminate (w < 0 is into it).
 double GetContactEnergy8(const double* vec, double a, double b, double kmd, int nk);
 double GetAreaOfOverlap8(const double* vec, double a, double b, int nk);
 
@@ -73,7 +74,9 @@ void GetEnergyReleaseRate8(const double* vec, double a, double b, double kmd, do
 // limstrain(1) .. limstrain(2) times relstrain(3); the energy model sees
 // the plies turned into the frame of the ellipse.  success: 1, or -1, -2,
 // -3 on failure; strains(3) = relstrain(1) times (linear buckling strain,
-// strain at postbuckling detection, strain at first growth).
+// strain at postbuckling detection, strain at first growth).  A
+// sublaminate at the bottom face is taken turned over, so that its base
+// lies below it as the contact model has it.
 void DelaminationGrowthAnalysis(const double* limstrain, const double* relstrain, const double* plyelastic,
                                 const double* plyorientation, const double* plythickness,
                                 const double* delamination, const int* sublamstack, double kmd, double gamma,
