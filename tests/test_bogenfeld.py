@@ -449,10 +449,10 @@ def test_card_ply_of_a_one_value_list_gives_the_inline_ply(layer, section, ntens
     state0[1:, 32] = 3 - layer % 3     # the block takes the first point's ply
     md.peprops = fortran(cards)
     try:
-        card = card_job(np.array([1.0]), increments, state0)
+        card = card_job(np.array([1.0]), increments, state0, ntens)
     finally:
         md.peprops = None
-    inline = card_job(ply, increments, state0)
+    inline = card_job(ply, increments, state0, ntens)
     for (s1, st1, ei1, ee1, de1), (s2, st2, ei2, ee2, de2) in zip(card, inline):
         for a, b in ((s1, s2), (st1, st2), (ei1, ei2), (ee1, ee2), (de1, de2)):
             np.testing.assert_array_equal(a, b)

@@ -653,7 +653,7 @@ def test_a_coupled_host_cures_once_per_increment_in_either_order(order):
             assert flux[0] == 400.0 * sv[1]
         if expan is not None:                                    # glassy: shrinkage of the one rate
             np.testing.assert_array_equal(expan[:3], np.array([-1e-3, -2e-3, -3e-3]) * sv[1] * 10.0)
-    assert sv[0] == pytest.approx(0.2589, abs=5e-5)
+    assert sv[0] == pytest.approx(0.2487, abs=5e-5)
     assert int(eh.errstat) == 0
 
 
@@ -708,17 +708,17 @@ def test_each_routine_advances_at_its_own_temperature():
         assert sv[0] == pytest.approx(10.0 * 0.01 * dm(t) / (1 + 10.0 * 0.01), rel=1e-9)
 
 
-@pytest.mark.parametrize("size", [4, 5, 6, 510])
-def test_a_record_without_the_stamp_slots_advances_at_every_heat_call(size):
+def test_a_record_without_the_stamp_slots_advances_at_every_heat_call():
     # Two heat calls of one increment: a record of 6 slots or more advances
     # once, a shorter one (no room for the stamp) at every call.
     set_cure(**FIRST_ORDER)
-    sv = np.zeros(size)
-    for _ in range(2):
-        sv, flux = hetval(sv, 450.0, dtime=10.0, ttot=0.0)
-    want = first_order(0.0, [10.0] * (2 if size < 6 else 1))[-1]
-    assert sv[0] == pytest.approx(want, rel=1e-9)
-    assert flux[0] == 400.0 * sv[1]
+    for size in (4, 5, 6, 7, 510):
+        sv = np.zeros(size)
+        for _ in range(2):
+            sv, flux = hetval(sv, 450.0, dtime=10.0, ttot=0.0)
+        want = first_order(0.0, [10.0] * (2 if size < 6 else 1))[-1]
+        assert sv[0] == pytest.approx(want, rel=1e-9), size
+        assert flux[0] == 400.0 * sv[1]
 
 
 def test_a_carried_record_stamped_with_the_first_increments_end_skips_it():

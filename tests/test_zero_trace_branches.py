@@ -115,10 +115,10 @@ def isotropic(e, nu, g):
     return d
 
 
-def plastic(stran, dstran, props=PLASTIC):
+def plastic(stran, dstran, props=PLASTIC, with_eq=False):
     eq = np.array(0.0)
     s, d = el.getstressfromplastitcity(eq, F(stran), F(dstran), F(props), 3, len(props), 300.0)
-    return s, d
+    return (s, d, float(eq)) if with_eq else (s, d)
 
 
 @pytest.mark.parametrize("split", ["increment", "total", "halves"])
@@ -132,8 +132,8 @@ def test_isochoric_strain_takes_the_tension_constants_however_rounded(split, cap
     for e in states:
         stran, dstran = {"increment": (np.zeros(6), e), "total": (e, np.zeros(6)),
                          "halves": (0.5 * e, 0.5 * e)}[split]
-        s, d = plastic(stran, dstran)
-        np.testing.assert_allclose(s, d_t @ (e * shear), rtol=1e-13, atol=1e-13)
+        s, d = plastic(stran, dstran)            # from Python the start stress is 0
+        np.testing.assert_allclose(s, d_t @ (dstran * shear), rtol=1e-13, atol=1e-13)
         np.testing.assert_array_equal(d, d_t)
     assert plastic(np.zeros(6), base)[0][0] == pytest.approx(4.4444, abs=5e-5)
     # beyond the rounding of its terms a negative trace takes Ec, nuc
@@ -145,15 +145,20 @@ def test_isochoric_strain_takes_the_tension_constants_however_rounded(split, cap
 
 def test_isochoric_strain_beyond_the_surface_returns_from_the_tension_set(capfd):
     # A pure shear strain that yields: the return runs from the tension
-    # constants' predictor, whichever way the trace was rounded.
-    base = voigt(turned(shear_about("z", 0.02), "z", 45.0), 2.0)
-    ref, dref = plastic(np.zeros(6), np.array([0, 0, 0, 0, 0, 0.04]))
-    for e in (base, moved(base, 1e-15, 1), moved(base, -1e-15, 0), moved(base, 2e-16, 0)):
-        s, d = plastic(np.zeros(6), e)
-        np.testing.assert_allclose(d, dref, rtol=1e-10)
+    # constants' predictor, whichever way the trace was rounded; the
+    # plastic strain, D^-1 of the stress returned, shows the constants.
+    # (D is not isotropic here, so the reference is the same state written
+    # with an exact zero trace, not a turned one)
+    base = np.array([0.02, -0.02, 0, 0, 0, 0])
+    ref, _, eq_ref = plastic(np.zeros(6), base, with_eq=True)
+    q_ref = np.sqrt(3.0) * ref[0]
+    for e in (moved(base, 1e-15, 1), moved(base, -1e-15, 0), moved(base, 2e-16, 1), moved(base, -3e-16, 1)):
+        s, d, eq = plastic(np.zeros(6), e, with_eq=True)
+        assert eq == pytest.approx(eq_ref, rel=1e-10)
         q = np.sqrt(0.5 * ((s[0] - s[1]) ** 2 + (s[1] - s[2]) ** 2 + (s[2] - s[0]) ** 2) + 3 * (s[3:] ** 2).sum())
-        q_ref = np.sqrt(3 * ref[5] ** 2)
         assert q == pytest.approx(q_ref, rel=1e-10)
+    # a trace beyond the rounding returns from the compression constants
+    assert plastic(np.zeros(6), moved(base, 1e-12, 1), with_eq=True)[2] != pytest.approx(eq_ref, rel=1e-3)
     capfd.readouterr()
 
 
