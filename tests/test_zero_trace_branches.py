@@ -41,21 +41,13 @@ def moved(v, rel, k):
     return w
 
 
-def plane_pair(a, b, c):
-    """Tensor with a in (b, c) and -a in (c, b) of the diagonal: a pure
-    shear written on its principal axes."""
-    t = np.zeros((3, 3))
-    t[b, b], t[c, c] = a, -a
-    return t
-
-
-# States of zero trace as a host hands them: a pure shear in ply frames
-# turned about each axis, and written on its principal axes with a
-# component moved by rounding.
+# Ply frames a host turns a state into: the angles where the sum of the
+# turned normal components rounds to either sign, and random ones.
 ANGLES = [0.0, 30.0, 45.0, 60.0, *RNG.uniform(0.0, 180.0, 4)]
 
 
 def zero_trace_states(t0, shear):
+    """The tensors t0[axis] turned about their axis by every angle."""
     states = []
     for axis in "xyz":
         for a in ANGLES:
