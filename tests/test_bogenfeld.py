@@ -390,8 +390,7 @@ def test_short_property_lists_run_linear_elastic():
         for p in (ply9, pack_cyclic(c), np.array([1.0])):
             state = fresh_state()
             if len(p) == 1:
-                # layer 2, section 1 (they share the slots of the total strain)
-                state[0, 20], state[0, 21] = 2.0, 1.0
+                state[0, 32], state[0, 33] = 2.0, 1.0   # layer 2, section 1
             so = np.array([[5000.0, 500.0, 0.0, 300.0, 0.0, 0.0]])  # far beyond every strength
             s, stn, *_ = call(p, strain, so, state)
             assert eh.errstat == 0
@@ -399,6 +398,7 @@ def test_short_property_lists_run_linear_elastic():
             np.testing.assert_allclose(s, (total * [1, 1, 1, 2, 2, 2]) @ c.T, rtol=1e-9)
             np.testing.assert_allclose(stn[:, 20:26], total, rtol=1e-15)
             assert not stn[0, :18].any() and stn[0, 18] == 1.0 and not stn[0, 44:].any()
+            np.testing.assert_array_equal(stn[0, 32:34], state[0, 32:34])
     finally:
         md.peprops = None
     # shells: the packed stiffness is reduced to plane stress like the ply vector
@@ -409,10 +409,80 @@ def test_short_property_lists_run_linear_elastic():
         np.testing.assert_allclose(s, (de * [1, 1, 1, 2]) @ c4.T, rtol=1e-9, atol=1e-9)
         np.testing.assert_allclose(de[0, 2], -0.3 / E1 * s[0, 0] - 0.45 / E2 * s[0, 1], rtol=1e-9)
     state = fresh_state()
-    state[0, 20], state[0, 21] = 1.0, 1.0
+    state[0, 32], state[0, 33] = 1.0, 1.0
     s, stn, *_ = call(np.array([1.0]), strain, np.zeros((1, 6)), state)
     assert eh.errstat == -2 and not s.any()
     eh.rsxerr(True)
+
+
+CARD_PLY = np.array([135e3, 9e3, 9e3, 0.3, 0.3, 0.45, 5e3, 5e3, 3e3])   # E1 E2 E3 nu12 nu13 nu23 G12 G13 G23
+
+
+def card_job(p, increments, state0, ntens=6):
+    """A host's run: the first call at total time 0, then one call per
+    increment, stress, state and energies carried; returns the histories."""
+    nb = state0.shape[0]
+    so, state, e_old, out = np.zeros((nb, ntens)), state0.copy(), np.zeros(nb), []
+    for i, de in enumerate(increments):
+        s, state, e_old, e_in, de_out = call(p, de.copy(), so, state, totaltime=i * 1e-6, enerold=e_old)
+        assert int(eh.errstat) == 0, eh.errstring.tobytes().decode().strip()
+        out.append((s.copy(), state.copy(), e_old.copy(), e_in.copy(), de_out.copy()))
+        so = s
+    return out
+
+
+@pytest.mark.parametrize("layer, section", [(1, 1), (2, 1), (1, 2), (3, 2)])
+@pytest.mark.parametrize("ntens", [6, 4])
+def test_card_ply_of_a_one_value_list_gives_the_inline_ply(layer, section, ntens):
+    # The ids of the card ply sit in state 33 and 34 of the first point; the
+    # strain slots hold strain alone, so the run is the 9-value list's run.
+    cards = np.zeros((9, 3, 2))
+    for lay in range(3):
+        for sec in range(2):
+            cards[:, lay, sec] = CARD_PLY * (1.0 + 0.1 * lay + 0.03 * sec)
+    ply = cards[:, layer - 1, section - 1]
+    rng = np.random.default_rng(10 * layer + section + ntens)
+    nb = 3
+    increments = [rng.uniform(-1e-4, 1e-4, (nb, ntens)) for _ in range(5)]
+    state0 = fresh_state(nb)
+    state0[:, 32], state0[:, 33] = layer, section
+    state0[1:, 32] = 3 - layer % 3     # the block takes the first point's ply
+    md.peprops = fortran(cards)
+    try:
+        card = card_job(np.array([1.0]), increments, state0, ntens)
+    finally:
+        md.peprops = None
+    inline = card_job(ply, increments, state0, ntens)
+    for (s1, st1, ei1, ee1, de1), (s2, st2, ei2, ee2, de2) in zip(card, inline):
+        for a, b in ((s1, s2), (st1, st2), (ei1, ei2), (ee1, ee2), (de1, de2)):
+            np.testing.assert_array_equal(a, b)
+        np.testing.assert_array_equal(st1[:, 32:34], state0[:, 32:34])
+    # the strain slots hold the strain of the calls after the first
+    strain = sum(de for _, _, _, _, de in inline[1:])
+    np.testing.assert_allclose(inline[-1][1][:, 20:20 + ntens], strain, rtol=1e-13, atol=1e-19)
+
+
+def test_card_ply_loaded_in_fibre_direction_gives_modulus_times_strain():
+    # Two increments of 1e-3 along the fibres of a card ply (layer 1,
+    # section 1): the second call adds its increment to the zero strain of
+    # the state (the first, at total time 0, stores none), so sigma11 =
+    # C11 x 1e-3 with the closed-form C11 of the orthotropic ply.
+    e1, e2, e3, n12, n13, n23 = CARD_PLY[:6]
+    n21, n31, n32 = n12 * e2 / e1, n13 * e3 / e1, n23 * e3 / e2
+    delta = (1 - n12 * n21 - n23 * n32 - n13 * n31 - 2 * n21 * n32 * n13) / (e1 * e2 * e3)
+    c11 = (1 - n23 * n32) / (e2 * e3 * delta)
+    state0 = fresh_state()
+    state0[0, 32:34] = 1.0
+    de = np.array([[1e-3, 0, 0, 0, 0, 0]])
+    md.peprops = fortran(CARD_PLY[:, None, None])
+    try:
+        run = card_job(np.array([1.0]), [de, de], state0)
+    finally:
+        md.peprops = None
+    s, state = run[-1][0], run[-1][1]
+    assert s[0, 0] == pytest.approx(c11 * 1e-3, rel=1e-13)
+    assert 138.0 < s[0, 0] < 138.1
+    np.testing.assert_array_equal(state[0, 20:26], de[0])
 
 
 # ---------------------------------------------------------------------------

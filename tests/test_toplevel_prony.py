@@ -50,12 +50,20 @@ def set_cure(gel=0.5, heat=400.0, cte=(1e-6, 2e-5, 2e-5, 3e-6, 6e-5, 6e-5), beta
     return cu
 
 
-def hetval(svar, temp, dtime=1.0, name="RESIN", ttot=1.0):
+def next_start(svar):
+    """Total time at the start of a host's next increment: the end of the
+    record's last cure advance, 1.0 for a record that has not advanced."""
+    return svar[4] if len(svar) > 5 and svar[5] == 1.0 else 1.0
+
+
+def hetval(svar, temp, dtime=1.0, name="RESIN", ttot=None):
+    ttot = next_start(svar) if ttot is None else ttot
     return top.hetval_prony(name, np.array([temp, temp]), np.array([ttot, ttot]), dtime, svar, np.zeros(1),
                             np.zeros(1))
 
 
-def uexpan(svar, temp, dtemp, dtime=1.0, ttot=1.0, name="RESIN"):
+def uexpan(svar, temp, dtemp, dtime=1.0, ttot=None, name="RESIN"):
+    ttot = next_start(svar) if ttot is None else ttot
     return top.uexpan_prony(np.array([temp, dtemp]), np.array([ttot, ttot]), dtime, np.zeros(1), np.zeros(1), svar,
                             name, 1)
 
@@ -597,3 +605,129 @@ def test_cure_cycle_on_one_shared_record_with_the_card_lists(tmp_path):
     np.testing.assert_allclose(sv[502:505] + sv[505:508], total_exp, rtol=1e-10, atol=1e-15)
     assert np.all(np.isfinite(stress)) and np.all(np.isfinite(sv))
     assert int(eh.errstat) == 0
+
+
+# ------------------------------------------------ both cure routines, one record
+
+FIRST_ORDER = dict(rate=(0.01, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 1e4), b=(0.0, -50.0), tg=(200.0, 250.0, 0.5))
+DEGMAX = 1.0 / (1.0 + np.exp(-50.0))
+
+
+def first_order(alpha, dts, k=0.01):
+    """The implicit Euler recurrence of first-order kinetics, written apart."""
+    out = []
+    for dt in dts:
+        alpha = (alpha + dt * k * DEGMAX) / (1 + dt * k)
+        out.append(alpha)
+    return np.array(out)
+
+
+def host_increment(sv, order, start, dtime, temp, dtemp=0.0):
+    """One increment of a coupled temperature-displacement host at one point:
+    the cure routines of `order` ("h" heat, "e" expansion) on the point's one
+    record.  Returns the record, the heat flux and the expansion."""
+    flux, expan = None, None
+    for r in order:
+        if r == "h":
+            sv, flux = hetval(sv, temp, dtime=dtime, ttot=start)
+        else:
+            expan, _, sv = uexpan(sv, temp, dtemp, dtime=dtime, ttot=start)
+    return sv, flux, expan
+
+
+@pytest.mark.parametrize("order", ["h", "e", "he", "eh"])
+def test_a_coupled_host_cures_once_per_increment_in_either_order(order):
+    # Three increments of 10 s at 450 K starting at total times 0, 10, 20:
+    # the degree of cure of either routine alone, whichever comes first.
+    set_cure(**FIRST_ORDER, beta=(-1e-3, -2e-3, -3e-3, -4e-3, -5e-3, -6e-3))
+    sv = np.zeros(510)
+    want = first_order(0.0, [10.0] * 3)
+    for i, start in enumerate((0.0, 10.0, 20.0)):
+        sv, flux, expan = host_increment(sv, order, start, 10.0, 450.0)
+        assert sv[0] == pytest.approx(want[i], rel=1e-9)
+        rate = 0.01 * (DEGMAX - sv[0])
+        assert sv[1] == pytest.approx(rate, rel=1e-8)
+        assert sv[2] == pytest.approx(dibenedetto(sv[0], 200.0, 250.0, 0.5), rel=1e-14)
+        assert sv[4] == start + 10.0 and sv[5] == 1.0          # the stamp of the advance
+        if flux is not None:
+            assert flux[0] == 400.0 * sv[1]
+        if expan is not None:                                    # glassy: shrinkage of the one rate
+            np.testing.assert_array_equal(expan[:3], np.array([-1e-3, -2e-3, -3e-3]) * sv[1] * 10.0)
+    assert sv[0] == pytest.approx(0.2487, abs=5e-5)
+    assert int(eh.errstat) == 0
+
+
+def test_random_host_histories_cure_as_the_heat_routine_alone():
+    # Steps, increments of random size, either routine first or alone, and
+    # cutbacks (the host restores the record and repeats the increment
+    # shorter): the record of the coupled host is the heat routine's alone,
+    # to the bit, apart from what the expansion routine keeps of its own.
+    rng = np.random.default_rng(123)
+    set_cure(**FIRST_ORDER)
+    for _ in range(12):
+        both, alone = np.zeros(510), np.zeros(510)
+        total = 0.0
+        for step in range(rng.integers(1, 4)):
+            for _ in range(rng.integers(1, 6)):
+                dtime = float(rng.choice([0.1, 1.0, 7.5, 30.0]) * rng.uniform(0.5, 2.0))
+                temp = float(rng.uniform(380.0, 460.0))
+                order = str(rng.choice(["he", "eh", "h", "e", "hee", "ehh"]))
+                if rng.random() < 0.3:                          # tried, cut back
+                    host_increment(both.copy(), order, total, dtime, temp)
+                    dtime *= 0.25
+                both, _, _ = host_increment(both, order, total, dtime, temp)
+                alone, _ = hetval(alone, temp, dtime=dtime, ttot=total)
+                np.testing.assert_array_equal(both[:6], alone[:6])
+                total += dtime
+    assert int(eh.errstat) == 0
+
+
+@pytest.mark.parametrize("order, kept", [("h", True), ("he", True), ("eh", False), ("e", False)])
+def test_a_start_cure_is_wiped_only_by_the_expansion_routines_first_advance(order, kept):
+    # A host that starts the record at a degree of 0.1: the expansion routine
+    # starts the cure from 0 when its call at total time 0 is the job's first
+    # advance; a heat routine that advanced first is not undone.
+    set_cure(**FIRST_ORDER)
+    sv = np.zeros(510)
+    sv[0] = 0.1
+    sv, _, _ = host_increment(sv, order, 0.0, 10.0, 450.0)
+    assert sv[0] == pytest.approx(first_order(0.1 if kept else 0.0, [10.0])[0], rel=1e-9)
+    # later increments restart nothing
+    sv, _, _ = host_increment(sv, "eh", 10.0, 10.0, 450.0)
+    assert sv[0] == pytest.approx(first_order(0.1 if kept else 0.0, [10.0, 10.0])[1], rel=1e-9)
+
+
+def test_each_routine_advances_at_its_own_temperature():
+    # The heat routine cures at temp(1), the expansion routine at
+    # temp(1) + temp(2): the first of the increment sets the degree.
+    set_cure(**{**FIRST_ORDER, "b": (0.05, 8.0)})
+    dm = lambda t: 1.0 / (1.0 + np.exp(8.0 - 0.05 * (t - K0)))
+    for order, t in (("he", 420.0), ("eh", 430.0)):
+        sv, _, _ = host_increment(np.zeros(510), order, 5.0, 10.0, 420.0, dtemp=10.0)
+        assert sv[3] == pytest.approx(dm(t), rel=1e-14)
+        assert sv[0] == pytest.approx(10.0 * 0.01 * dm(t) / (1 + 10.0 * 0.01), rel=1e-9)
+
+
+def test_a_record_without_the_stamp_slots_advances_at_every_heat_call():
+    # Two heat calls of one increment: a record of 6 slots or more advances
+    # once, a shorter one (no room for the stamp) at every call.
+    set_cure(**FIRST_ORDER)
+    for size in (4, 5, 6, 7, 510):
+        sv = np.zeros(size)
+        for _ in range(2):
+            sv, flux = hetval(sv, 450.0, dtime=10.0, ttot=0.0)
+        want = first_order(0.0, [10.0] * (2 if size < 6 else 1))[-1]
+        assert sv[0] == pytest.approx(want, rel=1e-9), size
+        assert flux[0] == 400.0 * sv[1]
+
+
+def test_a_carried_record_stamped_with_the_first_increments_end_skips_it():
+    # A record carried in from another job whose slot 5 equals the end of
+    # the first increment reads as advanced over it.
+    set_cure(**FIRST_ORDER)
+    sv = np.zeros(510)
+    sv[0], sv[1], sv[4], sv[5] = 0.3, 0.002, 10.0, 1.0
+    sv, flux, expan = host_increment(sv, "eh", 0.0, 10.0, 450.0)
+    assert sv[0] == 0.3 and flux[0] == 400.0 * 0.002
+    sv, _, _ = host_increment(sv, "eh", 10.0, 10.0, 450.0)
+    assert sv[0] == pytest.approx(first_order(0.3, [10.0])[0], rel=1e-9)

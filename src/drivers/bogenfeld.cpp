@@ -38,6 +38,8 @@ constexpr int kStatus = 19;         // 19    1 active, 0 deleted (the host's del
 constexpr int kFcEffort = 20;       // 20    largest fibre-compression effort
 constexpr int kStrain = 21;         // 21-26 total strain (tensor shear)
 constexpr int kStrainIn = 27;       // 27-32 inelastic strain (read, kept)
+constexpr int kPlyLayer = 33;       // 33    one-value property list: layer id of the card ply (first point)
+constexpr int kPlySection = 34;     // 34    one-value property list: section id of the card ply (first point)
 constexpr int kFtOnsetStress = 45;  // 45    fibre-tension onset stress
 constexpr int kFcOnsetStress = 46;  // 46    fibre-compression onset stress
 constexpr int kCrackState = 47;     // 47    1 open, -1 closed, 0 no crack yet
@@ -154,7 +156,8 @@ bool read_material(Material& m, const double* props, int nprops, const double* s
   double c6[36] = {};  // cyclic 6 x 6 from a packed list
   if (nprops == 1) {
     using materialdata::peprops;
-    const double l = stateold[0 + nb * 20], s = stateold[0 + nb * 21];
+    // The ids sit in slots the material leaves alone, apart from the strain.
+    const double l = stateold[0 + nb * (kPlyLayer - 1)], s = stateold[0 + nb * (kPlySection - 1)];
     const bool ok = peprops.allocated() && peprops.extent(1) >= 9 && l >= 1.0 && s >= 1.0 &&
                     l < peprops.extent(2) + 1.0 && s < peprops.extent(3) + 1.0;
     if (!ok) {

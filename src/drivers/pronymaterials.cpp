@@ -100,9 +100,25 @@ double cure_update(const CureColumn& col, double* sv, double t, double dtime) {
   return r;
 }
 
+// The cure advances once per increment and point, whichever of the heat and
+// the expansion routine the host calls first: slot 5 holds the end of the
+// increment of the last advance (time(2) + dtime), slot 6 is 1 once the point
+// has advanced.  Both routines receive the same time and increment, so the
+// end is compared to the bit; the flag keeps a fresh record (slot 5 = 0) from
+// matching an increment that ends at total time 0.
+constexpr int kStampEnd = 5;
+constexpr int kStampSet = 6;
+
+bool advanced_over(const double* sv, double end) { return sv[kStampSet] == 1.0 && sv[kStampEnd] == end; }
+
+void stamp(double* sv, double end) {
+  sv[kStampEnd] = end;
+  sv[kStampSet] = 1.0;
+}
+
 }  // namespace
 
-void hetval_prony(std::string_view cmname, const double* temp, const double* /*time*/, double dtime, View<double, 1> svar,
+void hetval_prony(std::string_view cmname, const double* temp, const double* time, double dtime, View<double, 1> svar,
                   double* flux, V1 /*predef*/, V1 /*dpred*/) {
   if (svar.size() < 4) {
     report(-2, "hetval_prony: the cure record needs at least four state variables.");
@@ -111,7 +127,16 @@ void hetval_prony(std::string_view cmname, const double* temp, const double* /*t
   CureColumn col;
   if (!cure_column(cmname, col)) return;
   double* sv = svar.data() - 1;
-  const double r = cure_update(col, sv, temp[0], dtime);
+  // A record without the stamp slots advances at every call.
+  const bool stamped = svar.size() >= kStampSet;
+  const double end = time[1] + dtime;
+  double r;
+  if (stamped && advanced_over(sv, end)) {
+    r = sv[2];  // the expansion routine advanced this increment
+  } else {
+    r = cure_update(col, sv, temp[0], dtime);
+    if (stamped) stamp(sv, end);
+  }
   flux[0] = col.at(2, 1) * r;
 }
 
@@ -125,8 +150,16 @@ void uexpan_prony(double* expan, double* dexpandt, const double* temp, const dou
   CureColumn col;
   if (!cure_column(cmname, col)) return;
   double* sv = svar - 1;
-  if (time[1] == 0.0) sv[1] = sv[2] = sv[3] = 0.0;
-  const double r = cure_update(col, sv, temp[0] + temp[1], dtime);
+  const double end = time[1] + dtime;
+  double r;
+  if (advanced_over(sv, end)) {
+    r = sv[2];  // the heat routine advanced this increment
+  } else {
+    // The job's first advance starts the record from no cure.
+    if (time[1] == 0.0) sv[1] = sv[2] = sv[3] = 0.0;
+    r = cure_update(col, sv, temp[0] + temp[1], dtime);
+    stamp(sv, end);
+  }
   const double gel = col.at(1, 1);
   double cte[3], beta[3];
   for (int i = 0; i < 3; ++i) {

@@ -7,6 +7,7 @@
 #include "core/fortio.hpp"
 #include "core/stop.hpp"
 #include "math/linalg.hpp"
+#include "mechanics/cancellation.hpp"
 #include "mechanics/elasticity.hpp"
 
 namespace taviro::elasticity {
@@ -164,7 +165,11 @@ void GetStressFromPlastitcity(double* stress, double& neweqplasticstrain, double
   Trace trace;
   trace.line("START PLASTICITY CALCULATION");
   const double g = props[2], a0 = props[5], a1 = props[6], alpha = props[7];
-  const double tr = stran[0] + dstran[0] + stran[1] + dstran[1] + stran[2] + dstran[2];
+  // A trace within the rounding of its terms counts as 0 (the tension set),
+  // so an isochoric strain takes one set however it was rounded.
+  const double terms[6] = {stran[0], dstran[0], stran[1], dstran[1], stran[2], dstran[2]};
+  const double tr = mechanics::CancelledToZero(stran[0] + dstran[0] + stran[1] + dstran[1] + stran[2] + dstran[2],
+                                               mechanics::LargestMagnitude(terms, 6));
   const double e = tr >= 0.0 ? props[0] : props[1];
   const double nu = tr >= 0.0 ? props[3] : props[4];
   trace.line("E", e);
@@ -253,7 +258,9 @@ void GetStressFromDevVolDecomposition(double* stress, const double* strain, cons
   }
   const double e11 = strain[0], e22 = strain[1], e33 = strain[2];
   const double e12 = strain[3] / 2.0, e13 = strain[4] / 2.0, e23 = strain[5] / 2.0;
-  const double tr = e11 + e22 + e33;
+  // A trace within the rounding of its terms counts as 0 (the tension set).
+  const double terms[3] = {e11, e22, e33};
+  const double tr = mechanics::CancelledToZero(e11 + e22 + e33, mechanics::LargestMagnitude(terms, 3));
   const double d11 = e11 - tr / 3.0, d22 = e22 - tr / 3.0, d33 = e33 - tr / 3.0;
   const double v = std::sqrt(e11 * e11 + e22 * e22 + e33 * e33);
   const double w = std::sqrt(d11 * d11 + d22 * d22 + d33 * d33);

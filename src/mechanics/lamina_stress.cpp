@@ -11,6 +11,7 @@
 #include "math/arith.hpp"
 #include "math/linalg.hpp"
 #include "math/rotation.hpp"
+#include "mechanics/cancellation.hpp"
 
 namespace taviro::lamina {
 
@@ -377,7 +378,10 @@ double GetMisesStress(const double* stress, int nstress) {
 }
 
 void GetStassiStress(const double* stress, double xt, double xc, double& eq_stress) {
-  const double i1 = stress[0] + stress[1] + stress[2];
+  // A first invariant within the rounding of its terms counts as 0 (the
+  // tension form), so pure shear takes one form in every frame.
+  const double i1 =
+      mechanics::CancelledToZero(stress[0] + stress[1] + stress[2], mechanics::LargestMagnitude(stress, 3));
   const double vm = mises_of(stress, 6);
   const double k = xc / xt;
   const double km1 = k - 1.0;

@@ -9,6 +9,7 @@
 #include "core/stringhandling.hpp"
 #include "math/lapack.hpp"
 #include "math/polynomial.hpp"
+#include "mechanics/cancellation.hpp"
 
 namespace taviro::resin {
 
@@ -308,7 +309,9 @@ void EquivalentStrain(const double* strain, double& eqstrain, int /*ndi*/, int n
     trace = strain[0] + strain[1] + strain[2];
   }
   const double mag = std::sqrt(sq);
-  eqstrain = trace < 0.0 ? -mag : mag;
+  // A trace within the rounding of its terms counts as 0: positive.
+  const double largest = mechanics::LargestMagnitude(strain, ntens == 3 ? 2 : 3);
+  eqstrain = mechanics::CancelledToZero(trace, largest) < 0.0 ? -mag : mag;
 }
 
 }  // namespace taviro::resin
