@@ -1080,20 +1080,140 @@ def test_fatigue_tag_without_step_switch_runs_the_cycle_path_with_stepflag_0():
     assert sv[19] == 3.0
 
 
-def test_global_cycle_jump_with_dnf():
-    sd.cycleprops = F(cycle_column(algo=4, maxcycle=1e9)[:, None])
+@pytest.mark.parametrize("t1, dt, counted, stored", [
+    (3.5, 0.1, 0, True),      # in the window (3, 4], no multiple reached
+    (3.5, 0.6, 1, True),      # the jump, then the cycle at 4 with the new jump
+    (3.5, 2.6, 3, True),
+    (0.5, 0.6, 1, False),     # a step time of at most one period: the jump is not stored
+])
+def test_global_cycle_jump_with_dnf(t1, dt, counted, stored):
+    """Algorithm 4 takes the jump `shokriehdata.dnf` (the step card's row 9
+    does not act), before the cycles the increment completes: they take the
+    new jump where it is stored, the record's where it is not."""
+    sd.cycleprops = F(cycle_column(algo=4, njzul=5.0, maxcycle=1e9)[:, None])
     sd.dnf = 41.6
-    sv0 = cycle_state(4.0, n=7.0, njimp=3.0, key=3.0)
-    sv0[20] = 1.0
-    # r = 3.5 lies in [3, 4]; 3.5 is not a completed cycle
-    sv = umat(np.zeros(6), np.zeros(6), statev=sv0, kinc=5, time=(3.5, 3.5))[1]
-    assert sv[19] == 4.0 and sv[20] == 2.0
-    njimp, n = fat.cyclecount(7.0, 1e9, 3.5, 10.0, 1.0, 10.0, 1e6, 41.6, 10, 0, 1, 1, 4, 1)
-    assert (sv[8], sv[0]) == (njimp, n) == (42.0, 49.0)
+    counter = math.floor(t1) + 1.0
+    sv0 = cycle_state(counter, n=7.0, njimp=3.0, key=counter - 1.0)
+    sv0[20] = counter - 3.0
+    sv = umat(np.zeros(6), np.zeros(6), statev=sv0, kinc=5, time=(t1, t1), dtime=dt)[1]
+    assert sv[19] == counter + counted and sv[20] == counter - 2.0
+    njimp, n = fat.cyclecount(7.0, 1e9, t1, 10.0, 1.0, 10.0, 1e6, 41.6, 10, 0, 1, 1, 4, 1)
+    assert (njimp, n) == (42.0, 49.0)
+    assert (sv[8], sv[0]) == ((42.0, 49.0) if stored else (3.0, 7.0))
+    *_, aw, ew = rs.getresinproperties(ISO, TEMP, 0)
+    nf, life = np.array(0.0), np.array(0.0)
+    for _ in range(counted):   # the call's stress is 0: smallest 0
+        fat.getfatiguelife(0.0, 0.5, aw, ew, 0.0, 42.0 if stored else 3.0, nf, life, 0)
+    assert sv[5] == float(life) and (sv[5] > 0.0) == (counted > 0)
     # once slot 21 has caught up with slot 20 the window gives no further jump
-    sv0[20] = 4.0
-    sv = umat(np.zeros(6), np.zeros(6), statev=sv0, kinc=5, time=(3.5, 3.5))[1]
-    assert sv[20] == 4.0 and sv[0] == 7.0
+    sv0[20] = counter
+    sv = umat(np.zeros(6), np.zeros(6), statev=sv0, kinc=5, time=(t1, t1), dtime=dt)[1]
+    assert sv[20] == counter and sv[0] == 7.0
+
+
+def test_algorithm_5_keeps_the_cycle_number_whatever_the_cycle_table_holds():
+    """The resin never reads the cycle numbers of `shokriehdata.cycles`
+    (where the job control puts the message file's): under algorithm 5 its
+    cycles keep the cycle number and the jump of the record."""
+    sd.cycleprops = F(cycle_column(algo=5, maxcycle=1e9)[:, None])
+    sd.cycles = F([[5000.0]])
+    sv0 = cycle_state(3.0, n=7.0, njimp=3.0, key=2.0)
+    sv = umat(np.zeros(6), np.zeros(6), statev=sv0, kinc=5, time=(2.0, 2.0), dtime=3.0)[1]
+    assert sv[19] == 6.0 and (sv[0], sv[8]) == (7.0, 3.0)
+    assert int(eh.errstat) == 0
+
+
+# Many cycles in one call.  A record at counter 3 whose last count took the
+# multiple at 2, cycle number 7 and jump 3, cycle extremes (0.1, 0.05); a
+# call from step time 2 over m periods with stress 0 (smallest 0).
+ALIKE = {   # cycle column, material name, jump of the later cycles, cycle number and jump after the call
+    "algorithm 1": (dict(algo=1, njmin=2.0), "RESIN", 2.0, lambda m: (7.0 + 2.0 * m, 2.0)),
+    "algorithm 4": (dict(algo=4), "RESIN", 3.0, lambda m: (7.0, 3.0)),
+    "algorithm 5": (dict(algo=5), "RESIN", 3.0, lambda m: (7.0, 3.0)),
+    "outside a fatigue step": (dict(fatigue=0.0, algo=2), "x" * 28 + "_FATIGUE", 1.0, lambda m: (1.0, 1.0)),
+    "outside, algorithm 4": (dict(fatigue=0.0, algo=4), "x" * 28 + "_FATIGUE", 3.0, lambda m: (7.0, 3.0)),
+}
+
+
+def many_cycles(case, m, hi=0.05, life=0.2):
+    column, name, _, _ = ALIKE[case]
+    sd.cycleprops = F(cycle_column(maxcycle=1e30, **column)[:, None])
+    sv0 = cycle_state(3.0, lo=0.1, hi=hi, life=life, n=7.0, njimp=3.0, key=2.0)
+    sv = umat(np.zeros(6), np.zeros(6), statev=sv0, kinc=5, time=(2.0, 2.0), dtime=float(m), name=name)[1]
+    assert int(eh.errstat) == 0
+    *_, aw, ew = rs.getresinproperties(ISO, TEMP, 0)
+    nf, one = np.array(0.0), np.array(0.0)
+    fat.getfatiguelife(0.0, hi, aw, ew, 0.0, 1.0, nf, one, 0)
+    return sv, float(nf)
+
+
+@pytest.mark.parametrize("m", [1001, 12345, 10 ** 6, 10 ** 8])
+@pytest.mark.parametrize("case", ALIKE)
+def test_many_alike_cycles_in_closed_form(case, m):
+    """Beyond 1000 cycles in one call the alike cycles are summed: the life
+    within 1e-12 of the exact sum of the same single-precision terms (the
+    first cycle's jump, then m - 1 times the later cycles'), the cycle
+    number as the per-cycle loop leaves it, the counter and the key of the
+    m multiples."""
+    sv, nf = many_cycles(case, m)
+    j1, j = float(np.float32(3.0)), float(np.float32(ALIKE[case][2]))
+    exact = min(Fr(1), Fr(0.2) + Fr(j1) / Fr(nf) + (m - 1) * Fr(j) / Fr(nf))
+    assert abs(Fr(sv[5]) - exact) <= Fr(1, 10 ** 12) * exact
+    assert sv[12] == nf and sv[19] == 3.0 + m and sv[13] == 2.0 + m
+    assert (sv[0], sv[8]) == ALIKE[case][3](m)
+    assert sv[7] == -HUGE and sv[18] == HUGE
+    if sv[5] < 1.0:
+        assert sv[11] == (1.0 - sv[5]) * nf and sv[17] == 0.0
+    else:
+        assert sv[11] == HUGE and sv[17] == 1.0
+
+
+@pytest.mark.parametrize("m", [1, 2, 999, 1000, 1001, 3000])
+@pytest.mark.parametrize("case", ["algorithm 1", "algorithm 4", "outside a fatigue step"])
+def test_up_to_a_thousand_cycles_are_worked_one_by_one(case, m):
+    """Up to 1000 cycles in one call the cycles are worked in turn: the life
+    that of `fatigue.getfatiguelife` called once per cycle, to the bit;
+    beyond, the closed form stays within the loop's rounding of it (half a
+    unit in the last place per cycle)."""
+    sv, nf = many_cycles(case, m, hi=0.3)
+    *_, aw, ew = rs.getresinproperties(ISO, TEMP, 0)
+    life, nfa = np.array(0.2), np.array(0.0)
+    for c in range(m):
+        fat.getfatiguelife(0.0, 0.3, aw, ew, 0.0, 3.0 if c == 0 else ALIKE[case][2], nfa, life, 0)
+    if m <= 1000:
+        assert sv[5] == float(life)
+    else:
+        assert abs(sv[5] - float(life)) <= m * np.spacing(float(life)) / 2
+    assert 0.2 < sv[5] < 1.0 and (sv[0], sv[8]) == ALIKE[case][3](m)
+
+
+@pytest.mark.parametrize("hi", [0.9, 0.0])
+def test_closed_form_life_reaches_one_or_stays(hi):
+    """A life that the summed cycles take past 1 stops at 1 and marks the
+    point failed; cycles of no amplitude (cycles to failure infinite) add
+    nothing."""
+    sv, nf = many_cycles("algorithm 1", 10 ** 6, hi=hi, life=0.5)
+    if hi == 0.9:
+        assert sv[5] == 1.0 and sv[17] == 1.0 and sv[11] == HUGE
+    else:
+        assert math.isinf(nf) and sv[5] == 0.5 and sv[17] == 0.0
+
+
+@pytest.mark.parametrize("algo", [2, 3])
+def test_a_call_over_too_many_cycles_that_change_their_jump_is_refused(algo):
+    """Algorithms 2 and 3 change the jump with the time of every cycle: a
+    call over more than 1e7 periods records -2 and leaves the cycle slots
+    of the record as they were (the stress is still computed)."""
+    sd.cycleprops = F(cycle_column(algo=algo, maxcycle=1e30)[:, None])
+    sv0 = cycle_state(3.0, n=7.0, njimp=3.0, key=2.0)
+    stress, sv, _ = umat(STRAIN, DSTRAIN, statev=sv0, kinc=5, time=(2.0, 2.0), dtime=1e7 + 1.5)
+    assert int(eh.errstat) == -2
+    assert bytes(eh.errstring[()]).decode().rstrip() == (
+        "umat_resin: more than 1e7 load cycles in one call under jump algorithm 2 or 3")
+    for slot in (1, 6, 9, 12, 13, 14, 20, 21):
+        assert sv[slot - 1] == sv0[slot - 1]
+    s_ref = umat(STRAIN, DSTRAIN, statev=sv0, kinc=5, time=(2.0, 2.0), dtime=0.1)[0]
+    np.testing.assert_array_equal(stress, s_ref)
 
 
 # ---------------------------------------------------------------------------

@@ -555,7 +555,7 @@ void umat_resin(double* spannung, double* statev, double* tangente, double& /*ss
       // bound.
       const bool timed = stepflag == 1 && (jumpalgo == 2 || jumpalgo == 3);
       if (timed && cycles > kTimedCycleBound) {
-        report(-2, "umat_resin: more than 10000000 load cycles in one call under jump algorithm 2 or 3");
+        report(-2, "umat_resin: more than 1e7 load cycles in one call under jump algorithm 2 or 3");
       } else {
         if (dbg) {
           fortio::print("fatigue starts");
