@@ -1159,6 +1159,7 @@ def test_many_alike_cycles_in_closed_form(case, m):
     j1, j = float(np.float32(3.0)), float(np.float32(ALIKE[case][2]))
     exact = min(Fr(1), Fr(0.2) + Fr(j1) / Fr(nf) + (m - 1) * Fr(j) / Fr(nf))
     assert abs(Fr(sv[5]) - exact) <= Fr(1, 10 ** 12) * exact
+    assert abs(Fr(sv[5]) - exact) <= 4 * Fr(np.spacing(sv[5]))       # a few units in the last place
     assert sv[12] == nf and sv[19] == 3.0 + m and sv[13] == 2.0 + m
     assert (sv[0], sv[8]) == ALIKE[case][3](m)
     assert sv[7] == -HUGE and sv[18] == HUGE
