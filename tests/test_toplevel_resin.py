@@ -528,7 +528,7 @@ def counted_multiples(calls, period, key=Fr(0)):
         klo = max(0, math.floor((max(key, Fr(0)) - t0) / period) + 1)
         if kmax >= klo:
             key = t0 + kmax * period
-        out.append(list(range(klo, kmax + 1)))
+        out.append(range(klo, kmax + 1))
     return out
 
 
