@@ -1094,9 +1094,9 @@ def test_global_cycle_jump_with_dnf(t1, dt, counted, stored):
     sd.dnf = 41.6
     counter = math.floor(t1) + 1.0
     sv0 = cycle_state(counter, n=7.0, njimp=3.0, key=counter - 1.0)
-    sv0[20] = counter - 3.0
+    sv0[20] = counter - 1.0
     sv = umat(np.zeros(6), np.zeros(6), statev=sv0, kinc=5, time=(t1, t1), dtime=dt)[1]
-    assert sv[19] == counter + counted and sv[20] == counter - 2.0
+    assert sv[19] == counter + counted and sv[20] == counter
     njimp, n = fat.cyclecount(7.0, 1e9, t1, 10.0, 1.0, 10.0, 1e6, 41.6, 10, 0, 1, 1, 4, 1)
     assert (njimp, n) == (42.0, 49.0)
     assert (sv[8], sv[0]) == ((42.0, 49.0) if stored else (3.0, 7.0))
