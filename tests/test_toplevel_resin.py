@@ -507,51 +507,61 @@ def nint(x):
 
 def exact_counts(calls, period, key=Fr(0)):
     """The independent count in exact fractions: at each call (step time,
-    total time) with a total time other than 0, every multiple kP of the
-    step (k >= 0, kP up to the step time) whose total time (total - step
+    total time, time increment) every multiple kP of the step (k >= 0, kP up
+    to the step time at the increment's end) whose total time (total - step
     time + kP) is positive and later than that of the last counted multiple
     (`key`, 0 before any) counts.  Floats are read as the decimals they
     print as.  The number counted by each call."""
+    return [len(ks) for ks in counted_multiples(calls, period, key)]
+
+
+def counted_multiples(calls, period, key=Fr(0)):
+    """The multiples k (of the step) that each call counts, by the rule of
+    `exact_counts`."""
     def exact(x):
         return Fr(repr(x)) if isinstance(x, float) else Fr(x)
     out, key = [], exact(key)
-    for t1, t2 in calls:
-        t1, t2 = exact(t1), exact(t2)
-        n = 0
-        if t2 != 0 and t1 >= 0:
-            t0 = t2 - t1
-            kmax = math.floor(t1 / period)
-            klo = max(0, math.floor((max(key, Fr(0)) - t0) / period) + 1)
-            n = max(0, kmax - klo + 1)
-            if n:
-                key = t0 + kmax * period
-        out.append(n)
+    for t1, t2, dt in calls:
+        t1, t2, dt = exact(t1), exact(t2), exact(dt)
+        t0 = t2 - t1
+        kmax = math.floor((t1 + dt) / period)
+        klo = max(0, math.floor((max(key, Fr(0)) - t0) / period) + 1)
+        if kmax >= klo:
+            key = t0 + kmax * period
+        out.append(range(klo, kmax + 1))
     return out
 
 
-@pytest.mark.parametrize("t1, t2, key, counted", [
-    (2.0, 2.0, 1.0, 1),          # on a multiple
-    (2.5, 2.5, 2.0, 0),          # between multiples, the last one counted
-    (2.5, 2.5, 1.0, 1),          # a multiple the previous increment passed
-    (3.2, 3.2, 2.0, 1),
-    (5.5, 5.5, 1.0, 4),          # several in one call
-    (999.5, 999.5, 1.0, 998),
-    (1e7 + 0.5, 1e7 + 0.5, 1.0, 9999999),   # counted from the key, not period by period
-    (2.0, 0.0, 1.0, 0),          # total time 0
-    (0.7, 0.7, 0.0, 0),          # before the first multiple
-    (1e-12, 1e-12, 0.0, 0),      # the job's start is no cycle
-    (0.0, 3.0, 2.0, 1),          # a later step's start: the last period of the step before
-    (0.7, 3.7, 3.0, 0),
-    (1.4, 4.4, 3.0, 1),          # a later step: a multiple that an increment passed
+@pytest.mark.parametrize("t1, t2, dt, key, counted", [
+    (2.0, 2.0, 0.1, 1.0, 1),          # starts on a multiple not yet counted
+    (1.9, 1.9, 0.1, 1.0, 1),          # ends on one
+    (1.8, 1.8, 0.1, 1.0, 0),          # ends short of it
+    (2.5, 2.5, 0.1, 2.0, 0),          # between multiples, the last one counted
+    (2.5, 2.5, 0.6, 2.0, 1),          # passes the next
+    (2.5, 2.5, 0.1, 1.0, 1),          # a multiple the previous increment passed
+    (3.2, 3.2, 0.1, 2.0, 1),
+    (5.5, 5.5, 0.1, 1.0, 4),          # several in one call
+    (5.5, 5.5, 2.5, 1.0, 7),
+    (999.5, 999.5, 0.5, 1.0, 999),
+    (1e7 + 0.5, 1e7 + 0.5, 0.1, 1.0, 9999999),   # counted from the key, not period by period
+    (0.0, 0.0, 4.0, 0.0, 4),          # the job's first increment counts what it passes
+    (0.0, 0.0, 2.5, 0.0, 2),
+    (0.0, 0.0, 1e-12, 0.0, 0),        # the job's start is no cycle
+    (2.0, 0.0, 0.1, 1.0, 0),          # total time 0: the step's multiples lie at or before it
+    (0.7, 0.7, 0.2, 0.0, 0),          # before the first multiple
+    (0.0, 3.0, 0.1, 2.0, 1),          # a later step's start: the last period of the step before
+    (0.0, 3.0, 0.1, 3.0, 0),          # ... counted already by that step's last increment
+    (0.7, 3.7, 0.1, 3.0, 0),
+    (1.4, 4.4, 0.1, 3.0, 1),          # a later step: a multiple that an increment passed
 ])
-def test_cycle_completion_table(t1, t2, key, counted):
-    assert exact_counts([(t1, t2)], Fr(1), key) == [counted]
+def test_cycle_completion_table(t1, t2, dt, key, counted):
+    assert exact_counts([(t1, t2, dt)], Fr(1), key) == [counted]
     sd.cycleprops = F(cycle_column(period=1.0)[:, None])
-    sv = umat(np.zeros(6), np.zeros(6), statev=cycle_state(3.0, key=key), kinc=5, time=(t1, t2))[1]
+    sv = umat(np.zeros(6), np.zeros(6), statev=cycle_state(3.0, key=key), kinc=5, time=(t1, t2), dtime=dt)[1]
     assert sv[19] == 3.0 + counted
     if counted:
         assert sv[7] == -HUGE and sv[18] == HUGE
-        assert sv[13] == t2 - t1 + np.floor(t1)        # the last multiple counted
+        assert sv[13] == t2 - t1 + np.floor(Fr(repr(t1)) + Fr(repr(dt)))    # the last multiple counted
     else:
         assert sv[13] == key
     assert int(eh.errstat) == 0
@@ -565,16 +575,17 @@ def test_cycle_test_in_64_bits(t1, period, behind):
     (`behind` multiples below the step time) up to the step time count."""
     t1, period = Fr(t1), Fr(period)
     key = (math.floor(t1 / period) - behind) * period
-    counted = exact_counts([(t1, t1)], period, key)[0]
+    counted = exact_counts([(t1, t1, Fr(0))], period, key)[0]
     assert counted == behind
     sd.cycleprops = F(cycle_column(period=float(period))[:, None])
     sv = umat(np.zeros(6), np.zeros(6), statev=cycle_state(5.0, key=float(key)), kinc=5,
-              time=(float(t1), float(t1)))[1]
+              time=(float(t1), float(t1)), dtime=0.0)[1]
     assert sv[19] == 5.0 + counted
 
 
 def rule_counts(t1, key):
-    """The multiples one call at step and total time t1 (period 1) counts by
+    """The multiples one call at step and total time t1 (period 1), whose
+    increment ends there too, counts by
     the relative tolerances, in exact fractions: k up to floor(r (1 + 1e-9))
     whose M = k lies above the key by more than 1e-9 M."""
     t1, key, tol = Fr(t1), Fr(key), Fr(1, 10 ** 9)
@@ -590,7 +601,7 @@ def test_past_two_to_the_52_periods_nothing_is_counted(t1, key):
     time of 2**52 periods on (where a double no longer tells the periods
     apart) no multiple is counted, without an error."""
     sd.cycleprops = F(cycle_column(algo=4)[:, None])
-    sv = umat(np.zeros(6), np.zeros(6), statev=cycle_state(3.0, key=key), kinc=5, time=(t1, t1))[1]
+    sv = umat(np.zeros(6), np.zeros(6), statev=cycle_state(3.0, key=key), kinc=5, time=(t1, t1), dtime=0.0)[1]
     counted = rule_counts(t1, key) if t1 < 2.0 ** 52 else 0
     assert sv[19] == 3.0 + counted and int(eh.errstat) == 0
     assert (counted > 0) == (t1 < 2.0 ** 52)
@@ -606,13 +617,18 @@ def test_period_that_is_not_positive_is_refused_and_skips_the_cycle_path(period)
     assert sv[19] == 3.0 and sv[0] == 1.0 and sv[20] == 0.0
 
 
-def test_a_period_under_half_a_millisecond_counts():
+@pytest.mark.parametrize("t1, dt, key, counted", [
+    (5.0, 0.0001, 5.0 - 0.0004, 1),        # 5.0 is 12500 periods
+    (5.0, 0.1, 5.0 - 0.0004, 251),         # to 12750
+    (0.0002, 0.0001, 0.0, 0),              # three quarters of a period
+    (0.0002, 0.0002, 0.0, 1),
+])
+def test_a_period_under_half_a_millisecond_counts(t1, dt, key, counted):
+    assert exact_counts([(t1, t1, dt)], Fr(4, 10000), key) == [counted]
     sd.cycleprops = F(cycle_column(period=0.0004)[:, None])
-    sv = umat(np.zeros(6), np.zeros(6), statev=cycle_state(3.0, key=5.0 - 0.0004), kinc=5, time=(5.0, 5.0))[1]
+    sv = umat(np.zeros(6), np.zeros(6), statev=cycle_state(3.0, key=key), kinc=5, time=(t1, t1), dtime=dt)[1]
     assert int(eh.errstat) == 0
-    assert sv[19] == 4.0                       # 5.0 is 12500 periods
-    sv = umat(np.zeros(6), np.zeros(6), statev=cycle_state(3.0, key=0.0), kinc=5, time=(0.0002, 0.0002))[1]
-    assert sv[19] == 3.0                       # half a period
+    assert sv[19] == 3.0 + counted
 
 
 def cycle_run(starts, period, steps=None, strain=True, trace=False):
@@ -657,22 +673,26 @@ def test_one_count_per_period_over_increment_sizes_and_time_units(period, n, uni
         starts = np.concatenate([[0.0], np.cumsum(np.full(5 * n, p / n))])
     else:
         starts = graded(p, n)
-    sv = cycle_run(starts, p)
-    # the whole periods 1 to 4 start an increment; the fifth ends the step
-    assert sv[19] == 5.0
+    sv, counter = cycle_run(starts, p, trace=True)
+    # each period counts at the end of the increment that reaches it, the
+    # fifth with the step's last increment
+    ends = [Fr(t) / Fr(p) for t in starts[1:]]
+    np.testing.assert_array_equal(counter, [1 + math.floor(e + Fr(1, 10 ** 6)) for e in ends])
+    assert sv[19] == 6.0
     assert sv[0] == cycle_run(np.arange(101) * 0.05, 1.0)[0]
 
 
 def test_counts_follow_the_multiples_in_every_fatigue_step():
     # two steps of three periods: the step time restarts, the counter carries
-    # over, and the call at the second step's start completes the first
-    # step's last period
+    # over; the first step's last increment completes its last period, the
+    # second step's start counts nothing
     p, n = 0.25, 10
     step = np.arange(3 * n + 1) * p / n
-    sv = cycle_run(None, p, steps=[step, step])
-    assert sv[19] == 6.0
+    sv, counter = cycle_run(None, p, steps=[step, step], trace=True)
+    assert sv[19] == 7.0
+    assert counter[3 * n - 1] == counter[3 * n] == 4.0
     one = cycle_run(np.arange(6 * n + 1) * p / n, p)
-    assert one[19] == 6.0
+    assert one[19] == 7.0
     # the global jump window (r between counter - 1 and counter) is met once
     # per period of the first step and never in the second: r restarts
     first = cycle_run(step, p)
@@ -683,44 +703,47 @@ def test_counts_follow_the_multiples_in_every_fatigue_step():
 def test_multiples_of_step_time_summed_over_two_thousand_periods(unit):
     """A 3 Hz load (a period that is no whole number of milliseconds in any
     of the three units), seven increments a period, the step time summed
-    increment by increment: every multiple is counted by the call that
-    starts on it, also where the sum has drifted below it (after the call
-    at start j the counter is 1 + j // 7, counted here in integers)."""
+    increment by increment: every multiple is counted by the call whose
+    increment ends on it, also where the sum has drifted below it (after
+    the call at start j the counter is 1 + (j + 1) // 7, counted here in
+    integers)."""
     p, n = unit / 3.0, 7
     starts = np.concatenate([[0.0], np.cumsum(np.full(2000 * n, p / n))])
     r = starts[n::n] / p
     assert np.abs(r - np.arange(1, 2001)).max() > 1e-12           # the sum has drifted off the multiples
     assert np.any(r < np.arange(1, 2001))                         # some of them to below
     sv, counter = cycle_run(starts, p, strain=False, trace=True)
-    np.testing.assert_array_equal(counter, 1 + np.arange(2000 * n) // n)
-    assert sv[19] == 2000.0
+    np.testing.assert_array_equal(counter, 1 + (np.arange(2000 * n) + 1) // n)
+    assert sv[19] == 2001.0
 
 
-def run_calls(calls, period=1.0, counter=2.0, key=0.0):
-    """Calls at (step time, total time) from a record whose counter is at
-    `counter` and slot 14 at `key` (0: empty): the counter and slot 14 after
-    each."""
+def run_calls(calls, period=1.0, counter=2.0, key=0.0, dt=0.0):
+    """Increments of `dt` periods that end at (step time, total time) from a
+    record whose counter is at `counter` and slot 14 at `key` (0: empty):
+    the counter and slot 14 after each."""
     sd.cycleprops = F(cycle_column(period=period)[:, None])
     sv, out = cycle_state(counter, key=key), []
     for t1, t2 in calls:
-        sv = umat(np.zeros(6), np.zeros(6), statev=sv, kinc=5, time=(t1, t2))[1]
+        d = dt * period
+        sv = umat(np.zeros(6), np.zeros(6), statev=sv, kinc=5, time=(t1 - d, t2 - d), dtime=d)[1]
         out.append((sv[19], sv[13]))
     assert int(eh.errstat) == 0
     return out
 
 
+@pytest.mark.parametrize("dt", [0.0, 1e-3, 0.7])
 @pytest.mark.parametrize("calls,period,key0,key", [
     ([(1.0 - 5e-10, 1.0 - 5e-10), (1.0, 1.0)], 1.0, 0.0, 1.0),                     # r 1 - 5e-10, then 1
     ([(2000.0 - 1e-6, 2000.0 - 1e-6), (2000.0, 2000.0)], 1.0, 1999.0, 2000.0),      # 1e-6 s apart at 2000
     ([(1.0 - 5e-10, 1.0 - 5e-10), (1.0, 1.0), (1.0 + 1e-12, 1.0 + 1e-12)], 1.0, 0.0, 1.0),
     ([(0.6 * (1.0 - 3e-10), 7.6), (0.6, 7.6 + 1e-10), (0.6 * (1.0 + 4e-10), 7.6 + 2e-10)], 0.6, 7.0, 7.6),
 ])
-def test_a_multiple_met_by_several_starts_is_counted_once(calls, period, key0, key):
-    """Starts within the tolerance of one multiple (a burst of tiny
-    increments at it, or the drift of a long analysis): the first counts it
-    and keeps its total time in slot 14 (the total time less the step time
-    plus the multiple); the others find it there."""
-    out = run_calls(calls, period, key=key0)
+def test_a_multiple_met_by_several_increment_ends_is_counted_once(calls, period, key0, key, dt):
+    """Increments that end within the tolerance of one multiple (a burst of
+    tiny increments at it, or the drift of a long analysis): the first
+    counts it and keeps its total time in slot 14 (the total time less the
+    step time plus the multiple); the others find it there."""
+    out = run_calls(calls, period, key=key0, dt=dt)
     assert [c for c, _ in out] == [3.0] * len(calls)
     assert out[-1][1] == pytest.approx(key, rel=1e-9)
 
@@ -734,31 +757,45 @@ def test_the_key_lets_the_next_multiple_count_and_is_free_of_the_step_restart():
 
 
 def test_a_step_whose_last_increment_starts_within_the_tolerance_of_its_end():
-    """Two steps of three periods; the first ends with an increment that
-    starts 1e-10 periods before its end, so it counts the third period
-    there, and the second step's start (step time 0, total time at that
-    end) does not count it again: the count of one step of six periods."""
+    """Two steps of three periods; the first ends with an increment of 1e-10
+    periods: the increment before it ends within the tolerance of the third
+    period and counts it, the tiny last one and the second step's start
+    (step time 0, total time at that end) do not count it again: the count
+    of one step of six periods."""
     p, n = 0.25, 10
     first = np.concatenate([np.arange(3 * n) * p / n, [3 * p * (1 - 1e-10), 3 * p]])
     second = np.arange(3 * n + 1) * p / n
     sv, counter = cycle_run(None, p, steps=[first, second], trace=True)
-    assert counter[3 * n] == 4.0 and counter[3 * n + 1] == 4.0    # the tiny last increment counted period 3
-    assert sv[19] == 6.0 == cycle_run(np.arange(6 * n + 1) * p / n, p)[19]
+    assert counter[3 * n - 2] == 3.0                               # short of the third period
+    assert counter[3 * n - 1] == counter[3 * n] == counter[3 * n + 1] == 4.0
+    assert sv[19] == 7.0 == cycle_run(np.arange(6 * n + 1) * p / n, p)[19]
 
 
-def host_run(steps, period, unit=1, summed=False, algo=1, strain=None, record=None, first=1, total=Fr(0)):
+def host_run(steps, period, unit=1, summed=False, algo=1, strain=None, record=None, first=1, total=Fr(0),
+             entry="umat", cutbacks=()):
     """A host's history: `steps` lists each step's increment starts from step
     time 0 to the step's end (exact fractions of the period); the times go
     in as `unit` (the period in that unit), exact or with the step time
     summed increment by increment in floats; a restarted job passes its
-    `record`, `first` step and `total` time (in periods).  The calls (exact
-    step and total times) and the record after each call."""
+    `record`, `first` step and `total` time (in periods).  `entry`
+    "usermat" drives `usermat_resin` with a time that runs on across the
+    steps.  Before the increments numbered in `cutbacks` an attempt of twice
+    the increment fails: the host discards its record and repeats from the
+    saved one.  The calls (exact step time, total time and increment) and
+    the record after each call."""
     p = Fr(period) * Fr(unit)
     nsteps = first - 1 + len(steps)
     sd.cycleprops = F(np.column_stack([cycle_column(algo=algo, period=float(p), tcalc=float(50 * p))] * nsteps))
     _taviro.jobdata.nsteps = nsteps
     total = total * p
     calls, records, sv, ftotal, kinc = [], [], record, float(total), 1
+
+    def point(sv, t1, t2, dt, step, e):
+        if entry == "umat":
+            return umat(e, np.zeros(6), statev=sv, kinc=kinc, time=(t1, t2), dtime=dt, step=step)[1]
+        return usermat(np.zeros(6), np.zeros(22) if sv is None else sv, e, np.zeros(6), ldstep=step, time=t2,
+                       dtime=dt)[1]
+
     for step, ts in enumerate(steps, start=first):
         ts = [Fr(t) * p for t in ts]
         fstep = 0.0
@@ -766,8 +803,10 @@ def host_run(steps, period, unit=1, summed=False, algo=1, strain=None, record=No
             t1 = fstep if summed else float(a)
             t2 = ftotal if summed else float(total)
             e = np.zeros(6) if strain is None else strain(a / p)
-            sv = umat(e, np.zeros(6), statev=sv, kinc=kinc, time=(t1, t2), dtime=float(b - a), step=step)[1]
-            calls.append((a, total))
+            if kinc in cutbacks:
+                point(None if sv is None else sv.copy(), t1, t2, 2 * float(b - a), step, e)
+            sv = point(sv, t1, t2, float(b - a), step, e)
+            calls.append((a, total, b - a))
             records.append(sv.copy())
             total += b - a
             fstep += float(b - a)
@@ -777,10 +816,13 @@ def host_run(steps, period, unit=1, summed=False, algo=1, strain=None, record=No
     return calls, np.array(records)
 
 
-def check_counts(steps, period=1, unit=1, summed=False):
+def check_counts(steps, period=1, unit=1, summed=False, entry="umat", cutbacks=()):
     """The counter (slot 20) after every call against the count in exact
-    fractions; the counter at the end."""
-    calls, rec = host_run(steps, period, unit, summed)
+    fractions (through `usermat_resin` the multiples of the running time);
+    the counter at the end."""
+    calls, rec = host_run(steps, period, unit, summed, entry=entry, cutbacks=cutbacks)
+    if entry == "usermat":
+        calls = [(t2, t2, dt) for _, t2, dt in calls]
     want = 1 + np.cumsum(exact_counts(calls, Fr(period) * Fr(unit)))
     np.testing.assert_array_equal(rec[:, 19], want)
     return rec[-1, 19]
@@ -791,13 +833,15 @@ def decimals(*xs):
 
 
 HISTORIES = {   # increment starts of each step, in periods, then the step's end
-    "passed multiples": ([decimals(0, 0.6, 2.4, 2.9, 3)], 3),
-    "a jump over three": ([decimals(0, 0.5, 3.5, *np.round(np.arange(3.6, 4.95, 0.1), 1), 5)], 5),
-    "a burst at the job start": ([decimals(0, 1e-12, 2e-12, 3e-12, *np.round(np.arange(0.05, 0.96, 0.05), 2), 1)], 1),
-    "998 periods at once": ([decimals(0, 1.5, 999.5, 1000)], 1000),
-    "uneven increments": ([decimals(0, 1.13, 4.06, 5.12, 6)], 6),
-    "a later step": ([decimals(0, 0.5, 1), decimals(0, 0.7, 1.4, 2.1, 2.2, 3)], 4),
-    "three steps": ([decimals(0, 0.4, 1.3, 2), decimals(0, 0.9, 2.7, 3), decimals(0, 0.25, 1.75, 2.5)], 7),
+    "passed multiples": ([decimals(0, 0.6, 2.4, 2.9, 3)], 4),
+    "a jump over three": ([decimals(0, 0.5, 3.5, *np.round(np.arange(3.6, 4.95, 0.1), 1), 5)], 6),
+    "a burst at the job start": ([decimals(0, 1e-12, 2e-12, 3e-12, *np.round(np.arange(0.05, 0.96, 0.05), 2), 1)], 2),
+    "998 periods at once": ([decimals(0, 1.5, 999.5, 1000)], 1001),
+    "uneven increments": ([decimals(0, 1.13, 4.06, 5.12, 6)], 7),
+    "a later step": ([decimals(0, 0.5, 1), decimals(0, 0.7, 1.4, 2.1, 2.2, 3)], 5),
+    "three steps": ([decimals(0, 0.4, 1.3, 2), decimals(0, 0.9, 2.7, 3), decimals(0, 0.25, 1.75, 2.5)], 8),
+    "one increment over four periods": ([decimals(0, 4.3)], 5),
+    "steps of whole and broken periods": ([decimals(0, 1.5, 2.75, 5), decimals(0, 3), decimals(0, 3.5, 7)], 16),
 }
 
 
@@ -805,45 +849,69 @@ HISTORIES = {   # increment starts of each step, in periods, then the step's end
 @pytest.mark.parametrize("unit", [1, Fr(1, 1000), 3600], ids=["s", "ms", "h"])
 @pytest.mark.parametrize("summed", [False, True], ids=["exact", "summed"])
 def test_every_multiple_reached_counts_once(name, unit, summed):
-    """Every multiple an increment start has reached counts there, once, and
-    the job's start does not (the counter, slot 20, starts at 1; the
-    multiple that ends a step counts at the next call, here the next step's
-    start)."""
+    """Every multiple an increment reaches counts at its end, once, and the
+    job's start does not (the counter, slot 20, starts at 1): the multiple
+    that ends a step counts with the step's last increment, the job's first
+    increment counts what it passes, the job's last increment too."""
     steps, counter = HISTORIES[name]
     assert check_counts(steps, Fr(7, 10), unit, summed) == counter
 
 
-@pytest.mark.parametrize("seed", range(12))
-@pytest.mark.parametrize("unit", [1, Fr(1, 1000), Fr(1, 3600)], ids=["s", "ms", "h"])
-def test_random_histories_count_as_the_exact_fractions(seed, unit):
-    """Random increments of 0.01 to 5 periods in one to three steps, times
-    exact and summed, the period 0.37 s in s, ms or h: the counter after
-    every call is that of the count in fractions."""
-    rng = np.random.default_rng(seed)
+@pytest.mark.parametrize("period", ["0.001", "0.2", "60", "3600"])
+@pytest.mark.parametrize("summed", [False, True], ids=["exact", "summed"])
+@pytest.mark.parametrize("entry", ["umat", "usermat"])
+def test_three_steps_count_the_periods_complete_at_each_increment_end(period, summed, entry):
+    """Steps of 5, 3 and 7 periods (1.0, 0.6 and 1.4 s at a period of 0.2
+    s), increments of 1.5, 1.25 and 2.25 periods, then 3, then 3.5 and 3.5:
+    1, 2, 5, 8, 11 and 15 periods are complete at the ends of the
+    increments, in any time unit, through either entry."""
+    steps = [decimals(0, 1.5, 2.75, 5), decimals(0, 3), decimals(0, 3.5, 7)]
+    calls, rec = host_run(steps, Fr(period), summed=summed, entry=entry)
+    np.testing.assert_array_equal(rec[:, 19], [2, 3, 6, 9, 12, 16])
+
+
+def random_steps(rng, smallest=10, largest=10000):
+    """One to three steps of 5 to 30 increments of smallest to largest
+    thousandths of a period (exact fractions)."""
     steps = []
     for _ in range(rng.integers(1, 4)):
         ts = [Fr(0)]
         for _ in range(rng.integers(5, 30)):
-            ts.append(ts[-1] + Fr(int(rng.integers(10, 5001)), 1000))
+            ts.append(ts[-1] + Fr(int(rng.integers(smallest, largest + 1)), 1000))
         steps.append(ts)
+    return steps
+
+
+@pytest.mark.parametrize("seed", range(12))
+@pytest.mark.parametrize("unit", [1, Fr(1, 1000), Fr(1, 60), Fr(1, 3600)], ids=["s", "ms", "min", "h"])
+@pytest.mark.parametrize("entry", ["umat", "usermat"])
+def test_random_histories_count_as_the_exact_fractions(seed, unit, entry):
+    """Random increments of 0.01 to 10 periods in one to three steps, times
+    exact and summed, some increments cut back (an attempt of twice the
+    increment discarded), the period 0.37 s in s, ms, min or h: the counter
+    after every call is that of the count in fractions of the multiples
+    complete at the increment's end."""
+    rng = np.random.default_rng(seed)
+    steps = random_steps(rng)
+    ninc = sum(len(ts) - 1 for ts in steps)
+    cutbacks = set(rng.choice(np.arange(1, ninc + 1), size=ninc // 4, replace=False).tolist())
     for summed in (False, True):
-        check_counts(steps, Fr(37, 100), unit, summed)
+        check_counts(steps, Fr(37, 100), unit, summed, entry, cutbacks)
 
 
-def test_a_cutback_over_a_multiple_counts_it_once():
-    """An increment over the multiple 2 fails and is cut back: the host
-    calls again from the record at the increment's start; the counts are
-    those of the history without the failed attempt."""
+@pytest.mark.parametrize("attempt", [1.5, 0.5, 3.0])
+def test_a_cutback_over_a_multiple_counts_it_once(attempt):
+    """An increment from 1.7 over the multiple 2 fails and is cut back to
+    0.5: the host calls again from the record at the increment's start; the
+    counts are those of the history without the failed attempt."""
     sd.cycleprops = F(cycle_column(algo=1, period=1.0)[:, None])
-    sv = None
-    for kinc, t in enumerate([0.0, 0.6, 1.7], start=1):
-        sv = umat(np.zeros(6), np.zeros(6), statev=sv, kinc=kinc, time=(t, t))[1]
-    start = sv.copy()
-    umat(np.zeros(6), np.zeros(6), statev=sv.copy(), kinc=4, time=(1.7, 1.7))   # the attempt to 3.2 fails
-    sv = start
-    for kinc, t in enumerate([1.7, 2.2, 2.9, 3.4], start=4):                     # halved, then on
-        sv = umat(np.zeros(6), np.zeros(6), statev=sv, kinc=kinc, time=(t, t))[1]
-    calls = [(Fr(str(t)), Fr(str(t))) for t in [0.0, 0.6, 1.7, 2.2, 2.9, 3.4]]
+    sv, starts = None, [0.0, 0.6, 1.7, 2.2, 2.9, 3.4]
+    for kinc, (t, end) in enumerate(zip(starts[:-1], starts[1:]), start=1):
+        if t == 1.7:
+            failed = umat(np.zeros(6), np.zeros(6), statev=sv.copy(), kinc=kinc, time=(t, t), dtime=attempt)[1]
+            assert failed[19] == sv[19] + math.floor(1.7 + attempt) - 1    # what it would have counted
+        sv = umat(np.zeros(6), np.zeros(6), statev=sv, kinc=kinc, time=(t, t), dtime=end - t)[1]
+    calls = [(Fr(str(t)), Fr(str(t)), Fr(str(e)) - Fr(str(t))) for t, e in zip(starts[:-1], starts[1:])]
     assert sv[19] == 1 + sum(exact_counts(calls, Fr(1))) == 4.0
 
 
@@ -853,46 +921,42 @@ def test_a_restart_at_a_step_start_continues_the_count():
     steps = [decimals(0, 0.4, 1.3, 2.6, 3), decimals(0, 0.9, 2.7, 3)]
     _, through = host_run(steps, 1)
     _, first = host_run(steps[:1], 1)
+    assert first[-1][19] == 4.0                  # the step's last increment counted its end
     calls, rest = host_run(steps[1:], 1, record=first[-1], first=2, total=steps[0][-1])
     np.testing.assert_array_equal(rest[-1], through[-1])
-    assert rest[-1][19] == 6.0
+    assert rest[-1][19] == 7.0
     # a record written before slot 14 was kept (slot 14 = 0, counter > 1)
     # recounts the multiples of its step that were counted before
     old = first[-1].copy()
     old[13] = 0.0
     sd.cycleprops = F(np.column_stack([cycle_column(algo=1, period=1.0)] * 2))
-    sv = umat(np.zeros(6), np.zeros(6), statev=old, kinc=9, time=(2.7, 2.7), step=1)[1]
+    sv = umat(np.zeros(6), np.zeros(6), statev=old, kinc=9, time=(2.7, 2.7), dtime=0.1, step=1)[1]
     assert sv[19] == first[-1][19] + 2.0
 
 
-@pytest.mark.parametrize("algo", [1, 2, 4])
-def test_each_cycle_of_a_call_passing_several_works_as_its_own_increment(algo):
-    """Increments that pass several multiples: per cycle the life of the
-    call's extremes with the jump of the cycle number it starts from, and
-    for algorithms 1 and 2 the jump of `fatigue.cyclecount` at the step time
-    of its multiple (the last at the call's time): against the closed form
-    life = min(1, life0 + sum of the jumps over nf) replayed with the
-    library's life and jump routines, at every call.  The counter, cycle
-    number and jump (where the jump does not read the time) are those of
-    the same history cut at the multiples."""
-    strain = lambda r: np.array([0.004 + 0.003 * np.sin(2.3 * float(r)), -0.001, -0.001, 0.0, 0.0, 0.0])
-    coarse = [decimals(0, 0.3, 3.5, 7.25, 12.5, 13)]
-    calls, rec = host_run(coarse, 1, algo=algo, strain=strain)
+def replay_life(calls, rec, algo, period=1, njmin=10.0):
+    """The life (slot 6) after every call replayed with the library's life
+    and jump routines: each multiple a call completes is one cycle with the
+    extremes of the calls since the last count and the jump of the cycle
+    number it starts from (1 at cycle number 1); for algorithms 1 and 2 the
+    jump of `fatigue.cyclecount` at the step time of its multiple.  Life and
+    cycles to failure compared at every call; the counter at the end."""
     *_, aw, ew = rs.getresinproperties(ISO, TEMP, 0)
     life, lo, hi, counter, prev = 0.0, np.inf, -np.inf, 1.0, np.zeros(22)
     prev[0] = 1.0
-    for (t1, _), sv in zip(calls, rec):
+    for ks, sv in zip(counted_multiples(calls, Fr(period)), rec):
         eq = sv[21] / sv[15]
         lo, hi = min(lo, eq), max(hi, eq)
         n, njimp = prev[0], prev[8]                   # as the call reads the record
         dn = 1.0 if n == 1.0 else njimp
-        for k in range(int(counter), int(sv[19])):
+        assert sv[19] == counter + len(ks)
+        for k in ks:
             nf, step = np.array(0.0), np.array(0.0)
             fat.getfatiguelife(lo, hi, aw, ew, 0.0, 1.0, nf, step, 0)   # nf of the cycle's extremes
             life = min(1.0, life + float(np.float32(dn)) / float(nf))
             if algo <= 3:
-                njimp, n = fat.cyclecount(n, 1e7, float(k) if k < sv[19] - 1 else float(t1), 50.0, 1.0, 10.0,
-                                          1e6, 0.0, 50, 0, 1, 1, algo, 1)
+                njimp, n = fat.cyclecount(n, 1e7, float(k * Fr(period)), 50.0 * period, float(period), njmin, 1e6,
+                                          0.0, 50, 0, 1, 1, algo, 1)
                 dn = 1.0 if n == 1.0 else njimp
         if sv[19] > counter:
             lo, hi, counter = np.inf, -np.inf, sv[19]
@@ -901,13 +965,52 @@ def test_each_cycle_of_a_call_passing_several_works_as_its_own_increment(algo):
                 assert (sv[0], sv[8]) == (n, njimp)
         assert sv[5] == pytest.approx(life, rel=1e-12, abs=0.0)
         prev = sv
-    assert counter == 13.0 and 0.0 < life < 1.0
+    return counter, life
+
+
+def swing(r):
+    return np.array([0.004 + 0.003 * np.sin(2.3 * float(r)), -0.001, -0.001, 0.0, 0.0, 0.0])
+
+
+@pytest.mark.parametrize("algo", [1, 2, 4])
+def test_each_cycle_of_a_call_passing_several_works_as_its_own_increment(algo):
+    """Increments that pass several multiples: per cycle the life of the
+    call's extremes with the jump of the cycle number it starts from, and
+    for algorithms 1 and 2 the jump of `fatigue.cyclecount` at the step time
+    of its multiple, the last cycle's too: against the sum of the jumps
+    over nf replayed with the library's life and jump routines, at every
+    call.  Under a held load the record equals that of the same history cut
+    at the multiples."""
+    coarse = [decimals(0, 0.3, 3.5, 7.25, 12.5, 13)]
+    calls, rec = host_run(coarse, 1, algo=algo, strain=swing)
+    counter, life = replay_life(calls, rec, algo)
+    assert counter == 14.0 and 0.0 < life < 1.0
     cut = [decimals(0, 0.3, 1, 2, 3, 3.5, 4, 5, 6, 7, 7.25, 8, 9, 10, 11, 12, 12.5, 13)]
-    _, whole = host_run(cut, 1, algo=algo, strain=lambda r: strain(0))
-    _, held = host_run(coarse, 1, algo=algo, strain=lambda r: strain(0))
-    # (algorithm 2 reads the time: its last jump of a call is at the call's
-    # time, not at the multiple)
-    for slot in (1, 9, 20) if algo != 2 else (20,):
+    _, whole = host_run(cut, 1, algo=algo, strain=lambda r: swing(0))
+    _, held = host_run(coarse, 1, algo=algo, strain=lambda r: swing(0))
+    for slot in (1, 6, 9, 13, 20) if algo != 4 else (6, 13, 20):
+        assert held[-1][slot - 1] == whole[-1][slot - 1]
+
+
+@pytest.mark.parametrize("seed", range(8))
+@pytest.mark.parametrize("algo", [1, 2])
+def test_random_histories_work_each_cycle_as_its_own_increment(seed, algo):
+    """Random histories of one to three steps, increments of 0.1 to 6
+    periods: the life, cycles to failure, cycle number and jump after every
+    call as the replay gives them; under a held load the record of the
+    history cut at the multiples."""
+    rng = np.random.default_rng(100 + seed)
+    steps = random_steps(rng, 100, 6000)
+    calls, rec = host_run(steps, 1, algo=algo, strain=swing)
+    counter, _ = replay_life(calls, rec, algo)
+    # each step's multiples from 1 to its end; its start too where the step
+    # before did not end on one
+    assert counter == 1 + sum(math.floor(ts[-1]) for ts in steps) + sum(
+        ts[-1] != math.floor(ts[-1]) for ts in steps[:-1])
+    cut = [sorted(set(ts) | set(Fr(k) for k in range(1, math.floor(ts[-1]) + 1))) for ts in steps]
+    _, whole = host_run(cut, 1, algo=algo, strain=lambda r: swing(0))
+    _, held = host_run(steps, 1, algo=algo, strain=lambda r: swing(0))
+    for slot in (1, 6, 9, 13, 20):
         assert held[-1][slot - 1] == whole[-1][slot - 1]
 
 
@@ -917,15 +1020,16 @@ def test_each_cycle_of_a_call_passing_several_works_as_its_own_increment(algo):
 def test_global_jump_window_in_exact_fractions(per_cycle, unit, summed):
     """The global jump (slot 21) after every call against the window in
     fractions: r = step time / period above counter - 1 and at most the
-    counter (after the call's count), the counter not yet jumped, total
-    time not 0; never in a later step.  One increment per cycle never
-    jumps, in any unit and with summed times."""
+    counter as the call finds it (the multiples up to the increment's
+    start), the counter not yet jumped, total time not 0; never in a later
+    step.  One increment per cycle never jumps, in any unit and with summed
+    times."""
     p = Fr(7, 10)
     steps = [[Fr(k, per_cycle) for k in range(45 * per_cycle + 1)], [Fr(k, 2) for k in range(9)]]
     calls, rec = host_run(steps, p, unit, summed, algo=4)
-    counts = 1 + np.cumsum(exact_counts(calls, p * Fr(unit)))
+    found = 1 + np.cumsum([0] + exact_counts(calls, p * Fr(unit))[:-1])
     jumps, want = 0, []
-    for (t1, t2), c, step in zip(calls, counts, [1] * (len(steps[0]) - 1) + [2] * (len(steps[1]) - 1)):
+    for (t1, t2, _), c in zip(calls, found):
         r = t1 / (p * Fr(unit))
         if c - 1 < r <= c and c != jumps and t2 != 0:
             jumps += 1
@@ -976,20 +1080,141 @@ def test_fatigue_tag_without_step_switch_runs_the_cycle_path_with_stepflag_0():
     assert sv[19] == 3.0
 
 
-def test_global_cycle_jump_with_dnf():
-    sd.cycleprops = F(cycle_column(algo=4, maxcycle=1e9)[:, None])
+@pytest.mark.parametrize("t1, dt, counted, stored", [
+    (3.5, 0.1, 0, True),      # in the window (3, 4], no multiple reached
+    (3.5, 0.6, 1, True),      # the jump, then the cycle at 4 with the new jump
+    (3.5, 2.6, 3, True),
+    (0.5, 0.6, 1, False),     # a step time of at most one period: the jump is not stored
+])
+def test_global_cycle_jump_with_dnf(t1, dt, counted, stored):
+    """Algorithm 4 takes the jump `shokriehdata.dnf` (the step card's row 9
+    does not act), before the cycles the increment completes: they take the
+    new jump where it is stored, the record's where it is not."""
+    sd.cycleprops = F(cycle_column(algo=4, njzul=5.0, maxcycle=1e9)[:, None])
     sd.dnf = 41.6
-    sv0 = cycle_state(4.0, n=7.0, njimp=3.0, key=3.0)
-    sv0[20] = 1.0
-    # r = 3.5 lies in [3, 4]; 3.5 is not a completed cycle
-    sv = umat(np.zeros(6), np.zeros(6), statev=sv0, kinc=5, time=(3.5, 3.5))[1]
-    assert sv[19] == 4.0 and sv[20] == 2.0
-    njimp, n = fat.cyclecount(7.0, 1e9, 3.5, 10.0, 1.0, 10.0, 1e6, 41.6, 10, 0, 1, 1, 4, 1)
-    assert (sv[8], sv[0]) == (njimp, n) == (42.0, 49.0)
+    counter = math.floor(t1) + 1.0
+    sv0 = cycle_state(counter, n=7.0, njimp=3.0, key=counter - 1.0)
+    sv0[20] = counter - 1.0
+    sv = umat(np.zeros(6), np.zeros(6), statev=sv0, kinc=5, time=(t1, t1), dtime=dt)[1]
+    assert sv[19] == counter + counted and sv[20] == counter
+    njimp, n = fat.cyclecount(7.0, 1e9, t1, 10.0, 1.0, 10.0, 1e6, 41.6, 10, 0, 1, 1, 4, 1)
+    assert (njimp, n) == (42.0, 49.0)
+    assert (sv[8], sv[0]) == ((42.0, 49.0) if stored else (3.0, 7.0))
+    *_, aw, ew = rs.getresinproperties(ISO, TEMP, 0)
+    nf, life = np.array(0.0), np.array(0.0)
+    for _ in range(counted):   # the call's stress is 0: smallest 0
+        fat.getfatiguelife(0.0, 0.5, aw, ew, 0.0, 42.0 if stored else 3.0, nf, life, 0)
+    assert sv[5] == float(life) and (sv[5] > 0.0) == (counted > 0)
     # once slot 21 has caught up with slot 20 the window gives no further jump
-    sv0[20] = 4.0
-    sv = umat(np.zeros(6), np.zeros(6), statev=sv0, kinc=5, time=(3.5, 3.5))[1]
-    assert sv[20] == 4.0 and sv[0] == 7.0
+    sv0[20] = counter
+    sv = umat(np.zeros(6), np.zeros(6), statev=sv0, kinc=5, time=(t1, t1), dtime=dt)[1]
+    assert sv[20] == counter and sv[0] == 7.0
+
+
+def test_algorithm_5_keeps_the_cycle_number_whatever_the_cycle_table_holds():
+    """The resin never reads the cycle numbers of `shokriehdata.cycles`
+    (where the job control puts the message file's): under algorithm 5 its
+    cycles keep the cycle number and the jump of the record."""
+    sd.cycleprops = F(cycle_column(algo=5, maxcycle=1e9)[:, None])
+    sd.cycles = F([[5000.0]])
+    sv0 = cycle_state(3.0, n=7.0, njimp=3.0, key=2.0)
+    sv = umat(np.zeros(6), np.zeros(6), statev=sv0, kinc=5, time=(2.0, 2.0), dtime=3.0)[1]
+    assert sv[19] == 6.0 and (sv[0], sv[8]) == (7.0, 3.0)
+    assert int(eh.errstat) == 0
+
+
+# Many cycles in one call.  A record at counter 3 whose last count took the
+# multiple at 2, cycle number 7 and jump 3, cycle extremes (0.1, 0.05); a
+# call from step time 2 over m periods with stress 0 (smallest 0).
+ALIKE = {   # cycle column, material name, jump of the later cycles, cycle number and jump after the call
+    "algorithm 1": (dict(algo=1, njmin=2.0), "RESIN", 2.0, lambda m: (7.0 + 2.0 * m, 2.0)),
+    "algorithm 4": (dict(algo=4), "RESIN", 3.0, lambda m: (7.0, 3.0)),
+    "algorithm 5": (dict(algo=5), "RESIN", 3.0, lambda m: (7.0, 3.0)),
+    "outside a fatigue step": (dict(fatigue=0.0, algo=2), "x" * 28 + "_FATIGUE", 1.0, lambda m: (1.0, 1.0)),
+    "outside, algorithm 4": (dict(fatigue=0.0, algo=4), "x" * 28 + "_FATIGUE", 3.0, lambda m: (7.0, 3.0)),
+}
+
+
+def many_cycles(case, m, hi=0.05, life=0.2):
+    column, name, _, _ = ALIKE[case]
+    sd.cycleprops = F(cycle_column(maxcycle=1e30, **column)[:, None])
+    sv0 = cycle_state(3.0, lo=0.1, hi=hi, life=life, n=7.0, njimp=3.0, key=2.0)
+    sv = umat(np.zeros(6), np.zeros(6), statev=sv0, kinc=5, time=(2.0, 2.0), dtime=float(m), name=name)[1]
+    assert int(eh.errstat) == 0
+    *_, aw, ew = rs.getresinproperties(ISO, TEMP, 0)
+    nf, one = np.array(0.0), np.array(0.0)
+    fat.getfatiguelife(0.0, hi, aw, ew, 0.0, 1.0, nf, one, 0)
+    return sv, float(nf)
+
+
+@pytest.mark.parametrize("m", [1001, 12345, 10 ** 6, 10 ** 8])
+@pytest.mark.parametrize("case", ALIKE)
+def test_many_alike_cycles_in_closed_form(case, m):
+    """Beyond 1000 cycles in one call the alike cycles are summed: the life
+    within 1e-12 of the exact sum of the same single-precision terms (the
+    first cycle's jump, then m - 1 times the later cycles'), the cycle
+    number as the per-cycle loop leaves it, the counter and the key of the
+    m multiples."""
+    sv, nf = many_cycles(case, m)
+    j1, j = float(np.float32(3.0)), float(np.float32(ALIKE[case][2]))
+    exact = min(Fr(1), Fr(0.2) + Fr(j1) / Fr(nf) + (m - 1) * Fr(j) / Fr(nf))
+    assert abs(Fr(sv[5]) - exact) <= Fr(1, 10 ** 12) * exact
+    assert abs(Fr(sv[5]) - exact) <= 4 * Fr(np.spacing(sv[5]))       # a few units in the last place
+    assert sv[12] == nf and sv[19] == 3.0 + m and sv[13] == 2.0 + m
+    assert (sv[0], sv[8]) == ALIKE[case][3](m)
+    assert sv[7] == -HUGE and sv[18] == HUGE
+    if sv[5] < 1.0:
+        assert sv[11] == (1.0 - sv[5]) * nf and sv[17] == 0.0
+    else:
+        assert sv[11] == HUGE and sv[17] == 1.0
+
+
+@pytest.mark.parametrize("m", [1, 2, 999, 1000, 1001, 3000])
+@pytest.mark.parametrize("case", ["algorithm 1", "algorithm 4", "outside a fatigue step"])
+def test_up_to_a_thousand_cycles_are_worked_one_by_one(case, m):
+    """Up to 1000 cycles in one call the cycles are worked in turn: the life
+    that of `fatigue.getfatiguelife` called once per cycle, to the bit;
+    beyond, the closed form stays within the loop's rounding of it (half a
+    unit in the last place per cycle)."""
+    sv, nf = many_cycles(case, m, hi=0.3)
+    *_, aw, ew = rs.getresinproperties(ISO, TEMP, 0)
+    life, nfa = np.array(0.2), np.array(0.0)
+    for c in range(m):
+        fat.getfatiguelife(0.0, 0.3, aw, ew, 0.0, 3.0 if c == 0 else ALIKE[case][2], nfa, life, 0)
+    if m <= 1000:
+        assert sv[5] == float(life)
+    else:
+        assert abs(sv[5] - float(life)) <= m * np.spacing(float(life)) / 2
+    assert 0.2 < sv[5] < 1.0 and (sv[0], sv[8]) == ALIKE[case][3](m)
+
+
+@pytest.mark.parametrize("hi", [0.9, 0.0])
+def test_closed_form_life_reaches_one_or_stays(hi):
+    """A life that the summed cycles take past 1 stops at 1 and marks the
+    point failed; cycles of no amplitude (cycles to failure infinite) add
+    nothing."""
+    sv, nf = many_cycles("algorithm 1", 10 ** 6, hi=hi, life=0.5)
+    if hi == 0.9:
+        assert sv[5] == 1.0 and sv[17] == 1.0 and sv[11] == HUGE
+    else:
+        assert math.isinf(nf) and sv[5] == 0.5 and sv[17] == 0.0
+
+
+@pytest.mark.parametrize("algo", [2, 3])
+def test_a_call_over_too_many_cycles_that_change_their_jump_is_refused(algo):
+    """Algorithms 2 and 3 change the jump with the time of every cycle: a
+    call over more than 1e7 periods records -2 and leaves the cycle slots
+    of the record as they were (the stress is still computed)."""
+    sd.cycleprops = F(cycle_column(algo=algo, maxcycle=1e30)[:, None])
+    sv0 = cycle_state(3.0, n=7.0, njimp=3.0, key=2.0)
+    stress, sv, _ = umat(STRAIN, DSTRAIN, statev=sv0, kinc=5, time=(2.0, 2.0), dtime=1e7 + 1.5)
+    assert int(eh.errstat) == -2
+    assert bytes(eh.errstring[()]).decode().rstrip() == (
+        "umat_resin: more than 1e7 load cycles in one call under jump algorithm 2 or 3")
+    for slot in (1, 6, 9, 12, 13, 14, 20, 21):
+        assert sv[slot - 1] == sv0[slot - 1]
+    s_ref = umat(STRAIN, DSTRAIN, statev=sv0, kinc=5, time=(2.0, 2.0), dtime=0.1)[0]
+    np.testing.assert_array_equal(stress, s_ref)
 
 
 # ---------------------------------------------------------------------------
@@ -1146,11 +1371,11 @@ def test_four_component_path():
     np.testing.assert_array_equal(sv4, sv6)
 
 
-def usermat(stress, ustatev, strain, dstrain, ldstep=1, time=0.5, elemid=5):
+def usermat(stress, ustatev, strain, dstrain, ldstep=1, time=0.5, elemid=5, dtime=0.1):
     n = len(stress)
     stress = F(stress)
     ustatev = F(ustatev)
-    out = top.usermat_resin(1, elemid, 1, 1, 1, ldstep, 1, 3, n - 3, time, 0.1, TEMP, 0.0, stress, ustatev,
+    out = top.usermat_resin(1, elemid, 1, 1, 1, ldstep, 1, 3, n - 3, time, dtime, TEMP, 0.0, stress, ustatev,
                             np.array(0.0), np.array(0.0), np.array(0.0), F(strain), F(dstrain), F(np.zeros(n)), ISO,
                             F(np.zeros(3)), 0.0, F(np.eye(3)), F(np.eye(3)), F(np.zeros(2)), 0, 0, 0, 0, 0, 0, 0,
                             0)
@@ -1177,17 +1402,35 @@ def test_usermat_runs_the_cycle_path_by_the_step_switch():
 
 def test_usermat_counts_every_multiple_on_the_step_time():
     """The USERMAT adapter passes the largest double as the total time: the
-    count runs on the step time, each multiple once (the count in fractions
-    with the step time as the total time)."""
+    count runs on the time `usermat_resin` gets, each multiple once, at the
+    end of the increment that reaches it (the count in fractions with that
+    time as the total time)."""
     sd.cycleprops = F(cycle_column(algo=1, period=0.7)[:, None])
-    starts = decimals(0, 0.3, 0.7, 0.9, 2.2, 2.8, 3.5, 3.6, 6.4)
+    times = decimals(0, 0.3, 0.7, 0.9, 2.2, 2.8, 3.5, 3.6, 6.4, 7.0)
+    calls = [(a, a, b - a) for a, b in zip(times[:-1], times[1:])]
     u, counters = np.zeros(22), []
-    for t in starts:
-        u = usermat(np.zeros(6), u, np.zeros(6), np.zeros(6), time=float(t))[1]
+    for t, _, dt in calls:
+        u = usermat(np.zeros(6), u, np.zeros(6), np.zeros(6), time=float(t), dtime=float(dt))[1]
         counters.append(u[19])
     assert int(eh.errstat) == 0
-    np.testing.assert_array_equal(counters, 1 + np.cumsum(exact_counts([(t, t) for t in starts], Fr(7, 10))))
-    assert counters[-1] == 10.0
+    np.testing.assert_array_equal(counters, 1 + np.cumsum(exact_counts(calls, Fr(7, 10))))
+    assert counters[-1] == 11.0
+
+
+@pytest.mark.parametrize("restart", [False, True])
+def test_usermat_time_must_run_on_across_load_steps(restart):
+    """Two load steps of three periods: a time that runs on counts six
+    periods; one that restarts with the step counts only the first step's
+    (the multiples of the second lie at or before those counted)."""
+    sd.cycleprops = F(np.column_stack([cycle_column(algo=1, period=1.0)] * 2))
+    _taviro.jobdata.nsteps = 2
+    u = np.zeros(22)
+    for step in (1, 2):
+        for k in range(6):
+            t = 0.5 * k + (0.0 if restart or step == 1 else 3.0)
+            u = usermat(np.zeros(6), u, np.zeros(6), np.zeros(6), ldstep=step, time=t, dtime=0.5)[1]
+    assert int(eh.errstat) == 0
+    assert u[19] == (4.0 if restart else 7.0)
 
 
 @pytest.mark.parametrize("n", [3, 5])
@@ -1307,30 +1550,33 @@ def test_edebug_0_watches_no_element(capfd, name):
         assert capfd.readouterr().out.splitlines()[1] == line("NOEL", k).rstrip("\n")
 
 
-@pytest.mark.parametrize("t1", [2.0, 2.7])
-def test_debug_lines_of_the_cycle_path(capfd, t1):
+@pytest.mark.parametrize("t1, dt", [(2.0, 0.1), (2.7, 0.1), (2.7, 0.5)])
+def test_debug_lines_of_the_cycle_path(capfd, t1, dt):
+    """The trace in the order of the work: the window of the global jump
+    (and the jump), then the cycles the increment completes."""
     _taviro.debugdata.edebug = 5
     sd.cycleprops = F(cycle_column(algo=1, njmin=25.0)[:, None])
     key = 1.0 if t1 == 2.0 else 2.0       # 2.0 is a new multiple; at 2.7 it has been counted
-    umat(np.zeros(6), np.zeros(6), statev=cycle_state(3.0, n=7.0, njimp=4.0, key=key), kinc=5, time=(t1, t1))
+    umat(np.zeros(6), np.zeros(6), statev=cycle_state(3.0, n=7.0, njimp=4.0, key=key), kinc=5, time=(t1, t1),
+         dtime=dt)
     out = capfd.readouterr().out.splitlines()
     _taviro.debugdata.edebug = 0
     labels = [ln.split("  ")[0].strip() for ln in out]
     labels = ["mod" if lb.startswith("mod ") else lb for lb in labels]   # a negative value: one blank
     start = labels.index("fatigue starts")
     want = ["fatigue starts", "Step", "CycleProps(2,JSTEP(1))", "mod", "(time(1)/Time_period)", "Statev(20)",
-            "(time(1)/Time_period) .GE. STATEV(20)", "(time(1)/Time_period) - STATEV(20)"]
-    assert labels[start:start + len(want)] == want
+            "(time(1)/Time_period) .GE. STATEV(20)", "(time(1)/Time_period) - STATEV(20)",
+            "time(1)/Time_period", "statev(20)", "statev(21)", "statev(20)-1"]
+    if t1 == 2.7:   # 2.7 lies in the global jump window (2, 3)
+        want += ["get global cycle jump", "dnf"]
+    counted = math.floor(t1 + dt) - key
+    if counted:
+        want += ["Cycle completed", "R_crit", "eq_min", "eq_max", "eq_m", "eq_a", "m_crit", "f", "Nf",   # life
+                 "So", "Su", "Nf", "life", "Cycle", "dn", "statev(12)"]
+    assert labels[start:] == want
     # the distance of time(1) / period from the nearest whole period
     assert out[start + 3] == line("mod", t1 - round(t1)).rstrip("\n")
-    tail = ["time(1)/Time_period", "statev(20)", "statev(21)", "statev(20)-1"]
-    if t1 == 2.0:
-        assert labels[start + len(want)] == "Cycle completed"
-        tail = ["statev(12)"] + tail
-    else:   # 2.7 lies in the global jump window (2, 3)
-        tail += ["get global cycle jump", "dnf"]
-    assert labels[-len(tail):] == tail
-    assert (t1 == 2.0) == ("Cycle completed" in labels)
+    assert out[start + 9] == line("statev(20)", 3.0).rstrip("\n")      # the counter as the call found it
 
 
 def test_model7_after_failure_degrades_viscously_on_the_isotropic_basis(capfd):

@@ -35,9 +35,12 @@ using V2 = View<const double, 2>;
 //   21 global-jump counter, 22 equivalent fatigue stress.
 // Refusals (-2, stress, tangent and state as passed): component counts other
 // than 4 and 6, fewer than 22 state variables (after the warning), a model id
-// outside 0 to 7.  A load period that rounds to 0 ms and a cycle table
-// without the step's column or with fewer than 10 rows record -2 and skip
-// the cycle path.
+// outside 0 to 7.  A load period that is not a positive number, a cycle
+// table without the step's column or with fewer than 10 rows, and a call
+// over more than 1e7 load periods under jump algorithm 2 or 3 of a fatigue
+// step record -2 and skip the cycle path.  The load cycles are counted at
+// the end of each increment; beyond 1000 in one call, alike cycles are
+// summed in closed form.
 void umat_resin(double* spannung, double* statev, double* tangente, double& sse, double& spd, double& scd,
                 double rpl, V1 ddsddt, V1 drplde, double drpldt, const double* dehnung, const double* ddehnung,
                 const double* time, double dtime, double temp, double dtemp, V1 predef, V1 dpred,

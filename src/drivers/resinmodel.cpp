@@ -29,6 +29,11 @@ constexpr double kHuge = std::numeric_limits<double>::max();
 constexpr int kResinStates = 22;   // state variables the record needs
 constexpr double kDelta = 1e-6;    // perturbation of the numerical tangent
 constexpr int kCycleRows = 10;     // rows of a step column the cycle path reads
+// Cycles of one call worked one by one where they are alike; beyond, they
+// are summed in closed form.
+constexpr double kLoopCycles = 1000.0;
+// Most cycles one call works where the jump changes with the time.
+constexpr double kTimedCycleBound = 1e7;
 
 // Nearest integer with halves away from zero, saturated to the 64-bit range
 // (NaN gives 0), so that the integer rows of the cycle table never overflow.
@@ -150,23 +155,21 @@ void stress_by_law(Point& p, const double* eprops) {
   }
 }
 
-// The whole multiples k0 to kmax of the load period that an increment start
-// at step time t1 and total time t2 completes (none when k0 > kmax): every
-// multiple the step has reached, kP with k up to kmax = floor(r + tol(r)),
-// r = t1 / period, whose total time M = t2 - t1 + kP lies above its
-// tolerance tol = 1e-9 max(1, |M / period|) period and above `key` (the
-// total time of the last counted multiple, 0 before any) by more than
-// that.  Neither side depends on the time unit or on the increment size;
-// found from the key in closed form (one call may pass many periods), with
-// the last steps of k tested as written.
-void uncounted_multiples(double t1, double t2, double period, double key, double& k0, double& kmax) {
+// The whole multiples k0 to kmax of the load period that an increment
+// completes (none when k0 > kmax): every multiple kP of the step up to the
+// increment's end, k up to kmax = floor(r + tol(r)) with r the step time at
+// the end in periods, whose total time M = t0 + kP (t0 the total time of
+// the step's start) lies above its tolerance tol = 1e-9 max(1, |M / period|)
+// period and above `key` (the total time of the last counted multiple, 0
+// before any) by more than that.  Neither side depends on the time unit or
+// on the increment size; found from the key in closed form (one call may
+// pass many periods), with the last steps of k tested as written.
+void uncounted_multiples(double t0, double r, double period, double key, double& k0, double& kmax) {
   k0 = 1.0;
   kmax = 0.0;
-  const double r = t1 / period;
-  if (t2 == 0.0 || !std::isfinite(r) || !std::isfinite(t2)) return;
+  if (!std::isfinite(r) || !std::isfinite(t0)) return;
   const double top = std::floor(r + fatigue::kPeriodTol * std::max(1.0, std::abs(r)));
   if (top < 0.0 || top >= 0x1p52) return;
-  const double t0 = t2 - t1;
   auto counts = [&](double k) {
     const double m = t0 + k * period;
     const double tol = fatigue::kPeriodTol * std::max(1.0, std::abs(m / period)) * period;
@@ -536,124 +539,171 @@ void umat_resin(double* spannung, double* statev, double* tangente, double& /*ss
       const double time_calc = cp(5, step);
       const int ncycles = nint32(cp(5, step) / cp(4, step));
       const double maxcycle = cp(10, step);
-      // The step time in periods, and the whole multiples of the period that
-      // this increment start has reached and that are not counted yet
-      // (k0 to kmax; none when k0 > kmax).
+      // The step time at the increment's start in periods, and the whole
+      // multiples of the period up to the increment's end that are not
+      // counted yet (k0 to kmax).  The USERMAT adapter has no total time and
+      // passes the largest double for it: the step time is then the only
+      // clock.
       const double r = time[0] / time_period;
       const double off = r - std::round(r);
-      // The USERMAT adapter has no total time and passes the largest double
-      // for it: the step time is then the only clock.
       const double total = time[1] == kHuge ? time[0] : time[1];
       double k0 = 1.0, kmax = 0.0;
-      uncounted_multiples(time[0], total, time_period, sv[14], k0, kmax);
-      if (dbg) {
-        fortio::print("fatigue starts");
-        fortio::print("Step", step);
-        fortio::print("CycleProps(2,JSTEP(1))", cp(2, step));
-        fortio::print("mod", off);
-        fortio::print("(time(1)/Time_period)", r);
-        fortio::print("Statev(20)", sv[20]);
-        fortio::print("(time(1)/Time_period) .GE. STATEV(20) ", r >= sv[20]);
-        fortio::print("(time(1)/Time_period) - STATEV(20) ", r - sv[20]);
-      }
-      if (k0 <= kmax) {
-        // Each multiple is one completed cycle, worked as in an increment of
-        // its own: the counter and the life of the cycle's extremes with the
-        // jump of the cycle number it starts from; then, for algorithms 1 to
-        // 3, the cycle number and the jump at the step time of its multiple
-        // (the last cycle's after the degradation, at this call's time).
-        // Once a cycle changes nothing but the counter (possible where the
-        // jump does not depend on the time), the rest are counted only.
-        const double cycles = kmax - k0 + 1.0;
-        const bool timed = stepflag == 1 && (jumpalgo == 2 || jumpalgo == 3);
-        auto cycle_count = [&](double t) {
-          fatigue::CycleCount(njimp, ncyc, maxcycle, t, time_calc, time_period, njimp_min, njimp_max, njimp_zul,
-                              ncycles, nmaxcycles, step, jobdata::nsteps, jumpalgo, stepflag);
-          sv[1] = ncyc;
-          sv[9] = njimp;
-        };
-        sv[14] = total - time[0] + kmax * time_period;
-        double nf = sv[13];
-        for (double c = 0.0; c < cycles; c += 1.0) {
-          const double life0 = p.life, nf0 = nf, n0 = ncyc, njimp0 = njimp;
-          if (c > 0.0 && jumpalgo <= 3) {
-            cycle_count((k0 + c - 1.0) * time_period);
-            if (ncyc == 1.0) njimp = 1.0;  // as the next increment reads the record
-          }
-          if (dbg) fortio::print("Cycle completed");
-          sv[20] += 1.0;
-          nf = 0.0;
-          fatigue::GetFatigueLife(sv[19], sv[8], p.a_woehler, p.exp_woehler, 0.0, njimp, nf, p.life, noel);
+      uncounted_multiples(total - time[0], (time[0] + dtime) / time_period, time_period, sv[14], k0, kmax);
+      const double cycles = k0 <= kmax ? kmax - k0 + 1.0 : 0.0;
+      // Algorithms 2 and 3 of a fatigue step change the jump from cycle to
+      // cycle with the time: their cycles are worked one by one, up to a
+      // bound.
+      const bool timed = stepflag == 1 && (jumpalgo == 2 || jumpalgo == 3);
+      if (timed && cycles > kTimedCycleBound) {
+        report(-2, "umat_resin: more than 1e7 load cycles in one call under jump algorithm 2 or 3");
+      } else {
+        if (dbg) {
+          fortio::print("fatigue starts");
+          fortio::print("Step", step);
+          fortio::print("CycleProps(2,JSTEP(1))", cp(2, step));
+          fortio::print("mod", off);
+          fortio::print("(time(1)/Time_period)", r);
+          fortio::print("Statev(20)", sv[20]);
+          fortio::print("(time(1)/Time_period) .GE. STATEV(20) ", r >= sv[20]);
+          fortio::print("(time(1)/Time_period) - STATEV(20) ", r - sv[20]);
+          fortio::print("time(1)/Time_period", r);
+          fortio::print("statev(20)", sv[20]);
+          fortio::print("statev(21)", sv[21]);
+          fortio::print("statev(20)-1", sv[20] - 1.0);
+        }
+        // Global jump, before the cycles this increment completes: at most
+        // once per call, while r lies in the window from the counter less
+        // one to the counter (the multiples up to the increment's start),
+        // tested relative to r.  Where it is not stored (a step time of at
+        // most one period) the cycles keep the record's cycle number and
+        // jump.
+        const double wtol = fatigue::kPeriodTol * std::max(1.0, std::abs(r));
+        if (r > sv[20] - 1.0 + wtol && r <= sv[20] + wtol && sv[20] != sv[21] && time[1] != 0.0) {
           if (dbg) {
+            fortio::print("get global cycle jump");
+            fortio::print("dnf", shokriehdata::dnf);
+          }
+          sv[21] += 1.0;
+          if (jumpalgo == 4) {
+            njimp_zul = shokriehdata::dnf;
+            if (dbg) fortio::print("njimp_zul", njimp_zul);
+            double jn = njimp, jc = ncyc;
+            fatigue::CycleCount(jn, jc, maxcycle, time[0], time_calc, time_period, njimp_min, njimp_max, njimp_zul,
+                                ncycles, nmaxcycles, step, jobdata::nsteps, jumpalgo, stepflag);
+            const bool later = time[0] > time_period;
+            if (dbg) fortio::print("((time(1)) .GT. Time_period)", later);
+            if (later) {
+              sv[9] = njimp = jn;
+              sv[1] = ncyc = jc;
+              if (ncyc == 1.0) njimp = 1.0;  // as the next increment reads the record
+              if (dbg) {
+                fortio::print("statev(9)", sv[9]);
+                fortio::print("statev(1)", sv[1]);
+              }
+            }
+            if (dbg) {
+              fortio::print("n", jc);
+              fortio::print("njimp", jn);
+              fortio::print("statev(9)", sv[9]);
+              fortio::print("statev(1)", sv[1]);
+            }
+          }
+        }
+        if (cycles > 0.0) {
+          // Each multiple is one completed cycle, worked as in an increment
+          // of its own: the counter and the life of the cycle's extremes
+          // with the jump of the cycle number it starts from; then, for
+          // algorithms 1 to 3, the cycle number and the jump at the step time
+          // kP of its multiple (the last cycle's after the degradation).
+          auto cycle_count = [&](double t) {
+            fatigue::CycleCount(njimp, ncyc, maxcycle, t, time_calc, time_period, njimp_min, njimp_max, njimp_zul,
+                                ncycles, nmaxcycles, step, jobdata::nsteps, jumpalgo, stepflag);
+            sv[1] = ncyc;
+            sv[9] = njimp;
+          };
+          auto cycle_lines = [&](double nf) {
+            if (!dbg) return;
             fortio::print("So", sv[8]);
             fortio::print("Su", sv[19]);
             fortio::print("Nf", nf);
             fortio::print("life", p.life);
             fortio::print("Cycle", sv[1]);
             fortio::print("dn", njimp);
-          }
-          if (c > 0.0 && !timed && p.life == life0 && nf == nf0 && ncyc == n0 && njimp == njimp0) {
-            sv[20] += cycles - c - 1.0;
-            break;
-          }
-        }
-        sv[13] = nf;
-        if (modelid < 7) {
-          degradation::IsotropicDegradation(p.peprops, failure_value(p), p.life, p.degr, p.degpeprops);
-        } else if (p.life == 1.0) {
-          const double ones[6] = {1, 1, 1, 1, 1, 1};
-          if (dbg) dline("Degradation based on ", p.basis, 12);
-          degrade_model7_viscous(p, sv, ones, reg2, dtime);
-          if (dbg) dline("Props after degradation", p.degpeprops, 12);
-        }
-        sv[6] = p.life;
-        if (p.life == 1.0) {
-          sv[18] = 1.0;
-          sv[12] = kHuge;
-        } else {
-          sv[12] = (1.0 - p.life) * nf;
-        }
-        if (dbg) fortio::print("statev(12)", sv[12]);
-        if (jumpalgo <= 3) cycle_count(time[0]);
-        sv[8] = -kHuge;
-        sv[19] = kHuge;
-      }
-      if (dbg) {
-        fortio::print("time(1)/Time_period", r);
-        fortio::print("statev(20)", sv[20]);
-        fortio::print("statev(21)", sv[21]);
-        fortio::print("statev(20)-1", sv[20] - 1.0);
-      }
-      // Global jump: at most once per call, while r lies in the window from
-      // the counter less one to the counter, tested relative to r.
-      const double wtol = fatigue::kPeriodTol * std::max(1.0, std::abs(r));
-      if (r > sv[20] - 1.0 + wtol && r <= sv[20] + wtol && sv[20] != sv[21] && time[1] != 0.0) {
-        if (dbg) {
-          fortio::print("get global cycle jump");
-          fortio::print("dnf", shokriehdata::dnf);
-        }
-        sv[21] += 1.0;
-        if (jumpalgo == 4) {
-          njimp_zul = shokriehdata::dnf;
-          if (dbg) fortio::print("njimp_zul", njimp_zul);
-          fatigue::CycleCount(njimp, ncyc, maxcycle, time[0], time_calc, time_period, njimp_min, njimp_max,
-                              njimp_zul, ncycles, nmaxcycles, step, jobdata::nsteps, jumpalgo, stepflag);
-          const bool later = time[0] > time_period;
-          if (dbg) fortio::print("((time(1)) .GT. Time_period)", later);
-          if (later) {
-            sv[9] = njimp;
-            sv[1] = ncyc;
-            if (dbg) {
-              fortio::print("statev(9)", sv[9]);
-              fortio::print("statev(1)", sv[1]);
+          };
+          sv[14] = total - time[0] + kmax * time_period;
+          double nf = sv[13];
+          // The cycles after the first are alike where the jump is constant
+          // (algorithm 1 while the cycle number keeps off 1, where the record
+          // would restart the jump at 1), not renewed by the cycles
+          // (algorithms 4 and 5) or 1 (outside a fatigue step): beyond
+          // kLoopCycles of them they are summed in closed form.
+          const double n1 = ncyc + njimp_min;
+          const bool renewed = stepflag == 1 && jumpalgo <= 3;
+          const bool alike = !renewed || (jumpalgo == 1 && !((njimp_min > 0.0 && n1 <= 1.0) ||
+                                                             (njimp_min < 0.0 && n1 >= 1.0)));
+          if (alike && cycles > kLoopCycles) {
+            if (dbg) fortio::print("Cycle completed");
+            sv[20] += 1.0;
+            nf = 0.0;
+            fatigue::GetFatigueLife(sv[19], sv[8], p.a_woehler, p.exp_woehler, 0.0, njimp, nf, p.life, noel);
+            double j = njimp;  // the jump of the later cycles, as getfatiguelife takes it
+            if (jumpalgo <= 3) j = stepflag != 1 || n1 == 1.0 ? 1.0 : njimp_min;
+            const double next = p.life + (cycles - 1.0) * (static_cast<double>(static_cast<float>(j)) / nf);
+            if (next > p.life) p.life = next;  // a NaN or a negative increment keeps the life
+            if (p.life > 1.0) p.life = 1.0;
+            sv[20] += cycles - 1.0;
+            cycle_lines(nf);
+          } else {
+            for (double c = 0.0; c < cycles; c += 1.0) {
+              const double life0 = p.life, nf0 = nf, n0 = ncyc, njimp0 = njimp;
+              if (c > 0.0 && jumpalgo <= 3) {
+                cycle_count((k0 + c - 1.0) * time_period);
+                if (ncyc == 1.0) njimp = 1.0;  // as the next increment reads the record
+              }
+              if (dbg) fortio::print("Cycle completed");
+              sv[20] += 1.0;
+              nf = 0.0;
+              fatigue::GetFatigueLife(sv[19], sv[8], p.a_woehler, p.exp_woehler, 0.0, njimp, nf, p.life, noel);
+              cycle_lines(nf);
+              // Once a cycle changes nothing but the counter (possible where
+              // the jump does not depend on the time), the rest are counted
+              // only.
+              if (c > 0.0 && !timed && p.life == life0 && nf == nf0 && ncyc == n0 && njimp == njimp0) {
+                sv[20] += cycles - c - 1.0;
+                break;
+              }
             }
           }
-          if (dbg) {
-            fortio::print("n", ncyc);
-            fortio::print("njimp", njimp);
-            fortio::print("statev(9)", sv[9]);
-            fortio::print("statev(1)", sv[1]);
+          sv[13] = nf;
+          if (modelid < 7) {
+            degradation::IsotropicDegradation(p.peprops, failure_value(p), p.life, p.degr, p.degpeprops);
+          } else if (p.life == 1.0) {
+            const double ones[6] = {1, 1, 1, 1, 1, 1};
+            if (dbg) dline("Degradation based on ", p.basis, 12);
+            degrade_model7_viscous(p, sv, ones, reg2, dtime);
+            if (dbg) dline("Props after degradation", p.degpeprops, 12);
           }
+          sv[6] = p.life;
+          if (p.life == 1.0) {
+            sv[18] = 1.0;
+            sv[12] = kHuge;
+          } else {
+            sv[12] = (1.0 - p.life) * nf;
+          }
+          if (dbg) fortio::print("statev(12)", sv[12]);
+          if (jumpalgo <= 3) {
+            if (alike && cycles > kLoopCycles) {
+              // the cycle number as the loop leaves it
+              ncyc = stepflag != 1 ? 1.0 : ncyc + cycles * njimp_min;
+              njimp = stepflag != 1 ? 1.0 : njimp_min;
+              sv[1] = ncyc;
+              sv[9] = njimp;
+            } else {
+              cycle_count(kmax * time_period);
+            }
+          }
+          sv[8] = -kHuge;
+          sv[19] = kHuge;
         }
       }
     }
