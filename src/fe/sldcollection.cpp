@@ -183,6 +183,7 @@ struct PointCount {
   double label = 0.0;        // the element counted
   double r = 0.0, s = 0.0;   // signed offsets of its first point seen
   bool several = false;      // a point apart from the first has been seen
+  int sightings = 1;         // learning calls that showed the first point (counted up to 2)
 };
 
 struct PointCounts {
@@ -238,16 +239,21 @@ void count_point(const CountKey& key, double label, double r, double s, double t
     return;
   }
   PointCount& e = it->second;
-  if (!(std::abs(r - e.r) <= tol && std::abs(s - e.s) <= tol)) e.several = true;
+  if (!(std::abs(r - e.r) <= tol && std::abs(s - e.s) <= tol))
+    e.several = true;
+  else if (e.sightings < 2)
+    ++e.sightings;
 }
 
-// True when the learning calls have shown one point of the record's nearest
-// element, and no other.
-bool shows_one_point(const CountKey& key, double nearest) {
+// How often the learning calls have shown the one point of the record's
+// nearest element (0: they have shown another point of it, or no count).
+// A second sighting means the host has come round the surface again.
+int one_point_sightings(const CountKey& key, double nearest) {
   PointCounts& c = point_counts();
   std::lock_guard<std::mutex> guard(c.lock);
   const auto it = c.table.find(key);
-  return it != c.table.end() && it->second.label == std::trunc(nearest) && !it->second.several;
+  if (it == c.table.end() || it->second.label != std::trunc(nearest) || it->second.several) return 0;
+  return it->second.sightings;
 }
 
 // Rounding of offsets between the point and the sensor.
@@ -393,17 +399,17 @@ void dsload(double& alpha, double* t_user, int kstep, const double* coords, cons
     // point of a neighbour, 1.3 (slot 6 + slot 12) in both directions.  The
     // factor keeps the border clear of the points for a sensor at a centre,
     // an edge midpoint or a node, or on a row of centres, of a regular mesh.
-    // Without a neighbour (slot 12 still 0) such a patch has no extent: the
-    // offset of the one point from the sensor is no size of the patch, so
-    // every point reports a patch without extent.
+    // Without a neighbour (slot 12 still 0 once the host has come round to
+    // the point again) such a patch has no extent: the offset of the one
+    // point from the sensor is no size of the patch, so every point
+    // reports a patch without extent.
     bool flat = false;
-    if (!fixed && shows_one_point(key, L[kLoadNearest])) {
-      if (L[kLoadOther] > 0.0) {
-        ar = as = kOnePointReach * (L[kLoadDistance] + L[kLoadOther]);
-      } else {
-        ar = as = 0.0;
-        flat = true;
-      }
+    const int sightings = fixed ? 0 : one_point_sightings(key, L[kLoadNearest]);
+    if (sightings > 0 && L[kLoadOther] > 0.0) {
+      ar = as = kOnePointReach * (L[kLoadDistance] + L[kLoadOther]);
+    } else if (sightings > 1) {
+      ar = as = 0.0;
+      flat = true;
     }
     // A point within rounding of the patch border counts as inside, so that
     // a border through a row of points (a sensor on a point of a regular
