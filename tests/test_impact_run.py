@@ -569,18 +569,20 @@ class Spring:
         self.y = y
 
 
-def host_impact(tmp_path, calls, order, predictor, spring):
+def host_impact(tmp_path, calls, order, predictor, spring, units="N-mm-t-s"):
     """The job of the ball (starting at the plate) on the plate's patch over
     `spring`: job start, initialisation (the patch learnt), the structural
     response with its compliance measurement, then the impact until the
     ball has left.  `calls`: iterations per increment, or "converge" (until
     the force the record holds stops changing, at most 60).  Returns the
-    forces at the increment ends and the ball's record at the end."""
-    props = PROPS[:10] + [0.0]
-    start_job(tmp_path, plate_deck(1.0))
+    forces at the increment ends and the ball's record at the end, in
+    `units`."""
+    L, Fo, M = UNITS[units]
+    props = in_units(PROPS[:10] + [0.0], L, Fo, M)
+    start_job(tmp_path, plate_deck(L))
     ld.dprops[0, 0] = 2  # UNIFORM
-    plate, el = Plate(1.0), Element(props)
-    host_increment(el, plate, 1, 1, 0.0, 0.0, PLATE_K)  # initialisation: two learning passes
+    plate, el = Plate(L), Element(props)
+    host_increment(el, plate, 1, 1, 0.0, 0.0, spring.k)  # initialisation: two learning passes
     # the structural response: the unit test force on the structure at rest
     top.uexternaldb_iocontrol(1, 0, np.zeros(2), DT, 2, 1)
     el.call(2, 1, 0.0, 0.0, 0.0)
@@ -604,7 +606,7 @@ def host_impact(tmp_path, calls, order, predictor, spring):
             now = spring.solve(load)
             seen.append(imd.cprops[0, 0])
             if calls == "converge" and len(seen) > 1 and seen[-1] > 0.0 and seen[-1] == pytest.approx(
-                    seen[-2], rel=1e-12, abs=1e-9):
+                    seen[-2], rel=1e-12, abs=1e-9 * Fo):
                 break
         force = max(imd.cprops[0, 0], 0.0)
         spring.commit(force)
@@ -679,6 +681,22 @@ def test_any_host_converges_to_the_impact_on_a_plate_with_mass(job, tmp_path):
         assert peak == pytest.approx(ref, rel=1e-2), host
     values = np.array(list(peaks.values()))
     assert values.max() / values.min() - 1.0 < 1e-6, peaks
+
+
+@pytest.mark.parametrize("calls, order, predictor", [(3, "after", True), ("converge", "before", True)])
+def test_any_host_gives_the_same_impact_in_other_units(job, tmp_path, calls, order, predictor):
+    """In N, m, kg, s the weight does a thousand times the work it does in
+    N, mm, t, s: each peak force over the energy balance with its own weight
+    and each exit speed over the speed its weight leaves come out alike."""
+    seen = {}
+    for units in ("N-mm-t-s", "N-m-kg-s"):
+        L, Fo, M = UNITS[units]
+        forces, rec, props = host_impact(tmp_path, calls, order, predictor, Spring(PLATE_K * Fo / L), units)
+        exit_speed = math.sqrt(2 * props[4] / props[5] + 2 * 9.80665 * rec[3])
+        seen[units] = (forces.max() / hertz_on_a_spring(props, PLATE_K * Fo / L), -rec[4] / exit_speed)
+    (peak_mm, speed_mm), (peak_m, speed_m) = seen.values()
+    assert peak_m == pytest.approx(peak_mm, abs=5e-5) and speed_m == pytest.approx(speed_mm, abs=2e-5)
+    assert peak_mm == pytest.approx(1.0, abs=1e-3) and speed_mm == pytest.approx(1.0, abs=1e-4)
 
 
 def test_hosts_agree_on_the_spring(job, tmp_path):

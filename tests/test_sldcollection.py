@@ -609,15 +609,16 @@ def test_dsload_moving_points_stay_the_same_points():
                                                                                               rel=1e-12)
 
 
-def strained_totals(npt, sensor, strains, frame=None, order=None, f=100.0):
+def strained_totals(npt, sensor, strains, frame=None, order=None, f=100.0, scale=1.0):
     """A 6 x 6 unit mesh of npt x npt points per element, learnt at rest in
     the initialisation step (two passes), then loaded in impact-step passes
     (which learn as they load) with the coordinates the host passes under a
     plate strain e about the mesh's corner (1 + e) x; the total of each
-    impact pass, and the error status."""
+    impact pass, and the error status; lengths in units of `scale`."""
     frame = np.eye(3) if frame is None else frame
-    glob = lambda x, y: x * frame[:, 0] + y * frame[:, 1]
+    glob = lambda x, y: scale * (x * frame[:, 0] + y * frame[:, 1])
     pts, labels, w = point_mesh(6, npt)
+    w = w * scale**2
     order = np.arange(len(pts)) if order is None else order
     cp, dp = records(1, law=2, force=f, pos=glob(*sensor))
     dircos = fortran(frame)
@@ -639,13 +640,14 @@ def test_dsload_one_point_patch_under_a_moving_mesh(sensor, frame):
     elements: the total at rest is the one-point rule's (the patch
     1.3 (d0 + d1) each way, worked out with numpy; not F, by the
     discretisation), and the totals under motion stay within 1e-5 of it up
-    to 1e-6 and within 1 % at 1e-3.  Before, the motion made the one point a
-    second point: 4.0e24 at a centre, 250 for 126.5 off it."""
+    to 1e-6 and within 1 % at 1e-3, in any call order and length unit.
+    Before, the motion made the one point a second point: 4.0e24 at a
+    centre, 250 for 126.5 off it."""
     pts, labels, w = point_mesh(6, 1)
     rest = law_total(2, sensor, pts, w, *learnt_patch(sensor, pts, labels))
     rng = np.random.default_rng(7)
-    for order in (None, rng.permutation(len(pts))):
-        totals, err = strained_totals(1, sensor, [0.0, 1e-12, 1e-6, 1e-3], frame, order)
+    for order, scale in ((None, 1.0), (rng.permutation(len(pts)), 1e-3), (rng.permutation(len(pts)), 1e3)):
+        totals, err = strained_totals(1, sensor, [0.0, 1e-12, 1e-6, 1e-3], frame, order, scale=scale)
         assert err == 0
         assert totals[0] == pytest.approx(rest, rel=1e-12)
         np.testing.assert_allclose(totals[1:3], rest, rtol=1e-5)
