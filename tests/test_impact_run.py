@@ -569,19 +569,20 @@ class Spring:
         self.y = y
 
 
-def host_impact(tmp_path, calls, order, predictor, spring, units="N-mm-t-s"):
+def host_impact(tmp_path, calls, order, predictor, spring, units="N-mm-t-s", unloading=False):
     """The job of the ball (starting at the plate) on the plate's patch over
     `spring`: job start, initialisation (the patch learnt), the structural
     response with its compliance measurement, then the impact until the
     ball has left.  `calls`: iterations per increment, or "converge" (until
     the force the record holds stops changing, at most 60).  Returns the
     forces at the increment ends and the ball's record at the end, in
-    `units`."""
+    `units`.  `unloading`: force law 2 with the Tan-Sun unloading law after
+    the rebound (critical indentation DCRIT), else the Hertz law."""
     L, Fo, M = UNITS[units]
-    props = in_units(PROPS[:10] + [0.0], L, Fo, M)
+    props = in_units(PROPS[:10] + [0.0, DCRIT], L, Fo, M)[:12 if unloading else 11]
     start_job(tmp_path, plate_deck(L))
     ld.dprops[0, 0] = 2  # UNIFORM
-    plate, el = Plate(L), Element(props)
+    plate, el = Plate(L), Element(props, (2, 1, 0) if unloading else (1, 0))
     host_increment(el, plate, 1, 1, 0.0, 0.0, spring.k)  # initialisation: two learning passes
     # the structural response: the unit test force on the structure at rest
     top.uexternaldb_iocontrol(1, 0, np.zeros(2), DT, 2, 1)
@@ -697,6 +698,21 @@ def test_any_host_gives_the_same_impact_in_other_units(job, tmp_path, calls, ord
     (peak_mm, speed_mm), (peak_m, speed_m) = seen.values()
     assert peak_m == pytest.approx(peak_mm, abs=5e-5) and speed_m == pytest.approx(speed_mm, abs=2e-5)
     assert peak_mm == pytest.approx(1.0, abs=1e-3) and speed_mm == pytest.approx(1.0, abs=1e-4)
+
+
+def test_any_host_rebounds_alike_under_the_unloading_law(job, tmp_path):
+    """Force law 2 with the Tan-Sun unloading law after the rebound, whose
+    exponent 2.5 needs the element to hold the record's peak force: every
+    host of the table ends at the 2-call host's peak force and exit speed
+    (within 1e-9), although the calls of a host that calls the load first
+    approach each increment's force from above.  Before, 3 calls lost 8.7 %
+    of the peak and left 18 % faster."""
+    runs = {host: host_impact(tmp_path, *host, Spring(PLATE_K), unloading=True) for host in HOSTS}
+    peak, speed = runs[2, "after", False][0].max(), runs[2, "after", False][1][4]
+    for host, (forces, rec, _) in runs.items():
+        assert rec[15] == 1.0 and forces[-1] == 0.0  # through the rebound
+        assert forces.max() == pytest.approx(peak, rel=1e-9), host
+        assert rec[4] == pytest.approx(speed, rel=1e-9), host
 
 
 def test_hosts_agree_on_the_spring(job, tmp_path):

@@ -474,10 +474,13 @@ double compliance_above_history(double x1, double c1, double x2, double c2, doub
   return inv > 0.0 ? std::min(1.0 / inv, bound) : bound;
 }
 
-// Whether this element holds the record's peak force: its own largest
-// force (state 17) and the record's peak (slot 14) alike to 1e-8, since the
-// calls of one increment may differ by the rounding of their w.
-bool holds_peak(double peak, double own) { return peak == own || std::fabs(peak - own) <= 1e-8 * std::fabs(peak); }
+// Whether this element holds the record's peak force (slot 14): its own
+// largest force (state 17) reaches it to within 1e-8.  State 17 takes the
+// force of every call, so the calls of an increment that end a little
+// apart by the rounding of their w, or that approach the increment's force
+// from above (a host that calls the load routine before the element), may
+// leave it above the peak the record keeps from the increment ends.
+bool holds_peak(double peak, double own) { return peak == own || own >= peak - 1e-8 * std::fabs(peak); }
 
 // A negative structural compliance would make the contact equation's
 // largest root unbounded: the element takes 0 (the impactor's own
