@@ -717,10 +717,16 @@ def test_any_host_rebounds_alike_under_the_unloading_law(job, tmp_path):
 
 def test_hosts_agree_on_the_spring(job, tmp_path):
     """The massless spring: every host of the table, the ones right before
-    included, gives the same peak force within 1e-6."""
-    peaks = {host: host_impact(tmp_path, *host, Spring(PLATE_K))[0].max() for host in HOSTS}
+    included, gives the same peak force within 1e-6, within 0.1 % of the
+    energy balance, and the same exit speed within 1e-6."""
+    runs = {host: host_impact(tmp_path, *host, Spring(PLATE_K)) for host in HOSTS}
+    peaks = {host: forces.max() for host, (forces, _, _) in runs.items()}
+    speeds = np.array([rec[4] for _, rec, _ in runs.values()])
     values = np.array(list(peaks.values()))
     assert values.max() / values.min() - 1.0 < 1e-6, peaks
+    assert speeds.min() / speeds.max() - 1.0 < 1e-6  # (negative speeds)
+    props = runs[HOSTS[0]][2]
+    np.testing.assert_allclose(values, hertz_on_a_spring(props, PLATE_K), rtol=1e-3)
 
 
 # ---------------------------------------------------------------------------
