@@ -533,6 +533,203 @@ def test_impact_loaded_through_the_load_patch_alike_in_any_units(job, tmp_path):
 
 
 # ---------------------------------------------------------------------------
+# The converged force does not depend on how the host iterates.  Hosts vary
+# the number of equilibrium iterations (a fixed count, or until the contact
+# force stops changing), a predictor (the previous increment's displacement
+# increment extrapolated) and whether the load routine runs before or after
+# the element within an iteration.  The structure is the plate's load patch
+# on a massless spring (a linear structure, solved exactly at every
+# iteration) or on a mass held by the spring (Newmark, average
+# acceleration).  Whatever the host, its iterations end at the coupled
+# solution of impactor and structure.
+
+
+class Spring:
+    """The plate's support: m y'' + K y = P by Newmark (beta 1/4, gamma
+    1/2), or y = P / K without mass; `solve` gives the displacement at the
+    increment's end under the load P, `commit` ends the increment."""
+
+    def __init__(self, stiffness, mass=0.0):
+        self.m, self.k = mass, stiffness
+        self.y = self.v = self.a = 0.0
+
+    def solve(self, load, dt=DT):
+        if self.m == 0.0:
+            return load / self.k
+        h = 0.25 * dt * dt
+        base = self.y + dt * self.v + 0.25 * dt * dt * self.a
+        return (load + self.m * base / h) / (self.m / h + self.k)
+
+    def commit(self, load, dt=DT):
+        y = self.solve(load, dt)
+        if self.m != 0.0:
+            a = (y - (self.y + dt * self.v + 0.25 * dt * dt * self.a)) / (0.25 * dt * dt)
+            self.v += 0.5 * dt * (self.a + a)
+            self.a = a
+        self.y = y
+
+
+def host_impact(tmp_path, calls, order, predictor, spring, units="N-mm-t-s", unloading=False):
+    """The job of the ball (starting at the plate) on the plate's patch over
+    `spring`: job start, initialisation (the patch learnt), the structural
+    response with its compliance measurement, then the impact until the
+    ball has left.  `calls`: iterations per increment, or "converge" (until
+    the force the record holds stops changing, at most 60).  Returns the
+    forces at the increment ends and the ball's record at the end, in
+    `units`.  `unloading`: force law 2 with the Tan-Sun unloading law after
+    the rebound (critical indentation DCRIT), else the Hertz law."""
+    L, Fo, M = UNITS[units]
+    props = in_units(PROPS[:10] + [0.0, DCRIT], L, Fo, M)[:12 if unloading else 11]
+    start_job(tmp_path, plate_deck(L))
+    ld.dprops[0, 0] = 2  # UNIFORM
+    plate, el = Plate(L), Element(props, (2, 1, 0) if unloading else (1, 0))
+    host_increment(el, plate, 1, 1, 0.0, 0.0, spring.k)  # initialisation: two learning passes
+    # the structural response: the unit test force on the structure at rest
+    top.uexternaldb_iocontrol(1, 0, np.zeros(2), DT, 2, 1)
+    el.call(2, 1, 0.0, 0.0, 0.0)
+    y = spring.solve(plate.load(2))
+    el.call(2, 1, 0.0, y, y)
+    top.uexternaldb_iocontrol(2, 0, np.array([DT, DT]), DT, 2, 1)
+    assert el.svars[13] == pytest.approx(spring.solve(1.0), rel=1e-12)
+    forces, step = [], 0.0
+    for kinc in range(1, 400):
+        time = (kinc - 1) * DT
+        top.uexternaldb_iocontrol(1, 0, np.array([time, time]), DT, 3, kinc)
+        start = spring.y
+        now = start + (step if predictor else 0.0)
+        seen = []
+        for _ in range(60 if calls == "converge" else calls):
+            if order == "before":
+                load = plate.load(3)
+            el.call(3, kinc, time, now, now - start)
+            if order == "after":
+                load = plate.load(3)
+            now = spring.solve(load)
+            seen.append(imd.cprops[0, 0])
+            if calls == "converge" and len(seen) > 1 and seen[-1] > 0.0 and seen[-1] == pytest.approx(
+                    seen[-2], rel=1e-12, abs=1e-9 * Fo):
+                break
+        force = max(imd.cprops[0, 0], 0.0)
+        spring.commit(force)
+        step = spring.y - start
+        top.uexternaldb_iocontrol(2, 0, np.array([time + DT, time + DT]), DT, 3, kinc)
+        forces.append(imd.cprops[0, 0])
+        if max(forces) > 0.0 and forces[-1] == 0.0:
+            break
+    assert eh.errstat == 0
+    return np.array(forces), imd.cprops[:, 0].copy(), props
+
+
+# (calls, order, predictor): the hosts whose converged force the element
+# once missed (a 2-call host with the load after the element and no
+# predictor, and a host iterating to convergence with the load first, got
+# it right already; they are among the hosts compared below).
+MISSED_HOSTS = [(3, "after", False), (4, "after", False), (8, "after", False),
+                (2, "after", True), (3, "after", True), (4, "after", True), (8, "after", True),
+                ("converge", "after", False), ("converge", "after", True), ("converge", "before", True)]
+HOSTS = [(2, "after", False), ("converge", "before", False)] + MISSED_HOSTS
+
+
+@pytest.mark.parametrize("calls, order, predictor", MISSED_HOSTS)
+def test_any_host_converges_to_the_hertz_impact_on_a_spring(job, tmp_path, calls, order, predictor):
+    """Peak force within 0.1 % of the energy balance of a Hertz sphere on a
+    massless spring (17,350.3 N), and the ball leaves with its energy less
+    the weight's work, within 0.01 %.  Before, the third call took as the
+    structure's displacement without the contact force the displacement the
+    second call's force caused (-9.3 %), and a predictor's first call one
+    that held the previous increment's force (-7.7 %)."""
+    forces, rec, props = host_impact(tmp_path, calls, order, predictor, Spring(PLATE_K))
+    assert forces[-1] == 0.0 and np.count_nonzero(forces > 0.0) > 50
+    assert forces.max() == pytest.approx(hertz_on_a_spring(props, PLATE_K), rel=1e-3)
+    assert forces.max() == pytest.approx(17350.3, rel=1e-3)
+    u, v = rec[3:5]
+    assert -v == pytest.approx(math.sqrt(2 * props[4] / props[5] + 2 * 9.80665 * u), rel=1e-4)
+
+
+def plate_with_mass_peak(props, mass, stiffness):
+    """Peak contact force of the ball (Hertz contact, weight 9.80665) on the
+    mass held by the spring, by solve_ivp of the coupled system."""
+    from scipy.integrate import solve_ivp
+    e1, nu1, e2, nu2, _, m, radius = props[:7]
+    k = 4.0 / 3.0 / ((1 - nu1**2) / e1 + (1 - nu2**2) / e2) * math.sqrt(radius)
+    v0 = math.sqrt(2 * props[4] / m)
+
+    def rhs(_t, s):
+        force = k * max(s[0] - s[2], 0.0) ** 1.5
+        return [s[1], 9.80665 - force / m, s[3], (force - stiffness * s[2]) / mass]
+
+    sol = solve_ivp(rhs, (0.0, 2e-3), [0.0, v0, 0.0, 0.0], method="DOP853", rtol=1e-11, atol=1e-14,
+                    max_step=1e-7, dense_output=True)
+    t = np.linspace(0.0, 2e-3, 400001)
+    y = sol.sol(t)
+    return (k * np.maximum(y[0] - y[2], 0.0) ** 1.5).max()
+
+
+PLATE_MASS = 5e-4  # t
+
+
+def test_any_host_converges_to_the_impact_on_a_plate_with_mass(job, tmp_path):
+    """The plate with mass: every host's peak force within 1 % of the ODE
+    solution of the coupled system, and the hosts within 1e-6 of one
+    another (before, a predictor moved the peak force by 6e-5)."""
+    peaks = {}
+    for calls, order, predictor in HOSTS:
+        forces, rec, props = host_impact(tmp_path, calls, order, predictor, Spring(PLATE_K, PLATE_MASS))
+        assert forces[-1] == 0.0
+        peaks[calls, order, predictor] = forces.max()
+    ref = plate_with_mass_peak(props, PLATE_MASS, PLATE_K)
+    for host, peak in peaks.items():
+        assert peak == pytest.approx(ref, rel=1e-2), host
+    values = np.array(list(peaks.values()))
+    assert values.max() / values.min() - 1.0 < 1e-6, peaks
+
+
+@pytest.mark.parametrize("calls, order, predictor", [(3, "after", True), ("converge", "before", True)])
+def test_any_host_gives_the_same_impact_in_other_units(job, tmp_path, calls, order, predictor):
+    """In N, m, kg, s the weight does a thousand times the work it does in
+    N, mm, t, s: each peak force over the energy balance with its own weight
+    and each exit speed over the speed its weight leaves come out alike."""
+    seen = {}
+    for units in ("N-mm-t-s", "N-m-kg-s"):
+        L, Fo, M = UNITS[units]
+        forces, rec, props = host_impact(tmp_path, calls, order, predictor, Spring(PLATE_K * Fo / L), units)
+        exit_speed = math.sqrt(2 * props[4] / props[5] + 2 * 9.80665 * rec[3])
+        seen[units] = (forces.max() / hertz_on_a_spring(props, PLATE_K * Fo / L), -rec[4] / exit_speed)
+    (peak_mm, speed_mm), (peak_m, speed_m) = seen.values()
+    assert peak_m == pytest.approx(peak_mm, abs=5e-5) and speed_m == pytest.approx(speed_mm, abs=2e-5)
+    assert peak_mm == pytest.approx(1.0, abs=1e-3) and speed_mm == pytest.approx(1.0, abs=1e-4)
+
+
+def test_any_host_rebounds_alike_under_the_unloading_law(job, tmp_path):
+    """Force law 2 with the Tan-Sun unloading law after the rebound, whose
+    exponent 2.5 needs the element to hold the record's peak force: every
+    host of the table ends at the 2-call host's peak force and exit speed
+    (within 1e-9), although the calls of a host that calls the load first
+    approach each increment's force from above.  Before, 3 calls lost 8.7 %
+    of the peak and left 18 % faster."""
+    runs = {host: host_impact(tmp_path, *host, Spring(PLATE_K), unloading=True) for host in HOSTS}
+    peak, speed = runs[2, "after", False][0].max(), runs[2, "after", False][1][4]
+    for host, (forces, rec, _) in runs.items():
+        assert rec[15] == 1.0 and forces[-1] == 0.0  # through the rebound
+        assert forces.max() == pytest.approx(peak, rel=1e-9), host
+        assert rec[4] == pytest.approx(speed, rel=1e-9), host
+
+
+def test_hosts_agree_on_the_spring(job, tmp_path):
+    """The massless spring: every host of the table, the ones right before
+    included, gives the same peak force within 1e-6, within 0.1 % of the
+    energy balance, and the same exit speed within 1e-6."""
+    runs = {host: host_impact(tmp_path, *host, Spring(PLATE_K)) for host in HOSTS}
+    peaks = {host: forces.max() for host, (forces, _, _) in runs.items()}
+    speeds = np.array([rec[4] for _, rec, _ in runs.values()])
+    values = np.array(list(peaks.values()))
+    assert values.max() / values.min() - 1.0 < 1e-6, peaks
+    assert speeds.min() / speeds.max() - 1.0 < 1e-6  # (negative speeds)
+    props = runs[HOSTS[0]][2]
+    np.testing.assert_allclose(values, hertz_on_a_spring(props, PLATE_K), rtol=1e-3)
+
+
+# ---------------------------------------------------------------------------
 # Restarts.  A restart runs in a new process: the host starts the job again
 # (implicit: operation 4; explicit: code 0, it has no restart code), which
 # rebuilds the impactor records from the deck, and restores what it owns,
@@ -757,16 +954,20 @@ def test_a_cut_back_increment_started_again_is_the_run_without_the_attempt(job, 
     run on the same time grid without the discarded attempts, to the bit,
     with the Hertz law and with the Tan-Sun unloading law after the rebound
     (cuts while loading, near the peak and while unloading).  Without it
-    the repeated attempt takes the structural displacement the discarded
-    one fixed (record slot 13)."""
+    the repeated attempt's first call starts from the force the discarded
+    one left in the record; the calls after it take the structure's
+    displacement without the contact force afresh, so the repeated
+    attempt's iterations still end at the run's forces."""
     plain = cutback_run(jprops, ())
     assert 50 < len(plain[0]) < 200 and plain[1][15] == 1.0  # through the rebound
     cuts = (3, 20, 40, 41, 70, len(plain[0]) - 5)
     for start in (True, False):
         start_job(tmp_path)
         got = cutback_run(jprops, cuts, start)
-        same = [np.array_equal(a, b) for a, b in zip(got, plain)]
-        assert same == [start] * 3
+        if start:
+            assert [np.array_equal(a, b) for a, b in zip(got, plain)] == [True] * 3
+        else:
+            np.testing.assert_allclose(got[0], plain[0], rtol=1e-12, atol=1e-9 * plain[0].max())
 
 
 # ---------------------------------------------------------------------------

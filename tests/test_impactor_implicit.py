@@ -336,7 +336,10 @@ def test_store_or_not_updated(kinc, f11, expect):
     sv[15] = 2e-3  # elongation of an earlier call
     _, _, sv2, _, _, out = call(rec, sv, elong=1e-3, delong=0.0, kinc=kinc)
     if expect == "stored":
-        assert out[0] == pytest.approx(solve(KHERTZ, 1.5, 0.01), rel=1e-9)
+        # w: the first increment's state 15 (0); from the second increment
+        # on the elongation the call sees (the record holds no force)
+        w = 0.0 if kinc == 1 else 1e-3
+        assert out[0] == pytest.approx(solve(KHERTZ, 1.5, 0.01 - w), rel=1e-9)
         # the elongation stored in state 18; state 15, the w of the first
         # increment, keeps its value through the first increment's calls
         assert sv2[17] == 1e-3 and sv2[14] == (0.0 if kinc == 1 else 1e-3) and sv2[16] == out[0]

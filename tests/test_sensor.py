@@ -150,3 +150,45 @@ def test_vumat_few_state_variables(nstatev):
 def test_vumat_empty_block():
     out = tl.vumat_sensor(*vumat_args(0, 3, 1, 6))
     assert out[1].shape == (0, 4) and eh.errstat == 0
+
+
+# ------------------------------------------------------------ the material's patch under the load routine
+
+@pytest.mark.parametrize("law", [2, 3, 4, 8])
+@pytest.mark.parametrize("kinds", [(3, 3), (0, 3), (2, 3)])
+def test_material_patch_is_the_patch_of_every_point(law, kinds):
+    """A host that calls the sensor material (two properties: the patch
+    half-extents 1e-3) and the load routine at 8 x 8 points over +-2e-3
+    (elements of 2 x 2 points) in steps that learn: the load routine does
+    not learn into the material's patch, so every point takes the patch
+    (1e-3, 1e-3) and the total, the law's over that patch (numpy), is the
+    same in any visiting order.  Before, points visited after the nearest
+    element took the patch plus their offsets (93.88 against 127.32 for
+    the two orders, UNIFORM)."""
+    from test_sldcollection import law_total, point_mesh, records
+    sl, jd = _taviro.sldcollection, _taviro.jobdata
+    eye = fortran(np.eye(3))
+    pts, labels, w = point_mesh(4, 2, h=(1e-3, 1e-3))
+    pts = pts - 2e-3
+    sensor = (1.3e-4, -2.1e-4)
+    want = law_total(law, sensor, pts, w, 1e-3, 1e-3)
+    rng = np.random.default_rng(law)
+    jd.stepid, jd.nsteps = np.array([0, 1, 2, 3], np.int32), 4
+    try:
+        for order in (np.arange(len(pts)), np.arange(len(pts))[::-1], rng.permutation(len(pts))):
+            cp, dp = records(1, law=law, force=100.0, pos=(*sensor, 0.0))
+            for kind in kinds:
+                totals = []
+                for _ in range(2):  # two iterations of an increment
+                    dp[:, 0] = umat(props=(1e-3, 1e-3), stepid=kind, dprops=dp[:, 0].copy())[7]
+                    total = 0.0
+                    for k in order:
+                        total += w[k] * sl.dsload(np.zeros(3), kind + 1, fortran([*pts[k], 0.0]), eye, cp, dp,
+                                                  elemid=int(labels[k]), overwrite_dprops=1)[0]
+                    totals.append(total)
+            np.testing.assert_array_equal(dp[7:11, 0], [1e-3, 1e-3, 0.0, 0.0])
+            assert totals == [pytest.approx(want, rel=1e-12)] * 2
+            assert eh.errstat == 0
+    finally:
+        _taviro.datahandling.deallocall()
+        jd.stepid, jd.nsteps = None, 0

@@ -586,11 +586,14 @@ def test_dsload_point_count_ends_with_the_job_and_the_record():
     assert eh.errstat == 0
 
 
-def test_dsload_moving_points_count_as_further_points():
+def test_dsload_moving_points_stay_the_same_points():
     """A learning step whose coordinates move (each point 1e-6 along the
-    surface's first direction) shows the one point of each element at a
-    second place: from then on the record reads as one of elements with
-    several points, the patch slot 8 + slot 10 by slot 9 + slot 11."""
+    surface's first direction, as a host passes current coordinates) shows
+    each element's one point again, not a second point: the record keeps
+    the one-point patch, 1.3 (slot 6 + slot 12) each way, with the
+    distances learnt (the nearest point of another element came 1e-6
+    nearer).  Before, the move made the patch slot 8 + slot 10 by slot 9 +
+    slot 11."""
     pts, labels, w = point_mesh(5, 1)
     sensor = (2.3, 2.6)
     moved = pts + [1e-6, 0.0]
@@ -599,10 +602,78 @@ def test_dsload_moving_points_count_as_further_points():
         for k in range(len(pts)):
             alpha, _, dp = sl.dsload(np.zeros(3), kstep, fortran([*where[k], 0.0]), EYE, cp, dp,
                                      elemid=int(labels[k]))
-    a, b = dp[7, 0] + dp[9, 0], dp[8, 0] + dp[10, 0]
-    np.testing.assert_allclose([a, b], [0.2 + (0.2 + 1e-6), 0.1 + 0.1], rtol=1e-9)
-    assert sl.dsload(np.zeros(3), 4, fortran([*sensor, 0.0]), EYE, cp, dp)[0] == pytest.approx(100.0 / (4 * a * b),
-                                                                                              rel=1e-14)
+    a = 1.3 * (np.hypot(0.2, 0.1) + np.hypot(0.8 - 1e-6, 0.1))
+    assert dp[5, 0] == pytest.approx(np.hypot(0.2, 0.1), rel=1e-12)
+    assert dp[11, 0] == pytest.approx(np.hypot(0.8 - 1e-6, 0.1), rel=1e-12)
+    assert sl.dsload(np.zeros(3), 4, fortran([*sensor, 0.0]), EYE, cp, dp)[0] == pytest.approx(100.0 / (4 * a * a),
+                                                                                              rel=1e-12)
+
+
+def strained_totals(npt, sensor, strains, frame=None, order=None, f=100.0, scale=1.0):
+    """A 6 x 6 unit mesh of npt x npt points per element, learnt at rest in
+    the initialisation step (two passes), then loaded in impact-step passes
+    (which learn as they load) with the coordinates the host passes under a
+    plate strain e about the mesh's corner (1 + e) x; the total of each
+    impact pass, and the error status; lengths in units of `scale`."""
+    frame = np.eye(3) if frame is None else frame
+    glob = lambda x, y: scale * (x * frame[:, 0] + y * frame[:, 1])
+    pts, labels, w = point_mesh(6, npt)
+    w = w * scale**2
+    order = np.arange(len(pts)) if order is None else order
+    cp, dp = records(1, law=2, force=f, pos=glob(*sensor))
+    dircos = fortran(frame)
+    totals = []
+    for kstep, e in [(1, 0.0), (1, 0.0)] + [(3, e) for e in strains]:
+        total = 0.0
+        for k in order:
+            total += w[k] * sl.dsload(np.zeros(3), kstep, fortran(glob(*((1 + e) * pts[k]))), dircos, cp, dp,
+                                      elemid=int(labels[k]), overwrite_dprops=1)[0]
+        totals.append(total)
+    return totals[2:], int(eh.errstat)
+
+
+@pytest.mark.parametrize("sensor", [(2.5, 2.5), (3.0, 3.0), (2.75, 2.4)])
+@pytest.mark.parametrize("frame", [None, turned(30.0), turned(-65.0, tilt=35.0)], ids=["axes", "turned", "tilted"])
+def test_dsload_one_point_patch_under_a_moving_mesh(sensor, frame):
+    """Impact-step passes that learn as they load, at plate strains 0,
+    1e-12, 1e-6 and 1e-3 about the corner of a 6 x 6 mesh of one-point
+    elements: the total at rest is the one-point rule's (the patch
+    1.3 (d0 + d1) each way, worked out with numpy; not F, by the
+    discretisation), and the totals under motion stay within 1e-5 of it up
+    to 1e-6 and within 1 % at 1e-3, in any call order and length unit.
+    Before, the motion made the one point a second point: 4.0e24 at a
+    centre, 250 for 126.5 off it."""
+    pts, labels, w = point_mesh(6, 1)
+    rest = law_total(2, sensor, pts, w, *learnt_patch(sensor, pts, labels))
+    rng = np.random.default_rng(7)
+    for order, scale in ((None, 1.0), (rng.permutation(len(pts)), 1e-3), (rng.permutation(len(pts)), 1e3)):
+        totals, err = strained_totals(1, sensor, [0.0, 1e-12, 1e-6, 1e-3], frame, order, scale=scale)
+        assert err == 0
+        assert totals[0] == pytest.approx(rest, rel=1e-12)
+        np.testing.assert_allclose(totals[1:3], rest, rtol=1e-5)
+        assert totals[3] == pytest.approx(rest, rel=1e-2)
+
+
+def test_dsload_lone_one_point_element_has_no_extent_anywhere():
+    """One element with one point and no neighbour: nothing gives the patch
+    an extent (the point's offset from the sensor is no size), so every
+    impact-step call reports -2 and applies nothing, wherever the sensor
+    sits and in every frame.  Before, a turned frame gave 1.5e26 and the
+    model's axes 6.25e6 for a sensor (1e-3, 1e-3) off, with status 0."""
+    point = np.array([0.5, 0.5])
+    for offset in [(1e-9, 0.0), (1e-3, 0.0), (1e-3, 1e-3), (0.3, 0.2), (0.0, 0.0)]:
+        for frame in (np.eye(3), turned(30.0), turned(45.0, tilt=20.0)):
+            _taviro.datahandling.deallocall()  # a fresh job: no count of points from before
+            jd.stepid, jd.nsteps = np.array(KINDS, dtype=np.int32), len(KINDS)
+            glob = lambda x, y: x * frame[:, 0] + y * frame[:, 1]
+            cp, dp = records(1, law=2, force=100.0, pos=glob(*(point + offset)))
+            for kstep in (1, 1, 3, 3):
+                eh.rsxerr(True)
+                alpha, _, dp = sl.dsload(np.zeros(3), kstep, fortran(glob(*point)), fortran(frame), cp, dp,
+                                         elemid=1)
+                assert alpha == 0.0 and eh.errstat == (-2 if kstep == 3 else 0), (offset, frame)
+            assert message() == "dsload: contact patch without extent; no pressure applied"
+            assert dp[11, 0] == 0.0
 
 
 def drawn_sensors(rng, pts, labels, n=4):
@@ -818,25 +889,51 @@ def test_deload_matches_whole_sensor_numbers(name, selected):
     np.testing.assert_array_equal(dpo, dp)
 
 
-def test_deload_symmetry_halves_after_each_addition_and_zero_width():
+def test_deload_symmetry_halves_the_sum_once_and_zero_width():
     cp, dp = records(2)
     cp[0, :] = [4.0, 8.0]
     cp[17, :] = [1.0, 2.0]
     args = (np.zeros(3), 1, 1, fortran([0, 0]), 1, 1, fortran([0, 0, 0]), EYE, 1)
     assert sl.deload(*args, "S1_SYMX", cp, dp)[0] == 1.0
-    # sensor 1: 4/2 = 2, halved 1; sensor 2: 1 + 8/4 = 3, halved 1.5
-    assert sl.deload(*args, "S1_S2_SYMY", cp, dp)[0] == 1.5
+    # sensor 1: 4/2 = 2; sensor 2: 8/4 = 2; the sum 4 halved once
+    assert sl.deload(*args, "S1_S2_SYMY", cp, dp)[0] == 2.0
     cp[17, 0] = 0.0                 # no width: the smallest normal double instead
     cp[0, 0] = 1e-300
     assert sl.deload(*args, "S1", cp, dp)[0] == pytest.approx(1e-300 / np.finfo(float).tiny)
 
 
+@pytest.mark.parametrize("plane", ["SYMX", "SYMY", "SYM2"])
+@pytest.mark.parametrize("nsens", [2, 3, 5])
+def test_deload_several_sensors_on_a_symmetric_edge(plane, nsens):
+    """Sensors on one edge in a symmetry plane: the line load is half the
+    sum of F_k / (2 slot 18 of k) (two sensors of 100 and 60 on edges 8 and
+    6 wide: 11.25, where the first sensor was once quartered, 8.125), the
+    same whichever order the sensors are numbered and named in; one sensor
+    alone keeps its load to the bit."""
+    rng = np.random.default_rng(nsens)
+    args = (np.zeros(3), 1, 1, fortran([0, 0]), 1, 1, fortran([0, 0, 0]), EYE, 1)
+    forces, half = [100.0, 60.0, *rng.uniform(1, 500, 3)][:nsens], [4.0, 3.0, *rng.uniform(0.5, 9, 3)][:nsens]
+    want = 0.5 * sum(f / (2 * h) for f, h in zip(forces, half))
+    for perm in ([*range(nsens)], [*range(nsens)][::-1], list(rng.permutation(nsens))):
+        cp, dp = records(nsens)
+        cp[0, :] = [forces[i] for i in perm]
+        cp[17, :] = [half[i] for i in perm]
+        for name in ("_".join(f"S{k}" for k in range(1, nsens + 1)) + "_" + plane,
+                     plane + "_" + "_".join(f"S{k}" for k in range(nsens, 0, -1))):
+            alpha = sl.deload(*args, name, cp, dp)[0]
+            assert alpha == pytest.approx(want, rel=1e-14)
+        # the first sensor alone: its own load, halved ("SYM2" would also name sensor 2)
+        assert sl.deload(*args, "S1_SYMX", cp, dp)[0] == cp[0, 0] / (2 * cp[17, 0]) * 0.5
+    if nsens == 2:
+        assert want == 11.25
+
+
 def test_deload_not_updated_force_is_no_load():
-    """A negative force adds nothing, as a force of 0 does (the halving
-    after each addition included)."""
+    """A negative force adds nothing, as a force of 0 does (the halving of
+    the sum included)."""
     args = (np.zeros(3), 1, 1, fortran([0, 0]), 1, 1, fortran([0, 0, 0]), EYE, 1)
     for forces, name, want in [([-4.0, 8.0], "S1_S2", 2.0), ([-4.0, 8.0], "S1_S2_SYMX", 1.0),
-                               ([8.0, -4.0], "S1_S2_SYM2", 0.5), ([-4.0, -8.0], "S1_S2", 0.0),
+                               ([8.0, -4.0], "S1_S2_SYM2", 1.0), ([-4.0, -8.0], "S1_S2", 0.0),
                                ([-4.0, 8.0], "S1", 0.0)]:
         cp, dp = records(2)
         cp[0, :] = forces

@@ -474,6 +474,14 @@ double compliance_above_history(double x1, double c1, double x2, double c2, doub
   return inv > 0.0 ? std::min(1.0 / inv, bound) : bound;
 }
 
+// Whether this element holds the record's peak force (slot 14): its own
+// largest force (state 17) reaches it to within 1e-8.  State 17 takes the
+// force of every call, so the calls of an increment that end a little
+// apart by the rounding of their w, or that approach the increment's force
+// from above (a host that calls the load routine before the element), may
+// leave it above the peak the record keeps from the increment ends.
+bool holds_peak(double peak, double own) { return peak == own || own >= peak - 1e-8 * std::fabs(peak); }
+
 // A negative structural compliance would make the contact equation's
 // largest root unbounded: the element takes 0 (the impactor's own
 // compliance alone) and records -2 with its number.
@@ -665,27 +673,25 @@ void UEL_Impact(double* rhs, double* amatrx, double* svars, double* energy, int 
   }
   csc = usable_compliance(csc, jelem);
   if (interpolated) S(19) = csc;
-  // The structural displacement w.  State 18 holds the elongation of the
-  // last stored contact evaluation.  The first increment takes w from state
-  // 15, which its calls leave as the increment began, so that its force
-  // does not depend on how many calls the host makes nor on whether it
-  // passes each call the state of the one before; every call of a later
-  // increment first brings state 15 up to state 18, and the store of every
-  // call outside the first increment (an increment 0 too) sets it.
+  // The structural displacement w: the structure's displacement at the
+  // contact point without the contact force.  The first increment takes it
+  // from state 15, which its calls leave as the increment began, so that
+  // its force does not depend on how many calls the host makes nor on
+  // whether it passes each call the state of the one before.  From the
+  // second increment on every call takes it afresh: the elongation the call
+  // sees less c_s times the force the record holds (slot 1 when positive;
+  // the not-updated marker, a compliance override or no number load
+  // nothing).  A structure that answers linearly then gives the same w at
+  // any state the host has solved, so the force the host's iterations
+  // converge to is the coupled one.  Record slot 13 receives the call's w
+  // (from the impact start time on), for output.
   double w;
   if (kinc <= 1) {
     w = S(15);
   } else {
     S(15) = S(18);
-    if (delta == 0.0) {
-      w = S(15);
-    } else {
-      w = R(13);
-      if (w == 0.0) {
-        R(13) = S(16);
-        w = S(16);
-      }
-    }
+    const double held = R(1) > 0.0 ? R(1) : 0.0;
+    w = S(16) - csc * held;
     if (R(11) >= 0.0) {
       if (csv.allocated() && csv.extent(1) > 1) csv.deallocate();
       if (!csv.allocated() && nimp >= 1) {
@@ -709,6 +715,7 @@ void UEL_Impact(double* rhs, double* amatrx, double* svars, double* energy, int 
     }
   }
   if (time[0] < tstart) return;
+  if (kinc > 1) R(13) = w;
   double F = R(1), ra = R(2), depth = R(3);
   if (dynamic) {
     const double mass = R(7);
@@ -796,7 +803,7 @@ void UEL_Impact(double* rhs, double* amatrx, double* svars, double* energy, int 
             return;
           }
           const double a0 = permcollection::PITanSunNonLinear(R(15), props[11]);
-          const double p = R(14) == S(17) ? 2.5 : 1.5;
+          const double p = holds_peak(R(14), S(17)) ? 2.5 : 1.5;
           cs[8] = p;
           cs[11] = a0;
           double ku = 0.0, eu = 0.0;

@@ -183,6 +183,7 @@ struct PointCount {
   double label = 0.0;        // the element counted
   double r = 0.0, s = 0.0;   // signed offsets of its first point seen
   bool several = false;      // a point apart from the first has been seen
+  int sightings = 1;         // learning calls that showed the first point (counted up to 2)
 };
 
 struct PointCounts {
@@ -238,16 +239,21 @@ void count_point(const CountKey& key, double label, double r, double s, double t
     return;
   }
   PointCount& e = it->second;
-  if (!(std::abs(r - e.r) <= tol && std::abs(s - e.s) <= tol)) e.several = true;
+  if (!(std::abs(r - e.r) <= tol && std::abs(s - e.s) <= tol))
+    e.several = true;
+  else if (e.sightings < 2)
+    ++e.sightings;
 }
 
-// True when the learning calls have shown one point of the record's nearest
-// element, and no other.
-bool shows_one_point(const CountKey& key, double nearest) {
+// How often the learning calls have shown the one point of the record's
+// nearest element (0: they have shown another point of it, or no count).
+// A second sighting means the host has come round the surface again.
+int one_point_sightings(const CountKey& key, double nearest) {
   PointCounts& c = point_counts();
   std::lock_guard<std::mutex> guard(c.lock);
   const auto it = c.table.find(key);
-  return it != c.table.end() && it->second.label == std::trunc(nearest) && !it->second.several;
+  if (it == c.table.end() || it->second.label != std::trunc(nearest) || it->second.several) return 0;
+  return it->second.sightings;
 }
 
 // Rounding of offsets between the point and the sensor.
@@ -256,6 +262,22 @@ double offset_rounding(const double* coords, const double* L) {
   const double span = std::max({std::abs(coords[0]), std::abs(coords[1]), std::abs(coords[2]), std::abs(L[kLoadX]),
                                 std::abs(L[kLoadY]), std::abs(L[kLoadZ])});
   return 16.0 * DBL_EPSILON * span;
+}
+
+// How far two sightings of one point may lie apart: the rounding of the
+// offsets, and, once a point of another element has been seen (slot 12),
+// a hundredth of that distance, so that a point the host passes at its
+// current position is the same point however the structure moves.
+double same_point_tolerance(const double* coords, const double* L) {
+  return std::max(offset_rounding(coords, L), 1e-2 * L[records::kLoadOther]);
+}
+
+// A patch a sensor material set: the first pair of half-extents given, the
+// second 0.  Learning never leaves a record so (the second pair holds the
+// largest offsets, at least the first pair).
+bool patch_set_by_material(const double* L) {
+  using namespace records;
+  return L[kLoadHalf3] == 0.0 && L[kLoadHalf4] == 0.0 && (L[kLoadHalf1] != 0.0 || L[kLoadHalf2] != 0.0);
 }
 
 // Reports a pressure that cannot be formed and returns 0 in its place.
@@ -309,6 +331,10 @@ void dsload(double& alpha, double* t_user, int kstep, const double* coords, cons
       if (L[kLoadDistance] == 0.0) L[kLoadDistance] = dist;
       if (L[kLoadFarthest] == 0.0) L[kLoadFarthest] = dist;
     }
+    // Where a sensor material set the patch it is the patch of the
+    // increment: learning keeps the nearest element and distances but does
+    // not add to the half-extents, nor count points.
+    const bool fixed = patch_set_by_material(L);
     if (learn && labelled) {
       // The patch: slots 8-9 the offsets of the nearest point, 10-11 and 7
       // the largest offsets and distance over the points of its element,
@@ -332,26 +358,34 @@ void dsload(double& alpha, double* t_user, int kstep, const double* coords, cons
         else if (other)
           keep_other(L, old6);
         if (other) {
-          L[kLoadHalf3] = ra;
-          L[kLoadHalf4] = sa;
+          if (!fixed) {
+            L[kLoadHalf3] = ra;
+            L[kLoadHalf4] = sa;
+          }
           restarted = true;
         }
         L[kLoadNearest] = label;
         L[kLoadDistance] = dist;
         L[kLoadFarthest] = dist;
-        L[kLoadHalf1] = ra;
-        L[kLoadHalf2] = sa;
+        if (!fixed) {
+          L[kLoadHalf1] = ra;
+          L[kLoadHalf2] = sa;
+        }
       } else if (std::trunc(L[kLoadNearest]) != label) {
         keep_other(L, dist);
       }
-      if (restarted)
+      if (fixed)
+        forget_count(key);
+      else if (restarted)
         start_count(key, label, rc, sc);
       else if (std::trunc(L[kLoadNearest]) == label)
-        count_point(key, label, rc, sc, offset_rounding(coords, L), unlearnt);
+        count_point(key, label, rc, sc, same_point_tolerance(coords, L), unlearnt);
       if (std::trunc(L[kLoadNearest]) == label) {
         L[kLoadFarthest] = std::max(L[kLoadFarthest], dist);
-        L[kLoadHalf3] = std::max(L[kLoadHalf3], ra);
-        L[kLoadHalf4] = std::max(L[kLoadHalf4], sa);
+        if (!fixed) {
+          L[kLoadHalf3] = std::max(L[kLoadHalf3], ra);
+          L[kLoadHalf4] = std::max(L[kLoadHalf4], sa);
+        }
       }
     }
     // A negative force marks one the last element call did not update
@@ -365,15 +399,25 @@ void dsload(double& alpha, double* t_user, int kstep, const double* coords, cons
     // point of a neighbour, 1.3 (slot 6 + slot 12) in both directions.  The
     // factor keeps the border clear of the points for a sensor at a centre,
     // an edge midpoint or a node, or on a row of centres, of a regular mesh.
-    if (L[kLoadOther] > 0.0 && shows_one_point(key, L[kLoadNearest]))
+    // Without a neighbour (slot 12 still 0 once the host has come round to
+    // the point again) such a patch has no extent: the offset of the one
+    // point from the sensor is no size of the patch, so every point
+    // reports a patch without extent.
+    bool flat = false;
+    const int sightings = fixed ? 0 : one_point_sightings(key, L[kLoadNearest]);
+    if (sightings > 0 && L[kLoadOther] > 0.0) {
       ar = as = kOnePointReach * (L[kLoadDistance] + L[kLoadOther]);
+    } else if (sightings > 1) {
+      ar = as = 0.0;
+      flat = true;
+    }
     // A point within rounding of the patch border counts as inside, so that
     // a border through a row of points (a sensor on a point of a regular
     // mesh) holds them whatever the frame's rounding.
     const double span = std::max({std::abs(coords[0]), std::abs(coords[1]), std::abs(coords[2]), std::abs(L[kLoadX]),
                                   std::abs(L[kLoadY]), std::abs(L[kLoadZ])});
     const double slack = 16.0 * DBL_EPSILON * span;
-    const bool inside = std::abs(rc) <= ar + slack && std::abs(sc) <= as + slack;
+    const bool inside = flat || (std::abs(rc) <= ar + slack && std::abs(sc) <= as + slack);
     bool patch = inside;  // the pressure is the patch's
     double p = 0.0;
     switch (static_cast<int>(L[kLoadLaw])) {
@@ -428,8 +472,10 @@ void deload(double& alpha, double* t_user, int /*kstep*/, int /*kinc*/, const do
     const double w = std::clamp(2.0 * cprops(records::kImpRadius2, k), DBL_MIN, DBL_MAX);
     const double F = cprops(records::kImpForce, k);
     alpha += (F < 0.0 ? 0.0 : F) / w;  // a negative force is the not-updated marker: no load
-    if (sym) alpha *= 0.5;
   }
+  // One symmetry plane halves the edge's load once, whatever the number of
+  // sensors on it.
+  if (sym) alpha *= 0.5;
 }
 
 void cload(double& f, int& ldflag, double cforce, std::string_view sname) {

@@ -53,8 +53,11 @@ TEST(per_point_routines_do_not_allocate) {
   double alpha = 0.0, t[3];
   sldcollection::dsload(alpha, t, 1, x, eye, View<const double, 2>(cp, 20, 2), View<double, 2>(dp, 12, 2), 2, 102);
 
+  // A second point of the element (one point alone, seen again without a
+  // neighbour, is a patch without extent, which the error record reports).
+  const double x2[3] = {0.2, 0.15, 0.0};
   const long before = g_allocations;
-  sldcollection::dsload(alpha, t, 1, x, eye, View<const double, 2>(cp, 20, 2), View<double, 2>(dp, 12, 2), 2, 102);
+  sldcollection::dsload(alpha, t, 1, x2, eye, View<const double, 2>(cp, 20, 2), View<double, 2>(dp, 12, 2), 2, 102);
   CHECK(alpha < 0.0);
 
   double stress[6] = {}, statev[8] = {}, ddsdde[36], sse = 0, spd = 0, scd = 0, pnewdt = 1;
