@@ -26,6 +26,7 @@ import numpy as np
 import pytest
 from hypothesis import given, settings
 from hypothesis import strategies as st
+from scipy.integrate import quad
 from scipy.linalg import expm
 
 import _taviro
@@ -493,7 +494,10 @@ def test_curved_shear_recovery_takes_the_axis_curvatures(errors, hoop):
     """Shear forces on a convex cylinder built through the frames: the shear
     stresses and the normal stress follow from the curved-shell tables with
     the curvatures along the frame axes (kx, ky), computed here, and the
-    shear forces and their derivatives of the motion field, formed here."""
+    shear forces and their derivatives of the motion field, formed here.
+    The tables are those of the stack's decoupling axes (here the section's
+    own: the 0/90 family outweighs the 45 degree ply), of which the direct
+    columns 1 and 4 are kept."""
     surface = (lambda x, y: 0.1 * x * x / 2) if hoop == "x" else (lambda x, y: 0.1 * y * y / 2)
     hessian = np.diag([0.1, 0.0] if hoop == "x" else [0.0, 0.1])
     local, kappa, tcurv = framed_element(surface, REFDIR_X, 4)
@@ -509,12 +513,16 @@ def test_curved_shear_recovery_takes_the_axis_curvatures(errors, hoop):
     # g23 = w,y - rotation 1, g13 = w,x + rotation 2
     q = hm @ np.array([b * x + c * y - d * y, a * x + b * y + e * x])
     section = [args[k] for k in ("sectionlist", "plyorientation", "plythickness", "plyzcoord", "plyelastic")]
+    assert lt.getdecoupangle(args["plyelastic"][:, :, 0], args["plyorientation"][:, 0],
+                             args["plythickness"][:, 0]) == 0.0
     table = lt.getarbitrarysectionfg(*section, 1, 1, xycurv=fortran([kx, ky]))[:, :, 0]
+    table[:, 1:3] = 0.0
     want = lt.getext2dshearstress(fortran(q), args["plyorientation"][:, 0], fortran(table), 3)
     np.testing.assert_allclose(ts[:, :, gpid - 1, 0], want, rtol=1e-12, atol=1e-12 * abs(want).max())
     # dQ/dx = H (dg23/dx, dg13/dx), dQ/dy = H (dg23/dy, dg13/dy)
     rx, ry = hm @ np.array([b, a + e]), hm @ np.array([c - d, b])
     table = lt.getarbitrarysectionfg(*section, 0, 1, xycurv=fortran([kx, ky]))[:, :, 0]
+    table[:, 1:3] = 0.0
     want = -(table[:, 0] * ry[0] + table[:, 1] * ry[1]) - (table[:, 2] * rx[0] + table[:, 3] * rx[1])
     np.testing.assert_allclose(tn[:, 0], want, rtol=1e-9, atol=1e-12 * abs(want).max())
 
@@ -859,7 +867,7 @@ def run_element(nodes, kind, order, angles, thick, frame_at, stress_at, motion_a
     """One element (label 9) with global node coordinates `nodes` (n, 3)
     numbered in `order`; frame_at(x) the section's axes (columns) at a
     point, stress_at(x, axes, z) the stress at the section point of height
-    z (Voigt 11, 22, 33, 23, 13, 12 in those axes), motion_at(x) the node's
+    z (Voigt 11, 22, 33, 12, 13, 23 in those axes), motion_at(x) the node's
     translation and rotation (global).
     Returns tnormalstress (2 m + 1), tshearstress (m nsp, 2, 4) and the
     element frame after the second increment of the fatigue step;
@@ -1125,42 +1133,55 @@ def test_flat_limit_is_the_flat_plate_recovery(job, kind, reversed_order, angles
     np.testing.assert_allclose(tn, want, rtol=0, atol=1e-9 * abs(want).max())
 
 
+def invariant_membrane_s33(z, start, hessian, stress):
+    """The membrane part of the normal stress on the surface with the
+    curvature tensor K = hessian (section axes, signed by the section's
+    normal), from the face `start` (0 there), by quadrature: the radial
+    equilibrium of a shell, d/dz [(1 - tr K z + det K z^2) s33] =
+    -[(K11 s11 + 2 K12 s12 + K22 s22) - det K z (s11 + s22)], with
+    stress(z) = (s11, s22, s12) in the same axes."""
+    k = np.asarray(hessian, float)
+    tr, det = np.trace(k), np.linalg.det(k)
+    def load(zeta):
+        s11, s22, s12 = stress(zeta)
+        return (k[0, 0] * s11 + 2 * k[0, 1] * s12 + k[1, 1] * s22) - det * zeta * (s11 + s22)
+    return np.array([-quad(load, start, zz, epsabs=0, epsrel=1e-13)[0] / (1 - tr * zz + det * zz * zz) for zz in z])
+
+
 @pytest.mark.parametrize("kind", [4, 8])
 @pytest.mark.parametrize("reversed_order", [False, True])
 @pytest.mark.parametrize("hessian", [
     ((0.2, 0.0), (0.0, -0.08)),
     ((0.2, 0.06), (0.06, 0.05)),   # twist: the element takes a principal frame
     ((0.1, 0.03), (0.03, 0.1)),    # twist with equal kxx, kyy
+    ((0.0, 0.1), (0.1, 0.0)),      # a twisted strip along x
 ])
 def test_doubly_curved_membrane_term_pairs_each_stress_with_its_axis(job, kind, reversed_order, hessian):
     """Nodes on z = (kxx x^2 + kyy y^2)/2 + kxy x y, the element turned 0.3
     rad in the plane, section axes along x, y and z (the host's material
-    directions), in-plane stresses s11 = 3 + 2 z, s22 = -1 + 4 z through
-    the table and a rigid translation: the normal stress is the closed-form
-    membrane integral with s11 paired with kxx (the normal curvature along
-    the reference direction) and s22 with kyy, taken from the face opposite
-    the element normal (in the element's view the section is upside down
-    when the normal is -z)."""
-    (kxx, kxy), (_, kyy) = hessian
+    directions), in-plane stresses s11 = 3 + 2 z, s22 = -1 + 4 z,
+    s12 = 1.5 - 3 z through the table and a rigid translation: the normal
+    stress is the membrane integral of the whole curvature tensor, twist
+    included, with the stress tensor (the radial equilibrium of the shell,
+    by quadrature), taken from the face opposite the element normal."""
     nat = QUAD8_NAT if kind == 4 else TRIA6_NAT
     c, s = np.cos(0.3), np.sin(0.3)
     xy = nat @ np.array([[c, s], [-s, c]])
-    nodes = np.column_stack([xy, (kxx * xy[:, 0] ** 2 + kyy * xy[:, 1] ** 2) / 2 + kxy * xy[:, 0] * xy[:, 1]])
+    k = np.array(hessian)
+    nodes = np.column_stack([xy, 0.5 * np.einsum("ni,ij,nj->n", xy, k, xy)])
     order = list(range(len(nat)))
     if reversed_order:
         order = QUAD_REVERSED if kind == 4 else TRIA_REVERSED
     thick = [0.3, 0.2, 0.5]
     def stress(x, axes, z):
-        return np.array([3 + 2 * z, -1 + 4 * z, 0, 0, 0, 0])
+        return np.array([3 + 2 * z, -1 + 4 * z, 0, 1.5 - 3 * z, 0, 0])   # the table's order: 12 in slot 4
     tn, _, tcurv = run_element(nodes, kind, order, [0.0, 45.0, 90.0], thick, lambda x: np.eye(3), stress,
                                lambda x: (np.array([1e-3, 0, 0]), np.zeros(3)))
     z = lt.getsectionzcoord(fortran(np.ones((3, 1)), np.int32), fortran(np.array(thick)[:, None]))[:, 0]
-    if tcurv[2, 2] > 0:
-        want = membrane_s33(z, -0.5, kxx, kyy)
-    else:   # the element's view: z' = -z, curvatures and s1 of the stresses change sign
-        ze = -z
-        want = (membrane_integral(ze, -0.5, 3, -2, -kxx, -kyy) + membrane_integral(ze, -0.5, -1, -4, -kyy, -kxx))
-    np.testing.assert_allclose(tn, want, rtol=1e-10, atol=1e-13)
+    start = -0.5 if tcurv[2, 2] > 0 else 0.5
+    want = invariant_membrane_s33(z, start, k, lambda zz: (3 + 2 * zz, -1 + 4 * zz, 1.5 - 3 * zz))
+    assert abs(want).max() > 0.05
+    np.testing.assert_allclose(tn, want, rtol=1e-10, atol=1e-12 * abs(want).max())
 
 
 @pytest.mark.parametrize("curv", [(0.0, 0.0), (0.15, -0.05)])
