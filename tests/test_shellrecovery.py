@@ -1281,3 +1281,134 @@ def test_element_framed_along_the_reference_is_recovered_as_it_stands(job, kind,
     assert abs(tn).max() > 0 and abs(ts).max() > 0
     np.testing.assert_array_equal(tn, tn0[:, 0])
     np.testing.assert_array_equal(ts[:, :, 0], ts0[:, :, 0, 0])
+
+
+# ------------------------------------- one physical state, any reference
+
+def turn2(a):
+    c, s = np.cos(a), np.sin(a)
+    return np.array([[c, -s], [s, c]])
+
+
+def principal(k1, k2, deg):
+    """The curvature tensor with the principal curvatures k1, k2, the first
+    along deg degrees from the element's 1-axis."""
+    r = turn2(np.radians(deg))
+    return r @ np.diag([k1, k2]) @ r.T
+
+
+STACKS = {"[0/90]s": [0.0, 90.0, 90.0, 0.0], "[45/-45]s": [45.0, -45.0, -45.0, 45.0],
+          "[30/-60/0]": [30.0, -60.0, 0.0], "[45/-45/0/90]s": [45.0, -45.0, 0.0, 90.0, 90.0, 0.0, -45.0, 45.0]}
+SURFACES = {"cylinder": principal(-0.01, 0.0, 35.0), "sphere": principal(-0.01, -0.01, 0.0),
+            "saddle": principal(0.01, -0.01, 0.0), "twisted strip": np.array([[0.0, 0.01], [0.01, 0.0]]),
+            "doubly curved": principal(-0.01, -0.004, 20.0)}
+REFERENCES = [0.0, 15.0, 30.0, 45.0, 60.0, 90.0]
+
+
+def quadric_state(kind, k, phys, facing, ref_deg, size=4.0, stress=True, ply=T300, radius_scale=1.0):
+    """One element whose nodes lie on z = x.K.x/2 (element axes; 4-node
+    shells with their mid-side slots), CFRP plies of 0.25 mm at the angles
+    `phys` from the element's 1-axis, and one physical state: a transverse
+    motion growing along 20 degrees (shear forces and their gradients) and
+    the in-plane stress S0 + z S1 (element axes, z along e3); the section's
+    reference at ref_deg from the element's 1-axis, its normal e3 (facing
+    1) or -e3 (-1), the ply angles and the stresses written in its axes."""
+    nat = TRIA6_NAT - 1 / 3 if kind == 8 else QUAD8_NAT
+    xy = size * nat
+    coords = np.column_stack([xy, 0.5 * np.einsum("ni,ij,nj->n", xy, k, xy)]).T
+    d = np.array([np.cos(np.radians(20.0)), np.sin(np.radians(20.0))])
+    field = lambda x, y: (1e-5 * x, -2e-5 * y, 1e-4 * (d @ (x, y)) + 3e-6 * (d @ (x, y)) ** 2, 0.0, 0.0)
+    angles = [(p - ref_deg) * facing for p in phys]
+    thick = [0.25] * len(phys)
+    curv = np.linalg.eigvalsh(k) if np.any(k) else (0.0, 0.0)
+    args = model(angles, thick, [ply] * len(phys), field, kind=kind, coords=coords, curv=tuple(curv))
+    a = np.radians(ref_deg)
+    t1 = np.array([np.cos(a), np.sin(a)])
+    t2 = facing * np.array([-t1[1], t1[0]])        # n x t1 with n = facing e3
+    s0, s1 = np.array([[80.0, 15.0], [15.0, -30.0]]), np.array([[10.0, -4.0], [-4.0, 6.0]])
+    zs = section_points(thick, 3)
+    table = np.zeros((6, len(zs), 4, 1))
+    if stress:
+        for p, z in enumerate(zs):
+            s = s0 + facing * z * s1
+            table[:, p, :, 0] = np.array([t1 @ s @ t1, t2 @ s @ t2, 0, 0, 0, t1 @ s @ t2])[:, None]
+    args["sestress"] = fortran(table)
+    return dict(args, secangle=a, secfacing=facing)
+
+
+@pytest.mark.parametrize("kind", [4, 8, 1])
+@pytest.mark.parametrize("surface", list(SURFACES))
+def test_one_physical_state_gives_one_answer_at_any_reference(errors, kind, surface):
+    """The normal stress and the ply shears (ply axes) of one physical state
+    do not depend on the direction the section's plies are measured from,
+    for every stack and both faces, at every in-plane point."""
+    for stack, phys in STACKS.items():
+        for facing in (1, -1):
+            normal, shears = [], []
+            for ref in REFERENCES:
+                for gpid in (1, 3):
+                    tn, ts = recover(quadric_state(kind, SURFACES[surface], phys, facing, ref), gpid=gpid)
+                    normal.append(tn[:, 0])
+                    shears.append(ts[:, :, gpid - 1, 0])
+            normal, shears = np.array(normal), np.array(shears).reshape(len(REFERENCES), 2, -1)
+            assert abs(normal).max() > 0.01 and abs(shears).max() > 0.1
+            np.testing.assert_allclose(normal, np.broadcast_to(normal[0], normal.shape), rtol=0,
+                                       atol=1e-9 * abs(normal).max(), err_msg=f"{stack} facing {facing}")
+            np.testing.assert_allclose(shears, np.broadcast_to(shears[0], shears.shape), rtol=0,
+                                       atol=1e-9 * abs(shears).max(), err_msg=f"{stack} facing {facing}")
+    assert int(errors.errstat) == 0
+
+
+def elastic_sigma_r(shape, radius, h, hoop, meridian):
+    """The radial stress of a thick shell under the in-plane stresses
+    hoop(r), meridian(r), free at the inner face: a cylinder,
+    (r s_r)' = s_hoop, or a sphere, (r^2 s_r)' = r (s_hoop + s_meridian),
+    integrated by quadrature."""
+    r0 = radius - h / 2
+    if shape == "cylinder":
+        return lambda r: quad(hoop, r0, r, epsabs=0, epsrel=1e-13)[0] / r
+    return lambda r: quad(lambda q: q * (hoop(q) + meridian(q)), r0, r, epsabs=0, epsrel=1e-13)[0] / r ** 2
+
+
+@pytest.mark.parametrize("shape", ["cylinder", "sphere"])
+@pytest.mark.parametrize("slenderness", [10.0, 50.0, 400.0])
+@pytest.mark.parametrize("ref", [0.0, 30.0, 45.0])
+@pytest.mark.parametrize("kind", [4, 8])
+def test_thick_cylinder_and_sphere_follow_elasticity(errors, shape, slenderness, ref, kind):
+    """A [0/90/45/-45] shell of h = 1 mm and R = slenderness h, outward
+    normal, its hoop 25 degrees from the element's 1-axis and the section's
+    reference at `ref` from the hoop; the in-plane stresses (hoop, meridian /
+    axial, and an in-plane shear) linear through every ply, no motion but a
+    rigid translation: the normal stress is the radial stress of thick
+    elasticity."""
+    h = 1.0
+    radius = slenderness * h
+    phys = [0.0, 90.0, 45.0, -45.0]    # from the hoop
+    thick = [h / 4] * 4
+    k = principal(-1 / radius, 0.0 if shape == "cylinder" else -1 / radius, 25.0)
+    nat = TRIA6_NAT - 1 / 3 if kind == 8 else QUAD8_NAT
+    xy = 3.0 * nat
+    coords = np.column_stack([xy, 0.5 * np.einsum("ni,ij,nj->n", xy, k, xy)]).T
+    args = model([p - ref for p in phys], thick, [T300] * 4, lambda x, y: (1e-3, 0.0, 0.0, 0.0, 0.0), kind=kind,
+                 coords=coords, curv=tuple(np.linalg.eigvalsh(k)))
+    zb = -h / 2 + h / 4 * np.arange(4)
+    def ply_of(z):
+        return min(int((z + h / 2) // (h / 4)), 3)
+    # Per ply: hoop 100 + 40 i + 60 (z - zb_i), meridian -20 + 30 i - 50 (z - zb_i), in-plane shear 7 - 12 z.
+    hoop_z = lambda z: 100 + 40 * ply_of(z) + 60 * (z - zb[ply_of(z)])
+    meri_z = lambda z: -20 + 30 * ply_of(z) - 50 * (z - zb[ply_of(z)])
+    t1, t2 = turn2(np.radians(ref)) @ [1.0, 0.0], turn2(np.radians(ref)) @ [0.0, 1.0]   # in hoop axes
+    zs = section_points(thick, 3)
+    table = np.zeros((6, len(zs), 4, 1))
+    for p, z in enumerate(zs):
+        i = p // 3
+        hz = 100 + 40 * i + 60 * (z - zb[i])
+        mz = -20 + 30 * i - 50 * (z - zb[i])
+        s = np.array([[hz, 7 - 12 * z], [7 - 12 * z, mz]])    # hoop axes
+        table[:, p, :, 0] = np.array([t1 @ s @ t1, t2 @ s @ t2, 0, 0, 0, t1 @ s @ t2])[:, None]
+    tn, _ = recover(dict(args, sestress=fortran(table)), secangle=np.radians(25.0 + ref))
+    sigma_r = elastic_sigma_r(shape, radius, h, lambda r: hoop_z(r - radius), lambda r: meri_z(r - radius))
+    want = np.array([sigma_r(radius + z) for z in args["plyzcoord"][:, 0]])
+    assert int(errors.errstat) == 0
+    assert abs(want).max() > 0.5 / slenderness
+    np.testing.assert_allclose(tn[:, 0], want, rtol=0, atol=1e-6 * abs(want).max())
