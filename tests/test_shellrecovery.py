@@ -839,7 +839,7 @@ def job():
     end_job()
 
 
-def shell_section(angles, thick, stress_unit):
+def shell_section(angles, thick, stress_unit, strength=1e3, criteria=(0, 0, 0, 0, 0)):
     n = len(angles)
     jdat.nsteps = 2
     jdat.stepid = fortran([0, 1], np.int32)
@@ -850,8 +850,8 @@ def shell_section(angles, thick, stress_unit):
     mdat.matidlist = fortran(np.ones((n, 1)), np.int32)
     mdat.peprops = fortran(np.tile((T300 * np.array([stress_unit] * 3 + [1.0] * 3 + [stress_unit] * 3))[:, None, None],
                                    (1, n, 1)))
-    mdat.psprops = fortran(np.full((10, n, 1), 1e3 * stress_unit))
-    mdat.pfflags = fortran(np.zeros((5, n, 1)), np.int32)
+    mdat.psprops = fortran(np.full((10, n, 1), strength * stress_unit))
+    mdat.pfflags = fortran(np.tile(np.array(criteria)[:, None, None], (1, n, 1)), np.int32)
     mdat.peflags = fortran(np.zeros((5, n, 1)), np.int32)
     mdat.pelimits = fortran(np.full((12, n, 1), -1.0))
     mdat.pdprops = fortran(np.full((1, n, 1), np.finfo(float).max))
@@ -863,17 +863,18 @@ def shell_section(angles, thick, stress_unit):
     sdat.seflags = fortran([[1], [1]], np.int32)
 
 
-def run_element(nodes, kind, order, angles, thick, frame_at, stress_at, motion_at, stress_unit=1.0, nsp=3):
+def run_element(nodes, kind, order, angles, thick, frame_at, stress_at, motion_at, stress_unit=1.0, nsp=3,
+                strength=1e3, criteria=(0, 0, 0, 0, 0)):
     """One element (label 9) with global node coordinates `nodes` (n, 3)
     numbered in `order`; frame_at(x) the section's axes (columns) at a
     point, stress_at(x, axes, z) the stress at the section point of height
-    z (Voigt 11, 22, 33, 12, 13, 23 in those axes), motion_at(x) the node's
+    z (Voigt 11, 22, 33, 23, 13, 12 in those axes), motion_at(x) the node's
     translation and rotation (global).
     Returns tnormalstress (2 m + 1), tshearstress (m nsp, 2, 4) and the
     element frame after the second increment of the fatigue step;
     run_element.records keeps the ply stress (record slots 1 to 6, ply
     axes) of every point."""
-    shell_section(angles, thick, stress_unit)
+    shell_section(angles, thick, stress_unit, strength, criteria)
     nodes = np.asarray(nodes)[order]
     nn, m = len(nodes), len(angles)
     labels = np.array([101 + k for k in order] + [0] * (8 - nn), np.int32)
@@ -920,6 +921,7 @@ def run_element(nodes, kind, order, angles, thick, frame_at, stress_at, motion_a
             tl.uexternaldb_iocontrol(2, 0, np.zeros(2), 0.1, 2, kinc)
     assert int(_taviro.errorhandling.errstat) == 0
     run_element.records = {key: sv[:6] for key, sv in state.items()}   # the ply stresses the points evaluated
+    run_element.states = state
     return np.array(sdat.tnormalstress[:, 0]), np.array(sdat.tshearstress[:, :, :, 0]), np.array(ndat.tcurvmatrices[:, :, 0])
 
 
@@ -1174,7 +1176,7 @@ def test_doubly_curved_membrane_term_pairs_each_stress_with_its_axis(job, kind, 
         order = QUAD_REVERSED if kind == 4 else TRIA_REVERSED
     thick = [0.3, 0.2, 0.5]
     def stress(x, axes, z):
-        return np.array([3 + 2 * z, -1 + 4 * z, 0, 1.5 - 3 * z, 0, 0])   # the table's order: 12 in slot 4
+        return np.array([3 + 2 * z, -1 + 4 * z, 0, 0, 0, 1.5 - 3 * z])   # the table's order: 12 last
     tn, _, tcurv = run_element(nodes, kind, order, [0.0, 45.0, 90.0], thick, lambda x: np.eye(3), stress,
                                lambda x: (np.array([1e-3, 0, 0]), np.zeros(3)))
     z = lt.getsectionzcoord(fortran(np.ones((3, 1)), np.int32), fortran(np.array(thick)[:, None]))[:, 0]
@@ -1331,7 +1333,7 @@ def quadric_state(kind, k, phys, facing, ref_deg, size=4.0, stress=True, ply=T30
     if stress:
         for p, z in enumerate(zs):
             s = s0 + facing * z * s1
-            table[:, p, :, 0] = np.array([t1 @ s @ t1, t2 @ s @ t2, 0, 0, 0, t1 @ s @ t2])[:, None]
+            table[:, p, :, 0] = np.array([t1 @ s @ t1, t2 @ s @ t2, 0, t1 @ s @ t2, 0, 0])[:, None]   # Nye
     args["sestress"] = fortran(table)
     return dict(args, secangle=a, secfacing=facing)
 
@@ -1405,10 +1407,113 @@ def test_thick_cylinder_and_sphere_follow_elasticity(errors, shape, slenderness,
         hz = 100 + 40 * i + 60 * (z - zb[i])
         mz = -20 + 30 * i - 50 * (z - zb[i])
         s = np.array([[hz, 7 - 12 * z], [7 - 12 * z, mz]])    # hoop axes
-        table[:, p, :, 0] = np.array([t1 @ s @ t1, t2 @ s @ t2, 0, 0, 0, t1 @ s @ t2])[:, None]
+        table[:, p, :, 0] = np.array([t1 @ s @ t1, t2 @ s @ t2, 0, t1 @ s @ t2, 0, 0])[:, None]   # Nye
     tn, _ = recover(dict(args, sestress=fortran(table)), secangle=np.radians(25.0 + ref))
     sigma_r = elastic_sigma_r(shape, radius, h, lambda r: hoop_z(r - radius), lambda r: meri_z(r - radius))
     want = np.array([sigma_r(radius + z) for z in args["plyzcoord"][:, 0]])
     assert int(errors.errstat) == 0
     assert abs(want).max() > 0.5 / slenderness
     np.testing.assert_allclose(tn[:, 0], want, rtol=0, atol=1e-6 * abs(want).max())
+
+
+def shear_force_part(kind, phys, ref, scale, flat=False):
+    """The normal stress and the ply shears of the state of quadric_state
+    without membrane stress on the doubly curved surface scaled by 1/scale
+    (R = 100 scale mm), recovered as a curved element or (flat) with the
+    flat tables of the same element."""
+    args = quadric_state(kind, SURFACES["doubly curved"] / scale, phys, 1, ref, stress=False)
+    if flat:
+        args["elemcurvatures"] = fortran(np.zeros((2, 1)))
+    tn, ts = recover(args, gpid=2)
+    return np.concatenate([tn[:, 0], ts[:, :, 1, 0].ravel()])
+
+
+@pytest.mark.parametrize("stack", list(STACKS))
+@pytest.mark.parametrize("ref", [0.0, 30.0])
+@pytest.mark.parametrize("kind", [4, 8])
+def test_curved_tables_tend_to_the_flat_ones(errors, stack, ref, kind):
+    """Under a shear-force field along 20 degrees the curved element's
+    normal stress and ply shears equal the flat element's within 1e-6 at
+    R = 1e9 mm, and differ from them at R = 1e4, 1e5, 1e6 mm by the
+    curvature's own effect, falling with 1/R: no jump where an element
+    turns from flat to curved."""
+    phys = STACKS[stack]
+    flat = shear_force_part(kind, phys, ref, 1.0, flat=True)
+    assert abs(flat).max() > 0.1
+    far = shear_force_part(kind, phys, ref, 1e7)
+    np.testing.assert_allclose(far, flat, rtol=0, atol=1e-6 * abs(flat).max())
+    gaps = [abs(shear_force_part(kind, phys, ref, scale) - flat).max() for scale in (1e2, 1e3, 1e4)]
+    assert gaps[0] < 0.05 * abs(flat).max()
+    for near, farther in zip(gaps, gaps[1:]):
+        assert near / farther == pytest.approx(10.0, rel=0.02)
+    assert int(errors.errstat) == 0
+
+
+@pytest.mark.parametrize("surface", ["cylinder", "doubly curved"])
+@pytest.mark.parametrize("kind", [4, 8])
+@pytest.mark.parametrize("reversed_order", [False, True])
+def test_curved_panels_through_the_workflow_at_any_reference(job, surface, kind, reversed_order):
+    """A [45/-45/0/90]s panel of R = 100 mm (on a cylinder, or doubly curved
+    with k2 = 0.4 k1 and its principal axes 20 degrees off the element's)
+    through the workflow: the points recorded, the frames built at the end
+    of the initialisation step, the node motions handed over (a uniform
+    motion along the normal and a transverse shear field), and every point
+    evaluated by gen_damage with the matching stress, strengths of 60 MPa.
+    The host's material directions lie in the element's plane (its frame's
+    normal), the reference at 0, 30 or 45 degrees from the first principal
+    direction, the ply angles written from it: the normal stress, the ply
+    shears and every point's record (ply stress, flags, efforts) are the
+    same."""
+    k = SURFACES[surface] * (0.01 / abs(SURFACES[surface]).max())
+    nat = TRIA6_NAT - 1 / 3 if kind == 8 else QUAD8_NAT
+    xy = 10.0 * nat
+    nodes = np.column_stack([xy, 0.5 * np.einsum("ni,ij,nj->n", xy, k, xy)])
+    order = list(range(len(nat)))
+    if reversed_order:
+        order = QUAD_REVERSED if kind == 4 else TRIA_REVERSED
+    phys = STACKS["[45/-45/0/90]s"]
+    thick = [0.25] * len(phys)
+    first = np.radians(35.0 if surface == "cylinder" else 20.0)    # the first principal direction
+    def normal(x):
+        n = np.array([-(k @ x[:2])[0], -(k @ x[:2])[1], 1.0])
+        return n / np.linalg.norm(n)
+    d = np.array([np.cos(np.radians(20.0)), np.sin(np.radians(20.0))])
+    motion = lambda x: (2e-3 * normal(x) + 1e-3 * (d @ x[:2]) * np.array([0, 0, 1.0]), np.zeros(3))
+    stress = np.array([[0.0, 0.0], [0.0, 0.0]])
+    # The element's plane: the normal of its frame (the same for every
+    # reference), from a first job.
+    run_element(nodes, kind, list(range(len(nat))), phys, thick, lambda x: np.eye(3), lambda x, a, z: np.zeros(6),
+                motion)
+    e3 = np.array(ndat.tcurvmatrices[2, :, 0])
+    u0 = np.array([np.cos(first), np.sin(first), 0.0])
+    u0 = u0 - (u0 @ e3) * e3
+    u0 /= np.linalg.norm(u0)
+    v0 = np.cross(e3, u0)
+    # The physical in-plane stress in (u0, v0): hoop-like 100 MPa, 30 MPa
+    # across, 12 MPa shear, varying through the thickness.
+    s_at = lambda z: np.array([[100.0 + 20 * z, 12.0], [12.0, 30.0 - 8 * z]])
+    results = []
+    for ref in (0.0, 30.0, 45.0):
+        a = np.radians(ref)
+        t1 = np.cos(a) * u0 + np.sin(a) * v0
+        axes = np.column_stack([t1, np.cross(e3, t1), e3])
+        def stress_at(x, ax, z):
+            s3 = sum(s_at(z)[i, j] * np.outer(b1, b2) for i, b1 in enumerate((u0, v0)) for j, b2 in enumerate((u0, v0)))
+            return np.array([ax[:, 0] @ s3 @ ax[:, 0], ax[:, 1] @ s3 @ ax[:, 1], 0.0, 0, 0, ax[:, 0] @ s3 @ ax[:, 1]])
+        end_job()
+        tn, ts, _ = run_element(nodes, kind, order, [p - ref for p in phys], thick, lambda x: axes, stress_at, motion,
+                                strength=60.0, criteria=(1, 2, 1, 1, 0))
+        tractions = [ply_tractions(ts[:, :, g], [p - ref for p in phys], axes, 3) for g in range(3)]
+        records = np.array([run_element.states[key][list(range(20)) + [23, 24, 25]]
+                            for key in sorted(run_element.states)])
+        results.append((tn, np.array(tractions), records))
+    tn0, tr0, rec0 = results[0]
+    assert abs(tn0).max() > 0.1 and abs(tr0).max() > 0.1
+    flags = rec0[:, 6:11]
+    assert flags.any() and not flags.all()     # some points fail, others not
+    for tn, tr, rec in results[1:]:
+        np.testing.assert_allclose(tn, tn0, rtol=0, atol=1e-9 * abs(tn0).max())
+        np.testing.assert_allclose(tr, tr0, rtol=0, atol=1e-9 * abs(tr0).max())
+        np.testing.assert_array_equal(rec[:, 6:12], rec0[:, 6:12])              # flags
+        for col in range(rec0.shape[1]):   # ply stress, efforts, residual factors, fracture angles
+            np.testing.assert_allclose(rec[:, col], rec0[:, col], rtol=0, atol=1e-9 * max(abs(rec0[:, col]).max(), 1))

@@ -413,7 +413,7 @@ void GetShellTransverseStressesStrided(double* tnormalstress, double* tshearstre
         if (reversed) {
           for (index_t k = 0; k < nstack; ++k) {
             for (int c = 0; c < 6; ++c) w.rstress[6 * k + c] = sp[6 * (nstack - 1 - k) + c];
-            w.rstress[6 * k + 5] = -w.rstress[6 * k + 5];
+            w.rstress[6 * k + 3] = -w.rstress[6 * k + 3];
           }
           sp = w.rstress;
         }
@@ -421,7 +421,7 @@ void GetShellTransverseStressesStrided(double* tnormalstress, double* tshearstre
         if (turn)
           for (int k = 0; k < 2 * m; ++k) {
             double* t = w.sbt + 6 * k;
-            const double s11 = t[0], s22 = t[1], s12 = t[5];
+            const double s11 = t[0], s22 = t[1], s12 = t[3];
             t[0] = pc * pc * s11 + ps * ps * s22 + 2.0 * pc * ps * s12;
             t[1] = ps * ps * s11 + pc * pc * s22 - 2.0 * pc * ps * s12;
           }
