@@ -1459,11 +1459,11 @@ def test_curved_panels_through_the_workflow_at_any_reference(job, surface, kind,
     of the initialisation step, the node motions handed over (a uniform
     motion along the normal and a transverse shear field), and every point
     evaluated by gen_damage with the matching stress, strengths of 60 MPa.
-    The host's material directions lie in the element's plane (its frame's
-    normal), the reference at 0, 30 or 45 degrees from the first principal
-    direction, the ply angles written from it: the normal stress, the ply
-    shears and every point's record (ply stress, flags, efforts) are the
-    same."""
+    The host's material directions at each point lie in the surface's
+    tangent plane there, the reference at 0, 30 or 45 degrees from the first
+    principal direction, the ply angles written from it: the normal stress,
+    the ply shears and every point's record (ply stress, flags, efforts) are
+    the same."""
     k = SURFACES[surface] * (0.01 / abs(SURFACES[surface]).max())
     nat = TRIA6_NAT - 1 / 3 if kind == 8 else QUAD8_NAT
     xy = 10.0 * nat
@@ -1479,31 +1479,33 @@ def test_curved_panels_through_the_workflow_at_any_reference(job, surface, kind,
         return n / np.linalg.norm(n)
     d = np.array([np.cos(np.radians(20.0)), np.sin(np.radians(20.0))])
     motion = lambda x: (2e-3 * normal(x) + 1e-3 * (d @ x[:2]) * np.array([0, 0, 1.0]), np.zeros(3))
-    stress = np.array([[0.0, 0.0], [0.0, 0.0]])
-    # The element's plane: the normal of its frame (the same for every
-    # reference), from a first job.
-    run_element(nodes, kind, list(range(len(nat))), phys, thick, lambda x: np.eye(3), lambda x, a, z: np.zeros(6),
-                motion)
-    e3 = np.array(ndat.tcurvmatrices[2, :, 0])
-    u0 = np.array([np.cos(first), np.sin(first), 0.0])
-    u0 = u0 - (u0 @ e3) * e3
-    u0 /= np.linalg.norm(u0)
-    v0 = np.cross(e3, u0)
-    # The physical in-plane stress in (u0, v0): hoop-like 100 MPa, 30 MPa
+    def principal_axes(x):
+        """(u, v, n) at a point of the surface: u the first principal
+        direction projected onto the tangent plane."""
+        n = normal(x)
+        u = np.array([np.cos(first), np.sin(first), 0.0])
+        u = u - (u @ n) * n
+        u /= np.linalg.norm(u)
+        return u, np.cross(n, u), n
+    # The physical in-plane stress in (u, v): hoop-like 100 MPa, 30 MPa
     # across, 12 MPa shear, varying through the thickness.
     s_at = lambda z: np.array([[100.0 + 20 * z, 12.0], [12.0, 30.0 - 8 * z]])
     results = []
     for ref in (0.0, 30.0, 45.0):
         a = np.radians(ref)
-        t1 = np.cos(a) * u0 + np.sin(a) * v0
-        axes = np.column_stack([t1, np.cross(e3, t1), e3])
+        def axes_at(x, a=a):
+            u, v, n = principal_axes(x)
+            t1 = np.cos(a) * u + np.sin(a) * v
+            return np.column_stack([t1, np.cross(n, t1), n])
         def stress_at(x, ax, z):
-            s3 = sum(s_at(z)[i, j] * np.outer(b1, b2) for i, b1 in enumerate((u0, v0)) for j, b2 in enumerate((u0, v0)))
+            u, v, _ = principal_axes(x)
+            s3 = sum(s_at(z)[i, j] * np.outer(b1, b2) for i, b1 in enumerate((u, v)) for j, b2 in enumerate((u, v)))
             return np.array([ax[:, 0] @ s3 @ ax[:, 0], ax[:, 1] @ s3 @ ax[:, 1], 0.0, 0, 0, ax[:, 0] @ s3 @ ax[:, 1]])
         end_job()
-        tn, ts, _ = run_element(nodes, kind, order, [p - ref for p in phys], thick, lambda x: axes, stress_at, motion,
+        tn, ts, _ = run_element(nodes, kind, order, [p - ref for p in phys], thick, axes_at, stress_at, motion,
                                 strength=60.0, criteria=(1, 2, 1, 1, 0))
-        tractions = [ply_tractions(ts[:, :, g], [p - ref for p in phys], axes, 3) for g in range(3)]
+        centre = axes_at(np.zeros(3))
+        tractions = [ply_tractions(ts[:, :, g], [p - ref for p in phys], centre, 3) for g in range(3)]
         records = np.array([run_element.states[key][list(range(20)) + [23, 24, 25]]
                             for key in sorted(run_element.states)])
         results.append((tn, np.array(tractions), records))
@@ -1517,3 +1519,32 @@ def test_curved_panels_through_the_workflow_at_any_reference(job, surface, kind,
         np.testing.assert_array_equal(rec[:, 6:12], rec0[:, 6:12])              # flags
         for col in range(rec0.shape[1]):   # ply stress, efforts, residual factors, fracture angles
             np.testing.assert_allclose(rec[:, col], rec0[:, col], rtol=0, atol=1e-9 * max(abs(rec0[:, col]).max(), 1))
+
+
+@pytest.mark.parametrize("kind", [8, 4])
+@pytest.mark.parametrize("radius, half", [(100.0, 10.0), (30.0, 1.5)])
+@pytest.mark.parametrize("tilt", [0.3, 1.2])
+@pytest.mark.parametrize("layup", ["cross", "angle"])
+def test_descriptions_agree_where_the_frame_plane_leans(job, kind, radius, half, tilt, layup):
+    """On a circular cylinder a triangle's frame, taken at its first corner,
+    has a normal that leans off the cylinder's (the quadratic interpolation
+    of the circle); the host's material directions at the points lie in the
+    cylinder's tangent planes.  The [0/90] laminate described from the hoop
+    and the [90/0] one from the axis still give the same ply shears and
+    normal stress: the directions are carried into the element's plane by a
+    turn, which keeps the angle between them."""
+    nodes = cylinder(kind, radius, tilt, half)
+    order = list(range(8 if kind == 4 else 6))
+    tractions, normals = [], []
+    for angles, reference in DESCRIPTIONS[layup]:
+        axes_at = cylinder_axes(radius, reference)
+        tn, ts, tcurv = run_element(nodes, kind, order, angles, [1.0, 1.0], axes_at, lambda x, a, z: np.zeros(6),
+                                    normal_shear(radius, 1.0, bend=1e-5))
+        centre = nodes[:len(order)].mean(axis=0)
+        tractions.append([ply_tractions(ts[:, :, g], angles, axes_at(centre), 3) for g in range(3)])
+        normals.append(tn)
+    if kind == 8:
+        assert abs(tcurv[2, 1]) > 1e-7     # the frame normal leans toward the axis
+    tractions, normals = np.array(tractions), np.array(normals)
+    np.testing.assert_allclose(tractions[1], tractions[0], rtol=0, atol=1e-9 * abs(tractions).max())
+    np.testing.assert_allclose(normals[1], normals[0], rtol=0, atol=1e-9 * abs(normals).max())
