@@ -26,6 +26,7 @@ import numpy as np
 import pytest
 from hypothesis import given, settings
 from hypothesis import strategies as st
+from scipy.integrate import quad
 from scipy.linalg import expm
 
 import _taviro
@@ -493,7 +494,10 @@ def test_curved_shear_recovery_takes_the_axis_curvatures(errors, hoop):
     """Shear forces on a convex cylinder built through the frames: the shear
     stresses and the normal stress follow from the curved-shell tables with
     the curvatures along the frame axes (kx, ky), computed here, and the
-    shear forces and their derivatives of the motion field, formed here."""
+    shear forces and their derivatives of the motion field, formed here.
+    The tables are those of the stack's decoupling axes (here the section's
+    own: the 0/90 family outweighs the 45 degree ply), of which the direct
+    columns 1 and 4 are kept."""
     surface = (lambda x, y: 0.1 * x * x / 2) if hoop == "x" else (lambda x, y: 0.1 * y * y / 2)
     hessian = np.diag([0.1, 0.0] if hoop == "x" else [0.0, 0.1])
     local, kappa, tcurv = framed_element(surface, REFDIR_X, 4)
@@ -509,12 +513,16 @@ def test_curved_shear_recovery_takes_the_axis_curvatures(errors, hoop):
     # g23 = w,y - rotation 1, g13 = w,x + rotation 2
     q = hm @ np.array([b * x + c * y - d * y, a * x + b * y + e * x])
     section = [args[k] for k in ("sectionlist", "plyorientation", "plythickness", "plyzcoord", "plyelastic")]
+    assert lt.getdecoupangle(args["plyelastic"][:, :, 0], args["plyorientation"][:, 0],
+                             args["plythickness"][:, 0]) == 0.0
     table = lt.getarbitrarysectionfg(*section, 1, 1, xycurv=fortran([kx, ky]))[:, :, 0]
+    table[:, 1:3] = 0.0
     want = lt.getext2dshearstress(fortran(q), args["plyorientation"][:, 0], fortran(table), 3)
     np.testing.assert_allclose(ts[:, :, gpid - 1, 0], want, rtol=1e-12, atol=1e-12 * abs(want).max())
     # dQ/dx = H (dg23/dx, dg13/dx), dQ/dy = H (dg23/dy, dg13/dy)
     rx, ry = hm @ np.array([b, a + e]), hm @ np.array([c - d, b])
     table = lt.getarbitrarysectionfg(*section, 0, 1, xycurv=fortran([kx, ky]))[:, :, 0]
+    table[:, 1:3] = 0.0
     want = -(table[:, 0] * ry[0] + table[:, 1] * ry[1]) - (table[:, 2] * rx[0] + table[:, 3] * rx[1])
     np.testing.assert_allclose(tn[:, 0], want, rtol=1e-9, atol=1e-12 * abs(want).max())
 
@@ -831,7 +839,7 @@ def job():
     end_job()
 
 
-def shell_section(angles, thick, stress_unit):
+def shell_section(angles, thick, stress_unit, strength=1e3, criteria=(0, 0, 0, 0, 0)):
     n = len(angles)
     jdat.nsteps = 2
     jdat.stepid = fortran([0, 1], np.int32)
@@ -842,8 +850,8 @@ def shell_section(angles, thick, stress_unit):
     mdat.matidlist = fortran(np.ones((n, 1)), np.int32)
     mdat.peprops = fortran(np.tile((T300 * np.array([stress_unit] * 3 + [1.0] * 3 + [stress_unit] * 3))[:, None, None],
                                    (1, n, 1)))
-    mdat.psprops = fortran(np.full((10, n, 1), 1e3 * stress_unit))
-    mdat.pfflags = fortran(np.zeros((5, n, 1)), np.int32)
+    mdat.psprops = fortran(np.full((10, n, 1), strength * stress_unit))
+    mdat.pfflags = fortran(np.tile(np.array(criteria)[:, None, None], (1, n, 1)), np.int32)
     mdat.peflags = fortran(np.zeros((5, n, 1)), np.int32)
     mdat.pelimits = fortran(np.full((12, n, 1), -1.0))
     mdat.pdprops = fortran(np.full((1, n, 1), np.finfo(float).max))
@@ -855,7 +863,8 @@ def shell_section(angles, thick, stress_unit):
     sdat.seflags = fortran([[1], [1]], np.int32)
 
 
-def run_element(nodes, kind, order, angles, thick, frame_at, stress_at, motion_at, stress_unit=1.0, nsp=3):
+def run_element(nodes, kind, order, angles, thick, frame_at, stress_at, motion_at, stress_unit=1.0, nsp=3,
+                strength=1e3, criteria=(0, 0, 0, 0, 0)):
     """One element (label 9) with global node coordinates `nodes` (n, 3)
     numbered in `order`; frame_at(x) the section's axes (columns) at a
     point, stress_at(x, axes, z) the stress at the section point of height
@@ -865,7 +874,7 @@ def run_element(nodes, kind, order, angles, thick, frame_at, stress_at, motion_a
     element frame after the second increment of the fatigue step;
     run_element.records keeps the ply stress (record slots 1 to 6, ply
     axes) of every point."""
-    shell_section(angles, thick, stress_unit)
+    shell_section(angles, thick, stress_unit, strength, criteria)
     nodes = np.asarray(nodes)[order]
     nn, m = len(nodes), len(angles)
     labels = np.array([101 + k for k in order] + [0] * (8 - nn), np.int32)
@@ -912,6 +921,7 @@ def run_element(nodes, kind, order, angles, thick, frame_at, stress_at, motion_a
             tl.uexternaldb_iocontrol(2, 0, np.zeros(2), 0.1, 2, kinc)
     assert int(_taviro.errorhandling.errstat) == 0
     run_element.records = {key: sv[:6] for key, sv in state.items()}   # the ply stresses the points evaluated
+    run_element.states = state
     return np.array(sdat.tnormalstress[:, 0]), np.array(sdat.tshearstress[:, :, :, 0]), np.array(ndat.tcurvmatrices[:, :, 0])
 
 
@@ -1125,42 +1135,55 @@ def test_flat_limit_is_the_flat_plate_recovery(job, kind, reversed_order, angles
     np.testing.assert_allclose(tn, want, rtol=0, atol=1e-9 * abs(want).max())
 
 
+def invariant_membrane_s33(z, start, hessian, stress):
+    """The membrane part of the normal stress on the surface with the
+    curvature tensor K = hessian (section axes, signed by the section's
+    normal), from the face `start` (0 there), by quadrature: the radial
+    equilibrium of a shell, d/dz [(1 - tr K z + det K z^2) s33] =
+    -[(K11 s11 + 2 K12 s12 + K22 s22) - det K z (s11 + s22)], with
+    stress(z) = (s11, s22, s12) in the same axes."""
+    k = np.asarray(hessian, float)
+    tr, det = np.trace(k), np.linalg.det(k)
+    def load(zeta):
+        s11, s22, s12 = stress(zeta)
+        return (k[0, 0] * s11 + 2 * k[0, 1] * s12 + k[1, 1] * s22) - det * zeta * (s11 + s22)
+    return np.array([-quad(load, start, zz, epsabs=0, epsrel=1e-13)[0] / (1 - tr * zz + det * zz * zz) for zz in z])
+
+
 @pytest.mark.parametrize("kind", [4, 8])
 @pytest.mark.parametrize("reversed_order", [False, True])
 @pytest.mark.parametrize("hessian", [
     ((0.2, 0.0), (0.0, -0.08)),
     ((0.2, 0.06), (0.06, 0.05)),   # twist: the element takes a principal frame
     ((0.1, 0.03), (0.03, 0.1)),    # twist with equal kxx, kyy
+    ((0.0, 0.1), (0.1, 0.0)),      # a twisted strip along x
 ])
 def test_doubly_curved_membrane_term_pairs_each_stress_with_its_axis(job, kind, reversed_order, hessian):
     """Nodes on z = (kxx x^2 + kyy y^2)/2 + kxy x y, the element turned 0.3
     rad in the plane, section axes along x, y and z (the host's material
-    directions), in-plane stresses s11 = 3 + 2 z, s22 = -1 + 4 z through
-    the table and a rigid translation: the normal stress is the closed-form
-    membrane integral with s11 paired with kxx (the normal curvature along
-    the reference direction) and s22 with kyy, taken from the face opposite
-    the element normal (in the element's view the section is upside down
-    when the normal is -z)."""
-    (kxx, kxy), (_, kyy) = hessian
+    directions), in-plane stresses s11 = 3 + 2 z, s22 = -1 + 4 z,
+    s12 = 1.5 - 3 z through the table and a rigid translation: the normal
+    stress is the membrane integral of the whole curvature tensor, twist
+    included, with the stress tensor (the radial equilibrium of the shell,
+    by quadrature), taken from the face opposite the element normal."""
     nat = QUAD8_NAT if kind == 4 else TRIA6_NAT
     c, s = np.cos(0.3), np.sin(0.3)
     xy = nat @ np.array([[c, s], [-s, c]])
-    nodes = np.column_stack([xy, (kxx * xy[:, 0] ** 2 + kyy * xy[:, 1] ** 2) / 2 + kxy * xy[:, 0] * xy[:, 1]])
+    k = np.array(hessian)
+    nodes = np.column_stack([xy, 0.5 * np.einsum("ni,ij,nj->n", xy, k, xy)])
     order = list(range(len(nat)))
     if reversed_order:
         order = QUAD_REVERSED if kind == 4 else TRIA_REVERSED
     thick = [0.3, 0.2, 0.5]
     def stress(x, axes, z):
-        return np.array([3 + 2 * z, -1 + 4 * z, 0, 0, 0, 0])
+        return np.array([3 + 2 * z, -1 + 4 * z, 0, 0, 0, 1.5 - 3 * z])   # the table's order: 12 last
     tn, _, tcurv = run_element(nodes, kind, order, [0.0, 45.0, 90.0], thick, lambda x: np.eye(3), stress,
                                lambda x: (np.array([1e-3, 0, 0]), np.zeros(3)))
     z = lt.getsectionzcoord(fortran(np.ones((3, 1)), np.int32), fortran(np.array(thick)[:, None]))[:, 0]
-    if tcurv[2, 2] > 0:
-        want = membrane_s33(z, -0.5, kxx, kyy)
-    else:   # the element's view: z' = -z, curvatures and s1 of the stresses change sign
-        ze = -z
-        want = (membrane_integral(ze, -0.5, 3, -2, -kxx, -kyy) + membrane_integral(ze, -0.5, -1, -4, -kyy, -kxx))
-    np.testing.assert_allclose(tn, want, rtol=1e-10, atol=1e-13)
+    start = -0.5 if tcurv[2, 2] > 0 else 0.5
+    want = invariant_membrane_s33(z, start, k, lambda zz: (3 + 2 * zz, -1 + 4 * zz, 1.5 - 3 * zz))
+    assert abs(want).max() > 0.05
+    np.testing.assert_allclose(tn, want, rtol=1e-10, atol=1e-12 * abs(want).max())
 
 
 @pytest.mark.parametrize("curv", [(0.0, 0.0), (0.15, -0.05)])
@@ -1260,3 +1283,268 @@ def test_element_framed_along_the_reference_is_recovered_as_it_stands(job, kind,
     assert abs(tn).max() > 0 and abs(ts).max() > 0
     np.testing.assert_array_equal(tn, tn0[:, 0])
     np.testing.assert_array_equal(ts[:, :, 0], ts0[:, :, 0, 0])
+
+
+# ------------------------------------- one physical state, any reference
+
+def turn2(a):
+    c, s = np.cos(a), np.sin(a)
+    return np.array([[c, -s], [s, c]])
+
+
+def principal(k1, k2, deg):
+    """The curvature tensor with the principal curvatures k1, k2, the first
+    along deg degrees from the element's 1-axis."""
+    r = turn2(np.radians(deg))
+    return r @ np.diag([k1, k2]) @ r.T
+
+
+STACKS = {"[0/90]s": [0.0, 90.0, 90.0, 0.0], "[45/-45]s": [45.0, -45.0, -45.0, 45.0],
+          "[30/-60/0]": [30.0, -60.0, 0.0], "[45/-45/0/90]s": [45.0, -45.0, 0.0, 90.0, 90.0, 0.0, -45.0, 45.0]}
+SURFACES = {"cylinder": principal(-0.01, 0.0, 35.0), "sphere": principal(-0.01, -0.01, 0.0),
+            "saddle": principal(0.01, -0.01, 0.0), "twisted strip": np.array([[0.0, 0.01], [0.01, 0.0]]),
+            "doubly curved": principal(-0.01, -0.004, 20.0)}
+REFERENCES = [0.0, 15.0, 30.0, 45.0, 60.0, 90.0]
+
+
+def quadric_state(kind, k, phys, facing, ref_deg, size=4.0, stress=True, ply=T300, radius_scale=1.0):
+    """One element whose nodes lie on z = x.K.x/2 (element axes; 4-node
+    shells with their mid-side slots), CFRP plies of 0.25 mm at the angles
+    `phys` from the element's 1-axis, and one physical state: a transverse
+    motion growing along 20 degrees (shear forces and their gradients) and
+    the in-plane stress S0 + z S1 (element axes, z along e3); the section's
+    reference at ref_deg from the element's 1-axis, its normal e3 (facing
+    1) or -e3 (-1), the ply angles and the stresses written in its axes."""
+    nat = TRIA6_NAT - 1 / 3 if kind == 8 else QUAD8_NAT
+    xy = size * nat
+    coords = np.column_stack([xy, 0.5 * np.einsum("ni,ij,nj->n", xy, k, xy)]).T
+    d = np.array([np.cos(np.radians(20.0)), np.sin(np.radians(20.0))])
+    field = lambda x, y: (1e-5 * x, -2e-5 * y, 1e-4 * (d @ (x, y)) + 3e-6 * (d @ (x, y)) ** 2, 0.0, 0.0)
+    angles = [(p - ref_deg) * facing for p in phys]
+    thick = [0.25] * len(phys)
+    curv = np.linalg.eigvalsh(k) if np.any(k) else (0.0, 0.0)
+    args = model(angles, thick, [ply] * len(phys), field, kind=kind, coords=coords, curv=tuple(curv))
+    a = np.radians(ref_deg)
+    t1 = np.array([np.cos(a), np.sin(a)])
+    t2 = facing * np.array([-t1[1], t1[0]])        # n x t1 with n = facing e3
+    s0, s1 = np.array([[80.0, 15.0], [15.0, -30.0]]), np.array([[10.0, -4.0], [-4.0, 6.0]])
+    zs = section_points(thick, 3)
+    table = np.zeros((6, len(zs), 4, 1))
+    if stress:
+        for p, z in enumerate(zs):
+            s = s0 + facing * z * s1
+            table[:, p, :, 0] = np.array([t1 @ s @ t1, t2 @ s @ t2, 0, t1 @ s @ t2, 0, 0])[:, None]   # Nye
+    args["sestress"] = fortran(table)
+    return dict(args, secangle=a, secfacing=facing)
+
+
+@pytest.mark.parametrize("kind", [4, 8, 1])
+@pytest.mark.parametrize("surface", list(SURFACES))
+def test_one_physical_state_gives_one_answer_at_any_reference(errors, kind, surface):
+    """The normal stress and the ply shears (ply axes) of one physical state
+    do not depend on the direction the section's plies are measured from,
+    for every stack and both faces, at every in-plane point."""
+    for stack, phys in STACKS.items():
+        for facing in (1, -1):
+            normal, shears = [], []
+            for ref in REFERENCES:
+                for gpid in (1, 3):
+                    tn, ts = recover(quadric_state(kind, SURFACES[surface], phys, facing, ref), gpid=gpid)
+                    normal.append(tn[:, 0])
+                    shears.append(ts[:, :, gpid - 1, 0])
+            normal, shears = np.array(normal), np.array(shears).reshape(len(REFERENCES), 2, -1)
+            assert abs(normal).max() > 0.01 and abs(shears).max() > 0.1
+            np.testing.assert_allclose(normal, np.broadcast_to(normal[0], normal.shape), rtol=0,
+                                       atol=1e-9 * abs(normal).max(), err_msg=f"{stack} facing {facing}")
+            np.testing.assert_allclose(shears, np.broadcast_to(shears[0], shears.shape), rtol=0,
+                                       atol=1e-9 * abs(shears).max(), err_msg=f"{stack} facing {facing}")
+    assert int(errors.errstat) == 0
+
+
+def elastic_sigma_r(shape, radius, h, hoop, meridian):
+    """The radial stress of a thick shell under the in-plane stresses
+    hoop(r), meridian(r), free at the inner face: a cylinder,
+    (r s_r)' = s_hoop, or a sphere, (r^2 s_r)' = r (s_hoop + s_meridian),
+    integrated by quadrature."""
+    r0 = radius - h / 2
+    if shape == "cylinder":
+        return lambda r: quad(hoop, r0, r, epsabs=0, epsrel=1e-13)[0] / r
+    return lambda r: quad(lambda q: q * (hoop(q) + meridian(q)), r0, r, epsabs=0, epsrel=1e-13)[0] / r ** 2
+
+
+@pytest.mark.parametrize("shape", ["cylinder", "sphere"])
+@pytest.mark.parametrize("slenderness", [10.0, 50.0, 400.0])
+@pytest.mark.parametrize("ref", [0.0, 30.0, 45.0])
+@pytest.mark.parametrize("kind", [4, 8])
+def test_thick_cylinder_and_sphere_follow_elasticity(errors, shape, slenderness, ref, kind):
+    """A [0/90/45/-45] shell of h = 1 mm and R = slenderness h, outward
+    normal, its hoop 25 degrees from the element's 1-axis and the section's
+    reference at `ref` from the hoop; the in-plane stresses (hoop, meridian /
+    axial, and an in-plane shear) linear through every ply, no motion but a
+    rigid translation: the normal stress is the radial stress of thick
+    elasticity."""
+    h = 1.0
+    radius = slenderness * h
+    phys = [0.0, 90.0, 45.0, -45.0]    # from the hoop
+    thick = [h / 4] * 4
+    k = principal(-1 / radius, 0.0 if shape == "cylinder" else -1 / radius, 25.0)
+    nat = TRIA6_NAT - 1 / 3 if kind == 8 else QUAD8_NAT
+    xy = 3.0 * nat
+    coords = np.column_stack([xy, 0.5 * np.einsum("ni,ij,nj->n", xy, k, xy)]).T
+    args = model([p - ref for p in phys], thick, [T300] * 4, lambda x, y: (1e-3, 0.0, 0.0, 0.0, 0.0), kind=kind,
+                 coords=coords, curv=tuple(np.linalg.eigvalsh(k)))
+    zb = -h / 2 + h / 4 * np.arange(4)
+    def ply_of(z):
+        return min(int((z + h / 2) // (h / 4)), 3)
+    # Per ply: hoop 100 + 40 i + 60 (z - zb_i), meridian -20 + 30 i - 50 (z - zb_i), in-plane shear 7 - 12 z.
+    hoop_z = lambda z: 100 + 40 * ply_of(z) + 60 * (z - zb[ply_of(z)])
+    meri_z = lambda z: -20 + 30 * ply_of(z) - 50 * (z - zb[ply_of(z)])
+    t1, t2 = turn2(np.radians(ref)) @ [1.0, 0.0], turn2(np.radians(ref)) @ [0.0, 1.0]   # in hoop axes
+    zs = section_points(thick, 3)
+    table = np.zeros((6, len(zs), 4, 1))
+    for p, z in enumerate(zs):
+        i = p // 3
+        hz = 100 + 40 * i + 60 * (z - zb[i])
+        mz = -20 + 30 * i - 50 * (z - zb[i])
+        s = np.array([[hz, 7 - 12 * z], [7 - 12 * z, mz]])    # hoop axes
+        table[:, p, :, 0] = np.array([t1 @ s @ t1, t2 @ s @ t2, 0, t1 @ s @ t2, 0, 0])[:, None]   # Nye
+    tn, _ = recover(dict(args, sestress=fortran(table)), secangle=np.radians(25.0 + ref))
+    sigma_r = elastic_sigma_r(shape, radius, h, lambda r: hoop_z(r - radius), lambda r: meri_z(r - radius))
+    want = np.array([sigma_r(radius + z) for z in args["plyzcoord"][:, 0]])
+    assert int(errors.errstat) == 0
+    assert abs(want).max() > 0.5 / slenderness
+    np.testing.assert_allclose(tn[:, 0], want, rtol=0, atol=1e-6 * abs(want).max())
+
+
+def shear_force_part(kind, phys, ref, scale, flat=False):
+    """The normal stress and the ply shears of the state of quadric_state
+    without membrane stress on the doubly curved surface scaled by 1/scale
+    (R = 100 scale mm), recovered as a curved element or (flat) with the
+    flat tables of the same element."""
+    args = quadric_state(kind, SURFACES["doubly curved"] / scale, phys, 1, ref, stress=False)
+    if flat:
+        args["elemcurvatures"] = fortran(np.zeros((2, 1)))
+    tn, ts = recover(args, gpid=2)
+    return np.concatenate([tn[:, 0], ts[:, :, 1, 0].ravel()])
+
+
+@pytest.mark.parametrize("stack", list(STACKS))
+@pytest.mark.parametrize("ref", [0.0, 30.0])
+@pytest.mark.parametrize("kind", [4, 8])
+def test_curved_tables_tend_to_the_flat_ones(errors, stack, ref, kind):
+    """Under a shear-force field along 20 degrees the curved element's
+    normal stress and ply shears equal the flat element's within 1e-6 at
+    R = 1e9 mm, and differ from them at R = 1e4, 1e5, 1e6 mm by the
+    curvature's own effect, falling with 1/R: no jump where an element
+    turns from flat to curved."""
+    phys = STACKS[stack]
+    flat = shear_force_part(kind, phys, ref, 1.0, flat=True)
+    assert abs(flat).max() > 0.1
+    far = shear_force_part(kind, phys, ref, 1e7)
+    np.testing.assert_allclose(far, flat, rtol=0, atol=1e-6 * abs(flat).max())
+    gaps = [abs(shear_force_part(kind, phys, ref, scale) - flat).max() for scale in (1e2, 1e3, 1e4)]
+    assert gaps[0] < 0.05 * abs(flat).max()
+    for near, farther in zip(gaps, gaps[1:]):
+        assert near / farther == pytest.approx(10.0, rel=0.02)
+    assert int(errors.errstat) == 0
+
+
+@pytest.mark.parametrize("surface", ["cylinder", "doubly curved"])
+@pytest.mark.parametrize("kind", [4, 8])
+@pytest.mark.parametrize("reversed_order", [False, True])
+def test_curved_panels_through_the_workflow_at_any_reference(job, surface, kind, reversed_order):
+    """A [45/-45/0/90]s panel of R = 100 mm (on a cylinder, or doubly curved
+    with k2 = 0.4 k1 and its principal axes 20 degrees off the element's)
+    through the workflow: the points recorded, the frames built at the end
+    of the initialisation step, the node motions handed over (a uniform
+    motion along the normal and a transverse shear field), and every point
+    evaluated by gen_damage with the matching stress, strengths of 60 MPa.
+    The host's material directions at each point lie in the surface's
+    tangent plane there, the reference at 0, 30 or 45 degrees from the first
+    principal direction, the ply angles written from it: the normal stress,
+    the ply shears and every point's record (ply stress, flags, efforts) are
+    the same."""
+    k = SURFACES[surface] * (0.01 / abs(SURFACES[surface]).max())
+    nat = TRIA6_NAT - 1 / 3 if kind == 8 else QUAD8_NAT
+    xy = 10.0 * nat
+    nodes = np.column_stack([xy, 0.5 * np.einsum("ni,ij,nj->n", xy, k, xy)])
+    order = list(range(len(nat)))
+    if reversed_order:
+        order = QUAD_REVERSED if kind == 4 else TRIA_REVERSED
+    phys = STACKS["[45/-45/0/90]s"]
+    thick = [0.25] * len(phys)
+    first = np.radians(35.0 if surface == "cylinder" else 20.0)    # the first principal direction
+    def normal(x):
+        n = np.array([-(k @ x[:2])[0], -(k @ x[:2])[1], 1.0])
+        return n / np.linalg.norm(n)
+    d = np.array([np.cos(np.radians(20.0)), np.sin(np.radians(20.0))])
+    motion = lambda x: (2e-3 * normal(x) + 1e-3 * (d @ x[:2]) * np.array([0, 0, 1.0]), np.zeros(3))
+    def principal_axes(x):
+        """(u, v, n) at a point of the surface: u the first principal
+        direction projected onto the tangent plane."""
+        n = normal(x)
+        u = np.array([np.cos(first), np.sin(first), 0.0])
+        u = u - (u @ n) * n
+        u /= np.linalg.norm(u)
+        return u, np.cross(n, u), n
+    # The physical in-plane stress in (u, v): hoop-like 100 MPa, 30 MPa
+    # across, 12 MPa shear, varying through the thickness.
+    s_at = lambda z: np.array([[100.0 + 20 * z, 12.0], [12.0, 30.0 - 8 * z]])
+    results = []
+    for ref in (0.0, 30.0, 45.0):
+        a = np.radians(ref)
+        def axes_at(x, a=a):
+            u, v, n = principal_axes(x)
+            t1 = np.cos(a) * u + np.sin(a) * v
+            return np.column_stack([t1, np.cross(n, t1), n])
+        def stress_at(x, ax, z):
+            u, v, _ = principal_axes(x)
+            s3 = sum(s_at(z)[i, j] * np.outer(b1, b2) for i, b1 in enumerate((u, v)) for j, b2 in enumerate((u, v)))
+            return np.array([ax[:, 0] @ s3 @ ax[:, 0], ax[:, 1] @ s3 @ ax[:, 1], 0.0, 0, 0, ax[:, 0] @ s3 @ ax[:, 1]])
+        end_job()
+        tn, ts, _ = run_element(nodes, kind, order, [p - ref for p in phys], thick, axes_at, stress_at, motion,
+                                strength=60.0, criteria=(1, 2, 1, 1, 0))
+        centre = axes_at(np.zeros(3))
+        tractions = [ply_tractions(ts[:, :, g], [p - ref for p in phys], centre, 3) for g in range(3)]
+        records = np.array([run_element.states[key][list(range(20)) + [23, 24, 25]]
+                            for key in sorted(run_element.states)])
+        results.append((tn, np.array(tractions), records))
+    tn0, tr0, rec0 = results[0]
+    assert abs(tn0).max() > 0.1 and abs(tr0).max() > 0.1
+    flags = rec0[:, 6:11]
+    assert flags.any() and not flags.all()     # some points fail, others not
+    for tn, tr, rec in results[1:]:
+        np.testing.assert_allclose(tn, tn0, rtol=0, atol=1e-9 * abs(tn0).max())
+        np.testing.assert_allclose(tr, tr0, rtol=0, atol=1e-9 * abs(tr0).max())
+        np.testing.assert_array_equal(rec[:, 6:12], rec0[:, 6:12])              # flags
+        for col in range(rec0.shape[1]):   # ply stress, efforts, residual factors, fracture angles
+            np.testing.assert_allclose(rec[:, col], rec0[:, col], rtol=0, atol=1e-9 * max(abs(rec0[:, col]).max(), 1))
+
+
+@pytest.mark.parametrize("kind", [8, 4])
+@pytest.mark.parametrize("radius, half", [(100.0, 10.0), (30.0, 1.5)])
+@pytest.mark.parametrize("tilt", [0.3, 1.2])
+@pytest.mark.parametrize("layup", ["cross", "angle"])
+def test_descriptions_agree_where_the_frame_plane_leans(job, kind, radius, half, tilt, layup):
+    """On a circular cylinder a triangle's frame, taken at its first corner,
+    has a normal that leans off the cylinder's (the quadratic interpolation
+    of the circle); the host's material directions at the points lie in the
+    cylinder's tangent planes.  The [0/90] laminate described from the hoop
+    and the [90/0] one from the axis still give the same ply shears and
+    normal stress: the directions are carried into the element's plane by a
+    turn, which keeps the angle between them."""
+    nodes = cylinder(kind, radius, tilt, half)
+    order = list(range(8 if kind == 4 else 6))
+    tractions, normals = [], []
+    for angles, reference in DESCRIPTIONS[layup]:
+        axes_at = cylinder_axes(radius, reference)
+        tn, ts, tcurv = run_element(nodes, kind, order, angles, [1.0, 1.0], axes_at, lambda x, a, z: np.zeros(6),
+                                    normal_shear(radius, 1.0, bend=1e-5))
+        centre = nodes[:len(order)].mean(axis=0)
+        tractions.append([ply_tractions(ts[:, :, g], angles, axes_at(centre), 3) for g in range(3)])
+        normals.append(tn)
+    if kind == 8:
+        assert abs(tcurv[2, 1]) > 1e-7     # the frame normal leans toward the axis
+    tractions, normals = np.array(tractions), np.array(normals)
+    np.testing.assert_allclose(tractions[1], tractions[0], rtol=0, atol=1e-9 * abs(tractions).max())
+    np.testing.assert_allclose(normals[1], normals[0], rtol=0, atol=1e-9 * abs(normals).max())

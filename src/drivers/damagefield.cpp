@@ -206,14 +206,31 @@ void section_turn(index_t pos, const double* tdirect, double& angle, int& facing
   double c1[3], e3[3];
   for (int i = 1; i <= 3; ++i) c1[i - 1] = tcurvmatrices(1, i, pos), e3[i - 1] = tcurvmatrices(3, i, pos);
   if (c1[0] == 0.0 && c1[1] == 0.0 && c1[2] == 0.0) return;
-  const double* t1 = tdirect;
   const double* n = tdirect + 6;
+  facing = n[0] * e3[0] + n[1] * e3[1] + n[2] * e3[2] < 0.0 ? -1 : 1;
+  // The point's reference direction carried into the element's plane by the
+  // smallest turn that takes the point's normal (e3 side) onto e3: a turn,
+  // unlike a projection, keeps the angles between in-plane directions, so
+  // the sections whose reference directions differ by an angle at the point
+  // differ by that angle in the element's plane too.
+  double t1[3] = {tdirect[0], tdirect[1], tdirect[2]};
+  const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+  if (len > 0.0) {
+    const double m[3] = {facing * n[0] / len, facing * n[1] / len, facing * n[2] / len};
+    const double w[3] = {m[1] * e3[2] - m[2] * e3[1], m[2] * e3[0] - m[0] * e3[2], m[0] * e3[1] - m[1] * e3[0]};
+    if (w[0] != 0.0 || w[1] != 0.0 || w[2] != 0.0) {
+      const double c = m[0] * e3[0] + m[1] * e3[1] + m[2] * e3[2];
+      const double* v = tdirect;
+      const double wv = (w[0] * v[0] + w[1] * v[1] + w[2] * v[2]) / (1.0 + c);
+      const double wxv[3] = {w[1] * v[2] - w[2] * v[1], w[2] * v[0] - w[0] * v[2], w[0] * v[1] - w[1] * v[0]};
+      for (int i = 0; i < 3; ++i) t1[i] = c * v[i] + wxv[i] + wv * w[i];
+    }
+  }
   const double cv[3] = {c1[1] * t1[2] - c1[2] * t1[1], c1[2] * t1[0] - c1[0] * t1[2], c1[0] * t1[1] - c1[1] * t1[0]};
   angle = std::atan2(cv[0] * e3[0] + cv[1] * e3[1] + cv[2] * e3[2], c1[0] * t1[0] + c1[1] * t1[1] + c1[2] * t1[2]);
   // A frame built along the reference direction meets it to the rounding of
   // the frames' rows: no turn then, so that its results stay as they were.
   if (std::abs(angle) <= kAlignedAngle) angle = 0.0;
-  facing = n[0] * e3[0] + n[1] * e3[1] + n[2] * e3[2] < 0.0 ? -1 : 1;
 }
 
 void recover_transverse_stresses(index_t pos, int npt, index_t sec, int itns, int itshr, const double* tdirect) {

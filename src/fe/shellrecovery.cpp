@@ -63,7 +63,7 @@ class Work {
   bool reserve(int m, int nsp, bool curved) {
     const index_t rows = 2 * static_cast<index_t>(m) + 1;
     const index_t nshear = 2 * static_cast<index_t>(m) * nsp;
-    const index_t nfg = curved ? laminate::ArbitrarySectionFGWork(m) : 0;
+    const index_t nfg = curved ? laminate::DecoupledSectionFGWork(m) : 0;
     const index_t nd = nfg + 9 * static_cast<index_t>(m) + 8 * rows + 12 * static_cast<index_t>(m) +
                        2 * static_cast<index_t>(m) + 3 * rows + nshear + 2 * static_cast<index_t>(m) + rows +
                        3 * nshear + 4;
@@ -126,21 +126,36 @@ class Work {
 
 Work g_work;
 
-// Normal curvatures (kx, ky) of the element surface along the local x- and
-// y-axes of the nodal coordinates ncoords(3, inodes) (the section's axes),
-// at the natural point (0, 0) where the element frame takes its
-// curvatures, signed with respect to the local z-axis.
-void axis_curvatures(const double* ncoords, int inodes, double& kx, double& ky) {
-  double nshape[8 * 6], lncoords[8 * 3], k[3];
+// The curvature tensor (kxx, kyy, kxy) of the element surface in the local
+// axes of the nodal coordinates ncoords(3, inodes) (the section's axes),
+// signed with respect to the local z-axis, at the natural point (0, 0)
+// where the element frame takes its curvatures.
+void axis_curvatures(const double* ncoords, int inodes, double* kappa) {
+  double nshape[8 * 6], lncoords[8 * 3];
   if (inodes == 6)
     Tria6ShapeFunMatrix(0.0, 0.0, nshape);
   else
     Quad8ShapeFunMatrix(0.0, 0.0, nshape);
   for (int n = 0; n < inodes; ++n)
     for (int i = 0; i < 3; ++i) lncoords[n + inodes * i] = ncoords[3 * n + i];
-  GetSurfaceCurvatures(nshape, lncoords, k, inodes);
-  kx = k[0];
-  ky = k[1];
+  GetSurfaceCurvatures(nshape, lncoords, kappa, inodes);
+}
+
+// The principal curvature axes of kappa = (kxx, kyy, kxy) nearest to the
+// local axes: the turn (c, s) = (cos psi, sin psi), |psi| <= 45 degrees,
+// from the local x-axis to the first of them, and the normal curvatures k1
+// along it and k2 across it.  Without twist psi is 0 and (k1, k2) are
+// (kxx, kyy) as they stand.
+void principal_curvatures(const double* kappa, double& c, double& s, double& k1, double& k2) {
+  constexpr double kPi = 3.141592653589793;
+  const double kxx = kappa[0], kyy = kappa[1], kxy = kappa[2];
+  double a = std::atan2(2.0 * kxy, kxx - kyy);
+  if (a > 0.5 * kPi) a -= kPi;
+  if (a <= -0.5 * kPi) a += kPi;
+  c = std::cos(0.5 * a);
+  s = std::sin(0.5 * a);
+  k1 = kxx * c * c + 2.0 * kxy * c * s + kyy * s * s;
+  k2 = kxx * s * s - 2.0 * kxy * c * s + kyy * c * c;
 }
 
 // The element's local nodal coordinates and motions turned about the
@@ -325,26 +340,31 @@ void GetShellTransverseStressesStrided(double* tnormalstress, double* tshearstre
 
   // The through-thickness tables of the section's own plies: the flat-section
   // table (both stresses), or the curved-shell tables of the forms needed,
-  // built for this section only and from one set of integrals.
+  // built for this section only, in the stack's decoupling axes as the flat
+  // table is.
   const double* normal_table = w.table;
   const double* shear_table = w.table;
-  // Each in-plane stress goes with the curvature along its own axis.
-  double kx = 0.0, ky = 0.0;
+  // The surface's curvature tensor in the axes of the element's thickness
+  // (x, y, z): the section's axes, or (x, -y, -z) of them when reversed.
+  double kappa[3] = {0.0, 0.0, 0.0};
   if (curved) {
-    axis_curvatures(ncoords, smp.inodes, kx, ky);
+    axis_curvatures(ncoords, smp.inodes, kappa);
     // The nine elastic values of every ply, packed.
     for (int i = 0; i < m; ++i)
       for (int k = 0; k < 9; ++k) w.elastic[9 * i + k] = pe[pe_ply * i + k];
     if (do_normal || !reversed)
-      laminate::GetSectionFGColumns(list, theta, thick, zcoord, w.elastic, 1, kx, ky, do_normal ? w.table : nullptr,
-                                    do_shear && !reversed ? w.shear : nullptr, m, kEmptySlot, w.fgwork, w.iwork);
+      laminate::GetDecoupledSectionFGColumns(list, theta, thick, zcoord, w.elastic, 1, kappa,
+                                             do_normal ? w.table : nullptr, do_shear && !reversed ? w.shear : nullptr,
+                                             m, kEmptySlot, w.fgwork, w.iwork);
     if (do_shear && reversed) {
-      // The shear form in the section's own axes, where the surface's
-      // normal curvatures change sign (z along the section's normal).
+      // The shear form in the section's own axes (x, -y, -z), where the
+      // tensor is -D kappa D, D = diag(1, -1): the normal curvatures change
+      // sign, the twist keeps it.
       for (int i = 0; i < m; ++i)
         for (int k = 0; k < 9; ++k) w.elastic[9 * i + k] = own_pe[static_cast<index_t>(ldelastic) * i + k];
-      laminate::GetSectionFGColumns(own_list, own_theta, own_thick, own_z, w.elastic, 1, -kx, -ky, nullptr, w.shear,
-                                    m, kEmptySlot, w.fgwork, w.iwork);
+      const double own_kappa[3] = {-kappa[0], -kappa[1], kappa[2]};
+      laminate::GetDecoupledSectionFGColumns(own_list, own_theta, own_thick, own_z, w.elastic, 1, own_kappa, nullptr,
+                                             w.shear, m, kEmptySlot, w.fgwork, w.iwork);
     }
     shear_table = w.shear;
   } else if (!reversed) {
@@ -376,22 +396,38 @@ void GetShellTransverseStressesStrided(double* tnormalstress, double* tshearstre
       laminate::GetNormalStressFromBottom(rx, ry, zcoord, normal_table, w.s33, m);
     } else {
       // Membrane part: the curvature-weighted through-thickness integrals of
-      // the in-plane normal stresses, s22 with (ky, kx) and s11 with (kx, ky),
-      // summed over the element's sampling points.
+      // the in-plane stresses turned into the principal curvature axes of
+      // the surface, s22 with (k2, k1) and s11 with (k1, k2), summed over the
+      // element's sampling points.  In any axes this is the integral of
+      // (kxx s11 + 2 kxy s12 + kyy s22) - det(kappa) z (s11 + s22) over
+      // 1 - tr(kappa) z + det(kappa) z^2; seen through the element's
+      // thickness from the other face s12 changes sign.
+      double pc = 1.0, ps = 0.0, k1 = 0.0, k2 = 0.0;
+      principal_curvatures(kappa, pc, ps, k1, k2);
+      const bool turn = ps != 0.0;
       const int nzcrd = m * nsp;
       for (int i = 0; i < m; ++i) w.counts[i] = nsp, w.threes[i] = 3;
       std::fill_n(w.acc, mrows, 0.0);
       for (int p = 0; p < smp.npoints; ++p) {
         const double* sp = sestress + 6 * static_cast<index_t>(nintpoint) * (static_cast<index_t>(ldpoints) * e + p);
         if (reversed) {
-          for (index_t k = 0; k < nstack; ++k)
+          for (index_t k = 0; k < nstack; ++k) {
             for (int c = 0; c < 6; ++c) w.rstress[6 * k + c] = sp[6 * (nstack - 1 - k) + c];
+            w.rstress[6 * k + 3] = -w.rstress[6 * k + 3];
+          }
           sp = w.rstress;
         }
         laminate::GetPlyBottomTopStress(sp, w.counts, w.sbt, nzcrd, m);
+        if (turn)
+          for (int k = 0; k < 2 * m; ++k) {
+            double* t = w.sbt + 6 * k;
+            const double s11 = t[0], s22 = t[1], s12 = t[3];
+            t[0] = pc * pc * s11 + ps * ps * s22 + 2.0 * pc * ps * s12;
+            t[1] = ps * ps * s11 + pc * pc * s22 - 2.0 * pc * ps * s12;
+          }
         for (int comp = 2; comp >= 1; --comp) {
           for (int k = 0; k < 2 * m; ++k) w.row[k] = w.sbt[6 * k + comp - 1];
-          const double ki = comp == 2 ? ky : kx, kj = comp == 2 ? kx : ky;
+          const double ki = comp == 2 ? k2 : k1, kj = comp == 2 ? k1 : k2;
           laminate::GetIntegralOfMembraneNormalStress(w.row, zcoord, w.threes, ki, kj, w.sint,
                                                       static_cast<int>(mrows), m);
           for (index_t k = 0; k < mrows; ++k) w.acc[k] += w.sint[k];

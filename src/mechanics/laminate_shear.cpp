@@ -895,6 +895,67 @@ void GetSectionFGColumns(const int* sectionlist, const double* plyorientation, c
   }
 }
 
+index_t DecoupledSectionFGWork(int nplies) {
+  return nplies < 0 ? 0 : ArbitrarySectionFGWork(nplies) + 2 * static_cast<index_t>(nplies) +
+                              8 * (2 * static_cast<index_t>(nplies) + 1);
+}
+
+void GetDecoupledSectionFGColumns(const int* sectionlist, const double* plyorientation, const double* plythickness,
+                                  const double* plyzcoord, const double* plyelastic, int fgflag, const double* kappa,
+                                  double* fgnormal, double* fgshear, int nplies, int unset, double* work, int* iwork) {
+  if (nplies < 1) return;
+  const index_t rows = 2 * static_cast<index_t>(nplies) + 1;
+  if (fgnormal) zero(fgnormal, rows * 4);
+  if (fgshear) zero(fgshear, rows * 4);
+  if (!fgnormal && !fgshear) return;
+  const int m = section_plies(sectionlist, nplies, unset);
+  if (m == 0) return;
+  const index_t mrows = 2 * static_cast<index_t>(m) + 1;
+  double* angles = work + ArbitrarySectionFGWork(nplies);
+  double* turned = angles + nplies;
+  double* fam[2] = {turned + nplies, turned + nplies + 4 * rows};
+  double* out[2] = {fgnormal, fgshear};
+  const int nfam = GetDecoupFamilies(plyelastic, plyorientation, plythickness, m, angles);
+  for (int f = 0; f < nfam; ++f) {
+    // The family's decoupling axes: x' at phi from the section's x.  The
+    // normal curvatures along x' and y' of the surface; its twist in these
+    // axes is left out.
+    const double phi_d = angles[f];
+    const double phi = phi_d * kDegToRad;
+    const double c = std::cos(phi), s = std::sin(phi);
+    const double kxx = kappa[0], kyy = kappa[1], kxy = kappa[2];
+    const double ka = kxx * c * c + 2.0 * kxy * c * s + kyy * s * s;
+    const double kb = kxx * s * s - 2.0 * kxy * c * s + kyy * c * c;
+    for (int i = 0; i < m; ++i) turned[i] = plyorientation[i] - phi_d;
+    GetSectionFGColumns(sectionlist, turned, plythickness, plyzcoord, plyelastic, fgflag, ka, kb,
+                        fgnormal ? fam[0] : nullptr, fgshear ? fam[1] : nullptr, m, unset, work, iwork);
+    static constexpr double ez[3] = {0.0, 0.0, 1.0};
+    double r[9];
+    math::GetRotationMatrix(r, ez, phi);
+    const double r11 = r[0], r21 = r[1], r12 = r[3], r22 = r[4];
+    for (int form = 0; form < 2; ++form) {
+      if (!out[form]) continue;
+      const double* t = fam[form];
+      double* o = out[form];
+      // The direct columns (yz from the yz force, xz from the xz force),
+      // turned back into the section's axes as the flat shape is.
+      for (index_t p = 0; p < mrows; ++p) {
+        const double dy = t[p], dx = t[3 * mrows + p];
+        o[p] += r11 * dy * r11 + r21 * dx * r21;
+        o[rows + p] += r12 * dy * r11 + r22 * dx * r21;
+        o[2 * rows + p] += r11 * dy * r12 + r21 * dx * r22;
+        o[3 * rows + p] += r12 * dy * r12 + r22 * dx * r22;
+      }
+    }
+  }
+  if (nfam > 1) {
+    const double count = static_cast<double>(nfam);
+    for (double* o : out)
+      if (o)
+        for (index_t k = 0; k < 4 * rows; ++k) o[k] /= count;
+  }
+}
+
 void GetSectionFGColumn(const int* sectionlist, const double* plyorientation, const double* plythickness,
                         const double* plyzcoord, const double* plyelastic, int csflag, int fgflag, double kx,
                         double ky, double* fg, int nplies, int unset, double* work, int* iwork) {

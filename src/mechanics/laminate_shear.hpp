@@ -136,6 +136,20 @@ void GetSectionFGColumns(const int* sectionlist, const double* plyorientation, c
                          const double* plyzcoord, const double* plyelastic, int fgflag, double kx, double ky,
                          double* fgnormal, double* fgshear, int nplies, int unset, double* work, int* iwork);
 
+// The curved tables as the recovery of curved shells uses them, built like
+// the flat shear shape: per tied decoupling family of the stack (ply angles
+// less the family's angle) with the surface's normal curvatures along the
+// family's axes from the curvature tensor kappa = (kxx, kyy, kxy) in the
+// section's axes (the twist in those axes left out), the direct columns
+// kept, turned back into the section's axes and averaged over the families.
+// Both forms as GetSectionFGColumns gives them; `work`
+// DecoupledSectionFGWork(nplies) doubles, `iwork` nplies + 1 integers.
+// Allocates nothing.
+index_t DecoupledSectionFGWork(int nplies);
+void GetDecoupledSectionFGColumns(const int* sectionlist, const double* plyorientation, const double* plythickness,
+                                  const double* plyzcoord, const double* plyelastic, int fgflag, const double* kappa,
+                                  double* fgnormal, double* fgshear, int nplies, int unset, double* work, int* iwork);
+
 // The small f matrix at the height zpos of ply iply: quadratic Lagrange
 // interpolation of the three table rows of the ply.  A height outside the
 // ply is reported (-2 "Error during the calculation of f(z)") and
