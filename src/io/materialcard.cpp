@@ -393,7 +393,25 @@ class MaterialCard {
     return a.allocated() ? a.extent(1) : 0;
   }
 
+  // A non-empty list of a length its keyword does not take is refused at the
+  // keyword line; the block end then leaves the table as it was (an empty
+  // block changes nothing and is no fault).
+  void check_length(sv name, std::size_t n, std::size_t least, std::size_t most, int line, bool six_or_twelve = false) {
+    if (n == 0) return;
+    const bool fits = six_or_twelve ? (n == 6 || n == 12) : (n >= least && n <= most);
+    if (fits) return;
+    const std::string takes = six_or_twelve ? std::string("6 or 12")
+                              : least == most ? fortio::i0(static_cast<std::int64_t>(most))
+                              : least <= 1   ? "at most " + fortio::i0(static_cast<std::int64_t>(most))
+                                             : fortio::i0(static_cast<std::int64_t>(least)) + " to " +
+                                                   fortio::i0(static_cast<std::int64_t>(most));
+    report_card_error(unit_, line,
+                      "Error: " + std::string(name) + " takes " + takes + " values, not " +
+                          fortio::i0(static_cast<std::int64_t>(n)) + ".");
+  }
+
   void read_keyword(const KeywordRule& r, const CardLine& cl) {
+    const int line = cl.line;
     switch (r.target) {
       case Target::ModelId: read_list(modelid_); break;
       case Target::Temperature: {
@@ -405,17 +423,38 @@ class MaterialCard {
         break;
       }
       case Target::Elastic:
-        if (read_list(elastic_)) nel_ = static_cast<int>(elastic_.v.size());
+        if (read_list(elastic_)) {
+          nel_ = static_cast<int>(elastic_.v.size());
+          // 3, 4, 6, 7 and 8 values are refused by the elastic reading itself.
+          check_length("+Elastic", elastic_.v.size(), 2, 9, line);
+        }
         break;
       case Target::Strength:
-        if (read_list(strength_, rows(materialdata::psprops))) nst_ = static_cast<int>(strength_.v.size());
+        if (read_list(strength_, rows(materialdata::psprops))) {
+          nst_ = static_cast<int>(strength_.v.size());
+          check_length("+Strength", strength_.v.size(), 1, 10, line);
+        }
         break;
-      case Target::Hygro: read_list(hygro_, rows(materialdata::phprops)); break;
-      case Target::Fracture: read_list(fracture_, rows(materialdata::pfprops)); break;
-      case Target::FailInit: read_list(init_, rows(materialdata::pfflags)); break;
-      case Target::FailEvo: read_list(evo_, rows(materialdata::peflags)); break;
-      case Target::FailDeg: read_list(deg_); break;
-      case Target::FailProp: read_list(prop_, rows(materialdata::pdprops)); break;
+      case Target::Hygro:
+        if (read_list(hygro_, rows(materialdata::phprops))) check_length("+Hygrothermal", hygro_.v.size(), 1, 5, line);
+        break;
+      case Target::Fracture:
+        if (read_list(fracture_, rows(materialdata::pfprops))) check_length("+Fracture", fracture_.v.size(), 1, 5, line);
+        break;
+      case Target::FailInit:
+        if (read_list(init_, rows(materialdata::pfflags))) check_length("+Failure", init_.v.size(), 1, 5, line);
+        break;
+      case Target::FailEvo:
+        if (read_list(evo_, rows(materialdata::peflags)))
+          check_length("+Failure, TYPE=EVOLUTION", evo_.v.size(), 1, 5, line);
+        break;
+      case Target::FailDeg:
+        if (read_list(deg_)) check_length("+Failure, TYPE=DEGRADATION", deg_.v.size(), 6, 12, line, true);
+        break;
+      case Target::FailProp:
+        if (read_list(prop_, rows(materialdata::pdprops)))
+          check_length("+Failure, TYPE=PROPERTIES", prop_.v.size(), 1, 5, line);
+        break;
       case Target::Regularization: {
         List l;
         if (read_list(l, rows(materialdata::regularization))) store_vector(materialdata::regularization, l);
