@@ -490,9 +490,14 @@ std::vector<double>& cycle_values() {
 bool fills_whole_columns(int unit, int keyline, std::int64_t count, std::int64_t ncols, std::int64_t nrows) {
   const bool whole = nrows < 0 ? count % ncols == 0 : count == nrows * ncols;
   if (whole) return true;
-  const std::string expected =
-      nrows < 0 ? "a multiple of " + fortio::i0(ncols) : fortio::i0(nrows) + " x " + fortio::i0(ncols);
-  report_card_error(unit, keyline, "Error: +Cycle block of " + fortio::i0(count) + " values, not " + expected + ".");
+  if (nrows < 0)
+    report_card_error(unit, keyline,
+                      "Error: +Cycle block of " + fortio::i0(count) + " values, not a multiple of " +
+                          fortio::i0(ncols) + ".");
+  else
+    report_card_error(unit, keyline,
+                      "Error: +Cycle block of " + fortio::i0(count) + " values, not " + fortio::i0(nrows) + " x " +
+                          fortio::i0(ncols) + ".");
   return false;
 }
 

@@ -395,19 +395,12 @@ class MaterialCard {
 
   // A non-empty list of a length its keyword does not take is refused at the
   // keyword line; the block end then leaves the table as it was (an empty
-  // block changes nothing and is no fault).
-  void check_length(sv name, std::size_t n, std::size_t least, std::size_t most, int line, bool six_or_twelve = false) {
-    if (n == 0) return;
-    const bool fits = six_or_twelve ? (n == 6 || n == 12) : (n >= least && n <= most);
-    if (fits) return;
-    const std::string takes = six_or_twelve ? std::string("6 or 12")
-                              : least == most ? fortio::i0(static_cast<std::int64_t>(most))
-                              : least <= 1   ? "at most " + fortio::i0(static_cast<std::int64_t>(most))
-                                             : fortio::i0(static_cast<std::int64_t>(least)) + " to " +
-                                                   fortio::i0(static_cast<std::int64_t>(most));
-    report_card_error(unit_, line,
-                      "Error: " + std::string(name) + " takes " + takes + " values, not " +
-                          fortio::i0(static_cast<std::int64_t>(n)) + ".");
+  // block changes nothing and is no fault).  `takes`: the keyword and the
+  // lengths it takes.
+  void refuse_length(bool fits, std::size_t n, sv takes, int line) {
+    if (n == 0 || fits) return;
+    const int count = static_cast<int>(std::min<std::size_t>(n, 2147483647));  // a block's count fits an int
+    report_card_error(unit_, line, "Error: " + std::string(takes) + " values, not " + fortio::i0(count) + ".");
   }
 
   void read_keyword(const KeywordRule& r, const CardLine& cl) {
@@ -426,34 +419,40 @@ class MaterialCard {
         if (read_list(elastic_)) {
           nel_ = static_cast<int>(elastic_.v.size());
           // 3, 4, 6, 7 and 8 values are refused by the elastic reading itself.
-          check_length("+Elastic", elastic_.v.size(), 2, 9, line);
+          refuse_length(elastic_.v.size() >= 2 && elastic_.v.size() <= 9, elastic_.v.size(), "+Elastic takes 2 to 9",
+                        line);
         }
         break;
       case Target::Strength:
         if (read_list(strength_, rows(materialdata::psprops))) {
           nst_ = static_cast<int>(strength_.v.size());
-          check_length("+Strength", strength_.v.size(), 1, 10, line);
+          refuse_length(strength_.v.size() <= 10, strength_.v.size(), "+Strength takes at most 10", line);
         }
         break;
       case Target::Hygro:
-        if (read_list(hygro_, rows(materialdata::phprops))) check_length("+Hygrothermal", hygro_.v.size(), 1, 5, line);
+        if (read_list(hygro_, rows(materialdata::phprops)))
+          refuse_length(hygro_.v.size() <= 5, hygro_.v.size(), "+Hygrothermal takes at most 5", line);
         break;
       case Target::Fracture:
-        if (read_list(fracture_, rows(materialdata::pfprops))) check_length("+Fracture", fracture_.v.size(), 1, 5, line);
+        if (read_list(fracture_, rows(materialdata::pfprops)))
+          refuse_length(fracture_.v.size() <= 5, fracture_.v.size(), "+Fracture takes at most 5", line);
         break;
       case Target::FailInit:
-        if (read_list(init_, rows(materialdata::pfflags))) check_length("+Failure", init_.v.size(), 1, 5, line);
+        if (read_list(init_, rows(materialdata::pfflags)))
+          refuse_length(init_.v.size() <= 5, init_.v.size(), "+Failure takes at most 5", line);
         break;
       case Target::FailEvo:
         if (read_list(evo_, rows(materialdata::peflags)))
-          check_length("+Failure, TYPE=EVOLUTION", evo_.v.size(), 1, 5, line);
+          refuse_length(evo_.v.size() <= 5, evo_.v.size(), "+Failure, TYPE=EVOLUTION takes at most 5", line);
         break;
       case Target::FailDeg:
-        if (read_list(deg_)) check_length("+Failure, TYPE=DEGRADATION", deg_.v.size(), 6, 12, line, true);
+        if (read_list(deg_))
+          refuse_length(deg_.v.size() == 6 || deg_.v.size() == 12, deg_.v.size(),
+                        "+Failure, TYPE=DEGRADATION takes 6 or 12", line);
         break;
       case Target::FailProp:
         if (read_list(prop_, rows(materialdata::pdprops)))
-          check_length("+Failure, TYPE=PROPERTIES", prop_.v.size(), 1, 5, line);
+          refuse_length(prop_.v.size() <= 5, prop_.v.size(), "+Failure, TYPE=PROPERTIES takes at most 5", line);
         break;
       case Target::Regularization: {
         List l;
