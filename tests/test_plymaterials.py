@@ -421,7 +421,7 @@ def fiber_usermat_callee(matid, elemid, kdomintpt, klayer, ksectpt, ldstep, isub
     se, sp, eq = np.array(sedel), np.array(sedpl), np.array(epseq)
     kc, dd, ez = tl.usermat_fiber(matid, elemid, kdomintpt, klayer, ksectpt, ldstep, isubst, ndirect, nshear, time,
                                   dtime, temp, dtemp, s, F(ustatev), se, sp, eq, F(strain), F(dstrain), F(epspl),
-                                  F(prop), F(coords), var0, F(defgrad_t), F(defgrad), ts, *var)
+                                  F(prop), F(coords), var0, F(defgrad_t), F(defgrad), ts, *[0.0] * 8)
     stress[:], dsdepl[:], tsstif[:] = s, dd, ts
     return kc, float(se), float(sp), float(eq), ez
 
