@@ -20,8 +20,10 @@
 // table's room (a cure list longer than the cure rows, a calibration line
 // with more values than its table's columns, tables left smaller by an
 // earlier reading) and a pair list of one value store only what fits and
-// record the block reader's -2 at the line concerned.  A keyword repeated in
-// one block keeps its later list.
+// record the block reader's -2 at the line concerned.  A non-empty list of a
+// length its keyword does not take (the accepted lengths of each keyword) is
+// refused with -2 at its keyword line and not applied.  A keyword repeated
+// in one block keeps its later list.
 //
 // The calibration lines with a temperature index fill the rows of the job's
 // grid in line order ("T=" is a label, which does not move a line); a line
