@@ -128,3 +128,17 @@ def test_one_fatigue_history_gives_one_record_through_every_cut_step_and_entry(t
             sv = run_job(tmp_path / f"{i}{entry.__name__}", layout, algo, entry)
             assert sv[1] == sv[78] == n_end, (name, entry.__name__)
             np.testing.assert_allclose(sv[:156], ref[:156], rtol=1e-12, atol=1e-300, err_msg=name)
+
+
+@pytest.mark.parametrize("algo", [1, 4])
+@pytest.mark.parametrize("ends", [[1.2, 1.5, 2.2, 2.5, 3.4, 4.0], [0.3, 1.6, 2.5, 2.75, 4.0]],
+                         ids=["passing 1.2 to 4", "passing from 0.3"])
+def test_increments_that_pass_the_bottoms_give_one_record_through_both_entries(tmp_path, algo, ends):
+    """Increments that pass the bottoms (their end stress belongs to the
+    next cycle): the two entries see the same step times and give the same
+    record, whatever total time each passes (the ANSYS adapter's is the
+    largest double)."""
+    ref = run_job(tmp_path / "umat", [(True, ends)], algo, umat_entry)
+    got = run_job(tmp_path / "usermat", [(True, ends)], algo, usermat_entry)
+    assert ref[1] == got[1] == (1 + NJMIN * 4 if algo == 1 else 1 + 26 * 3)
+    np.testing.assert_allclose(got[:156], ref[:156], rtol=1e-13, atol=1e-300)
