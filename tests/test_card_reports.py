@@ -129,6 +129,9 @@ CASES = {
         "++Begin Step\n+Debug, TYPE=ELEMENT\n5\n+Update, TYPE=INC\n4\n+Cycle\n1 2 3\n",
         "Error: Step (no id) has no ++End Step before the end of the file.", 1,
         lambda: settings() == OPENING and same(shok.cycleprops, [[1, 2, 3]])),
+    "step: cycle values beyond whole rows": (
+        read_step, "+Cycle\n1 2 3\n+Cycle\n1 2 3 4\n", "Error: +Cycle block of 4 values, not a multiple of 3.", 3,
+        lambda: same(shok.cycleprops, [[1, 2, 3]])),
     "material: second header's id applies to the whole block": (
         read_material,
         "++Begin Material, MATID=1\n+Elastic\n1000 0.25\n++Begin Material, MATID=2\n+Strength\n7\n"
@@ -489,8 +492,6 @@ def test_messages_with_the_largest_ids_fit_the_record(tmp_path, read, card, text
 SILENT = {
     "step: end line outside a block commits the update": (
         read_step, "+Update\n4\n++End Step\n", lambda: settings() == dict(OPENING, nupdate=4)),
-    "step: cycle values beyond whole rows": (
-        read_step, "+Cycle\n1 2 3 4\n", lambda: same(shok.cycleprops, [[1, 2, 3]])),
     "material: two blocks with one id, the later wins": (
         read_material, block(1, "+Strength\n5 6\n") + block(1, "+Strength\n7\n"),
         lambda: list(md.psprops[:2, 0, 0]) == [7, 6]),

@@ -245,14 +245,21 @@ def test_exponential_and_table_jumps():
 
 @pytest.mark.parametrize("algo,dnf,jump", [(7, 2.2, 3.0), (4, 0.0, 1.0), (4, 4.5, 5.0)])
 def test_jumps_at_the_cycle_start(algo, dnf, jump):
-    set_steps(step_column(algo=algo, period=1.0, maxcycle=1e9)[:, None], nsteps=1)
+    """Three periods of a first fatigue step, then three of a second one:
+    the starts at step times 1 and 2 jump in both steps; the start of the
+    first step (total time 5 here) begins no counted cycle, the start of the
+    second does (the point has evaluated a bottom before)."""
+    col = step_column(algo=algo, period=1.0, maxcycle=1e9)
+    set_steps(np.column_stack([col, col]), nsteps=2)
     sd.dnfshok = dnf
     p = Point(ply_props())
     p.run_periods([0.003, 0.001, 0, 0.002, 0, 0], 3, t_total0=5.0)
+    p.run_periods([0.003, 0.001, 0, 0.002, 0, 0], 3, t_total0=8.0, step=2)
     h = np.array(p.history)
-    # Cycle starts at increments 1, 5, 9 (time(1) = 0, 1, 2, total time not 0).
-    assert list(h[:, 0]) == [1 + jump * ((k + 4) // 4) for k in range(12)]
-    assert h[0, 43] == jump
+    # Cycle starts at increments 5, 9 (step 1) and 13, 17, 21 (step 2).
+    counted = [4, 8, 12, 16, 20]
+    assert list(h[:, 0]) == [1 + jump * sum(1 for c in counted if c <= k) for k in range(24)]
+    assert h[0, 43] == 1.0 and h[4, 43] == jump
     assert int(eh.errstat) == 0
 
 
@@ -335,7 +342,7 @@ def run_fractions(times, algo, period, summed=False, total0=Fraction(0), dnf=9.0
               nsteps=1)
     sd.dnfshok = dnf
     p = Point(ply_props())
-    t_step, t_total = 0.0, float(total0 * Fraction(period))
+    t_step, t_total = float(times[0] * Fraction(period)), float((total0 + times[0]) * Fraction(period))
     for t0, t1 in zip(times[:-1], times[1:]):
         dt = float((t1 - t0) * Fraction(period))
         if not summed:
@@ -347,11 +354,13 @@ def run_fractions(times, algo, period, summed=False, total0=Fraction(0), dnf=9.0
 
 
 def exact_counts(t1, total0):
-    """Bottoms and starts that a step from 0 to t1 periods (a Fraction) has
-    reached: every multiple k >= 1 up to t1 is a bottom; every multiple kP
-    below t1 begins a cycle when its total time total0 + k is not 0."""
+    """Bottoms and starts that a first fatigue step from 0 to t1 periods (a
+    Fraction) has reached: every multiple k >= 1 up to t1 is a bottom; every
+    multiple kP below t1 begins a cycle except the step's start (k = 0),
+    before which the point has evaluated no bottom, whatever the total time
+    total0 there."""
     bottoms = math.floor(t1)
-    starts = sum(1 for k in range(0, math.ceil(t1)) if total0 + k > 0)
+    starts = sum(1 for k in range(0, math.ceil(t1)) if k >= 1)
     return bottoms, starts
 
 
@@ -367,13 +376,15 @@ PERIODS = [1.0, 0.1, 1 / 60, 0.37, 60.0]
     (4, ["1", "2.25"], "1", 9.0, [21]),
     (7, ["0", "1e-12", "2e-12", "3e-12", "0.05", "0.95", "1.2"], "0", 9.0, [1, 1, 1, 1, 1, 10]),
     (1, ["0", "0.4", "5.6", "6", "17.25"], "0", 9.0, [1, 51, 61, 171]),
+    (7, ["0", "0.5", "1.5"], "5", 9.0, [1, 10]),                 # the step start after total time 5
+    (4, ["0", "2.5"], "7.25", 9.0, [21]),
 ])
 def test_every_multiple_an_increment_reaches_counts_once(algo, times, total0, dnf, want, unit):
     """Cycle numbers after each increment, in any time unit, with the times
     exact or summed (algorithm 1 jumps 10 at each bottom, 0 counts 1 per
-    bottom, 7 ceil(dnfshok) and 4 trunc(dnfshok) + 1 per start); a start at
-    the start of the analysis, or at a total time of rounding size, begins
-    no cycle."""
+    bottom, 7 ceil(dnfshok) and 4 trunc(dnfshok) + 1 per start); the start
+    of a first fatigue step begins no counted cycle, whatever the total time
+    there."""
     scale = {"s": 1.0, "min": 1 / 60, "h": 1 / 3600, "ms": 1000.0}[unit]
     times = [Fraction(t) for t in times]
     for summed in (False, True):
@@ -403,10 +414,10 @@ def random_steps(rng, n):
 @pytest.mark.parametrize("seed", range(6))
 def test_random_histories_count_every_bottom_and_start_exactly(seed):
     """Random increments from 0.01 to 5 periods in s, ms and h, times exact
-    or summed, the analysis starting at total time 0 or later: after every
-    call the cycle number is the count of multiples reached, found here in
-    exact fractions (algorithm 0: 1 per bottom; 1: 10 per bottom; 7: 9 per
-    start; 4: 10 per start)."""
+    or summed, the fatigue step starting at total time 0 or later: after
+    every call the cycle number is the count of multiples reached, found
+    here in exact fractions (algorithm 0: 1 per bottom; 1: 10 per bottom; 7:
+    9 per start; 4: 10 per start), the same whatever the total time."""
     rng = np.random.default_rng(seed)
     times = random_steps(rng, 14)
     period = float(rng.choice(PERIODS)) * [1.0, 1000.0, 1 / 3600][seed % 3]
@@ -427,8 +438,7 @@ def test_each_bottom_of_an_increment_degrades_on_the_cycle_it_holds(m, unit):
     jump the counter gave the bottom before: the life fraction of the 22
     component is (1 + (m - 1) J) / N_f, N_f of the constant-life law
     (a = 1, b = -0.09, u = v = 1) at those extremes.  The running cycle is
-    reset once after them (a single bottom from the first half period
-    keeps accumulating)."""
+    reset once after them, after a single bottom too."""
     jump = 10.0
     times = [Fraction(0), Fraction(1, 2), Fraction(1, 2) + m]
     *_, p = run_fractions(times, 1, unit, njmin=jump)
@@ -439,11 +449,8 @@ def test_each_bottom_of_an_increment_degrades_on_the_cycle_it_holds(m, unit):
     f = (smax - smin) / 2 / ((1 - (smax + smin) / 2) * (c + (smax + smin) / 2))
     nf = 10 ** (np.log10(f) / -0.09)
     assert p.statev[47] == pytest.approx((1 + (m - 1) * jump) / nf, rel=1e-9)
-    if m >= 2:
-        np.testing.assert_array_equal(p.statev[19:25], 0.0)
-        np.testing.assert_array_equal(p.statev[25:31], HUGE)
-    else:
-        assert p.statev[20] == hist[0, 20]
+    np.testing.assert_array_equal(p.statev[19:25], 0.0)
+    np.testing.assert_array_equal(p.statev[25:31], HUGE)
     assert int(eh.errstat) == 0
 
 
@@ -502,16 +509,16 @@ def test_an_increment_over_millions_of_periods_counts_each(algo, per_bottom, per
 
 
 @pytest.mark.parametrize("period", [1.0, 0.1, 1 / 60, 60.0, 1 / 3600])
-@pytest.mark.parametrize("times,reset", [([0.0, 0.4, 1.0], False), ([0.0, 0.6, 1.2], False),
-                                         ([0.0, 0.6, 1.0], True), ([0.0, 0.7, 1.1], True)])
-def test_a_passed_bottom_resets_the_running_cycle_as_an_increment_ending_there(times, reset, period):
-    """The reset needs a total time above half a period at the start of the
-    bottom increment; a passed bottom counts the start moved back by the
-    overshoot (0.6 to 1.2 periods as 0.4 to 1.0, 0.7 to 1.1 as 0.6 to 1.0),
-    whatever the period and the time unit."""
+@pytest.mark.parametrize("times", [[0.0, 0.4, 1.0], [0.0, 0.6, 1.2], [0.0, 0.6, 1.0], [0.0, 0.7, 1.1],
+                                   [0.0, 1.0], [0.0, 0.2, 1.3]])
+def test_a_passed_bottom_resets_the_running_cycle_as_an_increment_ending_there(times, period):
+    """Every increment that reaches a bottom resets the running cycle after
+    it, wherever it starts (within the first half period too) and whether it
+    ends on the bottom or passes it, whatever the period and the time unit."""
     p = run_times(np.array(times), 1, period=period)
     assert p.statev[0] == 11.0
-    assert (p.statev[20] == 0.0) == reset          # peak of the 22 ratio
+    assert p.statev[20] == 0.0 and p.statev[26] == HUGE      # peak and bottom of the 22 ratio
+    assert p.statev[73] == p.statev[74] == 293.0
     assert int(eh.errstat) == 0
 
 
@@ -583,8 +590,11 @@ def test_a_compressive_cycle_degrades_towards_its_own_peak(fraction):
     nf1, sc = cycle(p, 0.0)
     assert sc == pytest.approx(0.6, rel=1e-12) and nf1 == pytest.approx(nf, rel=1e-12) and 1e4 < nf < 1e6
     nf, sc = cycle(p, 1.0)
+    # the second cycle is judged by its own extremes: a lower stress on the
+    # modulus the first bottom degraded, so a longer life than the first's
+    assert nf > nf1 and p.history[-2][25] > p.history[-4][25]
     m = p.statev[46] * nf
-    assert fraction * nf < m < nf
+    assert np.floor(fraction * nf1) < m < nf
     dfc = p.statev[65]
     assert dfc == pytest.approx(residual(m, nf, sc, alpha_c[0], beta_c[0]), rel=1e-9)
     assert sc < dfc < 1.0 and (fraction < 0.9 or dfc - sc < 0.05)
@@ -785,3 +795,106 @@ def test_property_list_is_checked():
     p = Point(np.concatenate([ply_props(), np.zeros(5)]))
     with pytest.raises(TaviroError):
         p.increment(np.zeros(6), np.zeros(6), 0.0, 0.0, 0.1)
+
+
+# ---------------------------------------------------------------- one history, any cut, any step layout
+
+def first_cycle_high(t):
+    """The plateau load along 11, full in the first period, 0.35 of it later
+    (t in periods of the whole history)."""
+    return plateau(t, peak=0.011, component=0) * (1.0 if t <= 1.0 else 0.35)
+
+
+def run_layout(layout, algo, dnf=25.3, njmin=1000.0, periods=10):
+    """One load history of `periods` periods (P = 1) driven as a host drives
+    it: `layout` lists the steps as (fatigue, end times of the increments in
+    step time), the step time starting at 0 in every step and the total time
+    running on; a static step holds the strain at 0.  Returns the point."""
+    cols = [step_column(fatigue=1.0 if fat_step else 0.0, algo=algo, period=1.0, tcalc=float(periods),
+                        njmin=njmin, maxcycle=1e12) for fat_step, _ in layout]
+    set_steps(np.column_stack(cols), nsteps=len(cols))
+    sd.dnfshok = dnf
+    p = Point(ply_props())
+    total, load_t, e = 0.0, 0.0, np.zeros(6)
+    for step, (fat_step, ends) in enumerate(layout, start=1):
+        t0 = 0.0
+        for t1 in ends:
+            if isinstance(t1, tuple):   # an increment the host cuts back: tried, then restored
+                saved = (p.stress.copy(), p.statev.copy(), p.backup.copy(), p.kinc)
+                nxt = first_cycle_high(load_t + t1[0] - t0) if fat_step else np.zeros(6)
+                p.increment(e, nxt - e, t0, total, t1[0] - t0, step=step)
+                p.stress, p.statev, p.backup, p.kinc = saved
+                p.history.pop()
+                continue
+            nxt = first_cycle_high(load_t + t1 - t0) if fat_step else np.zeros(6)
+            p.increment(e, nxt - e, t0, total, t1 - t0, step=step)
+            if fat_step:
+                load_t += t1 - t0
+            total += t1 - t0
+            e, t0 = nxt, t1
+        p.kinc = 0          # the increment count starts again in every step
+    assert int(eh.errstat) == 0
+    return p
+
+
+QUARTERS = list(np.arange(1, 41) / 4)
+LAYOUTS = {
+    "4 per period": [(True, QUARTERS)],
+    "2 per period": [(True, list(np.arange(1, 21) / 2))],
+    "cutback in the first period": [(True, [0.5, (1.0,), 0.75, 1.0] + list(np.arange(3, 21) / 2))],
+    "cutback in the fifth period": [(True, list(np.arange(1, 9) / 2) + [4.25, (5.0,), 4.5, 4.75, 5.0]
+                                     + list(np.arange(11, 21) / 2))],
+    "static step before": [(False, [0.5, 1.0]), (True, QUARTERS)],
+    "cut in two": [(True, QUARTERS[:20]), (True, QUARTERS[:20])],
+    "cut in two, static step between": [(True, QUARTERS[:12]), (False, [1.0]), (True, QUARTERS[:28])],
+    "static, then cut in two": [(False, [2.0]), (True, list(np.arange(1, 9) / 2)), (True, QUARTERS[:24])],
+}
+
+
+@pytest.mark.parametrize("algo,want", [(0, 11), (1, 1 + 1000 * 10), (4, 1 + 26 * 9), (7, 1 + 26 * 9)])
+@pytest.mark.parametrize("layout", list(LAYOUTS), ids=list(LAYOUTS))
+def test_one_history_gives_one_state_whatever_the_cut_and_the_steps(layout, algo, want):
+    """Ten periods, the first at full load and the later at 0.35 of it,
+    whose increments end on the bottoms: the same cycle number (1 per
+    bottom for algorithm 0, the constant jump 1000 for 1, 26 per start after
+    the first for 4 and 7) and the same degradation, whatever the increments
+    (a cut of two per period ends cycle 1 with an increment from half a
+    period), a cutback in the first period, a static step before, or the
+    fatigue step cut in two with or without a static step between."""
+    ref = run_layout(LAYOUTS["4 per period"], algo)
+    p = run_layout(LAYOUTS[layout], algo)
+    assert p.statev[0] == ref.statev[0] == want
+    assert ref.statev[46] > 0.0 and ref.statev[58] < 1.0
+    np.testing.assert_allclose(p.statev[46:52], ref.statev[46:52], rtol=1e-12, atol=0.0)   # life fractions
+    np.testing.assert_allclose(p.statev[58:73], ref.statev[58:73], rtol=1e-12, atol=0.0)   # retained ratios
+    np.testing.assert_allclose(p.stress, ref.stress, rtol=1e-12, atol=1e-9)
+
+
+def test_the_first_cycle_is_judged_by_its_own_extremes():
+    """The first cycle at full load, five at 0.35 of it, two increments per
+    period (the increment that ends cycle 1 starts at half a period), jumps
+    of 1000: at every bottom the life fraction of component 11 is the cycle
+    number the bottom evaluates over N_f of the constant-life law (a = 1,
+    b = -0.09, u = v = 1) at the extremes of that cycle alone -- its own
+    peak ratio, bottom 0 -- so the full first cycle leaves no trace in the
+    second."""
+    p = run_layout([(True, list(np.arange(1, 13) / 2))], 1, periods=6)
+    h = np.array(p.history)
+    c = 1200.0 / 2000.0                             # Xc1 / Xt1
+
+    def nf(smax, smin=1e-8):
+        f = (smax - smin) / 2 / ((1 - (smax + smin) / 2) * (c + (smax + smin) / 2))
+        return 10 ** (np.log10(f) / -0.09)
+
+    peaks = h[0::2, 19]                             # peak ratio of 11 after each cycle's plateau increment
+    assert peaks[1] == pytest.approx(0.35 * peaks[0], rel=1e-2)
+    bottoms = h[1::2]
+    assert list(bottoms[:, 0]) == [1 + 1000 * k for k in range(1, 7)]
+    # the first bottom: one cycle at the full peak
+    assert bottoms[0, 46] == pytest.approx(1.0 / nf(peaks[0]), rel=1e-9)
+    # the later ones: 1001 to 5001 cycles at the low peak stay far below one
+    # life; the full peak carried into cycle 2 would consume it (1001 / N_f > 1)
+    assert 1001 / nf(peaks[0]) > 1.0 and 5001 / nf(peaks[-1]) < 1e-3
+    assert np.all(bottoms[1:, 46] < 1e-3) and bottoms[-1, 44] == 0.0
+    np.testing.assert_array_equal(bottoms[:, 19], 0.0)   # every bottom resets the running cycle
+    assert int(eh.errstat) == 0

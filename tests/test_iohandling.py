@@ -179,12 +179,56 @@ def values(n, start=1):
     return " ".join(str(float(v)) for v in range(start, start + n))
 
 
-@pytest.mark.parametrize("nvalues,shape", [(33, (11, 3)), (34, (11, 3)), (2, (0, 3))])
+@pytest.mark.parametrize("nvalues,shape", [(33, (11, 3)), (36, (12, 3)), (3, (1, 3))])
 def test_cycle_parameters_column_by_column(tmp_path, nvalues, shape):
     read_card(tmp_path, "+Cycle\n" + values(nvalues) + "\n")
     cp = shok.cycleprops
-    assert cp.shape == shape
+    assert cp.shape == shape and err.errstat == 0
     np.testing.assert_array_equal(cp.ravel(order="F"), np.arange(1, shape[0] * shape[1] + 1))
+
+
+def params(*cols):
+    """A cycle parameter block, one line per step (rows 1-6: -, fatigue,
+    algorithm, period, time, table rows)."""
+    return "".join(" ".join(str(v) for v in c) + "\n" for c in cols)
+
+
+# Cycle blocks whose values do not fill whole columns: (card, nsteps, the
+# keyword line, the message, what the tables hold).
+COUNT_CASES = {
+    "parameters of 34 values for 3 steps": (
+        "+Cycle\n" + values(34) + "\n", 3, 1, "Error: +Cycle block of 34 values, not a multiple of 3.",
+        lambda: shok.cycleprops is None),
+    "parameters of 2 values for 3 steps": (
+        "+Cycle\n1 2\n", 3, 1, "Error: +Cycle block of 2 values, not a multiple of 3.",
+        lambda: shok.cycleprops is None),
+    "rows of 11 and 12 for 3 steps keep the earlier table": (
+        "+Cycle\n" + values(6) + "\n++Begin Step\n+Cycle, TYPE=GENERAL\n" + values(11) + "\n" + values(12) + "\n"
+        + values(11) + "\n+Cycle, TYPE=INDIVIDUAL\n1e999\n++End Step\n", 3, 4,
+        "Error: +Cycle block of 34 values, not a multiple of 3.",
+        lambda: np.array_equal(shok.cycleprops, [[1, 3, 5], [2, 4, 6]]) and shok.cycles is None),
+    "direct parameters of 5 values for 2 steps": (
+        "++Begin Step\n+Cycle, TYPE=DIRECT\n1 2 3\n4 5\n++End Step\n", 2, 2,
+        "Error: +Cycle block of 5 values, not a multiple of 2.",
+        lambda: shok.cycleprops is None and np.array_equal(shok.cycles, [[1, 1]])),
+    "cycle numbers of each step's own count": (
+        "++Begin Step\n+Cycle\n" + params([0, 1, 3, 1, 1, 2], [0, 1, 3, 1, 1, 3]) + "+Cycle, TYPE=INDIVIDUAL\n"
+        "10 20\n30 40 50\n++End Step\n", 2, 5, "Error: +Cycle block of 5 values, not 3 x 2.",
+        lambda: np.array_equal(shok.cycles, np.zeros((3, 2)))),
+    "cycle numbers short of the steps from the first of algorithm 3": (
+        "++Begin Step\n+Cycle\n" + params([0, 1, 1, 1, 1, 4], [0, 1, 3, 1, 1, 4], [0, 1, 3, 1, 1, 2])
+        + "+Cycle, TYPE=INDIVIDUAL\n1 2 3 4\n5 6 7\n++End Step\n", 3, 6,
+        "Error: +Cycle block of 7 values, not 4 x 2.", lambda: np.array_equal(shok.cycles, np.zeros((4, 3)))),
+}
+
+
+@pytest.mark.parametrize("text,nsteps,line,message,holds", COUNT_CASES.values(), ids=list(COUNT_CASES))
+def test_cycle_blocks_that_do_not_fill_whole_steps_are_refused(tmp_path, text, nsteps, line, message, holds):
+    """Values would land in another step's column: -2 at the block's keyword
+    line, the block not stored."""
+    read_card(tmp_path, text, nsteps)
+    assert err.errstat == -2 and error_message() == message and err.errintv[0] == line
+    assert holds()
 
 
 def test_cycle_forms(tmp_path):

@@ -390,17 +390,9 @@ MATERIAL_CASES = {
     "temperature keyword with more characters and mixed case": (
         "++BEGIN material, MATID=1\n+TemperatureS\n40\n+ELASTIC\n1000 0.25\n++end MATERIAL\n",
         lambda: md.temperatures.tolist() == [40] and md.peprops[0, 0, 0] == 1000),
-    "twelve elastic values size the table and are ignored": (
-        block(1, "+Elastic\n" + " ".join(["1"] * 12) + "\n"),
-        lambda: md.peprops.shape == (12, 3, 1) and np.all(md.peprops == 0)),
     "calibration counts": (
         block(1, "+Calibration, TYPE=Secant, T=1\n1 2 3 4 5 6 7\n+Calibration, TYPE=Plasticity, T=1\n1 2 3\n"),
         lambda: (int(md.nsecantdata), int(md.nflowdata)) == (3, 1) and md.secantprops.shape == (1, 3, 2)),
-    "degradation of eleven values": (
-        block(1, "+Failure, TYPE=DEGRADATION\n" + " ".join(["2"] * 11) + "\n"),
-        lambda: np.all(md.pelimits == -1)),
-    "strength of eleven values": (
-        block(1, "+Strength\n" + " ".join(["2"] * 11) + "\n"), lambda: np.all(md.psprops == 0)),
     "regularization of two blocks": (
         block(1, "+Regularization, TYPE=VISCOUS\n1.0 0.5\n") + block(2, "+Regularization, TYPE=VISCOUS\n0.8\n"),
         lambda: md.regularization.tolist() == [0.8, 0.5]),
@@ -428,6 +420,48 @@ def test_material_card_cases(tmp_path, card, holds):
     read_material(tmp_path, card)
     assert holds()
     assert err.errstat == 0
+
+
+# A list of a length its keyword does not take: (keyword line, the good list
+# an earlier block of the same id gave, the bad length, what the keyword
+# takes, the table and the rows the good list filled).
+BAD_LENGTHS = {
+    "strength of eleven values": ("+Strength", "500 400", 11, "at most 10", "psprops", [500, 400]),
+    "twelve elastic values": ("+Elastic", "1000 0.25", 12, "2 to 9", "peprops", nye([1000.0, 0.25], 2)),
+    "ten elastic values": ("+Elastic", "1000 0.25", 10, "2 to 9", "peprops", nye([1000.0, 0.25], 2)),
+    "one elastic value": ("+Elastic", "1000 0.25", 1, "2 to 9", "peprops", nye([1000.0, 0.25], 2)),
+    "failure flags of six values": ("+Failure", "3 1", 6, "at most 5", "pfflags", [3, 1]),
+    "initiation flags of six values": ("+Failure, TYPE=INITIATION", "3 1", 6, "at most 5", "pfflags", [3, 1]),
+    "evolution flags of six values": ("+Failure, TYPE=EVOLUTION", "2 2", 6, "at most 5", "peflags", [2, 2]),
+    "degradation of five values": ("+Failure, TYPE=DEGRADATION", "0.5 " * 6, 5, "6 or 12", "pelimits", [0.5] * 12),
+    "degradation of seven values": ("+Failure, TYPE=DEGRADATION", "0.5 " * 6, 7, "6 or 12", "pelimits", [0.5] * 12),
+    "degradation of eleven values": ("+Failure, TYPE=DEGRADATION", "0.5 " * 6, 11, "6 or 12", "pelimits",
+                                     [0.5] * 12),
+    "degradation of thirteen values": ("+Failure, TYPE=DEGRADATION", "0.5 " * 12, 13, "6 or 12", "pelimits",
+                                       [0.5] * 12),
+    "fracture of ten values": ("+Fracture", "0 0.2 0.6", 10, "at most 5", "pfprops", [0, 0.2, 0.6]),
+    "hygrothermal of six values": ("+Hygrothermal", "1e-5 2e-5", 6, "at most 5", "phprops", [1e-5, 2e-5]),
+    "properties of six values": ("+Failure, TYPE=PROPERTIES", "0.3 0.25", 6, "at most 5", "pdprops", [0.3, 0.25]),
+}
+
+
+@pytest.mark.parametrize("keyword,good,n,takes,table,rows", BAD_LENGTHS.values(), ids=list(BAD_LENGTHS))
+def test_a_list_of_a_length_its_keyword_does_not_take_is_refused(tmp_path, keyword, good, n, takes, table, rows):
+    """A mistyped list: -2 naming its keyword line and the lengths the
+    keyword takes; the ply keeps what an earlier block of its id gave, the
+    other plies and the other lists of the block read as before.  An empty
+    list changes nothing and records nothing."""
+    two_ply_model(tmp_path)
+    read_material(tmp_path, block(1, f"{keyword}\n{good}\n") + block(1, f"{keyword}\n+ModelID\n3\n"))
+    assert int(err.errstat) == 0
+    np.testing.assert_allclose(getattr(md, table)[:len(rows), 0, 0], rows, rtol=1e-15)
+    read_material(tmp_path, block(1, f"{keyword}\n{good}\n") + block(1, f"+ModelID\n3\n{keyword}\n"
+                                                                         + " ".join(["2"] * n) + "\n")
+                  + block(2, "+Strength\n700\n"))
+    assert int(err.errstat) == -2 and list(err.errintv) == [8, 1]
+    assert error_message() == f"Error: {keyword.split(', TYPE=INITIATION')[0]} takes {takes} values, not {n}."
+    np.testing.assert_allclose(getattr(md, table)[:len(rows), 0, 0], rows, rtol=1e-15)
+    assert md.psprops[0, 1, 0] == 700 and int(md.modelid) == 3
 
 
 def test_secant_lines_fill_rows_in_grid_order_and_case_sensitive_t(tmp_path):

@@ -413,6 +413,71 @@ def test_usermat_fiber_sedel_incremental():
     assert float(st["sedel"]) == pytest.approx(0.5 * (st["stress"] + 1) @ np.full(6, 1e-3), rel=1e-12)
 
 
+def fiber_usermat_callee(matid, elemid, kdomintpt, klayer, ksectpt, ldstep, isubst, keycut, ndirect, nshear, ncomp,
+                         nstatev, nprop, time, dtime, temp, dtemp, stress, ustatev, dsdepl, sedel, sedpl, epseq,
+                         strain, dstrain, epspl, prop, coords, var0, defgrad_t, defgrad, tsstif, epszz, *var):
+    """`usermat_fiber` as the callee of the reverse adapter."""
+    s, ts = F(stress), F(tsstif)
+    se, sp, eq = np.array(sedel), np.array(sedpl), np.array(epseq)
+    kc, dd, ez = tl.usermat_fiber(matid, elemid, kdomintpt, klayer, ksectpt, ldstep, isubst, ndirect, nshear, time,
+                                  dtime, temp, dtemp, s, F(ustatev), se, sp, eq, F(strain), F(dstrain), F(epspl),
+                                  F(prop), F(coords), var0, F(defgrad_t), F(defgrad), ts, *[0.0] * 8)
+    stress[:], dsdepl[:], tsstif[:] = s, dd, ts
+    return kc, float(se), float(sp), float(eq), ez
+
+
+# load, unload into compression, reload: multiples of a random strain direction
+ENERGY_PATH = [1.0, 2.0, 3.0, 1.5, 0.0, -1.0, -0.25, 2.5, 4.0]
+
+
+@pytest.mark.parametrize("ncomp,ndirect,nshear", [(6, 3, 3), (3, 2, 1), (4, 3, 1)],
+                         ids=["solid", "plane-stress", "axisymmetric"])
+@pytest.mark.parametrize("seed", range(3))
+def test_usermat_fiber_elastic_energy_is_the_total_energy_of_umat_fiber(ncomp, ndirect, nshear, seed):
+    """A load-unload-reload history from rest, increment by increment: the
+    elastic energy `sedel` passed in and out of `usermat_fiber` (its
+    incoming value plus the increment's work) is 1/2 sigma . epsilon of the
+    strain reached, as `umat_fiber` returns it in `sse`, and as an implicit
+    host receives it through the reverse adapter; within 1e-12 of the
+    largest energy reached, never below 0."""
+    rng = np.random.default_rng(seed)
+    direction = rng.normal(size=ncomp) * 1e-3
+    c = stiffness(PLY, ncomp)               # in Nye order: 11, 22, (33,) 12 ...
+    to_cyclic = perm(NYE, CYCLIC)[:ncomp, :ncomp] if ncomp == 6 else np.eye(ncomp)
+    ndi, nshr = (2, 1) if ncomp == 3 else (3, ncomp - 3)
+    sedel, sse_umat, sse_host = np.array(0.0), 0.0, np.array(0.0)
+    stress_u, stress_fib, stress_host = np.zeros(ncomp), np.zeros(ncomp), np.zeros(ncomp)
+    prev = np.zeros(ncomp)
+    largest = host_largest = 0.0
+    for k, f in enumerate(ENERGY_PATH):
+        e = f * direction
+        want = 0.5 * e @ c @ e               # 1/2 sigma . epsilon of the strain reached
+        largest = max(largest, want)
+        # usermat_fiber, components in the ANSYS order
+        args, st = usermat_args(to_cyclic @ stress_u, to_cyclic @ prev, to_cyclic @ (e - prev), ndirect, nshear, PLY)
+        args[15] = st["sedel"] = sedel
+        tl.usermat_fiber(*args)
+        stress_u = to_cyclic.T @ st["stress"]
+        # umat_fiber and the reverse adapter, Nye order
+        out = tl.umat_fiber(*umat_args(stress_fib, np.zeros(12), prev, e - prev, ndi, nshr, PLY, kinc=k + 2))
+        stress_fib, sse_umat = out[0], float(out[3])
+        hargs = umat_args(stress_host, np.zeros(12), prev, e - prev, ndi, nshr, PLY, kinc=k + 2)
+        hargs[2] = sse_host
+        wr.ansys_usermat_to_abq_umat(fiber_usermat_callee, *hargs)
+        stress_host = hargs[0]
+        assert int(eh.errstat) == 0
+        for got in (float(sedel), sse_umat):
+            assert abs(got - want) <= 1e-12 * largest, (k, got, want)
+        # the adapter reads 4 components as the ply's 1-3 plane: its own stress
+        host_want = 0.5 * stress_host @ e
+        host_largest = max(host_largest, host_want)
+        assert abs(float(sse_host) - host_want) <= 1e-12 * host_largest, (k, float(sse_host), host_want)
+        if ncomp != 4:
+            assert abs(float(sse_host) - want) <= 1e-12 * largest
+        prev = e
+    assert largest > 0.0 and float(sedel) >= 0.0 and float(sse_host) >= 0.0
+
+
 # ---------------------------------------------------------------------------
 # Adapters with recording callees
 

@@ -223,7 +223,8 @@ void usermat_fiber(int, int, int, int, int, int, int, int& keycut, int ndirect, 
                    const double*, double, const double*, const double*, double* tsstif, double& epszz, double, double,
                    double, double, double, double, double, double) {
   MaterialCallScope scope;
-  sedel = 0.0;
+  // sedel is the host's elastic energy, passed in and out: it keeps its
+  // value where the call is refused and gains the increment's work below.
   sedpl = 0.0;
   epseq = 0.0;
   keycut = 0;
@@ -252,7 +253,7 @@ void usermat_fiber(int, int, int, int, int, int, int, int& keycut, int ndirect, 
   lamina::GetStressVector(stress, dsdepl, zero, dstrain, ndi, false, false, ncomp);
   double e = 0.0;
   for (int i = 0; i < ncomp; ++i) e += 0.5 * (stress[i] + old[i]) * dstrain[i];
-  sedel = e;
+  sedel += e;
   tsstif[0] = ply[7];
   if (ncomp != 6) {
     if (ndirect == 2 && ncomp == 3) {

@@ -301,6 +301,7 @@ void GetShokrieh(double* stress, double* ddsdde, double* statev, const double* s
     }
   }
   double n = S(1);
+  const bool evaluated_before = S(76) != 0.0;  // a cycle bottom evaluated in an earlier call
   double g_f = S(2), g_m = S(3), theta = S(4);
   double njimp = S(44);
   double rellife[6], de[6], df[9];
@@ -424,10 +425,13 @@ void GetShokrieh(double* stress, double* ddsdde, double* statev, const double* s
     const double kb_last = std::floor(r1);
     const double kb_first = std::fmax(std::floor(r0), 0.0) + 1.0;
     const double nbottoms = (kb_last >= 1.0 && kb_last > r0) ? kb_last - kb_first + 1.0 : 0.0;
-    // Starts: every multiple k in [r0, r1), k = ceil(r0) .. ceil(r1) - 1,
-    // whose total time lies above the tolerance of the multiple test (the
-    // start of the analysis, or a start at a total time of rounding size,
-    // begins no cycle).  An increment that ends within the tolerance of the
+    // Starts: every multiple k in [r0, r1), k = ceil(r0) .. ceil(r1) - 1.
+    // The start of the step (k = 0) begins a counted cycle only when the
+    // point has evaluated a bottom before, in an earlier fatigue step (slot
+    // 76, the mean temperature of the last evaluated cycle, is 0 until
+    // then): the analysis start and a fatigue step reached through static
+    // steps only begin none, so one fatigue step cut into two counts as the
+    // uncut step.  An increment that ends within the tolerance of the
     // multiple it starts on leaves the start to the next one.
     const bool start_jumps = st.algo == 4 || st.algo == 7;
     const double ks_first = std::ceil(r0), ks_last = std::ceil(r1) - 1.0;
@@ -455,14 +459,9 @@ void GetShokrieh(double* stress, double* ddsdde, double* statev, const double* s
         // Tangent of the damaged ply with the undegraded Poisson ratios.
         secant_tangent(dpe, pp.e + 6, de, degr, eta_n, stress, stran, dstran, iszflag, ddsdde, dbg);
         // 18. End of the cycle: the running cycle is reset after the last
-        // bottom.  A single bottom resets it when the total time at the
-        // increment start, moved back by the overshoot past the multiple,
-        // lies past half a period (a bottom reached by one increment from
-        // the start of the analysis keeps accumulating into the next cycle);
-        // an increment that reaches two or more bottoms always resets it.
-        double t_total = time[1];
-        if (kb_last != r1) t_total = time[1] - (te - kb_last * st.period);
-        reset = nbottoms >= 2.0 || t_total > 0.5 * st.period;
+        // bottom, so each cycle is judged by its own extremes wherever the
+        // increment that ends it starts.
+        reset = true;
       }
       // 16. Jumps at the cycle starts, after the bottoms: algorithm 4 by the
       // cycle counter with the global allowable jump, algorithm 7 by
@@ -470,7 +469,7 @@ void GetShokrieh(double* stress, double* ddsdde, double* statev, const double* s
       for (double i = 0.0; i < nstarts; i += 1.0) {
         const double k = ks_first + i;
         const double tk = k * st.period;
-        if (!(time[1] - (time[0] - tk) > kPeriodTol * std::fmax(1.0, std::fabs(k)) * st.period)) continue;
+        if (k < 1.0 && !evaluated_before) continue;
         if (st.algo == 4) {
           CycleCount(njimp, n, st.maxcycle, tk, st.tcalc, st.period, st.njmin, st.njmax, shokriehdata::dnfshok,
                      st.ncyc, st.rows, step, jobdata::nsteps, st.algo, 1);

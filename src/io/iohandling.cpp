@@ -483,6 +483,24 @@ std::vector<double>& cycle_values() {
   return v;
 }
 
+// Whether the values of a "+Cycle" block fill whole columns of its table:
+// `ncols` columns of `nrows` values each, or of any one length when `nrows`
+// is negative.  A block that does not is refused at its keyword line, so no
+// value lands in another step's column.
+bool fills_whole_columns(int unit, int keyline, std::int64_t count, std::int64_t ncols, std::int64_t nrows) {
+  const bool whole = nrows < 0 ? count % ncols == 0 : count == nrows * ncols;
+  if (whole) return true;
+  if (nrows < 0)
+    report_card_error(unit, keyline,
+                      "Error: +Cycle block of " + fortio::i0(count) + " values, not a multiple of " +
+                          fortio::i0(ncols) + ".");
+  else
+    report_card_error(unit, keyline,
+                      "Error: +Cycle block of " + fortio::i0(count) + " values, not " + fortio::i0(nrows) + " x " +
+                          fortio::i0(ncols) + ".");
+  return false;
+}
+
 // "+Cycle" parameters: nrows = values / nsteps, stored column by column.
 void read_cycle_parameters(int unit, int nsteps, int keyline) {
   if (nsteps < 1) {
@@ -492,6 +510,7 @@ void read_cycle_parameters(int unit, int nsteps, int keyline) {
   }
   std::vector<double>& v = cycle_values();
   if (!read_block(unit, v)) return;
+  if (!fills_whole_columns(unit, keyline, static_cast<std::int64_t>(v.size()), nsteps, -1)) return;
   const std::int64_t nrows = static_cast<std::int64_t>(v.size()) / nsteps;
   auto& cp = shokriehdata::cycleprops;
   cp.allocate(nrows, nsteps);
@@ -539,6 +558,10 @@ void read_cycle_numbers(int unit, int nsteps, int keyline) {
   std::vector<double>& v = cycle_values();
   int over = 0;
   if (!read_block(unit, v, room, over)) return;
+  // Every step from k0 on takes nmax values, its own row-6 count padded; a
+  // block longer than the table stores what fits and is reported below.
+  if (over == 0 && !fills_whole_columns(unit, keyline, static_cast<std::int64_t>(v.size()), nsteps - k0 + 1, nmax))
+    return;
   const std::int64_t m = std::min<std::int64_t>(static_cast<std::int64_t>(v.size()), room);
   std::copy_n(v.begin(), m, cy.data() + (k0 - 1) * rows);
   if (over != 0) report_block_error(unit, over);

@@ -20,8 +20,10 @@
 // table's room (a cure list longer than the cure rows, a calibration line
 // with more values than its table's columns, tables left smaller by an
 // earlier reading) and a pair list of one value store only what fits and
-// record the block reader's -2 at the line concerned.  A keyword repeated in
-// one block keeps its later list.
+// record the block reader's -2 at the line concerned.  A non-empty list of a
+// length its keyword does not take (the accepted lengths of each keyword) is
+// refused with -2 at its keyword line and not applied.  A keyword repeated
+// in one block keeps its later list.
 //
 // The calibration lines with a temperature index fill the rows of the job's
 // grid in line order ("T=" is a label, which does not move a line); a line
@@ -393,7 +395,18 @@ class MaterialCard {
     return a.allocated() ? a.extent(1) : 0;
   }
 
+  // A non-empty list of a length its keyword does not take is refused at the
+  // keyword line; the block end then leaves the table as it was (an empty
+  // block changes nothing and is no fault).  `takes`: the keyword and the
+  // lengths it takes.
+  void refuse_length(bool fits, std::size_t n, sv takes, int line) {
+    if (n == 0 || fits) return;
+    const int count = static_cast<int>(std::min<std::size_t>(n, 2147483647));  // a block's count fits an int
+    report_card_error(unit_, line, "Error: " + std::string(takes) + " values, not " + fortio::i0(count) + ".");
+  }
+
   void read_keyword(const KeywordRule& r, const CardLine& cl) {
+    const int line = cl.line;
     switch (r.target) {
       case Target::ModelId: read_list(modelid_); break;
       case Target::Temperature: {
@@ -405,17 +418,44 @@ class MaterialCard {
         break;
       }
       case Target::Elastic:
-        if (read_list(elastic_)) nel_ = static_cast<int>(elastic_.v.size());
+        if (read_list(elastic_)) {
+          nel_ = static_cast<int>(elastic_.v.size());
+          // 3, 4, 6, 7 and 8 values are refused by the elastic reading itself.
+          refuse_length(elastic_.v.size() >= 2 && elastic_.v.size() <= 9, elastic_.v.size(), "+Elastic takes 2 to 9",
+                        line);
+        }
         break;
       case Target::Strength:
-        if (read_list(strength_, rows(materialdata::psprops))) nst_ = static_cast<int>(strength_.v.size());
+        if (read_list(strength_, rows(materialdata::psprops))) {
+          nst_ = static_cast<int>(strength_.v.size());
+          refuse_length(strength_.v.size() <= 10, strength_.v.size(), "+Strength takes at most 10", line);
+        }
         break;
-      case Target::Hygro: read_list(hygro_, rows(materialdata::phprops)); break;
-      case Target::Fracture: read_list(fracture_, rows(materialdata::pfprops)); break;
-      case Target::FailInit: read_list(init_, rows(materialdata::pfflags)); break;
-      case Target::FailEvo: read_list(evo_, rows(materialdata::peflags)); break;
-      case Target::FailDeg: read_list(deg_); break;
-      case Target::FailProp: read_list(prop_, rows(materialdata::pdprops)); break;
+      case Target::Hygro:
+        if (read_list(hygro_, rows(materialdata::phprops)))
+          refuse_length(hygro_.v.size() <= 5, hygro_.v.size(), "+Hygrothermal takes at most 5", line);
+        break;
+      case Target::Fracture:
+        if (read_list(fracture_, rows(materialdata::pfprops)))
+          refuse_length(fracture_.v.size() <= 5, fracture_.v.size(), "+Fracture takes at most 5", line);
+        break;
+      case Target::FailInit:
+        if (read_list(init_, rows(materialdata::pfflags)))
+          refuse_length(init_.v.size() <= 5, init_.v.size(), "+Failure takes at most 5", line);
+        break;
+      case Target::FailEvo:
+        if (read_list(evo_, rows(materialdata::peflags)))
+          refuse_length(evo_.v.size() <= 5, evo_.v.size(), "+Failure, TYPE=EVOLUTION takes at most 5", line);
+        break;
+      case Target::FailDeg:
+        if (read_list(deg_))
+          refuse_length(deg_.v.size() == 6 || deg_.v.size() == 12, deg_.v.size(),
+                        "+Failure, TYPE=DEGRADATION takes 6 or 12", line);
+        break;
+      case Target::FailProp:
+        if (read_list(prop_, rows(materialdata::pdprops)))
+          refuse_length(prop_.v.size() <= 5, prop_.v.size(), "+Failure, TYPE=PROPERTIES takes at most 5", line);
+        break;
       case Target::Regularization: {
         List l;
         if (read_list(l, rows(materialdata::regularization))) store_vector(materialdata::regularization, l);
