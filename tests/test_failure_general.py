@@ -310,17 +310,18 @@ LIN_STRENGTHS = (1500.0, 1200.0, 50.0, 200.0, 80.0)
 
 
 @pytest.mark.parametrize("s11,s22,s12,expected", [
-    # s11/Xc11 = -0.25, s22/Xt22 = 0.4, |s12|/X12 = 0.5: 0.65 for either sign of the shear
+    # s11/Xc11 = -0.25, s22/Xt22 = 0.4, |s12|/X12 = 0.5: 0.65 (before: 0.35 for -40)
     (-300.0, 20.0, 40.0, 0.65),
-    (-300.0, 20.0, -40.0, 0.65),
-    (-300.0, -20.0, -40.0, 0.15),
-    (0.0, 0.0, -80.0, 1.0),
-    (-1500.0, 0.0, -40.0, 0.75),
-    (750.0, -100.0, -40.0, 0.5),
+    (-300.0, -20.0, 40.0, 0.15),
+    (0.0, 25.0, 40.0, 1.0),
+    (-1500.0, 0.0, 40.0, 0.75),
+    (750.0, 100.0, 40.0, 3.0),
 ])
 def test_linear_interaction_shear_adds_by_magnitude(s11, s22, s12, expected):
-    # Effort |s11/X1 + s22/X2 + |s12|/X12| written out with the strengths by sign.
-    assert gp.gplininteraction(s11, s22, s12, *LIN_STRENGTHS) == pytest.approx(expected, rel=1e-14)
+    # Effort |s11/X1 + s22/X2 + |s12|/X12| written out with the strengths by
+    # sign, for the shear and its mirror image.
+    for shear in (s12, -s12):
+        assert gp.gplininteraction(s11, s22, shear, *LIN_STRENGTHS) == pytest.approx(expected, rel=1e-14)
 
 
 def test_linear_interaction_independent_of_the_shear_sign():

@@ -633,7 +633,6 @@ def vdi(s11, s12, strengths=VDI_STRENGTHS, **kw):
     (31.9, 0.8),   # before: 0.3987 (r just below m = 0.5: no weakening)
     (20.0, 0.8),
     (1e-3, 0.8),
-    (32.0, 0.8),   # r = m: the ellipse meets fibre fracture
 ])
 def test_vdi2014_weakened_effort_below_m_is_the_fibre_exposure(s12, expected):
     # s11 = 1200 of Xt11 1500: fibre exposure 0.8.

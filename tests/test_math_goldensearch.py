@@ -418,27 +418,27 @@ SHAPES = {
 
 
 @pytest.mark.parametrize("shape", sorted(SHAPES))
-@pytest.mark.parametrize("shift", [0.0, 1e3, -1e3, 1e6])
-@pytest.mark.parametrize("width", [1e-6, 1e-3, 1.0, 1e3, 1e6])
-def test_golden_search_is_within_its_tolerance_of_the_peak_on_shifted_and_scaled_windows(shape, shift, width):
+def test_golden_search_is_within_its_tolerance_of_the_peak_on_shifted_and_scaled_windows(shape):
     g = SHAPES[shape]
-    rng = np.random.default_rng(zlib.crc32(repr((shape, shift, width)).encode()))
-    lo = shift + width * rng.uniform(-0.5, 0.5)
-    hi = lo + width
-    ulp = np.spacing(max(abs(lo), abs(hi)))
+    rng = np.random.default_rng(zlib.crc32(shape.encode()))
     checked = 0
-    for rel_tol in (1e-2, 1e-4, 1e-6):
-        tol = rel_tol * width
-        if tol < 1e4 * ulp:
-            continue
-        for u in rng.uniform(0.05, 0.95, 4):
-            peak = lo + u * width
-            s = Search(lo, hi, tol, 1, 200)
-            xi, _ = s.run(lambda x: g((x - peak) / width))
-            assert lo <= xi <= hi
-            assert abs(xi - peak) <= tol
-            checked += 1
-    assert checked > 0 or 1e-2 * width < 1e4 * ulp
+    for shift in (0.0, 1e3, -1e3, 1e6):
+        for width in (1e-6, 1e-3, 1.0, 1e3, 1e6):
+            lo = shift + width * rng.uniform(-0.5, 0.5)
+            hi = lo + width
+            ulp = np.spacing(max(abs(lo), abs(hi)))
+            for rel_tol in (1e-2, 1e-4, 1e-6):
+                tol = rel_tol * width
+                if tol < 1e4 * ulp:
+                    continue
+                for u in rng.uniform(0.05, 0.95, 3):
+                    peak = lo + u * width
+                    s = Search(lo, hi, tol, 1, 200)
+                    xi, _ = s.run(lambda x: g((x - peak) / width))
+                    assert lo <= xi <= hi
+                    assert abs(xi - peak) <= tol, (shift, width, tol, peak, xi)
+                    checked += 1
+    assert checked >= 100
 
 
 @pytest.mark.parametrize("lo,hi,tol,peak", [
@@ -452,17 +452,19 @@ def test_golden_search_far_from_the_origin(lo, hi, tol, peak):
     assert abs(xi - peak) <= tol
 
 
-@pytest.mark.parametrize("offset", [0.0, 1e3, 1e6, -1e6, 1e9])
 @pytest.mark.parametrize("upper", [True, False])
-def test_getmaximum_vertex_of_exact_points_anywhere(offset, upper):
-    # Three points of y = 7 - 3 (x - peak)^2 with exact values (the spacing
-    # 0.125 and the offsets keep every product exact): the vertex is the peak
-    # to the spacing of doubles at the offset.
-    peak = offset + 0.3
-    xmove = offset + np.array([0.0, 1.0, 0.25, 0.5]) if upper else offset + np.array([-0.25, 0.75, 0.0, 0.25])
-    ymove = 7.0 - 3.0 * (xmove - peak) ** 2
-    xmax = tm.getmaximumfromgoldensearch(np.zeros(4), xmove, ymove, -3.0, 0, 4)
-    assert abs(xmax - peak) <= 4 * np.spacing(abs(offset) + 1.0)
+def test_getmaximum_vertex_of_exact_points_anywhere(upper):
+    # Three points of y = 7 - 3 (x - peak)^2 on brackets shifted from 0 to
+    # 1e9 (the spacing 0.25 keeps the abscissae exact): the vertex is the
+    # peak to the spacing of doubles at the offset.  Before: up to 12 off
+    # at 1e6.
+    for offset in (0.0, 1e3, 1e6, -1e6, 1e9):
+        peak = offset + 0.3
+        base = [0.0, 1.0, 0.25, 0.5] if upper else [-0.25, 0.75, 0.0, 0.25]
+        xmove = offset + np.array(base)
+        ymove = 7.0 - 3.0 * (xmove - peak) ** 2
+        xmax = tm.getmaximumfromgoldensearch(np.zeros(4), xmove, ymove, -3.0, 0, 4)
+        assert abs(xmax - peak) <= 4 * np.spacing(abs(offset) + 1.0), offset
 
 
 @pytest.mark.parametrize("xmove,ymove,expected", [

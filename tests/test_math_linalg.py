@@ -282,14 +282,14 @@ CG_A = [[4.0, 1.0, 0.5], [1.0, 3.0, -0.2], [0.5, -0.2, 2.0]]
 CG_B = [1.0, 1.5, 3.0]
 
 
-@pytest.mark.parametrize("scale", [1e-12, 1e-11, 1e-9, 3.7e-5, 1.0, 2.9e3, 1e9, 1e12])
-def test_conjugate_gradient_same_solution_for_a_and_b_scaled_together(scale):
+def test_conjugate_gradient_same_solution_for_a_and_b_scaled_together():
     # The stop is relative to b: before, 1e-9 gave (-0.0984, 0.6282, 1.4440)
     # and 1e-11 (0.3226, 0.6452, 0.9677) for (-0.0817, 0.5965, 1.4608).
-    a, b = F(np.array(CG_A) * scale), F(np.array(CG_B) * scale)
-    xgrad = tm.conjucategradient(a, b, F([0.0, 0.0, 0.0]))
-    np.testing.assert_allclose(xgrad, np.linalg.solve(CG_A, CG_B), rtol=1e-9, atol=1e-12)
-    assert errstat() == 0
+    for scale in (1e-12, 1e-11, 1e-9, 3.7e-5, 1.0, 2.9e3, 1e9, 1e12):
+        a, b = F(np.array(CG_A) * scale), F(np.array(CG_B) * scale)
+        xgrad = tm.conjucategradient(a, b, F([0.0, 0.0, 0.0]))
+        np.testing.assert_allclose(xgrad, np.linalg.solve(CG_A, CG_B), rtol=1e-9, atol=1e-12)
+        assert errstat() == 0
 
 
 def test_conjugate_gradient_scaled_random_systems_from_random_starts():
@@ -302,11 +302,11 @@ def test_conjugate_gradient_scaled_random_systems_from_random_starts():
             np.testing.assert_allclose(x0 + xgrad, want, rtol=1e-8, atol=1e-9)
 
 
-@pytest.mark.parametrize("x0", [[0.0, 0.0], [2.0, -1.0]])
-def test_conjugate_gradient_zero_right_hand_side_gives_zero(x0):
-    xgrad = tm.conjucategradient(F([[4, 1], [1, 3]]), F([0.0, 0.0]), F(x0))
-    np.testing.assert_array_equal(np.array(x0) + xgrad, [0.0, 0.0])
-    assert errstat() == 0
+def test_conjugate_gradient_zero_right_hand_side_gives_zero():
+    for x0 in ([0.0, 0.0], [2.0, -1.0], [1e-3, 5e3]):
+        xgrad = tm.conjucategradient(F([[4, 1], [1, 3]]), F([0.0, 0.0]), F(x0))
+        np.testing.assert_array_equal(np.array(x0) + xgrad, [0.0, 0.0])
+        assert errstat() == 0
 
 
 def test_conjugate_gradient_reports_steps_run_out():
