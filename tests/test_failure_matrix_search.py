@@ -688,11 +688,19 @@ def test_vdi2014_same_effort_under_turns_about_the_fibre_axis():
 CAMANHO_CUSP = ((69.99, -86.60, -14.77, 0.0, 0.0), (79.59, 195.49, 86.09, 41.95))
 
 
-def camanho_fine(s, strengths):
-    """The largest value over a 0.001 degree grid of [0, 180] degrees."""
+def camanho_fine(s, strengths, with_sn=False):
+    """The largest value over a 0.001 degree grid of [0, 180] degrees (the
+    grid taken within 0.1 degree of the five best points of a 0.05 degree
+    grid, where its maximum lies), and sn on that plane."""
     xt22, _, x12, x23 = strengths
-    grid = np.arange(0.0, 180.0 + 1e-9, 0.001) * DEG
-    return float(np.max(ref.f_camanho(ref.action_plane(grid, *s), xt22, x12, x23)))
+    coarse = np.arange(0.0, 180.0 + 1e-9, 0.05)
+    fc = ref.f_camanho(ref.action_plane(coarse * DEG, *s), xt22, x12, x23)
+    grid = np.unique(np.concatenate([np.arange(max(c - 0.1, 0.0), min(c + 0.1, 180.0) + 1e-9, 0.001)
+                                     for c in coarse[np.argsort(fc)[-5:]]])) * DEG
+    tr = ref.action_plane(grid, *s)
+    f = ref.f_camanho(tr, xt22, x12, x23)
+    k = int(np.argmax(f))
+    return (float(f[k]), float(tr[0][k])) if with_sn else float(f[k])
 
 
 def test_camanho_finds_the_cusp_where_the_normal_stress_changes_sign():
@@ -716,14 +724,11 @@ def test_camanho_with_its_peak_on_the_cusp_stays_close_to_a_fine_scan_under_turn
     # the fine scan at the default settings (before up to 5 % low).
     rng = np.random.default_rng(11)
     (s22, s33, s12, _, _), strengths = CAMANHO_CUSP
-    xt22, _, x12, x23 = strengths
     states = [(s22, s33, s12, 0.0, 0.0), (0.1 * s22, 0.1 * s33, 0.1 * s12, 0.0, 0.0)]
-    grid = np.arange(0.0, 180.0 + 1e-9, 0.001) * DEG
     while len(states) < 12:
         s = tuple(rng.normal(0.0, 1.0, 5) * (60.0, 60.0, 20.0, 15.0, 20.0))
-        tr = ref.action_plane(grid, *s)
-        k = int(np.argmax(ref.f_camanho(tr, xt22, x12, x23)))
-        if abs(tr[0][k]) < 1e-2 * max(abs(v) for v in s):
+        top, sn = camanho_fine(s, strengths, with_sn=True)
+        if top > 0.0 and abs(sn) < 1e-2 * max(abs(v) for v in s):
             states.append(s)
     for s in states:
         fine = camanho_fine(s, strengths)
