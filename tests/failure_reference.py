@@ -150,7 +150,16 @@ def spc3d_planes(s22, s33, s23, xlow, xup):
     changes sign (within [xlow, xup])."""
     right = [k * 90.0 * DEG for k in range(math.floor(xlow / (0.5 * math.pi)) - 1,
                                             math.ceil(xup / (0.5 * math.pi)) + 2)]
-    planes = right + [xlow, xup]
+    planes = np.array(right + [xlow, xup])
+    planes = planes[(planes >= xlow) & (planes <= xup)]
+    return np.concatenate([planes, normal_stress_root_planes(s22, s33, s23, xlow, xup)])
+
+
+def normal_stress_root_planes(s22, s33, s23, xlow, xup):
+    """The planes 1e-7 rad either side of the angles where the normal stress
+    (s22 + s33)/2 + (s33 - s22)/2 cos 2 theta - s23 sin 2 theta changes sign
+    (within [xlow, xup])."""
+    planes = []
     mean, a, b = 0.5 * (s22 + s33), 0.5 * (s33 - s22), -s23
     radius = math.hypot(a, b)
     if radius > abs(mean):
@@ -178,13 +187,43 @@ def f_vdi(tr, yt, yc, sl, gp=(0.3, 0.3, 0.25, 0.25)):
 
 
 def vdi_weakening(effort, s11, xt, xc, m=0.5, s=0.5):
+    """The effort weakened by the fibre exposure e: the load ray through
+    (e, effort) meets the weakening ellipse ((x - s)/a)^2 + eta^2 = 1 from
+    (s, 1) to (1, m) where r = effort/e lies in [m, 1/s]; below m it meets
+    fibre fracture (x = 1) first, and the weakened effort is e."""
     eff = s11 / xt if s11 >= 0 else -s11 / xc
     r = 1e6 if eff <= 1e-6 else effort / eff
     if m <= r <= 1 / s:
         a = (1 - s) / math.sqrt(1 - m ** 2)
         eta = r * (a * math.sqrt((a ** 2 - s ** 2) * r ** 2 + 1) + s) / ((a * r) ** 2 + 1)
         return effort / eta
+    if r < m:
+        return eff
     return effort
+
+
+def vdi_ellipse_crossing(effort, eff, m=0.5, s=0.5):
+    """The same from the geometry, by bisection on the ray (t e, t effort):
+    the stretch t at which it leaves the region below the ellipse
+    eta = sqrt(1 - ((x - s)/a)^2) (x >= s) and left of x = 1; the weakened
+    effort is 1/t."""
+    a = (1 - s) / math.sqrt(1 - m ** 2)
+
+    def inside(t):
+        x, y = t * eff, t * effort
+        if x >= 1.0:
+            return False
+        if x <= s:
+            return y < 1.0
+        return y < math.sqrt(max(1.0 - ((x - s) / a) ** 2, 0.0))
+
+    lo, hi = 0.0, 1.0
+    while inside(hi):
+        hi *= 2.0
+    for _ in range(200):
+        mid = 0.5 * (lo + hi)
+        lo, hi = (mid, hi) if inside(mid) else (lo, mid)
+    return 1.0 / hi
 
 
 # ------------------------------------------------------------- fibre kinking

@@ -306,6 +306,36 @@ def test_nominal_and_interaction_cases():
     assert gp.gplininteraction(750.0, -100.0, 0.0, 1500.0, 900.0, 27.0, 200.0, 80.0) == 0.0
 
 
+LIN_STRENGTHS = (1500.0, 1200.0, 50.0, 200.0, 80.0)
+
+
+@pytest.mark.parametrize("s11,s22,s12,expected", [
+    # s11/Xc11 = -0.25, s22/Xt22 = 0.4, |s12|/X12 = 0.5: 0.65 (before: 0.35 for -40)
+    (-300.0, 20.0, 40.0, 0.65),
+    (-300.0, -20.0, 40.0, 0.15),
+    (0.0, 25.0, 40.0, 1.0),
+    (-1500.0, 0.0, 40.0, 0.75),
+    (750.0, 100.0, 40.0, 3.0),
+])
+def test_linear_interaction_shear_adds_by_magnitude(s11, s22, s12, expected):
+    # Effort |s11/X1 + s22/X2 + |s12|/X12| written out with the strengths by
+    # sign, for the shear and its mirror image.
+    for shear in (s12, -s12):
+        assert gp.gplininteraction(s11, s22, shear, *LIN_STRENGTHS) == pytest.approx(expected, rel=1e-14)
+
+
+def test_linear_interaction_independent_of_the_shear_sign():
+    rng = np.random.default_rng(7)
+    for lam in LAMINAE:
+        x = (lam.xt, lam.xc, lam.yt, lam.yc, lam.s)
+        for s11, s22, s12 in rng.normal(0.0, 1.0, (200, 3)) * (lam.xt, lam.yc, lam.s):
+            up = gp.gplininteraction(s11, s22, abs(s12), *x)
+            assert gp.gplininteraction(s11, s22, -abs(s12), *x) == up
+            r1 = s11 / (lam.xt if s11 > 0 else lam.xc)
+            r2 = s22 / (lam.yt if s22 > 0 else lam.yc)
+            assert up == pytest.approx(abs(r1 + r2 + abs(s12) / lam.s), rel=1e-14, abs=1e-300)
+
+
 # ------------------------------------------------------------ resin laws
 
 def mises(s):

@@ -158,6 +158,9 @@ def test_scan_effort_is_the_largest_value_on_its_angles(name, s, step):
     if name == "mcrckspc3d":
         # SPC3D also takes the planes of its kinks and jumps and its limits.
         grid = np.concatenate([grid, ref.spc3d_planes(s[0], s[1], s[4], xlow, xup)])
+    if name == "mcrckcamanho":
+        # Camanho also takes the planes about its kink where sn changes sign.
+        grid = np.concatenate([grid, ref.normal_stress_root_planes(s[0], s[1], s[4], xlow, xup)])
     values = reference_f(name, lam, s, grid)
     best = max(np.nanmax(values), 0.0)  # starts at 0; NaN never replaces it
     assert effort == pytest.approx(best, rel=1e-11, abs=1e-13)
@@ -619,6 +622,124 @@ def test_vdi2014_fibre_weakening(s11, weakened):
     assert (expected != plain) == weakened
 
 
+VDI_STRENGTHS = (1500.0, 1200.0, 50.0, 200.0, 80.0)
+
+
+def vdi(s11, s12, strengths=VDI_STRENGTHS, **kw):
+    return mc.mcrckvdi2014(s11, 0.0, 0.0, s12, 0.0, 0.0, *strengths, **kw)[0]
+
+
+@pytest.mark.parametrize("s12,expected", [
+    (31.9, 0.8),   # before: 0.3987 (r just below m = 0.5: no weakening)
+    (20.0, 0.8),
+    (1e-3, 0.8),
+])
+def test_vdi2014_weakened_effort_below_m_is_the_fibre_exposure(s12, expected):
+    # s11 = 1200 of Xt11 1500: fibre exposure 0.8.
+    assert vdi(1200.0, s12) == pytest.approx(expected, rel=1e-12)
+
+
+def test_vdi2014_weakening_follows_the_ellipse_through_r_equal_m():
+    # The weakened effort against the crossing of the load ray with the
+    # weakening ellipse, found by bisection, across r = m and r = 1/s; and
+    # no jump anywhere (the plain effort is linear in s12 here).
+    lam = T300
+    s11 = 1200.0
+    plain = [vdi(0.0, v) for v in np.linspace(0.0, 200.0, 801)]
+    weak = [vdi(s11, v) for v in np.linspace(0.0, 200.0, 801)]
+    for p, w in zip(plain, weak):
+        assert w == pytest.approx(ref.vdi_ellipse_crossing(p, s11 / 1500.0), rel=1e-9)
+    steps = np.abs(np.diff(weak))
+    assert steps.max() <= 2.0 * np.abs(np.diff(plain)).max()
+
+
+@pytest.mark.parametrize("m,sw", [(0.5, 0.5), (0.3, 0.6), (0.8, 0.2)])
+def test_vdi2014_weakening_matches_the_ellipse_for_other_parameters(m, sw):
+    rng = np.random.default_rng(int(100 * m + 10 * sw))
+    for _ in range(60):
+        s11 = rng.uniform(-1200.0, 1500.0)
+        s12 = rng.uniform(0.0, 120.0)
+        e = vdi(s11, s12, wp=[m, sw])
+        p = vdi(0.0, s12)
+        eff = s11 / 1500.0 if s11 >= 0 else -s11 / 1200.0
+        want = p if eff <= 1e-6 else ref.vdi_ellipse_crossing(p, eff, m, sw)
+        assert e == pytest.approx(want, rel=1e-9)
+
+
+def test_vdi2014_same_effort_under_turns_about_the_fibre_axis():
+    # Before: (1294.07, 0, 0, 18.14, -15.80, -20.03) with strengths (1156.18,
+    # 1736.50, 47.50, 280.42, 71.63) gave 1.1193 as given and 0.5594 turned by
+    # 56.97 degrees.  Within 2e-2 of the state as given at the default 5
+    # degree scan, on that state and on random ones about r = m.
+    strengths = (1156.18, 1736.50, 47.50, 280.42, 71.63)
+    states = [(1294.07, 0.0, 0.0, 18.14, -15.80, -20.03)]
+    rng = np.random.default_rng(2014)
+    for _ in range(30):
+        s11 = rng.uniform(-1500.0, 1200.0)
+        states.append((s11,) + tuple(rng.normal(0.0, 1.0, 5) * (20.0, 60.0, 25.0, 25.0, 20.0)))
+    for state in states:
+        base = mc.mcrckvdi2014(*state, *strengths)[0]
+        for angle in np.append(rng.uniform(0.0, 2.0 * math.pi, 6), 56.97 * DEG):
+            turned = ref.turned_about_fibre(state, angle)
+            got = mc.mcrckvdi2014(*turned, *strengths)[0]
+            assert got == pytest.approx(base, rel=2e-2)
+
+
+CAMANHO_CUSP = ((69.99, -86.60, -14.77, 0.0, 0.0), (79.59, 195.49, 86.09, 41.95))
+
+
+def camanho_fine(s, strengths, with_sn=False):
+    """The largest value over a 0.001 degree grid of [0, 180] degrees (the
+    grid taken within 0.1 degree of the five best points of a 0.05 degree
+    grid, where its maximum lies), and sn on that plane."""
+    xt22, _, x12, x23 = strengths
+    coarse = np.arange(0.0, 180.0 + 1e-9, 0.05)
+    fc = ref.f_camanho(ref.action_plane(coarse * DEG, *s), xt22, x12, x23)
+    grid = np.unique(np.concatenate([np.arange(max(c - 0.1, 0.0), min(c + 0.1, 180.0) + 1e-9, 0.001)
+                                     for c in coarse[np.argsort(fc)[-5:]]])) * DEG
+    tr = ref.action_plane(grid, *s)
+    f = ref.f_camanho(tr, xt22, x12, x23)
+    k = int(np.argmax(f))
+    return (float(f[k]), float(tr[0][k])) if with_sn else float(f[k])
+
+
+def test_camanho_finds_the_cusp_where_the_normal_stress_changes_sign():
+    # Before: 1.8187 / 1.8542 / 1.8564 / 1.8358 turned by 0 / 2.5 / 47.3 /
+    # 111.1 degrees, for 1.8602 by a 0.001 degree scan.
+    (s22, s33, s12, s13, s23), strengths = CAMANHO_CUSP
+    state = (0.0, s22, s33, s12, s13, s23)
+    fine = camanho_fine((s22, s33, s12, s13, s23), strengths)
+    assert fine == pytest.approx(1.8602, abs=1e-4)
+    for angle in (0.0, 2.5, 47.3, 111.1):
+        t = ref.turned_about_fibre(state, angle * DEG)
+        for gsflag in (0, 1):
+            got = mc.mcrckcamanho(*t[1:], *strengths, gsflag=gsflag)[0]
+            assert got == pytest.approx(fine, rel=2e-3)
+
+
+def test_camanho_with_its_peak_on_the_cusp_stays_close_to_a_fine_scan_under_turns():
+    # Random transverse states whose largest value (by a 0.001 degree scan)
+    # lies on a plane where sn changes sign, and a low-effort one (before
+    # 0.0874 ... 0.1166 for 0.1172), turned about the fibres: within 2e-3 of
+    # the fine scan at the default settings (before up to 5 % low).
+    rng = np.random.default_rng(11)
+    (s22, s33, s12, _, _), strengths = CAMANHO_CUSP
+    states = [(s22, s33, s12, 0.0, 0.0), (0.1 * s22, 0.1 * s33, 0.1 * s12, 0.0, 0.0)]
+    while len(states) < 12:
+        s = tuple(rng.normal(0.0, 1.0, 5) * (60.0, 60.0, 20.0, 15.0, 20.0))
+        top, sn = camanho_fine(s, strengths, with_sn=True)
+        if top > 0.0 and abs(sn) < 1e-2 * max(abs(v) for v in s):
+            states.append(s)
+    for s in states:
+        fine = camanho_fine(s, strengths)
+        for angle in rng.uniform(0.0, 2.0 * math.pi, 4):
+            t = ref.turned_about_fibre((0.0,) + tuple(s), angle)
+            for gsflag in (0, 1):
+                got = mc.mcrckcamanho(*t[1:], *strengths, gsflag=gsflag)[0]
+                assert got == pytest.approx(fine, rel=2e-3)
+                assert got <= fine * (1 + 1e-4)
+
+
 def test_unused_strengths_are_ignored():
     lam = T300
     s = (-80.0, 10.0, 40.0, 5.0, 3.0)
@@ -701,6 +822,8 @@ def test_camanho_negative_quadratic_form_counts_as_zero(gsflag):
     effort, _ = mc.mcrckcamanho(*s, lam.yt, lam.yc, lam.s, x23, gsflag=gsflag)
     assert math.isfinite(effort) and effort > 0.0
     if gsflag == 0:
-        grid = ref.scan_angles(0.0, math.pi, 5 * DEG)
+        # The scan's angles and the planes about the sign changes of sn.
+        grid = np.concatenate([ref.scan_angles(0.0, math.pi, 5 * DEG),
+                               ref.normal_stress_root_planes(s[0], s[1], s[4], 0.0, math.pi)])
         fm = ref.f_camanho(ref.action_plane(grid, *s), lam.yt, lam.s, x23)
         assert effort == pytest.approx(fm.max(), rel=1e-12)

@@ -156,10 +156,8 @@ UNREAD = {
     ("mcrcklarc04", 1): {0: ("+", 0.0)},
     ("mcrcklarc04", 2): {0: ("+", 0.0)},
     ("mcrcklarc04 golden", 0): {0: ("+", 0.0)},
-    # VDI 2014: an infinite fibre exposure is no weakening, as s11 = 0.
-    ("mcrckvdi2014", 0): {0: ("+-", 0.0)},
-    ("mcrckvdi2014", 1): {0: ("+-", 0.0)},
-    ("mcrckvdi2014 golden", 0): {0: ("+-", 0.0)},
+    # (VDI 2014 reads s11: an infinite fibre exposure makes the weakened
+    # effort that exposure, infinite, as any finite s11 far above Xt11.)
     # Bahei-El-Din matrix with an interphase: s11, s22, s12 not read.
     ("mcrckbahei interphase", 0): {0: ("+-", 0.0), 1: ("+-", 0.0), 3: ("+-", 0.0)},
     ("mcrckbahei interphase", 1): {0: ("+-", 0.0), 1: ("+-", 0.0), 3: ("+-", 0.0)},

@@ -8,6 +8,7 @@ figures of sin on [0, pi], numpy.polyfit for the parabola vertex, and
 hand-computed bracket steps.
 """
 import math as pymath
+import zlib
 
 import numpy as np
 import pytest
@@ -113,7 +114,7 @@ def test_golden_search_of_sine_figures():
     assert len(s.evaluated) == 13
     assert s.evaluated[:4] == list(s.x[:4])
     assert int(s.increment) == 12
-    assert xi == pytest.approx(1.570796326794895, abs=1e-15)
+    assert xi == pytest.approx(1.5707963267948966, abs=1e-15)
     assert s.evaluated[-1] == xi
     # The value handed back is the last golden-section value, y(12), not the
     # value 1 computed at the vertex.
@@ -402,6 +403,90 @@ def test_getmaximum_vertex_of_a_bracket_symmetric_about_zero(xmove, peak):
     ymove = 5.0 - (xmove - peak) ** 2
     xmax = tm.getmaximumfromgoldensearch(np.zeros(4), xmove, ymove, -3.0, 0, 4)
     assert xmax == pytest.approx(peak, abs=1e-15)
+
+
+# Windows shifted away from 0 and scaled: the search ends within its
+# tolerance of the peak wherever the tolerance is well above the spacing of
+# doubles at the abscissae.  f(x) = g((x - peak)/w) with the peak at a
+# random place inside [lo, lo + w].
+SHAPES = {
+    "parabola": lambda t: -t * t,
+    "cosine": lambda t: np.cos(2.0 * t),
+    "skewed": lambda t: -t * t - 0.8 * t ** 3 - t ** 4,
+    "cusp": lambda t: -np.abs(t) ** 1.5,
+}
+
+
+@pytest.mark.parametrize("shape", sorted(SHAPES))
+def test_golden_search_is_within_its_tolerance_of_the_peak_on_shifted_and_scaled_windows(shape):
+    g = SHAPES[shape]
+    rng = np.random.default_rng(zlib.crc32(shape.encode()))
+    checked = 0
+    for shift in (0.0, 1e3, -1e3, 1e6):
+        for width in (1e-6, 1e-3, 1.0, 1e3, 1e6):
+            lo = shift + width * rng.uniform(-0.5, 0.5)
+            hi = lo + width
+            ulp = np.spacing(max(abs(lo), abs(hi)))
+            for rel_tol in (1e-2, 1e-4, 1e-6):
+                tol = rel_tol * width
+                if tol < 1e4 * ulp:
+                    continue
+                for u in rng.uniform(0.05, 0.95, 3):
+                    peak = lo + u * width
+                    s = Search(lo, hi, tol, 1, 200)
+                    xi, _ = s.run(lambda x: g((x - peak) / width))
+                    assert lo <= xi <= hi
+                    assert abs(xi - peak) <= tol, (shift, width, tol, peak, xi)
+                    checked += 1
+    assert checked >= 100
+
+
+@pytest.mark.parametrize("lo,hi,tol,peak", [
+    (1e6, 1e6 + 1.0, 1e-5, 1e6 + 0.4),          # before: 1000002.022, outside the window
+    (1e6, 1e6 + 1.0, 1e-3, 1e6 + 0.6180339),    # before: 0.032 off
+    (373.15, 413.15, 1e-6, 391.37),             # a temperature window in K
+])
+def test_golden_search_far_from_the_origin(lo, hi, tol, peak):
+    s = Search(lo, hi, tol, 1, 200)
+    xi, _ = s.run(lambda x: -(x - peak) ** 2)
+    assert abs(xi - peak) <= tol
+
+
+@pytest.mark.parametrize("upper", [True, False])
+def test_getmaximum_vertex_of_exact_points_anywhere(upper):
+    # Three points of y = 7 - 3 (x - peak)^2 on brackets shifted from 0 to
+    # 1e9 (the spacing 0.25 keeps the abscissae exact): the vertex is the
+    # peak to the spacing of doubles at the offset.  Before: up to 12 off
+    # at 1e6.
+    for offset in (0.0, 1e3, 1e6, -1e6, 1e9):
+        peak = offset + 0.3
+        base = [0.0, 1.0, 0.25, 0.5] if upper else [-0.25, 0.75, 0.0, 0.25]
+        xmove = offset + np.array(base)
+        ymove = 7.0 - 3.0 * (xmove - peak) ** 2
+        xmax = tm.getmaximumfromgoldensearch(np.zeros(4), xmove, ymove, -3.0, 0, 4)
+        assert abs(xmax - peak) <= 4 * np.spacing(abs(offset) + 1.0), offset
+
+
+@pytest.mark.parametrize("xmove,ymove,expected", [
+    # A minimum of (x - 3)^2 at 3, outside [0, 1]: the best of (0, 9),
+    # (0.4, 6.76), (0.6, 5.76).
+    ([0.0, 1.0, 0.4, 0.6], [9.0, 4.0, 6.76, 5.76], 0.0),
+    # Rising to the upper end, the vertex just above it (at 1.1).
+    ([0.0, 1.0, 0.4, 0.6], [0.0, 3.0000001, 1.0, 2.0], 1.0),
+    # A minimum below the lower end: the best fitted point is the upper one.
+    ([0.0, 1.0, 0.4, 0.6], [0.0, 2.0, 0.0, 0.5], 1.0),
+])
+def test_getmaximum_vertex_outside_the_bracket_gives_the_best_fitted_point(xmove, ymove, expected):
+    xmax = tm.getmaximumfromgoldensearch(np.zeros(4), np.array(xmove), np.array(ymove), -3.0, 0, 4)
+    assert xmax == expected
+
+
+def test_golden_search_of_a_convex_function_ends_on_its_best_point():
+    # exp has no interior maximum: every golden step moves up, and the
+    # answer is the best point the search fitted, not an outside vertex.
+    s = Search(0.0, 1.0, 1e-3, 1, 100)
+    xi, _ = s.run(np.exp)
+    assert 1.0 - 1e-3 <= xi <= 1.0
 
 
 def test_getmaximum_flat_parabola_gives_default():

@@ -278,6 +278,50 @@ def test_conjugate_gradient_spd_system_of_order_10():
     np.testing.assert_allclose(tm.conjucategradient(a, b, x0), np.linalg.solve(a, b), atol=1e-9)
 
 
+CG_A = [[4.0, 1.0, 0.5], [1.0, 3.0, -0.2], [0.5, -0.2, 2.0]]
+CG_B = [1.0, 1.5, 3.0]
+
+
+def test_conjugate_gradient_same_solution_for_a_and_b_scaled_together():
+    # The stop is relative to b: before, 1e-9 gave (-0.0984, 0.6282, 1.4440)
+    # and 1e-11 (0.3226, 0.6452, 0.9677) for (-0.0817, 0.5965, 1.4608).
+    for scale in (1e-12, 1e-11, 1e-9, 3.7e-5, 1.0, 2.9e3, 1e9, 1e12):
+        a, b = F(np.array(CG_A) * scale), F(np.array(CG_B) * scale)
+        xgrad = tm.conjucategradient(a, b, F([0.0, 0.0, 0.0]))
+        np.testing.assert_allclose(xgrad, np.linalg.solve(CG_A, CG_B), rtol=1e-9, atol=1e-12)
+        assert errstat() == 0
+
+
+def test_conjugate_gradient_scaled_random_systems_from_random_starts():
+    for n in (4, 8):
+        a, b = spd(n), F(RNG.uniform(-1, 1, n))
+        x0 = RNG.uniform(-1, 1, n)
+        want = np.linalg.solve(a, b)
+        for scale in (1e-12, 1e-6, 1e6, 1e12):
+            xgrad = tm.conjucategradient(F(a * scale), F(b * scale), F(x0))
+            np.testing.assert_allclose(x0 + xgrad, want, rtol=1e-8, atol=1e-9)
+
+
+def test_conjugate_gradient_zero_right_hand_side_gives_zero():
+    for x0 in ([0.0, 0.0], [2.0, -1.0], [1e-3, 5e3]):
+        xgrad = tm.conjucategradient(F([[4, 1], [1, 3]]), F([0.0, 0.0]), F(x0))
+        np.testing.assert_array_equal(np.array(x0) + xgrad, [0.0, 0.0])
+        assert errstat() == 0
+
+
+def test_conjugate_gradient_reports_steps_run_out():
+    # The Hilbert matrix of order 10 (condition 1.6e13): ten steps do not
+    # bring the residual to 1e-10 of b.
+    n = 10
+    a = F([[1.0 / (i + j + 1) for j in range(n)] for i in range(n)])
+    b = F(np.ones(n))
+    xgrad = tm.conjucategradient(a, b, F(np.zeros(n)))
+    assert np.all(np.isfinite(xgrad))
+    assert np.linalg.norm(b - a @ xgrad) > 1e-10 * np.linalg.norm(b)
+    assert errstat() == -1
+    assert errmsg() == "Conjugate gradient method: no convergence within m steps"
+
+
 def test_conjugate_gradient_from_the_exact_solution_divides_zero_by_zero():
     # A zero residual makes the first step length 0/0: no guard, NaN entries.
     a, b = F([[4, 1], [1, 3]]), F([5, 4])

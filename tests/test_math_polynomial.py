@@ -282,9 +282,13 @@ def test_solution3pe(coef, roots):
     np.testing.assert_allclose(tm.solution3pe(*coef), roots, rtol=1e-12, atol=1e-12)
 
 
-def test_specialcase_double_root_returns_simple_root():
-    # t^3 - 3t + 2 = (t - 1)^2 (t + 2): the discriminant is 0.
-    assert tm.specialcase(-3.0, 2.0) == (-2.0, -2.0, -2.0)
+@pytest.mark.parametrize("p,q,roots", [
+    (-3.0, 2.0, (-2.0, 1.0, 1.0)),     # (t - 1)^2 (t + 2): the double root counts twice
+    (-3.0, -2.0, (-1.0, -1.0, 2.0)),   # the mirror image
+    (-12.0, 16.0, (-4.0, 2.0, 2.0)),
+])
+def test_specialcase_roots(p, q, roots):
+    assert tm.specialcase(p, q) == pytest.approx(roots, rel=1e-15, abs=1e-15)
 
 
 @pytest.mark.parametrize("seed", range(5))
@@ -303,6 +307,106 @@ def test_solution3pe_single_real_root():
     np.testing.assert_allclose(tm.solution3pe(*coef), (1.0, 1.0, 1.0), rtol=1e-13)
 
 
+# Random cubics against mpmath: every real root of the double coefficients
+# (the cubic as the library sees it), each relative to its own size.
+def mp_real_roots(coef):
+    """The real roots of the cubic with exactly these (double) coefficients,
+    ascending, from mpmath at 80 digits; the number of real roots from the
+    exact discriminant."""
+    import mpmath
+
+    with mpmath.workdps(80):
+        a, b, c, d = (mpmath.mpf(float(v)) for v in coef)
+        disc = 18 * a * b * c * d - 4 * b ** 3 * d + b ** 2 * c ** 2 - 4 * a * c ** 3 - 27 * a ** 2 * d ** 2
+        roots = mpmath.polyroots([a, b, c, d], maxsteps=400, extraprec=600)
+        if disc >= 0:
+            return sorted(mpmath.re(r) for r in roots)
+        return [mpmath.re(min(roots, key=lambda r: abs(mpmath.im(r))))]
+
+
+def cubic_from_roots(lead, roots):
+    """Coefficients of lead (x - r1)(x - r2)(x - r3), exact in mpmath and
+    rounded once (complex roots as a conjugate pair)."""
+    import mpmath
+
+    with mpmath.workdps(80):
+        r = [mpmath.mpmathify(v) for v in roots]
+        e1 = r[0] + r[1] + r[2]
+        e2 = r[0] * r[1] + r[0] * r[2] + r[1] * r[2]
+        e3 = r[0] * r[1] * r[2]
+        return tuple(float(mpmath.re(v)) for v in (lead, -lead * e1, lead * e2, -lead * e3))
+
+
+def check_cubic(coef, rel=1e-12):
+    got = tm.solution3pe(*coef)
+    want = mp_real_roots(coef)
+    if len(want) == 1:
+        assert got[0] == got[1] == got[2]
+        got = got[:1]
+    else:
+        assert list(got) == sorted(got)
+    for g, w in zip(got, want):
+        assert abs(g - float(w)) <= rel * abs(float(w)), (coef, got, [float(v) for v in want])
+
+
+def spread_roots(rng, n):
+    return list(rng.choice([-1.0, 1.0], n) * 10.0 ** rng.uniform(-6.0, 6.0, n))
+
+
+@pytest.mark.parametrize("roots", [
+    (1.0, 2.0, 1e7),       # before: 0.99948, 2.00052
+    (1.0, 2.0, 1e9),       # before: -1.495, 4.495
+    (1.0, 1.01, 1e7),      # before: 1e7 three times
+    (-1e-6, 3e-3, 4e5),
+    (1e-6, 1e-6 * (1 + 1e-2), -1e6),
+])
+def test_solution3pe_roots_far_apart(roots):
+    check_cubic(cubic_from_roots(1.0, roots))
+    check_cubic(cubic_from_roots(-3.5, roots))
+
+
+def test_solution3pe_single_root_close_to_minus_one():
+    # x^3 + 1e-5 x + 1: before -1.0 for -0.99999667.
+    check_cubic((1.0, 0.0, 1e-5, 1.0))
+
+
+def test_solution3pe_random_cubics_with_roots_over_twelve_decades():
+    rng = np.random.default_rng(98)
+    for _ in range(60):
+        check_cubic(cubic_from_roots(10.0 ** rng.uniform(-3, 3) * rng.choice([-1, 1]), spread_roots(rng, 3)))
+
+
+def test_solution3pe_random_cubics_with_one_real_root():
+    rng = np.random.default_rng(981)
+    for _ in range(40):
+        r, re = spread_roots(rng, 2)
+        im = abs(re) * 10.0 ** rng.uniform(-3, 3)
+        check_cubic(cubic_from_roots(rng.uniform(0.5, 2.0), [r, complex(re, im), complex(re, -im)]))
+
+
+def test_solution3pe_random_cubics_with_clustered_roots():
+    # A pair 1 % to 10 % apart, far from or near the third root.
+    rng = np.random.default_rng(982)
+    for _ in range(60):
+        x, far = spread_roots(rng, 2)
+        pair = [x, x * (1.0 + 10.0 ** rng.uniform(-2, -1))]
+        third = far if rng.uniform() < 0.7 else x * (1.0 + 10.0 ** rng.uniform(-0.5, 0.5))
+        check_cubic(cubic_from_roots(rng.uniform(0.5, 2.0), pair + [third]))
+
+
+def test_solution3pe_shifted_and_scaled_roots():
+    # Roots (shift + u) * scale, u in [-10, 10]: each root relative to its
+    # size, for the roots moved far from 0 and scaled.
+    rng = np.random.default_rng(983)
+    for shift in (0.0, 1e3, -1e5):
+        for scale in (1e-6, 1.0, 1e6):
+            for _ in range(5):
+                u = np.sort(rng.uniform(-10.0, 10.0, 3))
+                if min(np.diff(u)) < 0.5:
+                    continue
+                check_cubic(cubic_from_roots(1.0, (shift + u) * scale))
+
+
 # ------------------------------------------------------------------ fitting
 
 @pytest.mark.parametrize("deg,npts", [(0, 5), (1, 2), (1, 10), (2, 7), (3, 12)])
@@ -313,6 +417,33 @@ def test_polynomialfitting_matches_numpy_polyfit(deg, npts):
     assert got.shape == (deg + 1,)
     np.testing.assert_allclose(got, np.polyfit(vx, vy, deg)[::-1], rtol=1e-9, atol=1e-10)
     assert errstat() == 0
+
+
+@pytest.mark.parametrize("lo,hi,deg", [
+    (1000.0, 1010.0, 3),     # before: 0.30 off (range 1)
+    (1e4, 1e4 + 10.0, 2),    # before: 0.029
+    (3600.0, 3660.0, 3),     # before: 0.0099
+    (-2e3, -2e3 + 5.0, 2),
+    (373.15, 413.15, 4),
+])
+def test_polynomialfitting_on_shifted_windows_matches_numpy(lo, hi, deg):
+    # Fitted values through the raw-basis coefficients, against numpy's fit
+    # evaluated the same way and against the least-squares fit itself
+    # (numpy's Polynomial.fit, evaluated in its own mapped abscissae), within
+    # 1e-8 of the data range.
+    rng = np.random.default_rng(int(deg + 1e3 * abs(lo)) % 2 ** 32)
+    for _ in range(5):
+        vx = np.sort(rng.uniform(lo, hi, 25))
+        t = (vx - lo) / (hi - lo)
+        vy = np.sin(3.0 * t) + 0.05 * rng.normal(size=vx.size)
+        got = tm.polynomialfitting(vx, vy, deg)
+        want = np.polynomial.polynomial.polyfit(vx, vy, deg)
+        span = np.ptp(vy)
+        fit, ref = (np.polynomial.polynomial.polyval(vx, c) for c in (got, want))
+        assert np.max(np.abs(fit - ref)) <= 1e-8 * span
+        exact = np.polynomial.Polynomial.fit(vx, vy, deg)(vx)
+        assert np.max(np.abs(fit - exact)) <= 1e-8 * span
+        assert errstat() == 0
 
 
 def test_polynomialfitting_exact_line():

@@ -61,7 +61,9 @@ double GPQuadNominal(double s11, double s12, double s13, double xt11, double x12
 
 double GPLinInteraction(double s11, double s22, double s12, double xt11, double xc11, double xt22, double xc22,
                         double x12) {
-  return std::abs(s11 / by_sign(s11, xt11, xc11) + s22 / by_sign(s22, xt22, xc22) + s12 / x12);
+  // The shear strength does not depend on the sign of the shear: its ratio
+  // adds to the normal ratios, which keep their signs.
+  return std::abs(s11 / by_sign(s11, xt11, xc11) + s22 / by_sign(s22, xt22, xc22) + std::abs(s12) / x12);
 }
 
 double GPQuadInteraction(double s11, double s22, double s12, double xt11, double xc11, double xt22, double xc22,

@@ -119,9 +119,9 @@ LarcMatrix larc_matrix(const double* a0, double xc22, double x12) {
 // most kMaxScanAngles of them), where |cos theta|, |sin theta| or
 // |sin 2 theta| have a kink; both limits exactly (they are not the same
 // plane, and the scan's sum of steps may pass the upper one); and the
-// planes 1e-7 rad either side of each angle where the normal stress
-// s33 c^2 + s22 s^2 - 2 s23 s c changes sign, where the effort jumps
-// between its tension and compression strengths (within the limits).
+// planes either side of each angle where the normal stress changes sign,
+// where the effort jumps between its tension and compression strengths
+// (failure::take_normal_stress_roots).
 template <class F>
 void spc3d_planes(F& f, SearchResult& r, double xlow, double xup, double s22, double s33, double s23) {
   auto take = [&](double x) {
@@ -140,26 +140,7 @@ void spc3d_planes(F& f, SearchResult& r, double xlow, double xup, double s22, do
   for (double n = 0.0; n < failure::kMaxScanAngles && right(k + n) <= xup; n += 1.0) take(right(k + n));
   take(xlow);
   take(xup);
-  // The normal stress over cos^2: s22 t^2 - 2 s23 t + s33 in t = tan theta,
-  // scaled to its largest coefficient; two distinct roots where it changes
-  // sign, as the angles of the stable quadratic formula.
-  const double m = std::max({std::abs(s22), std::abs(s33), std::abs(s23)});
-  if (!(m > 0.0)) return;
-  const double a = s22 / m, b = s23 / m, c = s33 / m;
-  const double disc = b * b - a * c;
-  if (!(disc > 0.0)) return;
-  const double q = b + std::copysign(std::sqrt(disc), b);
-  for (double root : {std::atan2(q, a), std::atan2(c, q)}) {
-    // The copies root + k pi of the root whose neighbours lie within the
-    // limits (f has the period pi, so three copies from below xlow cover
-    // every value).
-    const double first = root + std::floor((xlow - root) / kPi) * kPi;
-    for (int k = 0; k < 3; ++k) {
-      const double x = first + k * kPi;
-      for (double side : {-1e-7, 1e-7})
-        if (x + side >= xlow && x + side <= xup) take(x + side);
-    }
-  }
+  failure::take_normal_stress_roots(f, r, xlow, xup, s22, s33, s23);
 }
 
 }  // namespace
@@ -268,9 +249,13 @@ double MCrckCamanho(double s22, double s33, double s12, double s13, double s23, 
     // and counts as 0 rather than as an undefined root.
     return std::sqrt(std::max(n * n + lambda * n * l2 + kappa * n + l2 + sq(t.tt / st), 0.0));
   };
-  return finish(plane_search(f, 0.0, kPi, step_rad(sainc, 5.0), flag_or(gsflag, 0), 100,
-                             all_finite(s22, s33, s12, s13, s23)),
-                outtheta);
+  // Both branches meet at sn = 0 with a kink: under transverse tension the
+  // tension branch falls steeply away from that plane, so the peak may sit
+  // on it, between the search's angles.
+  const bool finite = all_finite(s22, s33, s12, s13, s23);
+  SearchResult r = plane_search(f, 0.0, kPi, step_rad(sainc, 5.0), flag_or(gsflag, 0), 100, finite);
+  if (r.done && finite) failure::take_normal_stress_roots(f, r, 0.0, kPi, s22, s33, s23);
+  return finish(r, outtheta);
 }
 
 double MCrckWiegand(double s22, double s33, double s12, double s13, double s23, double xt22, double xc22, double x12,
@@ -351,10 +336,17 @@ double MCrckVDI2014(double s11, double s22, double s33, double s12, double s13, 
   const double eff = s11 >= 0.0 ? s11 / xt11 : -s11 / xc11;
   const double m = wp ? wp[0] : 0.5, s = wp ? wp[1] : 0.5;
   const double ratio = eff <= 1e-6 ? 1e6 : effort / eff;
+  // eta_w is where the load ray (fibre exposure, effort) crosses the
+  // weakening ellipse running from (s, 1) to (1, m); below r = m the ray
+  // reaches fibre fracture first, eta_w = r, and the weakened effort is the
+  // fibre exposure itself (the ellipse gives eta_w = m at r = m, so the two
+  // meet there).
   if (ratio <= 1.0 / s && ratio >= m) {
     const double a = (1.0 - s) / std::sqrt(1.0 - m * m);
     const double eta_w = ratio * (a * std::sqrt((a * a - s * s) * ratio * ratio + 1.0) + s) / (sq(a * ratio) + 1.0);
     effort /= eta_w;
+  } else if (ratio < m) {
+    effort = eff;
   }
   SearchResult w = r;
   w.value = effort;

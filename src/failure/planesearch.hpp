@@ -248,4 +248,42 @@ SearchResult plane_search(F&& f, double xlow, double xup, double dx, int gsflag,
   return r;
 }
 
+// The planes 1e-7 rad either side of each angle where the normal stress
+// s33 c^2 + s22 s^2 - 2 s23 s c on the plane changes sign (within [xlow,
+// xup]), taken into r where their value is larger (r's own value wins ties,
+// then the planes in the order visited).  A criterion whose branches for
+// tension and compression meet at that plane with a kink or a jump may have
+// its largest value there, which a search on a grid passes by.
+// f(theta, c, s) is the failure function as for plane_search.
+template <class F>
+void take_normal_stress_roots(F& f, SearchResult& r, double xlow, double xup, double s22, double s33, double s23) {
+  auto take = [&](double x) {
+    const double y = f(x, std::cos(x), std::sin(x));
+    if (y > r.value) {
+      r.value = y;
+      r.angle = x;
+    }
+  };
+  // The normal stress over cos^2: s22 t^2 - 2 s23 t + s33 in t = tan theta,
+  // scaled to its largest coefficient; two distinct roots where it changes
+  // sign, as the angles of the stable quadratic formula.
+  const double m = std::max({std::abs(s22), std::abs(s33), std::abs(s23)});
+  if (!(m > 0.0)) return;
+  const double a = s22 / m, b = s23 / m, c = s33 / m;
+  const double disc = b * b - a * c;
+  if (!(disc > 0.0)) return;
+  const double q = b + std::copysign(std::sqrt(disc), b);
+  for (double root : {std::atan2(q, a), std::atan2(c, q)}) {
+    // The copies root + k pi of the root whose neighbours lie within the
+    // limits (f has the period pi, so three copies from below xlow cover
+    // every value).
+    const double first = root + std::floor((xlow - root) / kPi) * kPi;
+    for (int k = 0; k < 3; ++k) {
+      const double x = first + k * kPi;
+      for (double side : {-1e-7, 1e-7})
+        if (x + side >= xlow && x + side <= xup) take(x + side);
+    }
+  }
+}
+
 }  // namespace taviro::failure

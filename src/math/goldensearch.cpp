@@ -3,7 +3,6 @@
 #include <climits>
 
 #include "core/array.hpp"
-#include "math/polynomial.hpp"
 
 namespace taviro::math {
 
@@ -118,19 +117,36 @@ void GetMaximumFromGoldenSearch(double& xmax, const double* y, const double* xmo
   const double plow = xmove[0], pup = xmove[1], pleft = xmove[2], pright = xmove[3];
   const double flow = ymove[0], fup = ymove[1];
 
-  // ind(3,2): abscissae in column 1, values in column 2.
-  double ind[6];
-  auto P = mat(ind, 3, 2);
+  // The three fitted points, the middle one second.
+  double x1, x2, x3, y1, y2, y3;
   if (fright >= fleft) {
-    P(1, 1) = pleft, P(2, 1) = pright, P(3, 1) = pup;
-    P(1, 2) = fleft, P(2, 2) = fright, P(3, 2) = fup;
+    x1 = pleft, x2 = pright, x3 = pup;
+    y1 = fleft, y2 = fright, y3 = fup;
   } else {
-    P(1, 1) = plow, P(2, 1) = pleft, P(3, 1) = pright;
-    P(1, 2) = flow, P(2, 2) = fleft, P(3, 2) = fright;
+    x1 = plow, x2 = pleft, x3 = pright;
+    y1 = flow, y2 = fleft, y3 = fright;
   }
-  double oud[3];
-  GetParabolaCoefficients(ind, oud);
-  xmax = oud[0] == 0.0 ? defaultvalue : -oud[1] / (2.0 * oud[0]);
+  // The vertex relative to the middle point: only differences of the
+  // abscissae enter, so the vertex of a parabola comes out right wherever
+  // the bracket lies (the coefficients of y = A x^2 + B x + C lose it far
+  // from the origin).
+  const double d1 = x2 - x1, d3 = x2 - x3, e1 = y2 - y1, e3 = y2 - y3;
+  const double den = d1 * e3 - d3 * e1;
+  if (den == 0.0) {
+    xmax = defaultvalue;  // a flat parabola
+    return;
+  }
+  xmax = x2 - 0.5 * (d1 * d1 * e3 - d3 * d3 * e1) / den;
+  // A vertex outside the bracket (a minimum, or a parabola too flat to
+  // place it) gives way to the fitted point with the largest value (the
+  // first on ties).  A vertex that is not a number stays.
+  const double lo = plow < pup ? plow : pup, hi = plow < pup ? pup : plow;
+  if (xmax < lo || xmax > hi) {
+    xmax = x1;
+    double best = y1;
+    if (y2 > best) xmax = x2, best = y2;
+    if (y3 > best) xmax = x3;
+  }
 }
 
 void GSSAFE(double& xi, double& yi, double& dx, double* x, double* y, double* xmove, double* ymove, double* lplimits,

@@ -20,7 +20,8 @@
 // - golden section (gsflag 1): four start points xlow, xup and the two golden
 //   interior points, then one new point per step, the bracket shrinking by
 //   1/phi each time, until the bracket is shorter than the tolerance dx.  The
-//   vertex of the parabola through the three best bracket points is then
+//   vertex of the parabola through the three best bracket points (the best
+//   of those points when the vertex falls outside the bracket) is then
 //   handed out once for evaluation, and the next call ends the search with xi
 //   = that vertex and yi = the value at the last golden-section point (the
 //   value computed at the vertex is not kept);
@@ -90,8 +91,12 @@ void GetNextFromGoldenSearch(double& xnext, double& dx, double* x, const double*
 // pright, pup) when the upper interior value is at least the lower one, else
 // (plow, pleft, pright).  The newest value is taken from y(increment) for the
 // interior point that the last step added (xdir 1: upper, -1: lower), the
-// others from ymove.  A flat parabola (leading coefficient exactly 0) gives
-// defaultvalue.  y(increment) is only read when increment lies in 1..npoints;
+// others from ymove.  The vertex is formed from the differences to the
+// middle point (x2 - 1/2 ((x2-x1)^2 (y2-y3) - (x2-x3)^2 (y2-y1)) /
+// ((x2-x1)(y2-y3) - (x2-x3)(y2-y1))), so it does not depend on where the
+// bracket lies; a flat parabola (that denominator exactly 0) gives
+// defaultvalue, and a vertex outside the bracket [plow, pup] gives the fitted
+// point with the largest value (the first on ties).  y(increment) is only read when increment lies in 1..npoints;
 // otherwise ymove supplies the value.
 void GetMaximumFromGoldenSearch(double& xmax, const double* y, const double* xmove, const double* ymove,
                                 double defaultvalue, int xdir, int increment, int npoints);

@@ -238,6 +238,17 @@ void ConjugateGradient(double* xgrad, const double* a, const double* b, const do
   }
   Work<double, 16> rw(M), pw(M), qw(M);
   double *r = rw.data(), *p = pw.data(), *q = qw.data();
+  // The residual is judged against the right-hand side, so that the answer
+  // does not depend on the units of a and b.  With b = 0 the solution is 0.
+  double bmax = 0.0;
+  for (index_t i = 0; i < M; ++i) bmax = std::max(bmax, std::fabs(b[i]));
+  if (bmax == 0.0) {
+    for (index_t i = 0; i < M; ++i) xgrad[i] = -x0[i];
+    return;
+  }
+  double bb = 0.0;  // |b|^2 / bmax^2, free of underflow
+  for (index_t i = 0; i < M; ++i) bb += (b[i] / bmax) * (b[i] / bmax);
+  const double tol = 1e-10 * bmax * std::sqrt(bb);
   MatrixVectorProduct(a, x0, q, n, m);
   for (index_t i = 0; i < M; ++i) r[i] = b[i] - q[i];
   copy(r, p, M);
@@ -245,6 +256,7 @@ void ConjugateGradient(double* xgrad, const double* a, const double* b, const do
   DotProduct(r, r, rho, m);
   // No division is guarded: started at the exact solution, the first step
   // divides 0 by 0 and the correction comes back as NaN.
+  double rho_new = rho;
   for (int it = 1; it <= m; ++it) {
     MatrixVectorProduct(a, p, q, n, m);
     double pq = 0.0;
@@ -252,13 +264,15 @@ void ConjugateGradient(double* xgrad, const double* a, const double* b, const do
     const double alpha = rho / pq;
     VectorScalarMultiplication(xgrad, p, alpha, m);
     VectorScalarMultiplication(r, q, -alpha, m);
-    double rho_new = 0.0;
+    rho_new = 0.0;
     DotProduct(r, r, rho_new, m);
-    if (std::sqrt(rho_new) < 1e-10) break;
+    if (std::sqrt(rho_new) <= tol) return;
     const double beta = rho_new / rho;
     for (index_t i = 0; i < M; ++i) p[i] = r[i] + beta * p[i];
     rho = rho_new;
   }
+  if (m > 0 && std::sqrt(rho_new) > tol)
+    report(-1, "Conjugate gradient method: no convergence within m steps");
 }
 
 double VectorModalAssuranceCriterion(const double* a, const double* b, int n) {

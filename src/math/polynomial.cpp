@@ -154,41 +154,121 @@ double cuberoot(double a) {
   return a == 0.0 ? 0.0 : a;  // NaN stays NaN
 }
 
-void SpecialCase(double p, double q, double& xx1, double& xx2, double& xx3) {
+namespace {
+
+// The cubic a x^3 + b x^2 + c x + d and its derivative by Horner's rule.
+// The value is summed with the rounding errors of every product and sum
+// carried along (compensated Horner: Graillat, Langlois & Louvet), as if in
+// twice the working precision, so that Newton steps settle on a root of a
+// clustered pair to the rounding of the root rather than of the residual.
+struct Cubic {
+  double a, b, c, d;
+  double value(double x) const {
+    double s = a, err = 0.0;
+    for (double coef : {b, c, d}) {
+      const double p = s * x;
+      const double pe = std::fma(s, x, -p);  // s x = p + pe exactly
+      const double t = p + coef;
+      const double z = t - p;
+      const double te = (p - (t - z)) + (coef - z);  // p + coef = t + te exactly
+      err = err * x + (pe + te);
+      s = t;
+    }
+    return s + err;
+  }
+  double slope(double x) const { return (3.0 * a * x + 2.0 * b) * x + c; }
+
+  // Newton steps from x while they make the residual smaller, at most
+  // kPolishSteps of them: from a good start this settles on the root to the
+  // rounding of the residual, and a step that would wander off (a flat
+  // slope near a double root, rounding noise) is not taken.
+  double polish(double x) const {
+    constexpr int kPolishSteps = 16;
+    double fx = value(x);
+    for (int k = 0; k < kPolishSteps && fx != 0.0; ++k) {
+      const double dfx = slope(x);
+      if (!(dfx != 0.0)) break;
+      const double xn = x - fx / dfx;
+      if (xn == x || !std::isfinite(xn)) break;
+      const double fn = value(xn);
+      if (!(std::fabs(fn) < std::fabs(fx))) break;
+      x = xn;
+      fx = fn;
+    }
+    return x;
+  }
+};
+
+// The root of largest magnitude of the depressed cubic t^3 + p t + q = 0
+// among its real roots: Cardano's form with the larger of its two terms
+// (no cancellation between them) where the discriminant says one real root,
+// the trigonometric form otherwise; s is the shift x = t - s, and the
+// largest |t - s| is taken.
+double dominant_root(double p, double q, double s) {
   const double judge = q * q / 4.0 + p * p * p / 27.0;
   if (judge >= 0.0) {
-    // One real root (Cardano); a double root is not returned separately.
     const double sj = std::sqrt(judge);
-    const double t = cuberoot(sj - q / 2.0) + cuberoot(-q / 2.0 - sj);
-    xx1 = t;
-    xx2 = t;
-    xx3 = t;
-    return;
+    const double u = cuberoot(q > 0.0 ? -q / 2.0 - sj : -q / 2.0 + sj);
+    const double v = u != 0.0 ? -p / (3.0 * u) : 0.0;
+    return u + v - s;
   }
-  // Three real roots: trigonometric form.
   const double r = std::sqrt(-p * p * p / 27.0);
   const double theta = std::atan(q / std::sqrt(4.0 * r * r - q * q)) / 3.0 + 0.5235987755982988;
   const double k = 2.0 * cuberoot(r);
-  double t1 = k * std::cos(theta);
-  double t2 = k * std::cos(theta + 2.0943951023931953);
-  double t3 = k * std::cos(theta + 4.1887902047863905);
-  // Ascending order.
+  double best = k * std::cos(theta) - s;
+  for (double turn : {2.0943951023931953, 4.1887902047863905}) {
+    const double x = k * std::cos(theta + turn) - s;
+    if (std::fabs(x) > std::fabs(best)) best = x;
+  }
+  return best;
+}
+
+// The real roots of a x^3 + b x^2 + c x + d = 0: ascending when all three
+// are real, else three copies of the single real one.
+void real_cubic_roots(double a, double b, double c, double d, double& x1, double& x2, double& x3) {
+  const Cubic f{a, b, c, d};
+  const double bb = b / a, cc = c / a, dd = d / a;
+  const double s = bb / 3.0;
+  const double p = cc - 3.0 * s * s;
+  const double q = dd - cc * s + 2.0 * std::pow(s, 3);
+  const double r = f.polish(dominant_root(p, q, s));
+  // x^3 + bb x^2 + cc x + dd = (x - r)(x^2 + e x + g): g from the constant
+  // term (to the rounding of dd), e from the x^2 or the x term, whichever
+  // rounds less (bb + r cancels when the other two roots are far below r).
+  double e = bb + r, g = cc;
+  if (r != 0.0) {
+    g = -dd / r;
+    if ((std::fabs(g) + std::fabs(cc)) / std::fabs(r) < std::fabs(bb) + std::fabs(r)) e = (g - cc) / r;
+  }
+  // The other two roots are real where the deflated quadratic's
+  // discriminant is not negative (a clustered pair far below r shows here,
+  // not in the discriminant of p and q).
+  const double disc = e * e - 4.0 * g;
+  if (!(disc >= 0.0)) {
+    x1 = x2 = x3 = r + 0.0;  // + 0.0: a root 0 comes back as +0
+    return;
+  }
+  // The stable quadratic formula: the larger root without cancellation, the
+  // smaller one from the product g.
+  const double big = -0.5 * (e + std::copysign(std::sqrt(disc), e));
+  const double small = big != 0.0 ? g / big : 0.0;
+  double t1 = r, t2 = f.polish(big), t3 = f.polish(small);
   if (t2 < t1) std::swap(t1, t2);
   if (t3 < t2) std::swap(t2, t3);
   if (t2 < t1) std::swap(t1, t2);
-  xx1 = t1;
-  xx2 = t2;
-  xx3 = t3;
+  x1 = t1 + 0.0;
+  x2 = t2 + 0.0;
+  x3 = t3 + 0.0;
+}
+
+}  // namespace
+
+void SpecialCase(double p, double q, double& xx1, double& xx2, double& xx3) {
+  real_cubic_roots(1.0, 0.0, p, q, xx1, xx2, xx3);
 }
 
 void Solution3PE(double a, double b, double c, double d, double& x1, double& x2, double& x3) {
-  const double s = b / (3.0 * a);
-  const double p = c / a - 3.0 * s * s;
-  const double q = d / a - (c / a) * s + 2.0 * std::pow(s, 3);
-  SpecialCase(p, q, x1, x2, x3);
-  x1 -= s;
-  x2 -= s;
-  x3 -= s;
+  real_cubic_roots(a, b, c, d, x1, x2, x3);
 }
 
 // ------------------------------------------------------------ fitting
@@ -224,13 +304,35 @@ void polynomialfitting(double* coefficients, View<const double, 1> vx, View<cons
     if (found < n) report(-2, kFitMessage);
   }
 
+  // The fit is made in t = (x - centre)/half, t in [-1, 1] over the
+  // abscissae, whose powers do not all look alike the way the powers of
+  // abscissae far from 0 do (the normal matrix of those is singular to
+  // rounding); the coefficients are turned into those of x at the end.
+  double lo = 0.0, hi = 0.0;
+  bool first = true;
+  for (int j = 1; j <= npts; ++j) {
+    const double v = vx(j);
+    if (first && v == v) {
+      lo = hi = v;
+      first = false;
+    }
+    if (v < lo) lo = v;
+    if (v > hi) hi = v;
+  }
+  double centre = 0.5 * lo + 0.5 * hi, half = 0.5 * hi - 0.5 * lo;
+  if (!(half > 0.0) || !std::isfinite(half) || !std::isfinite(centre)) {
+    centre = 0.0;
+    half = 1.0;
+  }
+
   const index_t nm = static_cast<index_t>(npts) * n;
-  // xt(j,i) = vx(j)^(i-1); x = xt^T.
+  // xt(j,i) = t(j)^(i-1); x = xt^T.
   Work<double, kSmall> xt(nm);
   auto XT = mat(xt.data(), npts, n);
   for (int j = 1; j <= npts; ++j) {
+    const double t = (vx(j) - centre) / half;
     XT(j, 1) = 1.0;
-    for (int i = 2; i <= n; ++i) XT(j, i) = XT(j, i - 1) * vx(j);
+    for (int i = 2; i <= n; ++i) XT(j, i) = XT(j, i - 1) * t;
   }
   Work<double, kSmall> x(nm);
   MatrixTranspose(xt.data(), x.data(), npts, n);
@@ -250,6 +352,25 @@ void polynomialfitting(double* coefficients, View<const double, 1> vx, View<cons
   Work<double, kSmall> hat(nm);
   MatrixProduct(xtx.data(), x.data(), hat.data(), n, n, npts);
   MatrixVectorProduct(hat.data(), vy.data(), coefficients, n, npts);
+
+  // sum beta_k t^k with t = (x - centre)/half: first the coefficients of
+  // (x - centre)^k, then Horner's rule in (x - centre) on the coefficient
+  // lists, p <- p (x - centre) + gamma_k from the highest power down.
+  double scale = 1.0;
+  for (int i = 2; i <= n && half != 1.0; ++i) {
+    scale /= half;
+    coef(i) *= scale;
+  }
+  if (centre == 0.0) return;
+  Work<double, kSmall> raw(n);
+  for (int i = 0; i < n; ++i) raw[i] = 0.0;
+  raw[0] = coef(n);
+  for (int k = n - 1; k >= 1; --k) {
+    // raw <- raw (x - centre) + gamma_k, raw holding n - k coefficients.
+    for (int i = n - k; i >= 1; --i) raw[i] = raw[i - 1] - centre * raw[i];
+    raw[0] = coef(k) - centre * raw[0];
+  }
+  for (int i = 1; i <= n; ++i) coef(i) = raw[i - 1];
 }
 
 // ------------------------------------------------------------ interpolation

@@ -78,12 +78,18 @@ double partialcurvelength(double dy);
 // Real cube root (0 for 0, NaN for NaN).
 double cuberoot(double a);
 
-// Real roots of t^3 + p t + q = 0: three copies of the single real root
-// (also when the discriminant is exactly 0), or the three roots ascending.
+// Real roots of t^3 + p t + q = 0 as Solution3PE gives them (a double root
+// counts twice: t^3 - 3t + 2 gives -2, 1, 1).
 void SpecialCase(double p, double q, double& xx1, double& xx2, double& xx3);
 
-// Real roots of a x^3 + b x^2 + c x + d = 0 in the form of SpecialCase.
-// a = 0 is not handled (division by zero).
+// Real roots of a x^3 + b x^2 + c x + d = 0: the three roots ascending, or
+// three copies of the single real root when the other two are complex.  The
+// root of largest magnitude comes from Cardano's or the trigonometric form
+// without cancellation, the other two from the quadratic left after dividing
+// it out (whose discriminant decides whether they are real); each is
+// polished by Newton steps on the cubic itself, so every root is right to
+// its conditioning whatever the spread of the roots.  a = 0 is not handled
+// (division by zero).
 void Solution3PE(double a, double b, double c, double d, double& x1, double& x2, double& x3);
 
 // ------------------------------------------------------------ fitting

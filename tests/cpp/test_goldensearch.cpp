@@ -58,7 +58,7 @@ TEST(golden_search_of_sine_with_local_state) {
   CHECK_EQ(r.evaluations, 13);
   CHECK_EQ(r.increment, 12);
   CHECK_EQ(r.proc, 3);
-  CHECK_NEAR(r.xi, 1.570796326794895, 1e-15);
+  CHECK_NEAR(r.xi, 1.5707963267948966, 1e-15);
   CHECK_NEAR(r.yi, 0.9999881011351668, 1e-15);
 }
 
