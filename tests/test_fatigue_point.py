@@ -805,16 +805,17 @@ def first_cycle_high(t):
     return plateau(t, peak=0.011, component=0) * (1.0 if t <= 1.0 else 0.35)
 
 
-def run_layout(layout, algo, dnf=25.3, njmin=1000.0, periods=10):
+def run_layout(layout, algo, dnf=25.3, njmin=1000.0, periods=10, temp=293.0):
     """One load history of `periods` periods (P = 1) driven as a host drives
     it: `layout` lists the steps as (fatigue, end times of the increments in
     step time), the step time starting at 0 in every step and the total time
-    running on; a static step holds the strain at 0.  Returns the point."""
+    running on; a static step holds the strain at 0; `temp` the host's
+    temperature throughout.  Returns the point."""
     cols = [step_column(fatigue=1.0 if fat_step else 0.0, algo=algo, period=1.0, tcalc=float(periods),
                         njmin=njmin, maxcycle=1e12) for fat_step, _ in layout]
     set_steps(np.column_stack(cols), nsteps=len(cols))
     sd.dnfshok = dnf
-    p = Point(ply_props())
+    p = Point(ply_props(), temp=temp)
     total, load_t, e = 0.0, 0.0, np.zeros(6)
     for step, (fat_step, ends) in enumerate(layout, start=1):
         t0 = 0.0
@@ -851,18 +852,20 @@ LAYOUTS = {
 }
 
 
+@pytest.mark.parametrize("temp", [293.0, 0.0], ids=["293 K", "host without temperatures"])
 @pytest.mark.parametrize("algo,want", [(0, 11), (1, 1 + 1000 * 10), (4, 1 + 26 * 9), (7, 1 + 26 * 9)])
 @pytest.mark.parametrize("layout", list(LAYOUTS), ids=list(LAYOUTS))
-def test_one_history_gives_one_state_whatever_the_cut_and_the_steps(layout, algo, want):
+def test_one_history_gives_one_state_whatever_the_cut_and_the_steps(layout, algo, want, temp):
     """Ten periods, the first at full load and the later at 0.35 of it,
     whose increments end on the bottoms: the same cycle number (1 per
     bottom for algorithm 0, the constant jump 1000 for 1, 26 per start after
     the first for 4 and 7) and the same degradation, whatever the increments
     (a cut of two per period ends cycle 1 with an increment from half a
     period), a cutback in the first period, a static step before, or the
-    fatigue step cut in two with or without a static step between."""
-    ref = run_layout(LAYOUTS["4 per period"], algo)
-    p = run_layout(LAYOUTS[layout], algo)
+    fatigue step cut in two with or without a static step between; also
+    where the host passes a temperature of 0 throughout."""
+    ref = run_layout(LAYOUTS["4 per period"], algo, temp=temp)
+    p = run_layout(LAYOUTS[layout], algo, temp=temp)
     assert p.statev[0] == ref.statev[0] == want
     assert ref.statev[46] > 0.0 and ref.statev[58] < 1.0
     np.testing.assert_allclose(p.statev[46:52], ref.statev[46:52], rtol=1e-12, atol=0.0)   # life fractions

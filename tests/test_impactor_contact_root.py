@@ -15,28 +15,10 @@ import pytest
 
 import _taviro
 from conftest import fortran
+from test_impactor_implicit import DT, MASS, PARAMS, clean  # noqa: F401  (clean: the element's module state)
 
 tl = _taviro.toplevel
 eh = _taviro.errorhandling
-jd = _taviro.jobdata
-ld = _taviro.loaddata
-idt = _taviro.impactdata
-
-PARAMS = (0.0, 0.25, 0.5)  # alpha, beta, gamma
-DT = 1e-6
-MASS = 2e-3
-
-
-@pytest.fixture(autouse=True)
-def clean():
-    eh.rsxerr(True)
-    jd.stepid = np.array([0, 2, 3], np.int32)
-    ld.nimp = 1
-    idt.csvars = None
-    yield
-    jd.stepid = None
-    idt.csvars = None
-    eh.rsxerr(True)
 
 
 def contact_force(e1, nu1, e2, nu2, r1, cs, D):

@@ -12,6 +12,7 @@ import pytest
 from scipy.spatial.transform import Rotation
 
 import _taviro
+from test_resin_laws import PROPS as RESIN_PROPS, elastic_matrix
 
 lam = _taviro.lamina
 el = _taviro.elasticity
@@ -95,16 +96,7 @@ def test_stassi_of_pure_shear_in_any_frame_takes_the_tension_form(axis):
 # elasticity.getstressfromplastitcity (tension constants Et, nut for a trace
 # of 0)
 
-PLASTIC = np.array([3000.0, 3300.0, 1100.0, 0.35, 0.40, 1000.0, 20.0, 0.3])
-
-
-def isotropic(e, nu, g):
-    f = e / ((1 - 2 * nu) * (1 + nu))
-    d = np.zeros((6, 6))
-    d[:3, :3] = f * nu
-    d[np.arange(3), np.arange(3)] = f * (1 - nu)
-    d[3:, 3:] = 2 * g * np.eye(3)
-    return d
+PLASTIC = RESIN_PROPS
 
 
 def plastic(stran, dstran, props=PLASTIC, with_eq=False):
@@ -117,7 +109,7 @@ def plastic(stran, dstran, props=PLASTIC, with_eq=False):
 def test_isochoric_strain_takes_the_tension_constants_however_rounded(split, capfd):
     # (0.002, -0.002): elastic, sigma11 = Et (1 - 2 nut) / ((1 - 2 nut)(1 + nut)) 0.002 = 4.4444
     base = np.array([0.002, -0.002, 0, 0, 0, 0])
-    d_t = isotropic(3000.0, 0.35, 1100.0)
+    d_t = elastic_matrix(3000.0, 0.35, 1100.0)
     shear = np.array([1, 1, 1, 0.5, 0.5, 0.5])
     states = [base, *(moved(base, rel, c) for rel in (1e-15, -1e-15, 3e-16) for c in (0, 1))]
     states += zero_trace_states({a: shear_about(a, 0.001) for a in "xyz"}, 2.0)
@@ -131,7 +123,7 @@ def test_isochoric_strain_takes_the_tension_constants_however_rounded(split, cap
     # beyond the rounding of its terms a negative trace takes Ec, nuc
     e = moved(base, 1e-12, 1)
     s, d = plastic(np.zeros(6), e)
-    np.testing.assert_array_equal(d, isotropic(3300.0, 0.40, 1100.0))
+    np.testing.assert_array_equal(d, elastic_matrix(3300.0, 0.40, 1100.0))
     capfd.readouterr()
 
 

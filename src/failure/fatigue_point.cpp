@@ -133,7 +133,9 @@ void evaluate_bottom(double* statev, const PlyProps& pp, const PlyProps& pc, dou
   auto S = [statev](int slot) -> double& { return statev[slot - 1]; };
   // 15. Evaluation of the cycle at its mean temperature.
   const bool catastrophic = g_f >= 1.0 || S(45) == 1.0;
-  S(76) = tc;
+  // The slot also marks that a bottom has been evaluated: a mean
+  // temperature of exactly 0 (a host without temperatures) is kept as -0.
+  S(76) = tc == 0.0 ? -0.0 : tc;
   double cj[6] = {kHuge, kHuge, kHuge, kHuge, kHuge, kHuge};
   if (!catastrophic) {
     for (int i = 0; i < 6; ++i) {
@@ -301,7 +303,8 @@ void GetShokrieh(double* stress, double* ddsdde, double* statev, const double* s
     }
   }
   double n = S(1);
-  const bool evaluated_before = S(76) != 0.0;  // a cycle bottom evaluated in an earlier call
+  // A cycle bottom evaluated in an earlier call (slot 76 set, -0 included).
+  const bool evaluated_before = S(76) != 0.0 || std::signbit(S(76));
   double g_f = S(2), g_m = S(3), theta = S(4);
   double njimp = S(44);
   double rellife[6], de[6], df[9];
@@ -428,7 +431,7 @@ void GetShokrieh(double* stress, double* ddsdde, double* statev, const double* s
     // Starts: every multiple k in [r0, r1), k = ceil(r0) .. ceil(r1) - 1.
     // The start of the step (k = 0) begins a counted cycle only when the
     // point has evaluated a bottom before, in an earlier fatigue step (slot
-    // 76, the mean temperature of the last evaluated cycle, is 0 until
+    // 76, the mean temperature of the last evaluated cycle, is +0 until
     // then): the analysis start and a fatigue step reached through static
     // steps only begin none, so one fatigue step cut into two counts as the
     // uncut step.  An increment that ends within the tolerance of the

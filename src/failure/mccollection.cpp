@@ -124,13 +124,7 @@ LarcMatrix larc_matrix(const double* a0, double xc22, double x12) {
 // (failure::take_normal_stress_roots).
 template <class F>
 void spc3d_planes(F& f, SearchResult& r, double xlow, double xup, double s22, double s33, double s23) {
-  auto take = [&](double x) {
-    const double y = f(x, std::cos(x), std::sin(x));
-    if (y > r.value) {
-      r.value = y;
-      r.angle = x;
-    }
-  };
+  auto take = [&](double x) { failure::take_plane(f, r, x); };
   // The plane k 90 degrees, formed as the limits are (degrees times the
   // radian factor), so that a limit written as a multiple is that plane.
   auto right = [](double k) { return (k * 90.0) * kDegToRad; };

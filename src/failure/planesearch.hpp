@@ -248,6 +248,16 @@ SearchResult plane_search(F&& f, double xlow, double xup, double dx, int gsflag,
   return r;
 }
 
+// The plane at x taken into r where its value f(x, cos x, sin x) is larger.
+template <class F>
+void take_plane(F& f, SearchResult& r, double x) {
+  const double y = f(x, std::cos(x), std::sin(x));
+  if (y > r.value) {
+    r.value = y;
+    r.angle = x;
+  }
+}
+
 // The planes 1e-7 rad either side of each angle where the normal stress
 // s33 c^2 + s22 s^2 - 2 s23 s c on the plane changes sign (within [xlow,
 // xup]), taken into r where their value is larger (r's own value wins ties,
@@ -257,13 +267,6 @@ SearchResult plane_search(F&& f, double xlow, double xup, double dx, int gsflag,
 // f(theta, c, s) is the failure function as for plane_search.
 template <class F>
 void take_normal_stress_roots(F& f, SearchResult& r, double xlow, double xup, double s22, double s33, double s23) {
-  auto take = [&](double x) {
-    const double y = f(x, std::cos(x), std::sin(x));
-    if (y > r.value) {
-      r.value = y;
-      r.angle = x;
-    }
-  };
   // The normal stress over cos^2: s22 t^2 - 2 s23 t + s33 in t = tan theta,
   // scaled to its largest coefficient; two distinct roots where it changes
   // sign, as the angles of the stable quadratic formula.
@@ -281,7 +284,7 @@ void take_normal_stress_roots(F& f, SearchResult& r, double xlow, double xup, do
     for (int k = 0; k < 3; ++k) {
       const double x = first + k * kPi;
       for (double side : {-1e-7, 1e-7})
-        if (x + side >= xlow && x + side <= xup) take(x + side);
+        if (x + side >= xlow && x + side <= xup) take_plane(f, r, x + side);
     }
   }
 }

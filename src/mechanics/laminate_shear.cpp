@@ -826,14 +826,25 @@ index_t ArbitrarySectionFGWork(int nplies) {
   return nplies < 0 ? 0 : 16 * 9 * (2 * static_cast<index_t>(nplies) + 1);
 }
 
-void GetSectionFGColumns(const int* sectionlist, const double* plyorientation, const double* plythickness,
-                         const double* plyzcoord, const double* plyelastic, int fgflag, double kx, double ky,
-                         double* fgnormal, double* fgshear, int nplies, int unset, double* work, int* iwork) {
-  if (nplies < 1) return;
+namespace {
+
+// Zeroes the tables asked for (null: not asked for); false when there is
+// nothing to build.
+bool clear_fg_tables(double* fgnormal, double* fgshear, int nplies) {
+  if (nplies < 1) return false;
   const index_t rows = 2 * static_cast<index_t>(nplies) + 1;
   if (fgnormal) zero(fgnormal, rows * 4);
   if (fgshear) zero(fgshear, rows * 4);
-  if (!fgnormal && !fgshear) return;
+  return fgnormal || fgshear;
+}
+
+}  // namespace
+
+void GetSectionFGColumns(const int* sectionlist, const double* plyorientation, const double* plythickness,
+                         const double* plyzcoord, const double* plyelastic, int fgflag, double kx, double ky,
+                         double* fgnormal, double* fgshear, int nplies, int unset, double* work, int* iwork) {
+  if (!clear_fg_tables(fgnormal, fgshear, nplies)) return;
+  const index_t rows = 2 * static_cast<index_t>(nplies) + 1;
   bool any = false;
   for (int i = 0; i < nplies && !any; ++i) any = sectionlist[i] != unset;
   if (!any) return;
@@ -903,11 +914,8 @@ index_t DecoupledSectionFGWork(int nplies) {
 void GetDecoupledSectionFGColumns(const int* sectionlist, const double* plyorientation, const double* plythickness,
                                   const double* plyzcoord, const double* plyelastic, int fgflag, const double* kappa,
                                   double* fgnormal, double* fgshear, int nplies, int unset, double* work, int* iwork) {
-  if (nplies < 1) return;
+  if (!clear_fg_tables(fgnormal, fgshear, nplies)) return;
   const index_t rows = 2 * static_cast<index_t>(nplies) + 1;
-  if (fgnormal) zero(fgnormal, rows * 4);
-  if (fgshear) zero(fgshear, rows * 4);
-  if (!fgnormal && !fgshear) return;
   const int m = section_plies(sectionlist, nplies, unset);
   if (m == 0) return;
   const index_t mrows = 2 * static_cast<index_t>(m) + 1;
