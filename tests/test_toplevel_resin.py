@@ -1014,6 +1014,81 @@ def test_random_histories_work_each_cycle_as_its_own_increment(seed, algo):
         assert held[-1][slot - 1] == whole[-1][slot - 1]
 
 
+# Loads periodic in the increments: the increment ends of every period at
+# the same offsets (in periods), the strain 11 there in units of 2^-12 (sums
+# exact), at the multiples the mean of its neighbours; usermat steps end at
+# the listed increment ends.
+PERIODIC = {
+    "two per period": ((Fr(1, 4), Fr(3, 4)), (6, 2), (9,)),
+    "three uneven": ((Fr(3, 32), Fr(3, 16), Fr(27, 32)), (10, 4, 30), (7, 20)),
+    "five, even": ((Fr(1, 8), Fr(3, 8), Fr(1, 2), Fr(5, 8), Fr(7, 8)), (3, 9, 14, 7, 1), (4, 33)),
+    "four, peak late": ((Fr(1, 64), Fr(9, 32), Fr(43, 64), Fr(13, 16)), (2, 8, 14, 40), (13, 30)),
+}
+
+
+def periodic_run(offsets, values, splits, algo, unit, entry, cut):
+    """Twelve periods of the periodic load and the increment that passes the
+    twelfth multiple (through `usermat_resin` in the steps of `splits`,
+    through `umat_resin` in one step), or the same history cut at the
+    multiples: the life, cycles to failure, cycle number and jump when the
+    counter first reaches each value."""
+    u = 2.0 ** -12
+    ends = [k + o for k in range(12) for o in offsets] + [12 + offsets[0]]
+    at = dict(zip(offsets, values))
+    at[Fr(0)] = (values[0] + values[-1]) / 2
+
+    def strain(t):
+        return np.array([at[t - math.floor(t)] * u, 0.0, 0.0, 0.0, 0.0, 0.0])
+
+    bounds = [0, *splits, len(ends)] if entry == "usermat" else [0, len(ends)]
+    steps, t0 = [], Fr(0)
+    for lo, hi in zip(bounds[:-1], bounds[1:]):
+        step = ends[lo:hi]
+        if cut:
+            step = sorted(set(step) | {Fr(k) for k in range(math.floor(t0) + 1, math.floor(step[-1]) + 1)})
+        steps.append((t0, step))
+        t0 = step[-1]
+    p = Fr(unit)
+    sd.cycleprops = F(np.column_stack([cycle_column(algo=algo, period=float(p), tcalc=float(20 * p), njmin=3.0,
+                                                    maxcycle=1e6)] * len(steps)))
+    sd.cycles = F(np.tile(np.arange(2.0, 302.0, 5.0)[:, None], (1, len(steps))))
+    _taviro.jobdata.nsteps = len(steps)
+    sv, kinc, e, seen = None, 1, strain(Fr(0)), {}
+    for step, (t0, step_ends) in enumerate(steps, start=1):
+        a = t0
+        for b in step_ends:
+            de = strain(b) - e
+            if entry == "umat":
+                sv = umat(e, de, statev=sv, kinc=kinc, time=(float((a - t0) * p), float(a * p)),
+                          dtime=float((b - a) * p), step=step)[1]
+            else:
+                sv = usermat(np.zeros(6), np.zeros(22) if sv is None else sv, e, de, ldstep=step,
+                             time=float(a * p), dtime=float((b - a) * p))[1]
+            seen.setdefault(sv[19], (sv[5], sv[12], sv[0], sv[8]))
+            a, e, kinc = b, e + de, kinc + 1
+    assert int(eh.errstat) == 0
+    return seen
+
+
+@pytest.mark.parametrize("name", PERIODIC)
+@pytest.mark.parametrize("algo", [1, 2, 3, 5])
+@pytest.mark.parametrize("unit", [1, Fr(37, 100)], ids=["1 s", "0.37 s"])
+@pytest.mark.parametrize("entry", ["umat", "usermat"])
+def test_a_periodic_load_gives_the_per_cycle_life_of_the_history_cut_at_the_multiples(name, algo, unit, entry):
+    """Under a load periodic in the increments, whose increments pass the
+    multiples (the load there between its neighbours), each cycle's window
+    of extremes holds one period's increment ends (the one that passes the
+    multiple included), as the same history cut at the multiples holds
+    them: life, cycles to failure, cycle number and jump equal at every
+    count, to the bit, the history's last multiple counted by its last
+    increment."""
+    offsets, values, splits = PERIODIC[name]
+    whole = periodic_run(offsets, values, splits, algo, unit, entry, cut=False)
+    cut = periodic_run(offsets, values, splits, algo, unit, entry, cut=True)
+    assert max(whole) == 13.0 and 0.0 < whole[13.0][0] < 1.0
+    assert whole == cut
+
+
 @pytest.mark.parametrize("per_cycle", [1, 2, 4])
 @pytest.mark.parametrize("unit", [1, Fr(1, 1000), Fr(1, 3600)], ids=["s", "ms", "h"])
 @pytest.mark.parametrize("summed", [False, True], ids=["exact", "summed"])
