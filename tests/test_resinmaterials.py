@@ -242,12 +242,16 @@ def test_elastic_stiffness_off_the_limit_is_that_of_nu(enu, ntens):
 
 
 def test_plane_stress_at_the_limit_keeps_the_plane_stress_stiffness():
+    """At nu = 1/2 the plane-stress stiffness is finite: the Hooke law of the
+    near-incompressible constants (nu 0.499), within 0.4 % of that of 1/2."""
     nu = 0.5
     dstran = np.array([1e-3, -2e-4, 5e-4])
     s, sv, c, *_ = hail(np.zeros(3), np.zeros(7), dstran, [E, nu], ndi=2)
-    q = E / (1 - nu * nu) * np.array([[1, nu, 0], [nu, 1, 0], [0, 0, (1 - nu) / 2]])
+    q = plane_stress_hooke(*band_moduli())
     np.testing.assert_allclose(c, q, rtol=1e-13)
     np.testing.assert_allclose(s, q @ dstran, rtol=1e-13)
+    q_half = plane_stress_hooke(E, nu)
+    np.testing.assert_allclose(c, q_half, rtol=4e-3, atol=4e-3 * E)
 
 
 @pytest.mark.parametrize("nstatv,props", [(12, HAIL), (13, [E, NU, 1.0]), (13, [E, NU, 1.0, SY])])
@@ -725,6 +729,18 @@ def test_plane_stress_one_increment_against_many():
 # J2 plasticity near incompressibility: random plastic paths.
 
 BAND = (0.4999000132083893, 0.5001000165939331)
+
+
+def band_moduli():
+    """Young's modulus and Poisson's ratio of the band's constants, shear
+    modulus E / (2 x 1.499) and bulk modulus E / (3 x 0.002) in single
+    precision: E and 0.499 up to rounding."""
+    g, k = E / (2 * 1.4990000128746033), E / (3 * 0.001999974250793457)
+    return 9 * k * g / (3 * k + g), (3 * k - 2 * g) / (2 * (3 * k + g))
+
+
+def plane_stress_hooke(e, nu):
+    return e / (1 - nu ** 2) * np.array([[1, nu, 0], [nu, 1, 0], [0, 0, (1 - nu) / 2]])
 PATH_NUS = [0.3, 0.4999, 0.49989, 0.49991, 0.49995, 0.5, 0.50005, 0.50009]
 
 
@@ -750,10 +766,10 @@ def test_random_plastic_paths_near_incompressibility(enu, ndi, ntens):
     the bulk modulus times the volume change; a plane-stress point is the
     three-dimensional return at the thickness strain that makes s33
     vanish (an increment whose plane-stress elastic trial stays inside is
-    the plane-stress Hooke law of nu)."""
+    the plane-stress Hooke law of nu, or of the band's constants)."""
     rng = np.random.default_rng(int(enu * 1e5) + 7 * ntens)
     nd = 3 if ndi == 3 else 2
-    q_nu = E / (1 - enu ** 2) * np.array([[1, enu, 0], [enu, 1, 0], [0, 0, (1 - enu) / 2]])
+    q_nu = plane_stress_hooke(*(band_moduli() if BAND[0] < enu < BAND[1] else (E, enu)))
     for _ in range(4):
         h = rng.uniform(0.0, 3000.0)
         props = [E, enu, 1.0, SY, 0.0, SY + h, 1.0]
@@ -782,6 +798,39 @@ def test_random_plastic_paths_near_incompressibility(enu, ndi, ntens):
             stress, statev = s, sv
 
 
+@pytest.mark.parametrize("enu", [0.3, 0.49989, 0.49991, 0.49995, 0.5, 0.50005, 0.50009])
+def test_plane_stress_is_the_three_dimensional_point_at_zero_s33_elastic_or_yielding(enu):
+    """Plane stress against the three-dimensional material of the same
+    properties: an elastic increment from a random state and the increments
+    either side of the onset of yield along a ray are the three-dimensional
+    point at the thickness strain that makes s33 vanish, with the band's
+    Hooke law inside the band and that of nu outside; the stress goes
+    through the onset of yield without a jump."""
+    rng = np.random.default_rng(int(enu * 1e5))
+    props = [E, enu, 1.0, SY, 0.0, SY + H, 1.0]
+    q = plane_stress_hooke(*(band_moduli() if BAND[0] < enu < BAND[1] else (E, enu)))
+    for _ in range(3):
+        stress = rng.uniform(-0.2, 0.2, 3) * SY
+        de = rng.normal(size=3) * 0.1 * SY / E
+        s, sv, c, *_ = hail(stress, np.zeros(7), de, props, ndi=2)
+        assert int(_taviro.errorhandling.errstat) == 0 and sv[6] == 0.0
+        np.testing.assert_allclose(c, q, rtol=1e-12)
+        np.testing.assert_allclose(s, stress + q @ de, rtol=1e-12, atol=1e-12 * SY)
+        s_ref, _ = hail_3d_at_zero_s33(stress, np.zeros(7), de, props)
+        np.testing.assert_allclose(s, s_ref, rtol=1e-9, atol=1e-9 * SY)
+        # along the ray t d from rest the yield starts where the Hooke stress
+        # reaches SY (1 + 1e-6), the return map's tolerance
+        d = rng.normal(size=3) * SY / E
+        onset = SY * (1 + 1e-6) / mises(nye6(q @ d, 2))
+        below, above = (hail(np.zeros(3), np.zeros(7), t * d, props, ndi=2)[:2]
+                        for t in onset * (1 + np.r_[-1, 1] * 1e-7))
+        assert int(_taviro.errorhandling.errstat) == 0 and below[1][6] == 0.0 < above[1][6]
+        # (the return puts the stress on SY: a step of the tolerance, 1e-6 SY)
+        np.testing.assert_allclose(above[0], below[0], rtol=0, atol=3e-6 * SY)
+        np.testing.assert_allclose(above[0], hail_3d_at_zero_s33(np.zeros(3), np.zeros(7), onset * (1 + 1e-7) * d,
+                                                                 props)[0], rtol=1e-8, atol=1e-8 * SY)
+
+
 @pytest.mark.parametrize("dstran", [[0.01, -0.005, 0.002], [0.003, 0.003, 0.0], [0.0, 0.0, 0.01]])
 def test_plane_stress_without_convergence_returns_the_increment_start(dstran):
     """With nu above 1/2 outside the band the three-dimensional tangent has
@@ -792,7 +841,8 @@ def test_plane_stress_without_convergence_returns_the_increment_start(dstran):
     stress, statev = np.array([10.0, 20.0, 5.0]), np.arange(7) * 1e-4
     s, sv, c, sse, spd, scd, pnewdt = energies_call(tl.umat_hail, stress, statev, dstran, props, 1.0, 3.0, 2.0,
                                                     ndi=2)
-    assert_reported(_taviro.errorhandling, "umat_hail: plane stress not reached, last iterate kept", code=-1)
+    assert_reported(_taviro.errorhandling,
+                    "umat_hail: plane stress not reached, increment start kept, smaller step asked", code=-1)
     np.testing.assert_array_equal(s, stress)
     np.testing.assert_array_equal(sv, statev)
     assert (sse, spd, scd) == (1.0, 3.0, 2.0) and 0.0 < pnewdt < 1.0

@@ -160,14 +160,21 @@ bool hail_point(double* stress, double* statev, double* ddsdde, double& spd, con
   const double ebulk3 = emod / onemin2nu;
 
   // Elastic stiffness: the Nye routine with nu itself, except near the
-  // limit with three direct components.  There the substituted shear and
-  // bulk values above build it (the Nye stiffness is infinite at 0.5), so
-  // that trial and return share one set of constants and a plane-stress
-  // iteration, which steps with the return's tangent, converges.  The
-  // plane-stress Hooke law keeps nu (finite at the limit).
+  // limit.  There the substituted shear and bulk values above build it (the
+  // Nye stiffness is infinite at 0.5), so that trial and return share one
+  // set of constants and a plane-stress iteration, which steps with the
+  // return's tangent, converges.  In plane stress it is that stiffness with
+  // the 33 direction condensed out, so that an elastic increment is the
+  // three-dimensional point at s33 = 0 as a yielding one is.
   if (ndi == 3 && near_limit) {
     for (int i = 0; i < ntens * ntens; ++i) ddsdde[i] = 0.0;
     set_isotropic_entries(ddsdde, ntens, ndi, eg, ebulk3);
+  } else if (near_limit) {
+    const double lam = (ebulk3 - 2.0 * eg) / 3.0, c33 = lam + 2.0 * eg;
+    for (int i = 0; i < 9; ++i) ddsdde[i] = 0.0;
+    ddsdde[0] = ddsdde[4] = 4.0 * eg * (lam + eg) / c33;
+    ddsdde[1] = ddsdde[3] = 2.0 * eg * lam / c33;
+    ddsdde[8] = eg;
   } else {
     double nyeprops[9];
     lamina::GetNyeProperties(props, nyeprops, 2);
@@ -216,8 +223,11 @@ bool hail_point(double* stress, double* statev, double* ddsdde, double& spd, con
         spd3 = spd;
         hail_point(s3, sv3, t3, spd3, de3, 3, 6, props, true, nvalue, false);
       };
-      elementhandling::IteratePlaneStress(once, s3, t3, de3, "umat_hail");
-      if (!elementhandling::PlaneStressReached(s3, t3, de3)) return false;
+      elementhandling::IteratePlaneStress(once, s3, t3, de3, "umat_hail", false);
+      if (!elementhandling::PlaneStressReached(s3, t3, de3)) {
+        report(-1, "umat_hail: plane stress not reached, increment start kept, smaller step asked");
+        return false;
+      }
       elementhandling::CondensePlaneStress(s3, t3, trial, ddsdde);
       for (int i = 0; i < 3; ++i) {
         constexpr int kPlane[3] = {0, 1, 3};

@@ -150,11 +150,11 @@ bool PlaneStressReached(const double* stress3d, const double* tangent3d, const d
 }
 
 bool PlaneStressStep(const double* stress3d, const double* tangent3d, double* dstran3d, int k,
-                     std::string_view routine) {
+                     std::string_view routine, bool note) {
   if (PlaneStressReached(stress3d, tangent3d, dstran3d)) return true;
   const double s33 = stress3d[2], c33 = tangent3d[14];
   if (!std::isfinite(s33) || !(c33 > 0.0 && std::isfinite(c33)) || k >= kPlaneStressTrials) {
-    report(-1, routine, ": plane stress not reached, last iterate kept");
+    if (note) report(-1, routine, ": plane stress not reached, last iterate kept");
     return true;
   }
   dstran3d[2] -= s33 / c33;

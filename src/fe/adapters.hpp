@@ -55,7 +55,9 @@ void GetElemOutputFrom3D(const double* stress3d, const double* tangent3d, double
 // current dstran3d; it writes stress3d and tangent3d (Nye order).  At most
 // kPlaneStressTrials trials; where C33 is not positive and finite, s33 is
 // not finite or the limit is reached, the last trial is kept and -1 is
-// recorded naming `routine`.  The last trial's outputs are the result.
+// recorded naming `routine` (`note` false: nothing is recorded, for a
+// caller that records what it does instead).  The last trial's outputs are
+// the result.
 inline constexpr int kPlaneStressTrials = 25;
 
 // True when a trial meets the iteration's test above (|s33| small enough).
@@ -64,14 +66,14 @@ bool PlaneStressReached(const double* stress3d, const double* tangent3d, const d
 // After trial number `k`: true when the iteration ends (converged, or -1
 // recorded), else dstran3d[2] takes the Newton step.
 bool PlaneStressStep(const double* stress3d, const double* tangent3d, double* dstran3d, int k,
-                     std::string_view routine);
+                     std::string_view routine, bool note = true);
 
 template <class Trial>
 void IteratePlaneStress(Trial&& trial, const double* stress3d, const double* tangent3d, double* dstran3d,
-                        std::string_view routine) {
+                        std::string_view routine, bool note = true) {
   for (int k = 1;; ++k) {
     trial();
-    if (PlaneStressStep(stress3d, tangent3d, dstran3d, k, routine)) return;
+    if (PlaneStressStep(stress3d, tangent3d, dstran3d, k, routine, note)) return;
   }
 }
 
