@@ -63,9 +63,10 @@ def usermat_entry(props):
     return step
 
 
-def run_job(folder, layout, algo, entry):
+def run_job(folder, layout, algo, entry, history=load, angle=30.0):
     """`layout`: the steps as (fatigue, increment ends in step time, a tuple
-    marking an increment the host cuts back); returns the final record."""
+    marking an increment the host cuts back); `history`: the strain at a
+    time into the fatigue steps; returns the final record."""
     kinds = [1 if fatigue else 2 for fatigue, _ in layout]
     cols = [step_column(fatigue=1.0 if fatigue else 0.0, algo=algo, period=1.0, tcalc=float(PERIODS),
                         njmin=NJMIN, maxcycle=1e12) for fatigue, _ in layout]
@@ -74,7 +75,7 @@ def run_job(folder, layout, algo, entry):
     assert sd.cycleprops.shape == (10, len(layout))
     sd.dnfshok = DNF
     props = ply_props()
-    props[148] = 30.0                      # two ply states at +-30 degrees
+    props[148] = angle                     # two ply states at +-angle degrees
     step = entry(props)
     stress, sv, e = np.zeros(6), np.zeros(312), np.zeros(6)
     total, load_t = 0.0, 0.0
@@ -84,7 +85,7 @@ def run_job(folder, layout, algo, entry):
             cut = isinstance(t1, tuple)
             t_end = t1[0] if cut else t1
             kinc += 1
-            nxt = load(load_t + t_end - t0) if fatigue else np.zeros(6)
+            nxt = history(load_t + t_end - t0) if fatigue else np.zeros(6)
             jobctl(1, kstep, kinc, t_end - t0, (t0, total))
             s_new, sv_new = step(kinc, kstep, stress, sv, e, nxt - e, (t0, total), t_end - t0)
             if cut:                        # the host cuts back: the record and stress stay as they were
@@ -142,3 +143,66 @@ def test_increments_that_pass_the_bottoms_give_one_record_through_both_entries(t
     got = run_job(tmp_path / "usermat", [(True, ends)], algo, usermat_entry)
     assert ref[1] == got[1] == (1 + NJMIN * 4 if algo == 1 else 1 + 26 * 3)
     np.testing.assert_allclose(got[:156], ref[:156], rtol=1e-13, atol=1e-300)
+
+
+def random_history(rng, periods):
+    """Plateau cycles whose peaks (e11, e22, g12) change at random from
+    period to period: 0 up to phase 0.15, the peak from 0.2 to 0.8, 0 again
+    from 0.85."""
+    peaks = np.zeros((periods + 1, 6))
+    peaks[:, 0] = rng.uniform(-0.004, 0.008, periods + 1)
+    peaks[:, 1] = rng.uniform(-0.0015, 0.002, periods + 1)
+    peaks[:, 3] = rng.uniform(-0.003, 0.003, periods + 1)
+
+    def history(t):
+        k = min(int(np.floor(t + 1e-9)), periods)
+        return np.interp(t - k, [0.0, 0.15, 0.2, 0.8, 0.85, 1.0], [0, 0, 1, 1, 0, 0]) * peaks[k]
+    return history
+
+
+def random_ends(rng, first, last, cutbacks):
+    """Increment ends of periods first..last in the step's own time: one to
+    three on each plateau, up to two where the load is back at 0, every
+    whole period; with `cutbacks` some increments are first tried longer
+    (over up to two and a half periods) and cut back."""
+    ends = []
+    for k in range(first, last):
+        for t in sorted(rng.uniform(0.25, 0.75, rng.integers(1, 4))) + sorted(rng.uniform(0.9, 1.0, rng.integers(0, 3))):
+            ends.append(float(k - first + t))
+        ends.append(float(k + 1 - first))
+    if not cutbacks:
+        return ends
+    out = []
+    for t in ends:
+        if rng.random() < 0.2:
+            out.append((t + float(rng.uniform(0.05, 2.5)),))
+        out.append(t)
+    return out
+
+
+@pytest.mark.parametrize("algo,seed", [(0, 3), (1, 7), (4, 5), (7, 6)])
+def test_random_histories_give_one_record_through_random_cuts_steps_and_entries(tmp_path, algo, seed):
+    """Random cycle peaks over 3 to 5 periods and random increments that end
+    on the plateaus, at 0 and on every bottom, with cutbacks over several
+    bottoms, a static step before, or the fatigue step cut in two at a
+    random period with a static step between: one record (two increments
+    per period through `umat_shokrieh` the reference) through both
+    entries."""
+    rng = np.random.default_rng(seed)
+    periods = int(rng.integers(3, 6))
+    history, angle, split = random_history(rng, periods), float(rng.choice([0.0, 30.0])), int(rng.integers(1, periods))
+    even = [k / 2 for k in range(1, 2 * periods + 1)]
+    ref = run_job(tmp_path / "ref", [(True, even)], algo, umat_entry, history, angle)
+    assert ref[1] > 1.0 and ref[47] > 0.0
+    layouts = {
+        "random cut": [(True, random_ends(rng, 0, periods, False))],
+        "cutbacks": [(True, random_ends(rng, 0, periods, True))],
+        "static step before": [(False, [0.5, 1.0]), (True, random_ends(rng, 0, periods, True))],
+        "cut in two, static step between": [(True, random_ends(rng, 0, split, True)), (False, [1.0]),
+                                            (True, random_ends(rng, split, periods, True))],
+    }
+    for i, (name, layout) in enumerate(layouts.items()):
+        for entry in (umat_entry, usermat_entry):
+            sv = run_job(tmp_path / f"{i}{entry.__name__}", layout, algo, entry, history, angle)
+            assert sv[1] == ref[1] and sv[78] == ref[78], (name, entry.__name__)
+            np.testing.assert_allclose(sv[:156], ref[:156], rtol=1e-12, atol=1e-300, err_msg=name)
