@@ -654,6 +654,30 @@ def test_dsload_one_point_patch_under_a_moving_mesh(sensor, frame):
         assert totals[3] == pytest.approx(rest, rel=1e-2)
 
 
+@pytest.mark.parametrize("npt", [2, 3])
+@pytest.mark.parametrize("far", [100.0, 1000.0])
+def test_dsload_points_of_an_element_stay_apart_for_a_far_sensor(npt, far):
+    """A sensor `far` element lengths off a 6 x 6 mesh of npt x npt-point
+    elements: the points of its nearest element, learnt at rest in the
+    initialisation step, stay several points, so the patch is slot 8 +
+    slot 10 by slot 9 + slot 11 (numpy, from the whole mesh) at rest, and
+    moves continuously under a strain (the learnt offsets, about `far`,
+    grow with it).  The tolerance that keeps a moving
+    point one point (a hundredth of slot 12, here about `far`) would
+    otherwise join them and make the patch the one-point reach (1.998
+    becomes 0.014 at 100 lengths, 2 x 2 points)."""
+    pts, labels, w = point_mesh(6, npt)
+    sensor = (3.0 + far, 2.7)
+    rest = law_total(2, sensor, pts, w, *learnt_patch(sensor, pts, labels))
+    rng = np.random.default_rng(npt)
+    for frame, order in ((None, None), (turned(30.0), rng.permutation(len(pts))),
+                         (turned(-65.0, tilt=35.0), rng.permutation(len(pts)))):
+        totals, err = strained_totals(npt, sensor, [0.0, 1e-6], frame, order)
+        assert err == 0
+        assert totals[0] == pytest.approx(rest, rel=1e-12)
+        assert totals[1] == pytest.approx(rest, rel=1e-2)
+
+
 def test_dsload_lone_one_point_element_has_no_extent_anywhere():
     """One element with one point and no neighbour: nothing gives the patch
     an extent (the point's offset from the sensor is no size), so every

@@ -265,11 +265,15 @@ double offset_rounding(const double* coords, const double* L) {
 }
 
 // How far two sightings of one point may lie apart: the rounding of the
-// offsets, and, once a point of another element has been seen (slot 12),
-// a hundredth of that distance, so that a point the host passes at its
-// current position is the same point however the structure moves.
-double same_point_tolerance(const double* coords, const double* L) {
-  return std::max(offset_rounding(coords, L), 1e-2 * L[records::kLoadOther]);
+// offsets, and, in steps that load (where a host passes a point at its
+// current position) once a point of another element has been seen (slot
+// 12), a hundredth of that distance, so that a point is the same point
+// however the structure moves.  The initialisation step learns at rest:
+// there only rounding joins two sightings, so that the points of an
+// element stay apart however far the sensor lies from the surface.
+double same_point_tolerance(const double* coords, const double* L, bool loading) {
+  const double rounding = offset_rounding(coords, L);
+  return loading ? std::max(rounding, 1e-2 * L[records::kLoadOther]) : rounding;
 }
 
 // A patch a sensor material set: the first pair of half-extents given, the
@@ -379,7 +383,7 @@ void dsload(double& alpha, double* t_user, int kstep, const double* coords, cons
       else if (restarted)
         start_count(key, label, rc, sc);
       else if (std::trunc(L[kLoadNearest]) == label)
-        count_point(key, label, rc, sc, same_point_tolerance(coords, L), unlearnt);
+        count_point(key, label, rc, sc, same_point_tolerance(coords, L, load), unlearnt);
       if (std::trunc(L[kLoadNearest]) == label) {
         L[kLoadFarthest] = std::max(L[kLoadFarthest], dist);
         if (!fixed) {
