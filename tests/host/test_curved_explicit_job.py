@@ -24,8 +24,7 @@ import pytest
 import _taviro
 from host.drivers import vcode
 from host.harness import F, Job, Material, Section, call, step_card
-from test_shellrecovery import (QUAD8_NAT, QUAD_POINTS, STACKS, SURFACES, T300, elastic_sigma_r, ply_tractions,
-                                section_points)
+from test_shellrecovery import QUAD8_NAT, QUAD_POINTS, STACKS, SURFACES, T300, elastic_sigma_r, ply_tractions
 
 top = _taviro.toplevel
 I4 = np.int32
@@ -38,6 +37,7 @@ NINC = 3                     # motions are captured from the fatigue step's seco
 STRENGTH = [3000.0, 200.0, 14.0, 2500.0, 250.0, 250.0, 80.0, 20.0, 20.0, 15.0]
 CRITERIA = [8, 2, 2, 5, 0]   # general, fibre, matrix, delamination, core
 D = np.array([np.cos(np.radians(20.0)), np.sin(np.radians(20.0))])   # the transverse shear field's direction
+FIRST = {"cylinder": 35.0, "doubly curved": 20.0}   # the first principal direction, degrees from global x
 
 
 def scaled(surface):
@@ -89,7 +89,7 @@ def reduced_stiffness(p, deg):
     """The plane-stress stiffness of a ply at deg degrees (engineering shear)."""
     e1, e2, _, n12, _, _, g12, _, _ = p
     n21 = n12 * e2 / e1
-    q = np.array([[e1, n12 * e2, 0.0], [n12 * e2, e2, 0.0], [0.0, 0.0, g12 * (1 - n12 * n21)]]) / (1 - n12 * n21)
+    q = np.array([[e1, n12 * e2, 0.0], [n12 * e2, e2, 0.0], [0.0, 0.0, 0.0]]) / (1 - n12 * n21)
     q[2, 2] = g12
     c, s = np.cos(np.radians(deg)), np.sin(np.radians(deg))
     t = np.array([[c * c, s * s, 2 * c * s], [s * s, c * c, -2 * c * s], [-c * s, c * s, c * c - s * s]])
@@ -107,8 +107,7 @@ def run(tmp_path, surface, phys, ref, amount, stress_of_ply, shear=1e-3):
     tractions (element, point, section point, 3) and the records (point
     key, element, slot) after the fatigue step's last increment."""
     k = scaled(surface)
-    first = np.radians(35.0 if surface == "cylinder" else 20.0)
-    normal, principal_axes = surface_frame(k, first)
+    normal, principal_axes = surface_frame(k, np.radians(FIRST[surface]))
     xy, elements = mesh()
     coords = np.column_stack([xy, 0.5 * np.einsum("ni,ij,nj->n", xy, k, xy)])
     m = len(phys)
@@ -208,10 +207,11 @@ def test_curved_panel_gives_one_answer_at_any_reference(tmp_path, surface, stack
     phys = STACKS[stack]
     k = scaled(surface)
     w = 2.0
-    first = np.radians(35.0 if surface == "cylinder" else 20.0)
+    first = np.radians(FIRST[surface])
     u, v = np.array([np.cos(first), np.sin(first)]), np.array([-np.sin(first), np.cos(first)])
     strain = np.array([-(u @ k @ u) * w, -(v @ k @ v) * w, 0.0])   # along the principal directions
-    results = [run(tmp_path / f"ref{ref:g}", surface, phys, ref, w, membrane(phys, strain)) for ref in (0.0, 30.0, 45.0)]
+    results = [run(tmp_path / f"ref{ref:g}", surface, phys, ref, w, membrane(phys, strain))
+               for ref in (0.0, 30.0, 45.0)]
     tn0, tr0, rec0, _ = results[0]
     assert abs(tn0).max() > 0.1 and abs(tr0).max() > 0.1
     flags = rec0[:, :, 6:11]
@@ -223,7 +223,8 @@ def test_curved_panel_gives_one_answer_at_any_reference(tmp_path, surface, stack
         np.testing.assert_array_equal(rec[:, :, 6:12], rec0[:, :, 6:12], err_msg=f"flags at {ref}")
         for col in cols:
             np.testing.assert_allclose(rec[:, :, col], rec0[:, :, col], rtol=0,
-                                       atol=1e-9 * max(abs(rec0[:, :, col]).max(), 1), err_msg=f"slot {col + 1} at {ref}")
+                                       atol=1e-9 * max(abs(rec0[:, :, col]).max(), 1),
+                                       err_msg=f"slot {col + 1} at {ref}")
 
 
 def test_cylinder_normal_stress_is_the_thick_cylinder_one(tmp_path):
