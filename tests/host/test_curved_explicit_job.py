@@ -3,11 +3,11 @@ routine recovers and evaluates do not depend on the direction the section's
 plies are measured from.
 
 The host: job control codes 0 to 6 around an initialisation step and a
-fatigue step, the data listing of a 3 x 3 mesh of eight-node shells whose
-nodes lie on a quadric z = x.K.x / 2 (K the surface's curvature tensor), the
-displacement routine with the node coordinates and motions at every
-increment, the element frames built after the initialisation step, and the
-field routine on blocks of shell points (three direct stresses, one shear)
+fatigue step, the data listing of a 3 x 3 mesh of eight-node shells (or of
+six-node triangles, two to a cell) whose nodes lie on a quadric
+z = x.K.x / 2 (K the surface's curvature tensor), the displacement routine
+with the node coordinates and motions at every increment, the element
+frames built after the initialisation step, and the field routine on blocks of shell points (three direct stresses, one shear)
 whose material directions are the section's axes at the point: the normal of
 the surface there and the reference turned `ref` degrees from the first
 principal direction, the ply angles written from it, the stress handed in
@@ -24,7 +24,8 @@ import pytest
 import _taviro
 from host.drivers import vcode
 from host.harness import F, Job, Material, Section, call, step_card
-from test_shellrecovery import QUAD8_NAT, QUAD_POINTS, STACKS, SURFACES, T300, elastic_sigma_r, ply_tractions
+from test_shellrecovery import (QUAD8_NAT, QUAD_POINTS, STACKS, SURFACES, T300, TRIA_POINTS, elastic_sigma_r,
+                                ply_tractions)
 
 top = _taviro.toplevel
 I4 = np.int32
@@ -46,24 +47,29 @@ def scaled(surface):
     return k / (RADIUS * abs(np.linalg.eigvalsh(k)).max())
 
 
-def mesh():
-    """Node labels and coordinates (xy only) and the elements (label,
-    connectivity) of a 3 x 3 mesh of eight-node shells centred on the
-    origin, numbered anticlockwise seen from +z."""
-    step = HALF
-    labels, xy = {}, []
-    elements = []
+def mesh(typ):
+    """Node coordinates (xy only) and the elements (label, connectivity) of
+    a 3 x 3 mesh of square cells centred on the origin, each cell one
+    eight-node shell or two six-node triangles split along its diagonal,
+    numbered anticlockwise seen from +z."""
+    if typ == "S8R":
+        shapes = [QUAD8_NAT]
+    else:   # the triangles (-1, -1), (1, -1), (1, 1) and (-1, -1), (1, 1), (-1, 1) of the cell
+        shapes = [np.array([[-1, -1], [1, -1], [1, 1], [0, -1], [1, 0], [0, 0]], float),
+                  np.array([[-1, -1], [1, 1], [-1, 1], [0, 0], [0, 1], [-1, 0]], float)]
+    labels, xy, elements = {}, [], []
     for a in range(3):
         for b in range(3):
             centre = np.array([(2 * a - 2) * HALF, (2 * b - 2) * HALF])
-            conn = []
-            for nat in QUAD8_NAT:
-                key = tuple(np.round((centre + step * nat) / step).astype(int))
-                if key not in labels:
-                    labels[key] = len(labels) + 1
-                    xy.append(centre + step * nat)
-                conn.append(labels[key])
-            elements.append((len(elements) + 1, conn))
+            for nat in shapes:
+                conn = []
+                for p in centre + HALF * nat:
+                    key = tuple(np.round(p / HALF).astype(int))
+                    if key not in labels:
+                        labels[key] = len(labels) + 1
+                        xy.append(p)
+                    conn.append(labels[key])
+                elements.append((len(elements) + 1, conn))
     return np.array(xy), elements
 
 
@@ -97,8 +103,8 @@ def reduced_stiffness(p, deg):
     return np.linalg.inv(t) @ q @ r @ t @ np.linalg.inv(r)
 
 
-def run(tmp_path, surface, phys, ref, amount, stress_of_ply, shear=1e-3):
-    """One job: the panel on `surface` with the plies at `phys` degrees from
+def run(tmp_path, surface, phys, ref, amount, stress_of_ply, shear=1e-3, typ="S8R"):
+    """One job: the panel of `typ` elements on `surface` with the plies at `phys` degrees from
     the first principal direction, the section's reference at `ref` from it;
     in the fatigue step every node moves by amount n(x) + shear (d.x +
     (d.x)^2 / 100) e_z and every point carries stress_of_ply(i) (the
@@ -108,13 +114,13 @@ def run(tmp_path, surface, phys, ref, amount, stress_of_ply, shear=1e-3):
     key, element, slot) after the fatigue step's last increment."""
     k = scaled(surface)
     normal, principal_axes = surface_frame(k, np.radians(FIRST[surface]))
-    xy, elements = mesh()
+    xy, elements = mesh(typ)
     coords = np.column_stack([xy, 0.5 * np.einsum("ni,ij,nj->n", xy, k, xy)])
     m = len(phys)
     angles = [p - ref for p in phys]
     job = Job(tmp_path).write([0, 1], step=step_card(1), sections=[Section(1, [1] * m, angles, [0.25] * m, (1, 1))],
                               materials=[Material(1, list(T300), STRENGTH, initiation=CRITERIA)],
-                              listing=([(e, "S8R", conn) for e, conn in elements],
+                              listing=([(e, typ, conn) for e, conn in elements],
                                        {n + 1: tuple(c) for n, c in enumerate(coords)}))
     a = np.radians(ref)
 
@@ -125,10 +131,15 @@ def run(tmp_path, surface, phys, ref, amount, stress_of_ply, shear=1e-3):
 
     nb = len(elements)
     jelem = np.array([e for e, _ in elements], I4)
-    shape = [_taviro.elementhandling.quad8shapefunmatrix(*p)[:8, 0] for p in QUAD_POINTS]
-    at = {npt: np.array([shape[npt - 1] @ coords[np.array(conn) - 1] for _, conn in elements]) for npt in (1, 2, 3, 4)}
+    eh = _taviro.elementhandling
+    if typ == "S8R":
+        shape = [eh.quad8shapefunmatrix(*p)[:8, 0] for p in QUAD_POINTS]
+    else:
+        shape = [eh.tria6shapefunmatrix(*p)[:6, 0] for p in TRIA_POINTS]
+    points = range(1, len(shape) + 1)
+    at = {npt: np.array([shape[npt - 1] @ coords[np.array(conn) - 1] for _, conn in elements]) for npt in points}
     tdir = {npt: F(np.array([axes_at(x) for x in at[npt]])) for npt in at}
-    keys = [(npt, layer, kspt) for npt in (1, 2, 3, 4) for layer in range(1, m + 1) for kspt in range(1, NSP + 1)]
+    keys = [(npt, layer, kspt) for npt in points for layer in range(1, m + 1) for kspt in range(1, NSP + 1)]
     stress = {}
     for npt, layer, kspt in keys:
         rows = []
@@ -177,7 +188,7 @@ def run(tmp_path, surface, phys, ref, amount, stress_of_ply, shear=1e-3):
         total += kinc * DT
     vcode(6, 2, NINC, NINC * DT, total, DT)
     # The ply shears as tractions at every element, point and section point.
-    tractions = np.array([[ply_tractions(ts[:, :, g, e], angles, axes_at(at[g + 1][e]), NSP) for g in range(4)]
+    tractions = np.array([[ply_tractions(ts[:, :, g - 1, e], angles, axes_at(at[g][e]), NSP) for g in points]
                           for e in range(nb)])
     records = np.array([np.array(state[key]) for key in keys])
     run.zcoord = np.array(zcoord)
@@ -195,7 +206,8 @@ def membrane(stack, strain):
 
 @pytest.mark.parametrize("surface", ["cylinder", "doubly curved"])
 @pytest.mark.parametrize("stack", ["[0/90]s", "[45/-45/0/90]s"])
-def test_curved_panel_gives_one_answer_at_any_reference(tmp_path, surface, stack):
+@pytest.mark.parametrize("typ", ["S8R", "STRI65"])
+def test_curved_panel_gives_one_answer_at_any_reference(tmp_path, surface, stack, typ):
     """A panel of R = 100 mm (a cylinder, or doubly curved with k2 = 0.4 k1,
     the principal axes 35 or 20 degrees off global x) moved along its normal
     by 2 mm (the membrane strain -k w in the principal axes, the plies'
@@ -210,7 +222,7 @@ def test_curved_panel_gives_one_answer_at_any_reference(tmp_path, surface, stack
     first = np.radians(FIRST[surface])
     u, v = np.array([np.cos(first), np.sin(first)]), np.array([-np.sin(first), np.cos(first)])
     strain = np.array([-(u @ k @ u) * w, -(v @ k @ v) * w, 0.0])   # along the principal directions
-    results = [run(tmp_path / f"ref{ref:g}", surface, phys, ref, w, membrane(phys, strain))
+    results = [run(tmp_path / f"ref{ref:g}", surface, phys, ref, w, membrane(phys, strain), typ=typ)
                for ref in (0.0, 30.0, 45.0)]
     tn0, tr0, rec0, _ = results[0]
     assert abs(tn0).max() > 0.1 and abs(tr0).max() > 0.1
