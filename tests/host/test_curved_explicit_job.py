@@ -7,11 +7,11 @@ fatigue step, the data listing of a 3 x 3 mesh of eight-node shells (or of
 six-node triangles, two to a cell) whose nodes lie on a quadric
 z = x.K.x / 2 (K the surface's curvature tensor), the displacement routine
 with the node coordinates and motions at every increment, the element
-frames built after the initialisation step, and the field routine on blocks of shell points (three direct stresses, one shear)
-whose material directions are the section's axes at the point: the normal of
-the surface there and the reference turned `ref` degrees from the first
-principal direction, the ply angles written from it, the stress handed in
-those axes.
+frames built after the initialisation step, and the field routine on
+blocks of shell points (three direct stresses, one shear) whose material
+directions are the section's axes at the point: the normal of the surface
+there and the reference turned `ref` degrees from the first principal
+direction, the ply angles written from it, the stress handed in those axes.
 
 Oracles: one physical state described from three references gives one
 answer (normal stress, ply shears as vectors, every point's record); the
