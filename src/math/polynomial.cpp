@@ -246,7 +246,7 @@ bool near_pair(const Cubic& f, double m, double& lo, double& hi) {
     x = xn;
   }
   const double v = f.value(x), h = 3.0 * f.a * x + f.b;
-  if (!(h != 0.0) || v / h > 0.0) return false;
+  if (!(h != 0.0) || !(v / h <= 0.0)) return false;
   const double w = std::sqrt(-v / h);
   lo = f.polish(x - w);
   hi = f.polish(x + w);
