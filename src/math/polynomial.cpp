@@ -234,8 +234,10 @@ constexpr double kNearPair = 1e-5;
 // working precision and is stationary in xc, so the sign comes out right
 // where the pair's split is far above the rounding of xc; the roots of the
 // deflated quadratic, formed from the rounded root r, cannot tell a pair
-// this close from a complex one.  False where the pair is complex.
-bool near_pair(const Cubic& f, double m, double& lo, double& hi) {
+// this close from a complex one.  1 where the pair is real (lo, hi set), 0
+// where it is complex, -1 where the value or the curvature gives no verdict
+// (not a number, or no curvature).
+int near_pair(const Cubic& f, double m, double& lo, double& hi) {
   double x = m;
   for (int k = 0; k < 8; ++k) {
     const double d1 = (3.0 * f.a * x + 2.0 * f.b) * x + f.c;
@@ -246,12 +248,15 @@ bool near_pair(const Cubic& f, double m, double& lo, double& hi) {
     x = xn;
   }
   const double v = f.value(x), h = 3.0 * f.a * x + f.b;
-  if (!(h != 0.0) || !(v / h <= 0.0)) return false;
-  const double w = std::sqrt(-v / h);
+  if (!(h != 0.0)) return -1;
+  const double ratio = v / h;
+  if (std::isnan(ratio)) return -1;
+  if (ratio > 0.0) return 0;
+  const double w = std::sqrt(-ratio);
   lo = f.polish(x - w);
   hi = f.polish(x + w);
   if (hi < lo) std::swap(lo, hi);
-  return true;
+  return 1;
 }
 
 // True where x and y are closer together than kNearPair of their size.
@@ -284,7 +289,7 @@ void real_cubic_roots(double a, double b, double c, double d, double& x1, double
     // A complex pair whose imaginary part is within the rounding of its
     // real part may be a close real pair.
     double lo, hi;
-    if (-disc <= 4.0 * kNearPair * kNearPair * e * e && e != 0.0 && near_pair(f, -0.5 * e, lo, hi)) {
+    if (-disc <= 4.0 * kNearPair * kNearPair * e * e && e != 0.0 && near_pair(f, -0.5 * e, lo, hi) == 1) {
       double t1 = r, t2 = lo, t3 = hi;
       if (t2 < t1) std::swap(t1, t2);
       if (t3 < t2) std::swap(t2, t3);
@@ -311,15 +316,18 @@ void real_cubic_roots(double a, double b, double c, double d, double& x1, double
   if (low != high) {
     double lo, hi;
     const double other = low ? t3 : t1;
-    if (!near_pair(f, low ? 0.5 * t1 + 0.5 * t2 : 0.5 * t2 + 0.5 * t3, lo, hi)) {
+    const int verdict = near_pair(f, low ? 0.5 * t1 + 0.5 * t2 : 0.5 * t2 + 0.5 * t3, lo, hi);
+    if (verdict == 0) {
       x1 = x2 = x3 = other + 0.0;
       return;
     }
-    if (low) t1 = lo, t2 = hi;
-    else t2 = lo, t3 = hi;
-    if (t2 < t1) std::swap(t1, t2);
-    if (t3 < t2) std::swap(t2, t3);
-    if (t2 < t1) std::swap(t1, t2);
+    if (verdict == 1) {
+      if (low) t1 = lo, t2 = hi;
+      else t2 = lo, t3 = hi;
+      if (t2 < t1) std::swap(t1, t2);
+      if (t3 < t2) std::swap(t2, t3);
+      if (t2 < t1) std::swap(t1, t2);
+    }
   }
   x1 = t1 + 0.0;
   x2 = t2 + 0.0;
