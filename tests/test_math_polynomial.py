@@ -394,6 +394,37 @@ def test_solution3pe_random_cubics_with_clustered_roots():
         check_cubic(cubic_from_roots(rng.uniform(0.5, 2.0), pair + [third]))
 
 
+def test_solution3pe_random_cubics_with_nearly_double_roots():
+    # A real pair, or a complex pair, split by 1e-12 to 1e-6 of its size,
+    # far from or near the third root: the quadratic left after dividing out
+    # one rounded root cannot tell the two kinds apart, the cubic's value
+    # between the pair can.
+    rng = np.random.default_rng(984)
+    for _ in range(40):
+        x, far = spread_roots(rng, 2)
+        split = x * 10.0 ** rng.uniform(-12.0, -6.0)
+        pair = [x, x + split] if rng.uniform() < 0.5 else [complex(x, split), complex(x, -split)]
+        third = far if rng.uniform() < 0.7 else x * (1.0 + 10.0 ** rng.uniform(-0.5, 0.5))
+        check_cubic(cubic_from_roots(rng.uniform(0.5, 2.0), pair + [third]))
+
+
+@pytest.mark.parametrize("roots", [
+    (1.0, 1.0 + 1e-9, 1e7),
+    (-4e5, -4e5 * (1.0 + 3e-11), 2.5e-3),
+    (complex(-99057.467, 1e-3), complex(-99057.467, -1e-3), -46173.38),
+    (complex(3e-3, 2e-11), complex(3e-3, -2e-11), -3e-5),
+])
+def test_solution3pe_nearly_double_pairs(roots):
+    check_cubic(cubic_from_roots(1.0, roots))
+
+
+def test_solution3pe_pair_a_hundred_millionth_apart():
+    # (x - 1)(x - 1.00000001)(x - 2), before 2 three times.
+    got = tm.solution3pe(1.0, -4.00000001, 5.00000003, -2.00000002)
+    np.testing.assert_allclose(got, (1.0, 1.00000001, 2.0), rtol=1e-15)
+    check_cubic((1.0, -4.00000001, 5.00000003, -2.00000002))
+
+
 def test_solution3pe_shifted_and_scaled_roots():
     # Roots (shift + u) * scale, u in [-10, 10]: each root relative to its
     # size, for the roots moved far from 0 and scaled.

@@ -223,6 +223,47 @@ double dominant_root(double p, double q, double s) {
   return best;
 }
 
+// Two roots closer together than this fraction of their size are placed
+// from the cubic's critical point between them (near_pair).
+constexpr double kNearPair = 1e-5;
+
+// A pair of roots about the point m where they nearly meet.  f' = 0 at the
+// critical point xc near m, where f is about v + h (x - xc)^2 (v = f(xc),
+// h = f''(xc)/2): the pair is real where v and h differ in sign (or v is
+// 0), at xc -+ sqrt(-v/h), each polished.  v is summed as in twice the
+// working precision and is stationary in xc, so the sign comes out right
+// where the pair's split is far above the rounding of xc; the roots of the
+// deflated quadratic, formed from the rounded root r, cannot tell a pair
+// this close from a complex one.  1 where the pair is real (lo, hi set), 0
+// where it is complex, -1 where the value or the curvature gives no verdict
+// (not a number, or no curvature).
+int near_pair(const Cubic& f, double m, double& lo, double& hi) {
+  double x = m;
+  for (int k = 0; k < 8; ++k) {
+    const double d1 = (3.0 * f.a * x + 2.0 * f.b) * x + f.c;
+    const double d2 = 6.0 * f.a * x + 2.0 * f.b;
+    if (!(d2 != 0.0)) break;
+    const double xn = x - d1 / d2;
+    if (xn == x || !std::isfinite(xn)) break;
+    x = xn;
+  }
+  const double v = f.value(x), h = 3.0 * f.a * x + f.b;
+  if (!(h != 0.0)) return -1;
+  const double ratio = v / h;
+  if (std::isnan(ratio)) return -1;
+  if (ratio > 0.0) return 0;
+  const double w = std::sqrt(-ratio);
+  lo = f.polish(x - w);
+  hi = f.polish(x + w);
+  if (hi < lo) std::swap(lo, hi);
+  return 1;
+}
+
+// True where x and y are closer together than kNearPair of their size.
+bool close_pair(double x, double y) {
+  return std::fabs(x - y) <= kNearPair * std::max(std::fabs(x), std::fabs(y));
+}
+
 // The real roots of a x^3 + b x^2 + c x + d = 0: ascending when all three
 // are real, else three copies of the single real one.
 void real_cubic_roots(double a, double b, double c, double d, double& x1, double& x2, double& x3) {
@@ -245,6 +286,19 @@ void real_cubic_roots(double a, double b, double c, double d, double& x1, double
   // not in the discriminant of p and q).
   const double disc = e * e - 4.0 * g;
   if (!(disc >= 0.0)) {
+    // A complex pair whose imaginary part is within the rounding of its
+    // real part may be a close real pair.
+    double lo, hi;
+    if (-disc <= 4.0 * kNearPair * kNearPair * e * e && e != 0.0 && near_pair(f, -0.5 * e, lo, hi) == 1) {
+      double t1 = r, t2 = lo, t3 = hi;
+      if (t2 < t1) std::swap(t1, t2);
+      if (t3 < t2) std::swap(t2, t3);
+      if (t2 < t1) std::swap(t1, t2);
+      x1 = t1 + 0.0;
+      x2 = t2 + 0.0;
+      x3 = t3 + 0.0;
+      return;
+    }
     x1 = x2 = x3 = r + 0.0;  // + 0.0: a root 0 comes back as +0
     return;
   }
@@ -256,6 +310,25 @@ void real_cubic_roots(double a, double b, double c, double d, double& x1, double
   if (t2 < t1) std::swap(t1, t2);
   if (t3 < t2) std::swap(t2, t3);
   if (t2 < t1) std::swap(t1, t2);
+  // A close pair (not all three close) comes from its critical point: it
+  // may be complex, or its roots only near the double root's rounding.
+  const bool low = close_pair(t1, t2), high = close_pair(t2, t3);
+  if (low != high) {
+    double lo, hi;
+    const double other = low ? t3 : t1;
+    const int verdict = near_pair(f, low ? 0.5 * t1 + 0.5 * t2 : 0.5 * t2 + 0.5 * t3, lo, hi);
+    if (verdict == 0) {
+      x1 = x2 = x3 = other + 0.0;
+      return;
+    }
+    if (verdict == 1) {
+      if (low) t1 = lo, t2 = hi;
+      else t2 = lo, t3 = hi;
+      if (t2 < t1) std::swap(t1, t2);
+      if (t3 < t2) std::swap(t2, t3);
+      if (t2 < t1) std::swap(t1, t2);
+    }
+  }
   x1 = t1 + 0.0;
   x2 = t2 + 0.0;
   x3 = t3 + 0.0;

@@ -86,9 +86,10 @@ void SpecialCase(double p, double q, double& xx1, double& xx2, double& xx3);
 // three copies of the single real root when the other two are complex.  The
 // root of largest magnitude comes from Cardano's or the trigonometric form
 // without cancellation, the other two from the quadratic left after dividing
-// it out (whose discriminant decides whether they are real); each is
-// polished by Newton steps on the cubic itself, so every root is right to
-// its conditioning whatever the spread of the roots.  a = 0 is not handled
+// it out (whose discriminant decides whether they are real; for a pair
+// closer than 1e-5 of its size, the cubic's value at its critical point
+// between them); each is polished by Newton steps on the cubic itself, so
+// every root is right to its conditioning whatever the spread of the roots.  a = 0 is not handled
 // (division by zero).
 void Solution3PE(double a, double b, double c, double d, double& x1, double& x2, double& x3);
 
