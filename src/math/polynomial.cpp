@@ -264,6 +264,20 @@ bool close_pair(double x, double y) {
   return std::fabs(x - y) <= kNearPair * std::max(std::fabs(x), std::fabs(y));
 }
 
+// a <= b <= c by swaps.
+void sort3(double& a, double& b, double& c) {
+  if (b < a) std::swap(a, b);
+  if (c < b) std::swap(b, c);
+  if (b < a) std::swap(a, b);
+}
+
+// The roots out (+ 0.0: a root 0 comes back as +0).
+void store_roots(double t1, double t2, double t3, double& x1, double& x2, double& x3) {
+  x1 = t1 + 0.0;
+  x2 = t2 + 0.0;
+  x3 = t3 + 0.0;
+}
+
 // The real roots of a x^3 + b x^2 + c x + d = 0: ascending when all three
 // are real, else three copies of the single real one.
 void real_cubic_roots(double a, double b, double c, double d, double& x1, double& x2, double& x3) {
@@ -291,12 +305,8 @@ void real_cubic_roots(double a, double b, double c, double d, double& x1, double
     double lo, hi;
     if (-disc <= 4.0 * kNearPair * kNearPair * e * e && e != 0.0 && near_pair(f, -0.5 * e, lo, hi) == 1) {
       double t1 = r, t2 = lo, t3 = hi;
-      if (t2 < t1) std::swap(t1, t2);
-      if (t3 < t2) std::swap(t2, t3);
-      if (t2 < t1) std::swap(t1, t2);
-      x1 = t1 + 0.0;
-      x2 = t2 + 0.0;
-      x3 = t3 + 0.0;
+      sort3(t1, t2, t3);
+      store_roots(t1, t2, t3, x1, x2, x3);
       return;
     }
     x1 = x2 = x3 = r + 0.0;  // + 0.0: a root 0 comes back as +0
@@ -307,9 +317,7 @@ void real_cubic_roots(double a, double b, double c, double d, double& x1, double
   const double big = -0.5 * (e + std::copysign(std::sqrt(disc), e));
   const double small = big != 0.0 ? g / big : 0.0;
   double t1 = r, t2 = f.polish(big), t3 = f.polish(small);
-  if (t2 < t1) std::swap(t1, t2);
-  if (t3 < t2) std::swap(t2, t3);
-  if (t2 < t1) std::swap(t1, t2);
+  sort3(t1, t2, t3);
   // A close pair (not all three close) comes from its critical point: it
   // may be complex, or its roots only near the double root's rounding.
   const bool low = close_pair(t1, t2), high = close_pair(t2, t3);
@@ -324,14 +332,10 @@ void real_cubic_roots(double a, double b, double c, double d, double& x1, double
     if (verdict == 1) {
       if (low) t1 = lo, t2 = hi;
       else t2 = lo, t3 = hi;
-      if (t2 < t1) std::swap(t1, t2);
-      if (t3 < t2) std::swap(t2, t3);
-      if (t2 < t1) std::swap(t1, t2);
+      sort3(t1, t2, t3);
     }
   }
-  x1 = t1 + 0.0;
-  x2 = t2 + 0.0;
-  x3 = t3 + 0.0;
+  store_roots(t1, t2, t3, x1, x2, x3);
 }
 
 }  // namespace
