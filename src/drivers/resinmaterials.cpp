@@ -223,8 +223,7 @@ bool hail_point(double* stress, double* statev, double* ddsdde, double& spd, con
         spd3 = spd;
         hail_point(s3, sv3, t3, spd3, de3, 3, 6, props, true, nvalue, false);
       };
-      elementhandling::IteratePlaneStress(once, s3, t3, de3, "umat_hail", false);
-      if (!elementhandling::PlaneStressReached(s3, t3, de3)) {
+      if (!elementhandling::IteratePlaneStress(once, s3, t3, de3, "umat_hail", false)) {
         report(-1, "umat_hail: plane stress not reached, increment start kept, smaller step asked");
         return false;
       }

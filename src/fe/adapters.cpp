@@ -139,7 +139,11 @@ void GetElemOutputFrom3D(const double* stress3d, const double* tangent3d, double
   }
 }
 
-bool PlaneStressReached(const double* stress3d, const double* tangent3d, const double* dstran3d) {
+namespace {
+
+// Whether a trial meets the iteration's test: |s33| small against the
+// stresses and against the tangent times the strain increment.
+bool plane_stress_reached(const double* stress3d, const double* tangent3d, const double* dstran3d) {
   double smax = 0.0, cmax = 0.0, emax = 0.0;
   for (int i = 0; i < 6; ++i) {
     smax = std::max(smax, std::fabs(stress3d[i]));
@@ -149,16 +153,18 @@ bool PlaneStressReached(const double* stress3d, const double* tangent3d, const d
   return std::fabs(stress3d[2]) <= 1e-10 * std::max(smax, cmax * emax);
 }
 
-bool PlaneStressStep(const double* stress3d, const double* tangent3d, double* dstran3d, int k,
-                     std::string_view routine, bool note) {
-  if (PlaneStressReached(stress3d, tangent3d, dstran3d)) return true;
+}  // namespace
+
+int PlaneStressStep(const double* stress3d, const double* tangent3d, double* dstran3d, int k,
+                    std::string_view routine, bool note) {
+  if (plane_stress_reached(stress3d, tangent3d, dstran3d)) return kPlaneStressReached;
   const double s33 = stress3d[2], c33 = tangent3d[14];
   if (!std::isfinite(s33) || !(c33 > 0.0 && std::isfinite(c33)) || k >= kPlaneStressTrials) {
     if (note) report(-1, routine, ": plane stress not reached, last iterate kept");
-    return true;
+    return kPlaneStressGaveUp;
   }
   dstran3d[2] -= s33 / c33;
-  return false;
+  return kPlaneStressGoesOn;
 }
 
 void CondensePlaneStress(const double* stress3d, const double* tangent3d, double* stressps, double* tangentps) {

@@ -60,20 +60,21 @@ void GetElemOutputFrom3D(const double* stress3d, const double* tangent3d, double
 // the result.
 inline constexpr int kPlaneStressTrials = 25;
 
-// True when a trial meets the iteration's test above (|s33| small enough).
-bool PlaneStressReached(const double* stress3d, const double* tangent3d, const double* dstran3d);
+// After trial number `k`: kPlaneStressReached (|s33| small enough),
+// kPlaneStressGaveUp (-1 recorded where `note`), or kPlaneStressGoesOn with
+// dstran3d[2] moved by the Newton step.
+inline constexpr int kPlaneStressReached = 1, kPlaneStressGaveUp = -1, kPlaneStressGoesOn = 0;
+int PlaneStressStep(const double* stress3d, const double* tangent3d, double* dstran3d, int k,
+                    std::string_view routine, bool note = true);
 
-// After trial number `k`: true when the iteration ends (converged, or -1
-// recorded), else dstran3d[2] takes the Newton step.
-bool PlaneStressStep(const double* stress3d, const double* tangent3d, double* dstran3d, int k,
-                     std::string_view routine, bool note = true);
-
+// True when plane stress was reached, false when the iteration gave up.
 template <class Trial>
-void IteratePlaneStress(Trial&& trial, const double* stress3d, const double* tangent3d, double* dstran3d,
+bool IteratePlaneStress(Trial&& trial, const double* stress3d, const double* tangent3d, double* dstran3d,
                         std::string_view routine, bool note = true) {
   for (int k = 1;; ++k) {
     trial();
-    if (PlaneStressStep(stress3d, tangent3d, dstran3d, k, routine, note)) return;
+    const int state = PlaneStressStep(stress3d, tangent3d, dstran3d, k, routine, note);
+    if (state != kPlaneStressGoesOn) return state == kPlaneStressReached;
   }
 }
 

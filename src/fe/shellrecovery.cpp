@@ -154,8 +154,7 @@ void principal_curvatures(const double* kappa, double& c, double& s, double& k1,
   if (a <= -0.5 * kPi) a += kPi;
   c = std::cos(0.5 * a);
   s = std::sin(0.5 * a);
-  k1 = kxx * c * c + 2.0 * kxy * c * s + kyy * s * s;
-  k2 = kxx * s * s - 2.0 * kxy * c * s + kyy * c * c;
+  laminate::NormalCurvatures(kappa, c, s, k1, k2);
 }
 
 // The element's local nodal coordinates and motions turned about the

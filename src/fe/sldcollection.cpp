@@ -418,9 +418,7 @@ void dsload(double& alpha, double* t_user, int kstep, const double* coords, cons
     // A point within rounding of the patch border counts as inside, so that
     // a border through a row of points (a sensor on a point of a regular
     // mesh) holds them whatever the frame's rounding.
-    const double span = std::max({std::abs(coords[0]), std::abs(coords[1]), std::abs(coords[2]), std::abs(L[kLoadX]),
-                                  std::abs(L[kLoadY]), std::abs(L[kLoadZ])});
-    const double slack = 16.0 * DBL_EPSILON * span;
+    const double slack = offset_rounding(coords, L);
     const bool inside = flat || (std::abs(rc) <= ar + slack && std::abs(sc) <= as + slack);
     bool patch = inside;  // the pressure is the patch's
     double p = 0.0;

@@ -405,6 +405,15 @@ class MaterialCard {
     report_card_error(unit_, line, "Error: " + std::string(takes) + " values, not " + fortio::i0(count) + ".");
   }
 
+  // read_list for a keyword that takes at most `most` values (`takes` says
+  // so); a longer list is refused at the keyword line.
+  template <typename L>
+  bool read_at_most(L& list, std::int64_t room, std::size_t most, sv takes, int line) {
+    if (!read_list(list, room)) return false;
+    refuse_length(list.v.size() <= most, list.v.size(), takes, line);
+    return true;
+  }
+
   void read_keyword(const KeywordRule& r, const CardLine& cl) {
     const int line = cl.line;
     switch (r.target) {
@@ -426,26 +435,20 @@ class MaterialCard {
         }
         break;
       case Target::Strength:
-        if (read_list(strength_, rows(materialdata::psprops))) {
+        if (read_at_most(strength_, rows(materialdata::psprops), 10, "+Strength takes at most 10", line))
           nst_ = static_cast<int>(strength_.v.size());
-          refuse_length(strength_.v.size() <= 10, strength_.v.size(), "+Strength takes at most 10", line);
-        }
         break;
       case Target::Hygro:
-        if (read_list(hygro_, rows(materialdata::phprops)))
-          refuse_length(hygro_.v.size() <= 5, hygro_.v.size(), "+Hygrothermal takes at most 5", line);
+        read_at_most(hygro_, rows(materialdata::phprops), 5, "+Hygrothermal takes at most 5", line);
         break;
       case Target::Fracture:
-        if (read_list(fracture_, rows(materialdata::pfprops)))
-          refuse_length(fracture_.v.size() <= 5, fracture_.v.size(), "+Fracture takes at most 5", line);
+        read_at_most(fracture_, rows(materialdata::pfprops), 5, "+Fracture takes at most 5", line);
         break;
       case Target::FailInit:
-        if (read_list(init_, rows(materialdata::pfflags)))
-          refuse_length(init_.v.size() <= 5, init_.v.size(), "+Failure takes at most 5", line);
+        read_at_most(init_, rows(materialdata::pfflags), 5, "+Failure takes at most 5", line);
         break;
       case Target::FailEvo:
-        if (read_list(evo_, rows(materialdata::peflags)))
-          refuse_length(evo_.v.size() <= 5, evo_.v.size(), "+Failure, TYPE=EVOLUTION takes at most 5", line);
+        read_at_most(evo_, rows(materialdata::peflags), 5, "+Failure, TYPE=EVOLUTION takes at most 5", line);
         break;
       case Target::FailDeg:
         if (read_list(deg_))
@@ -453,8 +456,7 @@ class MaterialCard {
                         "+Failure, TYPE=DEGRADATION takes 6 or 12", line);
         break;
       case Target::FailProp:
-        if (read_list(prop_, rows(materialdata::pdprops)))
-          refuse_length(prop_.v.size() <= 5, prop_.v.size(), "+Failure, TYPE=PROPERTIES takes at most 5", line);
+        read_at_most(prop_, rows(materialdata::pdprops), 5, "+Failure, TYPE=PROPERTIES takes at most 5", line);
         break;
       case Target::Regularization: {
         List l;

@@ -162,6 +162,26 @@ void ply_integrand(const double* props, double angle_d, bool thermal, double* m)
   for (int i = 0; i < 3; ++i) m[i] = q[i] * as[0] + q[i + 3] * as[1] + q[i + 6] * as[2];
 }
 
+// The in-plane turn by phi (radians) about the normal, as (r11, r21, r12,
+// r22) of the rotation matrix.
+void in_plane_turn(double phi, double* r2) {
+  static constexpr double ez[3] = {0.0, 0.0, 1.0};
+  double r[9];
+  math::GetRotationMatrix(r, ez, phi);
+  r2[0] = r[0], r2[1] = r[1], r2[2] = r[3], r2[3] = r[4];
+}
+
+// A (yz, xz) shape known by its direct terms in axes turned by r2 (dy: yz
+// from the yz force, dx: xz from the xz force), turned back into the
+// section's axes: R2^T diag(dy, dx) R2.
+void turn_back_direct(const double* r2, double dy, double dx, double* f) {
+  const double r11 = r2[0], r21 = r2[1], r12 = r2[2], r22 = r2[3];
+  f[0] = r11 * dy * r11 + r21 * dx * r21;
+  f[1] = r12 * dy * r11 + r22 * dx * r21;
+  f[2] = r11 * dy * r12 + r21 * dx * r22;
+  f[3] = r12 * dy * r12 + r22 * dx * r22;
+}
+
 // ------------------------------------------------------------ shear shape
 
 // Everything the small f matrix of a stack needs, formed once: the off-axis
@@ -214,10 +234,7 @@ class ShearShape {
       lamina::GetNyeTransformationMatrix(phi, t, 3, 0, 1);
       transpose3(t, ax.tt);
       math::MatrixInverse(ax.tt, ax.tinvt, 3);
-      static constexpr double ez[3] = {0.0, 0.0, 1.0};
-      double r[9];
-      math::GetRotationMatrix(r, ez, phi);
-      ax.r2[0] = r[0], ax.r2[1] = r[1], ax.r2[2] = r[3], ax.r2[3] = r[4];
+      in_plane_turn(phi, ax.r2);
     }
   }
 
@@ -275,12 +292,7 @@ class ShearShape {
     double w[9], t[9];
     mul3(ax.tinvt, x, w);
     mul3(w, ax.tt, t);
-    const double dy = t[4], dx = t[0];
-    const double r11 = ax.r2[0], r21 = ax.r2[1], r12 = ax.r2[2], r22 = ax.r2[3];
-    f[0] = r11 * dy * r11 + r21 * dx * r21;
-    f[1] = r12 * dy * r11 + r22 * dx * r21;
-    f[2] = r11 * dy * r12 + r21 * dx * r22;
-    f[3] = r12 * dy * r12 + r22 * dx * r22;
+    turn_back_direct(ax.r2, t[4], t[0], f);
   }
 
   int n_;
@@ -931,16 +943,13 @@ void GetDecoupledSectionFGColumns(const int* sectionlist, const double* plyorien
     const double phi_d = angles[f];
     const double phi = phi_d * kDegToRad;
     const double c = std::cos(phi), s = std::sin(phi);
-    const double kxx = kappa[0], kyy = kappa[1], kxy = kappa[2];
-    const double ka = kxx * c * c + 2.0 * kxy * c * s + kyy * s * s;
-    const double kb = kxx * s * s - 2.0 * kxy * c * s + kyy * c * c;
+    double ka, kb;
+    NormalCurvatures(kappa, c, s, ka, kb);
     for (int i = 0; i < m; ++i) turned[i] = plyorientation[i] - phi_d;
     GetSectionFGColumns(sectionlist, turned, plythickness, plyzcoord, plyelastic, fgflag, ka, kb,
                         fgnormal ? fam[0] : nullptr, fgshear ? fam[1] : nullptr, m, unset, work, iwork);
-    static constexpr double ez[3] = {0.0, 0.0, 1.0};
-    double r[9];
-    math::GetRotationMatrix(r, ez, phi);
-    const double r11 = r[0], r21 = r[1], r12 = r[3], r22 = r[4];
+    double r2[4];
+    in_plane_turn(phi, r2);
     for (int form = 0; form < 2; ++form) {
       if (!out[form]) continue;
       const double* t = fam[form];
@@ -948,11 +957,9 @@ void GetDecoupledSectionFGColumns(const int* sectionlist, const double* plyorien
       // The direct columns (yz from the yz force, xz from the xz force),
       // turned back into the section's axes as the flat shape is.
       for (index_t p = 0; p < mrows; ++p) {
-        const double dy = t[p], dx = t[3 * mrows + p];
-        o[p] += r11 * dy * r11 + r21 * dx * r21;
-        o[rows + p] += r12 * dy * r11 + r22 * dx * r21;
-        o[2 * rows + p] += r11 * dy * r12 + r21 * dx * r22;
-        o[3 * rows + p] += r12 * dy * r12 + r22 * dx * r22;
+        double f[4];
+        turn_back_direct(r2, t[p], t[3 * mrows + p], f);
+        for (int c = 0; c < 4; ++c) o[c * rows + p] += f[c];
       }
     }
   }

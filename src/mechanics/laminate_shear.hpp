@@ -136,6 +136,14 @@ void GetSectionFGColumns(const int* sectionlist, const double* plyorientation, c
                          const double* plyzcoord, const double* plyelastic, int fgflag, double kx, double ky,
                          double* fgnormal, double* fgshear, int nplies, int unset, double* work, int* iwork);
 
+// The normal curvatures ka along and kb across the axis at (c, s) = (cos,
+// sin) of its angle from x, of the curvature tensor kappa = (kxx, kyy, kxy).
+inline void NormalCurvatures(const double* kappa, double c, double s, double& ka, double& kb) {
+  const double kxx = kappa[0], kyy = kappa[1], kxy = kappa[2];
+  ka = kxx * c * c + 2.0 * kxy * c * s + kyy * s * s;
+  kb = kxx * s * s - 2.0 * kxy * c * s + kyy * c * c;
+}
+
 // The curved tables as the recovery of curved shells uses them, built like
 // the flat shear shape: per tied decoupling family of the stack (ply angles
 // less the family's angle) with the surface's normal curvatures along the
