@@ -1026,6 +1026,23 @@ def test_vumat_lamina_refuses_layouts_other_than_nye(ndir, nshr):
     np.testing.assert_array_equal(de, np.full((2, n), 1e-3))
 
 
+USERMAT_PLIES = [(tl.usermat_fiber, "usermat_fiber"), (tl.usermat_lamina, "abq_umat_to_ansys_usermat"),
+                 (lambda *a: wr.abq_umat_to_ansys_usermat(umat_callee_of(tl.umat_lamina), *a),
+                  "abq_umat_to_ansys_usermat")]
+
+
+@pytest.mark.parametrize("routine,name", USERMAT_PLIES, ids=["usermat_fiber", "usermat_lamina", "adapter"])
+@pytest.mark.parametrize("ndirect,nshear", FOREIGN_LAYOUTS)
+def test_ansys_ply_entries_refuse_layouts_other_than_nye(routine, name, ndirect, nshear):
+    """The ANSYS entries name their layout by (ndirect, nshear) too: a
+    beam's (1, 2) of three components is not plane stress."""
+    n = ndirect + nshear
+    args, st = usermat_args(np.arange(1.0, n + 1.0), np.zeros(n), np.full(n, 1e-3), ndirect, nshear, PLY)
+    routine(*args)
+    assert_reported(eh, f"Unsupported number of stress components in {name}")
+    np.testing.assert_array_equal(st["stress"], np.arange(1.0, n + 1.0))
+
+
 def test_a_beam_strain_is_not_read_as_a_plane_stress_strain():
     """The beam layout (11, 12, 13) with a transversely isotropic ply: an
     axial strain would give sigma_11 = E1 eps_11 and no shear, a shear strain

@@ -19,8 +19,6 @@ namespace taviro::toplevel {
 
 namespace {
 
-bool supported(int ntens) { return ntens == 3 || ntens == 4 || ntens == 6; }
-
 // Stress into state variables 1..ndi and 4..3+nshr.
 void store_stress(const double* stress, double* statev, int ndi, int nshr) {
   for (int i = 0; i < ndi; ++i) statev[i] = stress[i];
@@ -217,7 +215,7 @@ void hypela_lamina(double* d, double* g, double* s, int& error_code, View<const 
   error_code = 0;
 }
 
-void usermat_fiber(int, int, int, int, int, int, int, int& keycut, int ndirect, int, int ncomp, int, int nprop, double,
+void usermat_fiber(int, int, int, int, int, int, int, int& keycut, int ndirect, int nshear, int ncomp, int, int nprop, double,
                    double, double, double, double* stress, double*, double* dsdepl, double& sedel, double& sedpl,
                    double& epseq, const double*, const double* dstrain, const double*, const double* prop,
                    const double*, double, const double*, const double*, double* tsstif, double& epszz, double, double,
@@ -229,7 +227,9 @@ void usermat_fiber(int, int, int, int, int, int, int, int& keycut, int ndirect, 
   epseq = 0.0;
   keycut = 0;
   epszz = 0.0;
-  if (!supported(ncomp)) {
+  // The layouts the reduced forms compute: (ndirect, nshear) (2, 1), (3, 1)
+  // or (3, 3); a beam's (1, 2) would be read as plane stress.
+  if (!lamina::IsNyeLayout(ndirect, nshear, ncomp)) {
     report(-2, "Unsupported number of stress components in usermat_fiber");
     return;
   }

@@ -10,6 +10,7 @@
 #include "core/errorhandling.hpp"
 #include "core/materialcall.hpp"
 #include "fe/adapters.hpp"
+#include "mechanics/lamina.hpp"
 #include "io/iohandling.hpp"
 #include "math/lapack.hpp"
 #include "mechanics/micromechanic.hpp"
@@ -201,7 +202,7 @@ void ansys_usermat_to_abq_umat(UsermatFn dfunc, double* stress, double* statev, 
 }
 
 void abq_umat_to_ansys_usermat(UmatFn dfunc, int, int elemid, int kdomintpt, int klayer, int ksectpt, int ldstep,
-                               int isubst, int& keycut, int ndirect, int, int ncomp, int nstatev, int nprop,
+                               int isubst, int& keycut, int ndirect, int nshear, int ncomp, int nstatev, int nprop,
                                double time, double dtime, double temp, double dtemp, double* stress, double* ustatev,
                                double* dsdepl, double& sedel, double& sedpl, double& epseq, const double* strain,
                                const double* dstrain, const double*, const double* prop, const double* coords,
@@ -211,7 +212,9 @@ void abq_umat_to_ansys_usermat(UmatFn dfunc, int, int elemid, int kdomintpt, int
   keycut = 0;
   sedpl = 0.0;
   epseq = 0.0;
-  if (!supported(ncomp)) {
+  // (ndirect, nshear) (2, 1), (3, 1) or (3, 3): a beam's (1, 2) would be
+  // read as plane stress.
+  if (!lamina::IsNyeLayout(ndirect, nshear, ncomp)) {
     report(-2, "Unsupported number of stress components in abq_umat_to_ansys_usermat");
     return;
   }
