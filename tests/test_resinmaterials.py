@@ -175,11 +175,19 @@ def test_plane_stress_cutoff_sets_the_direct_components_and_no_shear(dstran):
     assert sv[6] > 0.01 and mises([*s[:2], 0, s[2], 0, 0]) < SY + H * sv[6] - 10.0
 
 
-@pytest.mark.parametrize("enu,onepnu", [(0.49995, 1.4990000128746033), (0.50005, 1.4990000128746033),
+# The near-incompressible band, 0.4999 < nu < 0.5001 with its edges in
+# single precision: inside it the material is that of the lower edge; at or
+# above the upper edge, where no positive bulk modulus exists, the call is
+# refused.
+BAND = (0.4999000132083893, 0.5001000165939331)
+NU_EDGE, NU_TOP = BAND
+
+
+@pytest.mark.parametrize("enu,onepnu", [(0.49995, 1 + NU_EDGE), (0.50005, 1 + NU_EDGE), (0.5, 1 + NU_EDGE),
                                         (0.4998, 1.4998)])
-def test_near_incompressible_return_map_uses_the_single_precision_constants(enu, onepnu):
-    # Inside (0.4999, 0.5001) the trial stress and the return map both take
-    # 1 + nu = 1.499 (single precision); outside, nu itself.  Pure shear
+def test_near_incompressible_return_map_uses_the_constants_of_the_band_edge(enu, onepnu):
+    # Inside the band the trial stress and the return map both take
+    # 1 + nu at the band's lower edge; below it, nu itself.  Pure shear
     # with a flat table: the shear modulus g sets the trial Mises stress
     # sqrt(3) g 0.01 and the plastic shear sqrt(3) (trial - 100) / (3 g).
     props = [E, enu, 1.0, 100.0, 0.0, 100.0, 1.0]
@@ -207,8 +215,8 @@ def test_incompressible_limit_is_finite_and_meets_the_band(ntens, plastic):
     s, sv, c = run(0.5)[:3]
     assert np.all(np.isfinite(s)) and np.all(np.isfinite(c)) and np.all(np.isfinite(sv))
     assert (sv[2 * ntens] > 0) == plastic
-    # the whole band is the material of the substituted constants
-    for enu in (0.49991, 0.49995, 0.50005, 0.50009):
+    # the whole band is the material of its lower edge
+    for enu in (NU_EDGE, 0.49991, 0.49995, 0.50005, 0.50009, NU_TOP * (1 - 1e-12)):
         s_band, sv_band, c_band = run(enu)[:3]
         np.testing.assert_array_equal(s, s_band)
         np.testing.assert_array_equal(sv, sv_band)
@@ -222,16 +230,17 @@ def test_incompressible_limit_is_finite_and_meets_the_band(ntens, plastic):
                                atol=1e-3 * np.abs(s_off).max())
     np.testing.assert_allclose(c[3:, 3:], c_off[3:, 3:], rtol=1e-3, atol=1e-3 * E)
     if not plastic:
-        # the substituted constants: G = E / (2 x 1.499), 3 K = E / 0.002
-        eg, ebulk3 = E / (2 * 1.4990000128746033), E / 0.001999974250793457
+        # the isotropic stiffness of the edge's nu, from its shear and bulk
+        # moduli G = E / (2 (1 + nu)), 3 K = E / (1 - 2 nu)
+        eg, ebulk3 = E / (2 * (1 + NU_EDGE)), E / (1 - 2 * NU_EDGE)
         want = np.zeros((ntens, ntens))
         want[:3, :3] = (ebulk3 - 2 * eg) / 3
         want[np.arange(3), np.arange(3)] += 2 * eg
         want[np.arange(3, ntens), np.arange(3, ntens)] = eg
-        np.testing.assert_allclose(c, want, rtol=1e-14)
+        np.testing.assert_allclose(c, want, rtol=1e-12)
 
 
-@pytest.mark.parametrize("enu", [0.3, 0.4999, 0.49989, 0.50011])
+@pytest.mark.parametrize("enu", [0.3, 0.4999, 0.49989])
 @pytest.mark.parametrize("ntens", [6, 4])
 def test_elastic_stiffness_off_the_limit_is_that_of_nu(enu, ntens):
     dstran = np.array([1e-3, -2e-4, 3e-4, 5e-4, -1e-4, 2e-4])[:ntens]
@@ -243,15 +252,76 @@ def test_elastic_stiffness_off_the_limit_is_that_of_nu(enu, ntens):
 
 def test_plane_stress_at_the_limit_keeps_the_plane_stress_stiffness():
     """At nu = 1/2 the plane-stress stiffness is finite: the Hooke law of the
-    near-incompressible constants (nu 0.499), within 0.4 % of that of 1/2."""
+    band's lower edge (nu 0.4999), within 0.04 % of that of 1/2."""
     nu = 0.5
     dstran = np.array([1e-3, -2e-4, 5e-4])
     s, sv, c, *_ = hail(np.zeros(3), np.zeros(7), dstran, [E, nu], ndi=2)
-    q = plane_stress_hooke(*band_moduli())
+    q = plane_stress_hooke(E, NU_EDGE)
     np.testing.assert_allclose(c, q, rtol=1e-13)
     np.testing.assert_allclose(s, q @ dstran, rtol=1e-13)
     q_half = plane_stress_hooke(E, nu)
-    np.testing.assert_allclose(c, q_half, rtol=4e-3, atol=4e-3 * E)
+    np.testing.assert_allclose(c, q_half, rtol=4e-4, atol=4e-4 * E)
+
+
+# Elastic increments of each layout: a volumetric strain in three
+# dimensions, a uniaxial strain in plane strain and in plane stress; and a
+# yielding one (a shear with a volume change) of each.
+NU_INCREMENTS = [(3, 6, [1e-6, 1e-6, 1e-6, 0.0, 0.0, 0.0]), (3, 4, [1e-6, 0.0, 0.0, 0.0]),
+                 (2, 3, [1e-6, 0.0, 0.0]), (3, 6, [-1e-4, -1e-4, -1e-4, 0.01, 0.0, 0.0]),
+                 (3, 4, [-1e-4, 0.0, 0.0, 0.01]), (2, 3, [-1e-4, 0.0, 0.01])]
+
+
+def nu_response(enu, ndi, ntens, dstran):
+    props = [E, enu, 1.0, SY, 0.0, SY + H, 1.0] if abs(dstran[-1]) > 1e-3 else [E, enu]
+    s, sv, c, *_, pnewdt = hail(np.zeros(ntens), np.zeros(2 * ntens + 1), np.array(dstran), props, ndi=ndi)
+    assert int(_taviro.errorhandling.errstat) == 0 and pnewdt == 1.0
+    return s, c
+
+
+@pytest.mark.parametrize("ndi,ntens,dstran", NU_INCREMENTS)
+def test_response_is_continuous_in_nu_through_the_band_edge(ndi, ntens, dstran):
+    """Stress and tangent move by at most 1e-4 of their size when nu moves by
+    1e-10, on a grid from 0.4985 into the band, and when nu moves off the
+    band's lower edge by 1e-12 or 1e-9 of itself either way: the band is
+    the material of its edge, not one of a bulk modulus ten times lower."""
+    def change(nu_a, nu_b):
+        (sa, ca), (sb, cb) = nu_response(nu_a, ndi, ntens, dstran), nu_response(nu_b, ndi, ntens, dstran)
+        return max(np.abs(sa - sb).max() / np.abs(sa).max(), np.abs(ca - cb).max() / np.abs(ca).max())
+
+    grid = np.r_[np.linspace(0.4985, 0.50009, 23), NU_EDGE - 5e-11, NU_EDGE]
+    for nu in grid:
+        assert change(nu, nu + 1e-10) <= 1e-4, nu
+    for d in (1e-12, -1e-12, 1e-9, -1e-9):
+        assert change(NU_EDGE, NU_EDGE * (1 + d)) <= 1e-4, d
+    # the edge's answer is that of its own nu: 3 K = E / (1 - 2 nu)
+    if len(dstran) == 6 and dstran[3] == 0.0:
+        s, _ = nu_response(0.49995, ndi, ntens, dstran)
+        assert s[0] == pytest.approx(E / (1 - 2 * NU_EDGE) * 1e-6, rel=1e-9)
+
+
+@pytest.mark.parametrize("enu", [NU_TOP, NU_TOP * (1 + 1e-12), NU_TOP * (1 + 1e-9), 0.50011, 0.6, 1.0, np.inf])
+@pytest.mark.parametrize("ndi,ntens", [(3, 6), (3, 4), (2, 3)])
+def test_nu_at_or_above_the_band_top_is_refused(enu, ndi, ntens):
+    """No positive bulk modulus exists there: the call records -2 and returns
+    the stress and state it was given; 1e-12 and 1e-9 below the band's top
+    edge the point is the band's, that of its lower edge."""
+    stress, statev = F(np.arange(1.0, ntens + 1.0)), F(np.arange(2.0 * ntens + 1.0))
+    props = [E, enu, 1.0, SY, 0.0, SY + H, 1.0]
+    call(tl.umat_hail, stress, statev, np.full(ntens, 1e-3), props, ndi=ndi, overwrite_stress=1, overwrite_statev=1)
+    assert_reported(_taviro.errorhandling,
+                    "umat_hail: Poisson's ratio of 0.5001 or more has no positive bulk modulus")
+    np.testing.assert_array_equal(stress, np.arange(1.0, ntens + 1.0))
+    np.testing.assert_array_equal(statev, np.arange(2.0 * ntens + 1.0))
+    if enu == NU_TOP:
+        _taviro.errorhandling.rsxerr(True)
+        edge = hail(np.zeros(ntens), np.zeros(2 * ntens + 1), np.full(ntens, 1e-3), [E, NU_EDGE] + props[2:],
+                    ndi=ndi)
+        for d in (1e-12, 1e-9):
+            inside = hail(np.zeros(ntens), np.zeros(2 * ntens + 1), np.full(ntens, 1e-3),
+                          [E, NU_TOP * (1 - d)] + props[2:], ndi=ndi)
+            assert int(_taviro.errorhandling.errstat) == 0
+            for a, b in zip(edge[:3], inside[:3]):
+                np.testing.assert_array_equal(a, b)
 
 
 @pytest.mark.parametrize("nstatv,props", [(12, HAIL), (13, [E, NU, 1.0]), (13, [E, NU, 1.0, SY])])
@@ -728,17 +798,6 @@ def test_plane_stress_one_increment_against_many():
 # ---------------------------------------------------------------------------
 # J2 plasticity near incompressibility: random plastic paths.
 
-BAND = (0.4999000132083893, 0.5001000165939331)
-
-
-def band_moduli():
-    """Young's modulus and Poisson's ratio of the band's constants, shear
-    modulus E / (2 x 1.499) and bulk modulus E / (3 x 0.002) in single
-    precision: E and 0.499 up to rounding."""
-    g, k = E / (2 * 1.4990000128746033), E / (3 * 0.001999974250793457)
-    return 9 * k * g / (3 * k + g), (3 * k - 2 * g) / (2 * (3 * k + g))
-
-
 def plane_stress_hooke(e, nu):
     return e / (1 - nu ** 2) * np.array([[1, nu, 0], [nu, 1, 0], [0, 0, (1 - nu) / 2]])
 PATH_NUS = [0.3, 0.4999, 0.49989, 0.49991, 0.49995, 0.5, 0.50005, 0.50009]
@@ -750,9 +809,9 @@ def nye6(s, ndi):
 
 
 def bulk3(enu):
-    """Three times the bulk modulus of the elastic law: E / (1 - 2 nu), with
-    1 - 2 nu = 0.002 (single precision) inside the band."""
-    return E / (0.001999974250793457 if BAND[0] < enu < BAND[1] else 1.0 - 2.0 * enu)
+    """Three times the bulk modulus of the elastic law: E / (1 - 2 nu), nu
+    taken at most at the band's lower edge."""
+    return E / (1.0 - 2.0 * min(enu, NU_EDGE))
 
 
 @pytest.mark.parametrize("enu", PATH_NUS)
@@ -766,10 +825,10 @@ def test_random_plastic_paths_near_incompressibility(enu, ndi, ntens):
     the bulk modulus times the volume change; a plane-stress point is the
     three-dimensional return at the thickness strain that makes s33
     vanish (an increment whose plane-stress elastic trial stays inside is
-    the plane-stress Hooke law of nu, or of the band's constants)."""
+    the plane-stress Hooke law of nu, or of the band's lower edge)."""
     rng = np.random.default_rng(int(enu * 1e5) + 7 * ntens)
     nd = 3 if ndi == 3 else 2
-    q_nu = plane_stress_hooke(*(band_moduli() if BAND[0] < enu < BAND[1] else (E, enu)))
+    q_nu = plane_stress_hooke(E, min(enu, NU_EDGE))
     for _ in range(4):
         h = rng.uniform(0.0, 3000.0)
         props = [E, enu, 1.0, SY, 0.0, SY + h, 1.0]
@@ -803,12 +862,12 @@ def test_plane_stress_is_the_three_dimensional_point_at_zero_s33_elastic_or_yiel
     """Plane stress against the three-dimensional material of the same
     properties: an elastic increment from a random state and the increments
     either side of the onset of yield along a ray are the three-dimensional
-    point at the thickness strain that makes s33 vanish, with the band's
-    Hooke law inside the band and that of nu outside; the stress goes
+    point at the thickness strain that makes s33 vanish, with the Hooke law
+    of nu, or of the band's lower edge inside the band; the stress goes
     through the onset of yield without a jump."""
     rng = np.random.default_rng(int(enu * 1e5))
     props = [E, enu, 1.0, SY, 0.0, SY + H, 1.0]
-    q = plane_stress_hooke(*(band_moduli() if BAND[0] < enu < BAND[1] else (E, enu)))
+    q = plane_stress_hooke(E, min(enu, NU_EDGE))
     for _ in range(3):
         stress = rng.uniform(-0.2, 0.2, 3) * SY
         de = rng.normal(size=3) * 0.1 * SY / E
@@ -831,13 +890,13 @@ def test_plane_stress_is_the_three_dimensional_point_at_zero_s33_elastic_or_yiel
                                                                  props)[0], rtol=1e-8, atol=1e-8 * SY)
 
 
-@pytest.mark.parametrize("dstran", [[0.01, -0.005, 0.002], [0.003, 0.003, 0.0], [0.0, 0.0, 0.01]])
+@pytest.mark.parametrize("dstran", [[0.01, -0.005, 0.002], [0.01, 0.0, 0.0], [0.0, 0.0, 0.01]])
 def test_plane_stress_without_convergence_returns_the_increment_start(dstran):
-    """With nu above 1/2 outside the band the three-dimensional tangent has
-    no positive C33 and no thickness strain is found: the call notes it,
-    returns the stress, state and dissipation it was given, the plane-stress
-    elastic tangent, and asks for a smaller increment."""
-    props = [E, 0.6, 1.0, SY, 0.0, SY + H, 1.0]
+    """With nu below -1 (a negative shear modulus) the three-dimensional
+    tangent has no positive C33 and no thickness strain is found: the call
+    notes it, returns the stress, state and dissipation it was given, the
+    plane-stress elastic tangent, and asks for a smaller increment."""
+    props = [E, -1.5, 1.0, SY, 0.0, SY + H, 1.0]
     stress, statev = np.array([10.0, 20.0, 5.0]), np.arange(7) * 1e-4
     s, sv, c, sse, spd, scd, pnewdt = energies_call(tl.umat_hail, stress, statev, dstran, props, 1.0, 3.0, 2.0,
                                                     ndi=2)
@@ -846,5 +905,5 @@ def test_plane_stress_without_convergence_returns_the_increment_start(dstran):
     np.testing.assert_array_equal(s, stress)
     np.testing.assert_array_equal(sv, statev)
     assert (sse, spd, scd) == (1.0, 3.0, 2.0) and 0.0 < pnewdt < 1.0
-    q = E / (1 - 0.36) * np.array([[1, 0.6, 0], [0.6, 1, 0], [0, 0, 0.2]])
+    q = E / (1 - 2.25) * np.array([[1, -1.5, 0], [-1.5, 1, 0], [0, 0, 1.25]])
     np.testing.assert_allclose(c, q, rtol=1e-13)

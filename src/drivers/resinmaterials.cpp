@@ -26,6 +26,13 @@ void add_tangent_times(double* stress, const double* c, const double* dstran, in
   }
 }
 
+// The near-incompressible band of umat_hail, 0.4999 < nu < 0.5001 with its
+// edges in single precision: nu within it is computed at the lower edge, and
+// nu at or above the upper edge, which has no positive bulk modulus, is
+// refused.
+constexpr double kBandEdge = 0.4999000132083893;
+constexpr double kBandTop = 0.5001000165939331;
+
 // Sets the isotropic entries of an ntens x ntens stiffness (column-major)
 // with shear modulus g and three times the bulk modulus: lambda + 2 g on the
 // diagonal of the ndi x ndi direct block and lambda = (ebulk3 - 2 g) / 3 off
@@ -123,6 +130,10 @@ void umat_hail(double* stress, double* statev, double* ddsdde, double& /*sse*/, 
     report(-2, "umat_hail: Young's modulus and Poisson's ratio are needed");
     return;
   }
+  if (props[1] >= kBandTop) {
+    report(-2, "umat_hail: Poisson's ratio of 0.5001 or more has no positive bulk modulus");
+    return;
+  }
   const bool plastic = nprops >= 3 && props[2] > 0.0;
   const int nvalue = nprops >= 3 ? (nprops - 3) / 2 : 0;
   if (plastic && nvalue < 1) {
@@ -146,38 +157,19 @@ bool hail_point(double* stress, double* statev, double* ddsdde, double& spd, con
   constexpr int newton = 10;
   constexpr double toler = 1e-6;
 
-  // Elastic constants of the return map, with the single-precision values
-  // near the incompressible limit.
-  const double emod = props[0], enu = props[1];
-  const bool near_limit = enu > 0.4999000132083893 && enu < 0.5001000165939331;
-  double onemin2nu = 1.0 - 2.0 * enu, oneplusnu = 1.0 + enu;
-  if (near_limit) {
-    onemin2nu = 0.001999974250793457;
-    oneplusnu = 1.4990000128746033;
-  }
-  const double eg = emod / (2.0 * oneplusnu);
+  // Elastic constants: those of Young's modulus and Poisson's ratio, the
+  // ratio taken at most at the lower edge of the near-incompressible band
+  // (0.4999 in single precision), so that the whole band answers as that
+  // edge does, continuous in nu, with a finite bulk modulus.  The stiffness
+  // and the return map share the constants.
+  const double emod = props[0], enu = std::min(props[1], kBandEdge);
+  const double eg = emod / (2.0 * (1.0 + enu));
   const double eg3 = 3.0 * eg;
-  const double ebulk3 = emod / onemin2nu;
-
-  // Elastic stiffness: the Nye routine with nu itself, except near the
-  // limit.  There the substituted shear and bulk values above build it (the
-  // Nye stiffness is infinite at 0.5), so that trial and return share one
-  // set of constants and a plane-stress iteration, which steps with the
-  // return's tangent, converges.  In plane stress it is that stiffness with
-  // the 33 direction condensed out, so that an elastic increment is the
-  // three-dimensional point at s33 = 0 as a yielding one is.
-  if (ndi == 3 && near_limit) {
-    for (int i = 0; i < ntens * ntens; ++i) ddsdde[i] = 0.0;
-    set_isotropic_entries(ddsdde, ntens, ndi, eg, ebulk3);
-  } else if (near_limit) {
-    const double lam = (ebulk3 - 2.0 * eg) / 3.0, c33 = lam + 2.0 * eg;
-    for (int i = 0; i < 9; ++i) ddsdde[i] = 0.0;
-    ddsdde[0] = ddsdde[4] = 4.0 * eg * (lam + eg) / c33;
-    ddsdde[1] = ddsdde[3] = 2.0 * eg * lam / c33;
-    ddsdde[8] = eg;
-  } else {
+  const double ebulk3 = emod / (1.0 - 2.0 * enu);
+  {
+    const double elastic[2] = {emod, enu};
     double nyeprops[9];
-    lamina::GetNyeProperties(props, nyeprops, 2);
+    lamina::GetNyeProperties(elastic, nyeprops, 2);
     lamina::GetNyeStiffnessMatrix(nyeprops, ddsdde, ntens);
   }
 
