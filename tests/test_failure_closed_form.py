@@ -272,6 +272,23 @@ def test_bahei_matrix_modes():
     assert mc.mcrckbahei(s, xn, xs, failmode=0) == (pytest.approx(f, rel=1e-14), 0)
 
 
+@pytest.mark.parametrize("d", [0.0, 1e-12, -1e-12, 1e-9, -1e-9])
+def test_bahei_interphase_friction_never_makes_a_shear_effort(d):
+    """The interphase shear with friction, max(tau + mu min(s33, 0), 0) /
+    strength (Mohr-Coulomb): s33 = -100 alone gives 0, with a shear
+    of 100 d beside it too, and a shear just balancing the friction,
+    30 (1 + d), gives max(30 d, 0)/60 up to rounding."""
+    xn, xs, interphase = 60.0, 50.0, [60.0, 0.3]
+    assert mc.mcrckbahei([0.0, 0.0, -100.0, 0.0, 100.0 * d, 0.0], xn, xs, interphase=interphase) == \
+        (pytest.approx(0.0, abs=1e-9), -1)
+    for s13, s23 in [(30.0 * (1 + d), 0.0), (18.0 * (1 + d), 24.0 * (1 + d))]:
+        r, _ = mc.mcrckbahei([0.0, 0.0, -100.0, 0.0, s13, s23], xn, xs, interphase=interphase)
+        assert r == pytest.approx(max(30.0 * d, 0.0) / 60.0, abs=1e-13) and r >= 0.0
+    # less compression than the shear: the friction is taken off, as before
+    r, _ = mc.mcrckbahei([0.0, 0.0, -20.0, 0.0, 30.0 * (1 + d), 0.0], xn, xs, interphase=[25.0, 0.2])
+    assert r == pytest.approx((30.0 * (1 + d) - 0.2 * 20.0) / 25.0, rel=1e-14)
+
+
 # ------------------------------------------------------- delamination
 
 def test_delamination_cases():

@@ -280,7 +280,8 @@ def bahei_modes(s, xl, xt, sl, st_, mu):
     p = np.linalg.eigvalsh(np.array([[s22, s23], [s23, s33]]))
     mean = 0.5 * (s22 + s33)
     radius = 0.5 * (p[1] - p[0])
-    return [0.0, abs((tl + mu * min(sn, 0)) / sl), abs((radius + mu * min(mean, 0)) / st_), max(p[1], 0) / xt]
+    # Friction takes mu times the compression off each shear, down to 0.
+    return [0.0, max(tl + mu * min(sn, 0), 0) / sl, max(radius + mu * min(mean, 0), 0) / st_, max(p[1], 0) / xt]
 
 
 @pytest.mark.parametrize("s", [
@@ -289,6 +290,9 @@ def bahei_modes(s, xl, xt, sl, st_, mu):
     (-500.0, -80.0, -30.0, 0.0, 0.0, 40.0),
     (0.0, 60.0, 10.0, 0.0, 0.0, 0.0),
     (-100.0, -40.0, -40.0, 30.0, -70.0, 10.0),
+    (0.0, -100.0, -100.0, 0.0, 0.0, 0.0),
+    (500.0, -300.0, -250.0, 40.0, 20.0, 5.0),
+    (-200.0, -150.0, -30.0, 0.0, 0.0, 10.0),
 ])
 def test_bahei_is_the_largest_mode(s):
     args = (1500.0, 40.0, 70.0, 60.0, 0.3)
@@ -296,6 +300,38 @@ def test_bahei_is_the_largest_mode(s):
     rfb, mode = fb.fbbahei(s, *args)
     assert rfb == pytest.approx(max(modes), rel=1e-13)
     assert mode == (1 + int(np.argmax(modes)) if max(modes) >= 1.0 else -1)
+
+
+BAHEI_SHEAR = (1500.0, 40.0, 20.0, 80.0, 0.3)
+
+
+@pytest.mark.parametrize("d", [0.0, 1e-12, -1e-12, 1e-9, -1e-9])
+def test_bahei_friction_never_makes_a_shear_effort(d):
+    """Compression on a shear plane takes mu |sigma| off its shear, down to
+    0, and adds nothing: (500, -100, s12) has the effort of mode 3 alone,
+    (50 - 0.3 x 50)/80, at s12 = 0 and beside it, and mode 2 sets in only
+    once s12 passes 0.3 x 100 (it moves by d there, not by a step)."""
+    rfb, mode = fb.fbbahei([500.0, -100.0, 100.0 * d], *BAHEI_SHEAR)
+    assert rfb == pytest.approx((50.0 - 15.0) / 80.0, rel=1e-6) and mode == -1
+    # pure transverse compression: no shear effort, no tension, 0
+    assert fb.fbbahei([0.0, -100.0, -100.0, d, 0.0, 0.0], *BAHEI_SHEAR) == (pytest.approx(0.0, abs=1e-9), -1)
+    # where the shear just balances the friction of s22 = s33 = -100,
+    # 30 (1 + d): mode 2 is max(30 d, 0)/20 up to rounding, the only mode
+    rfb, _ = fb.fbbahei([0.0, -100.0, -100.0, 30.0 * (1 + d), 0.0, 0.0], *BAHEI_SHEAR)
+    want = max(30.0 * d, 0.0) / 20.0
+    assert rfb == pytest.approx(want, abs=1e-13) and rfb >= 0.0
+
+
+@settings(max_examples=60, deadline=None)
+@given(st.tuples(*[st.floats(-300.0, 300.0)] * 6), st.floats(0.0, 400.0), st.floats(0.0, 1.0))
+def test_bahei_compression_never_raises_an_effort(s, extra, mu):
+    """Lowering s22 and s33 alike lowers the normal stress of every shear
+    plane and the largest transverse stress and leaves the shears as they
+    are: no mode may rise, so neither may the effort."""
+    args = (1e9, 40.0, 20.0, 80.0, mu)
+    s2 = (s[0], s[1] - extra, s[2] - extra, s[3], s[4], s[5])
+    # (rounding of stresses up to 700 against strengths of 20 and more: 1e-13)
+    assert fb.fbbahei(s2, *args)[0] <= fb.fbbahei(s, *args)[0] * (1 + 1e-12) + 1e-13
 
 
 def test_bahei_short_vectors_and_failmode():

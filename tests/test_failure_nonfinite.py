@@ -158,9 +158,11 @@ UNREAD = {
     ("mcrcklarc04 golden", 0): {0: ("+", 0.0)},
     # (VDI 2014 reads s11: an infinite fibre exposure makes the weakened
     # effort that exposure, infinite, as any finite s11 far above Xt11.)
-    # Bahei-El-Din matrix with an interphase: s11, s22, s12 not read.
-    ("mcrckbahei interphase", 0): {0: ("+-", 0.0), 1: ("+-", 0.0), 3: ("+-", 0.0)},
-    ("mcrckbahei interphase", 1): {0: ("+-", 0.0), 1: ("+-", 0.0), 3: ("+-", 0.0)},
+    # Bahei-El-Din matrix with an interphase: s11, s22, s12 not read; an
+    # infinite compression s33 leaves no interphase effort, as -1e300 does
+    # (the friction takes the shear off down to 0).
+    ("mcrckbahei interphase", 0): {0: ("+-", 0.0), 1: ("+-", 0.0), 2: ("-", -1e300), 3: ("+-", 0.0)},
+    ("mcrckbahei interphase", 1): {0: ("+-", 0.0), 1: ("+-", 0.0), 2: ("-", -1e300), 3: ("+-", 0.0)},
     # Lee: the signed normal ratio -inf loses against the shear term.
     ("dellee", 0): {0: ("-", -1e300)},
     ("dellee", 1): {0: ("-", -1e300)},

@@ -190,11 +190,11 @@ double FBBahei(const double* stressvector, double xlnorm, double xtnorm, double 
     const double tau_l = std::sqrt(tl2);
     // No longitudinal shear: its plane carries no defined normal stress; 0.
     const double sn = tl2 > 0.0 ? (s12 * s12 * s22 + s13 * s13 * s33 + 2.0 * s12 * s13 * s23) / tl2 : 0.0;
-    e[1] = std::abs((tau_l + mu * std::min(sn, 0.0)) / xlshear);
+    e[1] = std::abs(failure::shear_beyond_friction(tau_l, mu, sn) / xlshear);
     const double p = 0.5 * (s22 + s33);
     const double rad = 0.5 * std::sqrt(4.0 * s23 * s23 + sq(s22 - s33));
     const double smax = p + std::sqrt(0.25 * sq(s22 - s33) + s23 * s23);
-    e[2] = std::abs((std::abs(rad) + mu * std::min(p, 0.0)) / xtshear);
+    e[2] = std::abs(failure::shear_beyond_friction(std::abs(rad), mu, p) / xtshear);
     e[3] = std::max(smax, 0.0) / xtnorm;
   }
   return failure::largest_mode(e, 4, failmode, failure::all_finite_in(s, 6));

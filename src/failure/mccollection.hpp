@@ -32,6 +32,8 @@
 // Every criterion is heap-free: the search state lives on the stack.
 #pragma once
 
+#include <algorithm>
+
 namespace taviro::mccollection {
 
 // Puck's action-plane criterion.  gp = (p_tl+, p_tl-, p_tt+, p_tt-), default
@@ -149,6 +151,14 @@ bool nye_stress(const double* v, int n, double* s, const char* refusal);
 // stress that is not finite (`finite` false) a mode effort that is not a
 // number makes the effort not a number (failmode then untouched).
 double largest_mode(const double* e, int n, int* failmode, bool finite);
+
+// The shear a plane carries beyond its friction in the Bahei-El-Din modes,
+// max(tau + mu min(sigma, 0), 0): compression on the plane (sigma < 0) takes
+// the friction mu |sigma| off the shear tau, down to 0, and never adds an
+// effort of its own; tension leaves tau as it is.
+inline double shear_beyond_friction(double tau, double mu, double sigma) {
+  return std::max(tau + mu * std::min(sigma, 0.0), 0.0);
+}
 
 // LaRC quantities from the fracture angle of pure transverse compression
 // (degrees; nullptr: the stored values for 53 degrees).

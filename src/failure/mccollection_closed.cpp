@@ -188,7 +188,7 @@ double MCrckBahei(const double* stressvector, double xnorm, double xshear, int n
     e[0] = (s11 * s11 + s22 * s22 + s33 * s33 - s11 * s22 - s22 * s33 - s11 * s33) / (xnorm * xnorm) +
            3.0 * (s12 * s12 + s13 * s13 + s23 * s23) / (xshear * xshear);
   } else {
-    e[1] = std::abs(std::sqrt(s13 * s13 + s23 * s23) + interphase[1] * std::min(s33, 0.0)) / interphase[0];
+    e[1] = failure::shear_beyond_friction(std::sqrt(s13 * s13 + s23 * s23), interphase[1], s33) / interphase[0];
     e[2] = std::max(s33, 0.0) / xnorm;
   }
   return failure::largest_mode(e, 3, failmode, failure::all_finite_in(s, 6));
