@@ -339,11 +339,10 @@ def test_update_skips_sets_that_do_not_cover_the_ply(state):
 
 def targets(x, y):
     """The half-axes a failed point (x, y) asks for: sqrt(2)(1 + 1e-12) times
-    its coordinates, a target below 1e-12 times the other taking the other's
-    value (a point on an axis asks for a circle)."""
+    its coordinates, each at least half the other (a point on or near an
+    axis asks for an ellipse of aspect 2)."""
     tx, ty = REACH * abs(x), REACH * abs(y)
-    tx = ty if tx < 1e-12 * ty else tx
-    return np.array([tx, tx if ty < 1e-12 * tx else ty])
+    return np.array([max(tx, 0.5 * ty), max(ty, 0.5 * tx)])
 
 
 def grown(ab, x, y):
@@ -390,16 +389,19 @@ def test_updates_grow_until_every_failed_point_is_found(angle, steps):
 
 
 @pytest.mark.parametrize("points, want", [
+    ([(3.0, -4.0)], (3.0, 4.0)),
     ([(3.0, 2.0), (3.5, 0.3)], (3.5, 2.0)),
-    ([(3.0, 0.0), (0.0, 5.0)], (5.0, 5.0)),
-    ([(10.0, 5.0), (10.0, 0.0)], (10.0, 10.0)),
-    ([(10.0, 0.5), (12.0, 0.0), (-1.0, 0.2)], (12.0, 12.0)),
+    ([(5.0, 0.0)], (5.0, 2.5)),
+    ([(3.0, 0.0), (0.0, 5.0)], (3.0, 5.0)),
+    ([(10.0, 5.0), (10.0, 0.0)], (10.0, 5.0)),
+    ([(10.0, 0.5), (12.0, 0.0), (-1.0, 0.2)], (12.0, 6.0)),
     ([(-4.0, 1.0), (1.0, -4.0), (2.0, 2.0)], (4.0, 4.0)),
 ])
 def test_the_outline_of_a_set_of_points_is_the_same_in_every_order(state, points, want):
     # One ply at 0 degrees, the event at the origin: the outline is sqrt(2)
-    # (1 + 1e-12) times the largest coordinate on each axis, a point on an
-    # axis asking for a circle of its own reach, whichever point comes first.
+    # (1 + 1e-12) times the largest coordinate on each axis or half the
+    # largest on the other, whichever is larger (a point on an axis asks for
+    # an ellipse of aspect 2), whichever point comes first.
     for perm in itertools.permutations(points):
         section([0.0, 90.0])
         for x, y in perm:
@@ -478,21 +480,23 @@ def test_an_event_away_from_the_origin_grows_about_its_own_origin(state):
     np.testing.assert_allclose(dd.matrixdds[:2, 0, 0], REACH * np.array([3.0, 4.0]), rtol=1e-15)
     assert found([53.0, -4.0, 0.0])[2] == 1.0
     assert found([0.0, 0.0, 0.0])[2] == 0.0 and found([-1.0, 0.0, 0.0])[2] == 0.0
-    # A point on an axis: the other half-axis takes its value (a circle).
+    # A point on an axis: the other half-axis takes half its value.
     dm.updatedds([1, 0, 0, 0, 0], [55.0, 0.0, 0.0], np.zeros(3), EYE, 1, 1, 1)
-    np.testing.assert_allclose(dd.generaldds[:2, 0, 0], [REACH * 5.0, REACH * 5.0], rtol=1e-15)
+    np.testing.assert_allclose(dd.generaldds[:2, 0, 0], [REACH * 5.0, REACH * 2.5], rtol=1e-15)
     assert found([55.0, 0.0, 0.0])[0] == 1.0
+    assert found([50.0, 3.5, 0.0])[0] == 1.0 and found([50.0, 3.6, 0.0])[0] == 0.0
     # An ellipse that already holds the point stays as it is.
     before = dd.matrixdds[:2, 0, 0].copy()
     dm.updatedds([0, 0, 1, 0, 0], [51.0, 1.0, 0.0], np.zeros(3), EYE, 1, 1, 1)
     np.testing.assert_array_equal(dd.matrixdds[:2, 0, 0], before)
 
 
-@pytest.mark.parametrize("ply,want", [(0.0, (2.0, 5.0)), (90.0, (5.0, 2.0)), (-90.0, (5.0, 2.0))])
+@pytest.mark.parametrize("ply,want", [(0.0, (2.5, 5.0)), (90.0, (5.0, 2.5)), (-90.0, (5.0, 2.5))])
 def test_an_event_without_a_plane_grows_from_refcoords(state, ply, want):
     # A dmgplane column without a complete origin: the growth measures from
     # refcoords along the ply axes, the fibre direction first, turned no
-    # further (the lookup skips such an event).  Offset (2, -5).
+    # further (the lookup skips such an event).  Offset (2, -5): the short
+    # half-axis takes half the long one's.
     section([ply, 90.0])
     dd.dmgplane[0, 0] = -BIG
     dm.updatedds([0, 0, 1, 0, 0], [3.0, -4.0, 0.0], [1.0, 1.0, 0.0], EYE, 1, 1, 1)
@@ -501,21 +505,58 @@ def test_an_event_without_a_plane_grows_from_refcoords(state, ply, want):
 
 @pytest.mark.parametrize("event_angle", [0.0, 90.0, 180.0, -90.0, 30.0])
 @pytest.mark.parametrize("offset", [(0.0, 5.0), (5.0, 0.0)])
-def test_a_point_on_a_turned_axis_grows_a_circle(state, event_angle, offset):
-    # Turned by the event angle the point lies on an axis or, at 30 degrees,
-    # off both: the rounding left on the other axis (5 cos 90 degrees) counts
-    # as 0, so a point on an axis grows a circle whatever the angle.
+def test_a_point_on_a_turned_axis_grows_an_ellipse_of_aspect_two(state, event_angle, offset):
+    # Turned by the event angle the point lies on an axis (with rounding,
+    # 5 cos 90 degrees, on the other) or, at 30 degrees, off both: its
+    # half-axes are sqrt(2) (1 + 1e-12) times its coordinates, each at least
+    # half the other.  On an axis the ellipse reaches half as far across it:
+    # the point half its distance away across the axis is inside, three
+    # quarters of it outside.
     section([0.0, 90.0])
     event(1, angle=event_angle)
     point = [offset[0], offset[1], 0.0]
     dm.updatedds([1, 0, 0, 0, 0], point, np.zeros(3), EYE, 1, 1, 1)
     a, b = dd.generaldds[:2, 0, 0]
-    if event_angle == 30.0:
-        x, y = plane_xy(point, np.zeros(3), EYE, 30.0)
-        np.testing.assert_allclose([a, b], REACH * np.abs([x, y]), rtol=1e-14)
-    else:
-        np.testing.assert_allclose([a, b], [REACH * 5.0] * 2, rtol=1e-14)
-        assert found([1.0, 4.0, 0.0])[0] == 1.0 and found([4.0, -1.0, 0.0])[0] == 1.0
+    x, y = plane_xy(point, np.zeros(3), EYE, event_angle)
+    tx, ty = REACH * np.abs([x, y])
+    np.testing.assert_allclose([a, b], [max(tx, ty / 2), max(ty, tx / 2)], rtol=1e-14)
+    assert found(point)[0] == 1.0
+    if event_angle != 30.0:
+        assert sorted([a, b]) == pytest.approx([REACH * 2.5, REACH * 5.0], rel=1e-14)
+        across = np.array([-offset[1], offset[0], 0.0])
+        assert found(0.5 * across)[0] == 1.0 and found(0.75 * across)[0] == 0.0
+
+
+@pytest.mark.parametrize("event_angle", [0.0, 30.0])
+@pytest.mark.parametrize("before,point", [([], (5.0, 0.0)), ([(10.0, 5.0)], (10.0, 0.0)), ([], (0.0, -4.0)),
+                                          ([(2.0, 1.0)], (-6.0, 0.0))])
+def test_the_outline_is_continuous_as_a_failed_point_leaves_an_axis(state, event_angle, before, point):
+    """A failed point on an axis of the event's frame and the same point moved
+    1e-11 or 1e-9 off it (or 1e-12 and 1e-9 of its distance) grow the
+    same outline to 1e-6: no needle beside the axis and no circle on it.
+    (5, 0) alone gives (7.071, 3.536), which holds (0, 3); (10, 5) then
+    (10, 0) gives (14.142, 7.071)."""
+    n = EYE[:, 2]
+    along = rot(n, event_angle) @ EYE[:, 0]
+    across = np.cross(n, along)
+    scale = np.hypot(*point)
+    results = []
+    for d in (0.0, 1e-11, -1e-11, 1e-9, -1e-9, 1e-12 * scale, -1e-12 * scale):
+        with fresh_state():
+            section([0.0, 90.0])
+            event(1, angle=event_angle)
+            on = (point[0], d) if point[1] == 0.0 else (d, point[1])
+            for x, y in before + [on]:
+                dm.updatedds([0, 0, 1, 0, 0], x * along + y * across, np.zeros(3), EYE, 1, 1, 1)
+            results.append(dd.matrixdds[:2, 0, 0].copy())
+            if not before and point == (5.0, 0.0):
+                assert found(3.0 * across)[2] == 1.0
+    for r in results[1:]:
+        np.testing.assert_allclose(r, results[0], rtol=1e-6)
+    if point == (5.0, 0.0) and not before:
+        np.testing.assert_allclose(results[0], [5.0 * np.sqrt(2.0), 2.5 * np.sqrt(2.0)], rtol=1e-11)
+    if before == [(10.0, 5.0)]:
+        np.testing.assert_allclose(results[0], [10.0 * np.sqrt(2.0), 5.0 * np.sqrt(2.0)], rtol=1e-11)
 
 
 @pytest.mark.parametrize("refcos", [np.eye(3), rot([0.3, -0.5, 1.0], 50.0), rot([1.0, 0.2, 0.1], 80.0)])
@@ -524,8 +565,8 @@ def test_the_ellipse_lies_at_the_event_angle_from_each_ply_fibre(state, refcos, 
     """A matrix ellipse (10, 1) in every ply of a [0/45/90/-30] section: its
     long axis lies at the event angle from the ply's fibre direction (the
     first reference axis turned about the normal by the ply angle), on a
-    tilted reference plane too; a failed point on that axis grows a circle
-    of its own reach."""
+    tilted reference plane too; a failed point on that axis grows the
+    ellipse to its own reach along it and half that across."""
     angles = [0.0, 45.0, 90.0, -30.0]
     section(angles)
     dd.delamdds = None
@@ -543,9 +584,10 @@ def test_the_ellipse_lies_at_the_event_angle_from_each_ply_fibre(state, refcos, 
         for d in outside:
             assert found(origin + d, ilay=k, refcos=refcos)[2] == 0.0, (ply, d)
         # A failed point 12 along the long axis lies on that axis: it asks
-        # for a circle of its own reach, which the growth takes.
+        # for its own reach along it and half that across, which the growth
+        # takes.
         dm.updatedds([0, 0, 1, 0, 0], origin + 12.0 * along, np.zeros(3), F(refcos), k, 1, 1)
-        np.testing.assert_allclose(dd.matrixdds[:2, k - 1, 0], [REACH * 12.0, REACH * 12.0], rtol=1e-12)
+        np.testing.assert_allclose(dd.matrixdds[:2, k - 1, 0], [REACH * 12.0, REACH * 6.0], rtol=1e-12)
 
 
 # ------------------------------------------------------------------ lookup

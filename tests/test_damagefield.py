@@ -375,7 +375,8 @@ def test_damage_sets_grow_in_the_ply_frame_of_the_section_axes(beta):
     at 30 degrees: the damage set grows in the ply's frame, the section's
     axes turned by 30 degrees; the same ply described at 0 degrees in axes
     turned by beta + 30 grows the same set, and the initialisation step
-    finds the point inside it."""
+    finds the point inside it (each half-axis sqrt(2) (1 + 1e-12) times the
+    point's coordinate, or half the other where larger)."""
     grown = []
     for angle, turn in ((30.0, beta), (0.0, beta + 30.0)):
         setup(kinds=(4, 1, 4, 0), angles=(angle, 0.0, 0.0))
@@ -388,7 +389,8 @@ def test_damage_sets_grow_in_the_ply_frame_of_the_section_axes(beta):
         grown.append(np.array(dd.matrixdds[:2, 0, 0]))
         p = math.radians(beta + 30.0)
         local = [math.cos(p) * xyz[0] + math.sin(p) * xyz[1], -math.sin(p) * xyz[0] + math.cos(p) * xyz[1]]
-        np.testing.assert_allclose(grown[-1], np.sqrt(2.0) * (1 + 1e-12) * np.abs(local), rtol=1e-12)
+        tx, ty = np.sqrt(2.0) * (1 + 1e-12) * np.abs(local)
+        np.testing.assert_allclose(grown[-1], [max(tx, 0.5 * ty), max(ty, 0.5 * tx)], rtol=1e-12)
         _, s = top.gen_damage(np.zeros(7), record(), axes, EYE, CELENT, TIME, 0.1, NAME, 1, 1, 1, 1, 4, 1,
                               0.99 * xyz)
         assert slot(s, 9) == 1.0

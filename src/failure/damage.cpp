@@ -221,25 +221,22 @@ namespace {
 // the point's own targets are sqrt(2) (1 + 1e-12) times its coordinate on
 // each axis (each term of the ellipse is then at most 1/2, and the margin
 // keeps rounding from dropping the point; a target that is not a number
-// counts as 0), and a target below 1e-12 times the other takes the other's
-// value, so a point on an axis asks for a circle (a point on an axis
-// turned by an angle leaves rounding, 5 cos 90 degrees, on the other axis
-// and asks for the same circle).  Each half-axis then takes the larger of
-// its value and its target: the outline is the largest target of the
-// points seen on each axis, so it never shrinks, holds every point and is
-// the same in any call order.  A single point grown from (0, 0) gets its
-// own targets.
+// counts as 0), each raised to at least half the other, so that the
+// outline of a point on or near an axis is an ellipse of aspect 2 rather
+// than a needle, and varies continuously with the point.  Each half-axis
+// then takes the larger of its value and its target: the outline is the
+// largest target of the points seen on each axis, so it never shrinks,
+// holds every point and is the same in any call order.  A single point
+// grown from (0, 0) gets its own targets.
 void grow_to_hold(double& a, double& b, double x, double y) {
   constexpr double kReach = 1.4142135623730951 * (1.0 + 1e-12);
-  constexpr double kNone = 1e-12;
+  constexpr double kAspect = 0.5;
   double tx = kReach * std::fabs(x);
   double ty = kReach * std::fabs(y);
   if (std::isnan(tx)) tx = 0.0;
   if (std::isnan(ty)) ty = 0.0;
-  if (tx < kNone * ty) tx = ty;
-  if (ty < kNone * tx) ty = tx;
-  a = std::max(a, tx);
-  b = std::max(b, ty);
+  a = std::max({a, tx, kAspect * ty});
+  b = std::max({b, ty, kAspect * tx});
 }
 
 }  // namespace

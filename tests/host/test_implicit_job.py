@@ -274,7 +274,7 @@ def ordered_jobs(tmp_path_factory):
 def test_relaxation_outlines_and_later_flags_do_not_depend_on_the_call_order(ordered_jobs):
     """The outlines grown in the relaxation step are the largest reach of the
     failed points on each ply axis (sqrt(2) (1 + 1e-12) times the point's
-    coordinate, a point on an axis asking for a circle), whatever the order
+    coordinate, or half that on the other axis where larger), whatever the order
     of the calls; the whole job, the flags of the image-correlation step
     included, is the same to the bit."""
     written = ordered_jobs[0]
@@ -288,7 +288,7 @@ def test_relaxation_outlines_and_later_flags_do_not_depend_on_the_call_order(ord
         for p, sv in zip(written.points, written["sv"][i]):
             if sv[SLOT[family]] >= 1.0:
                 tx, ty = (reach * abs(c) for c in ply_frame(p.coord, p.layer))
-                tx, ty = (ty if tx < 1e-12 * ty else tx), (tx if ty < 1e-12 * tx else ty)
+                tx, ty = max(tx, 0.5 * ty), max(ty, 0.5 * tx)
                 want[:, p.layer - 1] = np.maximum(want[:, p.layer - 1], [tx, ty])
         np.testing.assert_allclose(written[name][RELAXATION - 1][:2, :, 0], want, rtol=1e-12)
         grown += int(want.any())
@@ -345,7 +345,7 @@ def test_an_event_inside_the_plate_grows_the_same_outlines_and_flags_in_every_ca
         for p, sv in zip(written.points, written["sv"][i]):
             if sv[SLOT[family]] >= 1.0:
                 tx, ty = (reach * abs(c) for c in plane(p))
-                tx, ty = (ty if tx < 1e-12 * ty else tx), (tx if ty < 1e-12 * tx else ty)
+                tx, ty = max(tx, 0.5 * ty), max(ty, 0.5 * tx)
                 want[:, p.layer - 1] = np.maximum(want[:, p.layer - 1], [tx, ty])
         np.testing.assert_allclose(written[name][RELAXATION - 1][:2, :, 0], want, rtol=1e-12)
         for p, before, after in zip(written.points, written["sv"][i], written["sv"][j]):
