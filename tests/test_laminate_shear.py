@@ -351,11 +351,6 @@ def blended_shape(plies, ang, thick, shares):
     return f
 
 
-def mean_shape(plies, ang, thick, families):
-    """The same averaged over the families given."""
-    return blended_shape(plies, ang, thick, {phi: Fraction(1, len(families)) for phi in families})
-
-
 def energy_h(plies, ang, thick, shape):
     """H = [int f^T S f dz]^-1 by 3-point Gauss-Legendre per ply (exact for
     the quartic integrand)."""
@@ -383,20 +378,11 @@ TIED = [  # plies, angles, thicknesses, the families that weigh most
 ]
 
 
-@pytest.mark.parametrize("plies, ang, thick, families", TIED)
-def test_tied_families_share_the_mean_shape(plies, ang, thick, families):
-    """Where families tie in weight, the f table and H come from the mean of
-    the tied families' shapes, each decoupled in its own axes (built here);
-    without a tie, from the heaviest family's."""
-    ang, thick = np.array(ang), np.array(thick)
-    shape = mean_shape(plies, ang, thick, families)
-    z, tab = small_f_table(plies, ang, thick)
-    want = np.array([shape(min(p // 2, len(ang) - 1), zz).ravel(order="F") for p, zz in enumerate(z)])
-    np.testing.assert_allclose(tab, want, rtol=0.0, atol=1e-12 * np.abs(want).max())
-    h = lt.gethmatriximprovedshear(*stack(ang, thick, plies))
-    np.testing.assert_allclose(h, energy_h(plies, ang, thick, shape), rtol=0.0, atol=1e-12 * np.abs(h).max())
-    sl, th, t, _, pe = section(plies, ang, thick)
-    assert np.array_equal(lt.getsectionhmatrix(sl, th, t, pe)[:, :, 0], h)
+def shear_response(plies, ang, thick, r):
+    """H and the ply-axis shear stresses (bottom, middle, top of every ply)
+    of the shear force r from the section f table."""
+    _, tab = small_f_table(plies, ang, thick)
+    return lt.gethmatriximprovedshear(*stack(ang, thick, plies)), lt.getext2dshearstress(F(r), F(ang), F(tab), 3)
 
 
 # Stacks on a tie of one material (T300, 0.125 mm plies) and changes of one
@@ -451,12 +437,16 @@ BLENDS = [  # plies, angles, thicknesses, each family's share worked out by hand
 ]
 
 
-@pytest.mark.parametrize("plies, ang, thick, shares", BLENDS)
-def test_families_close_in_weight_blend_their_shapes(plies, ang, thick, shares):
-    """A family of more than half the largest (smoothed) weight takes a part
-    2 W/W_max - 1 of its shape, shared with the families within a degree of
-    it by their own weights: the f table and H from that blend of the
-    families' shapes, each decoupled in its own axes (built here)."""
+@pytest.mark.parametrize("plies, ang, thick, shares", [
+    (plies, ang, thick, {phi: Fraction(1, len(families)) for phi in families}) for plies, ang, thick, families in TIED
+] + BLENDS)
+def test_the_shape_blends_the_families_by_their_shares(plies, ang, thick, shares):
+    """Where families tie in weight, the f table and H come from the mean of
+    the tied families' shapes; where a family weighs more than half the
+    largest (smoothed) weight, it takes a part 2 W/W_max - 1 of its shape,
+    shared with the families within a degree of it by their own weights;
+    otherwise the heaviest family's shape alone.  Each family's shape
+    decoupled in its own axes, built here."""
     ang, thick = np.array(ang), np.array(thick)
     shape = blended_shape(plies, ang, thick, shares)
     z, tab = small_f_table(plies, ang, thick)
@@ -464,6 +454,8 @@ def test_families_close_in_weight_blend_their_shapes(plies, ang, thick, shares):
     np.testing.assert_allclose(tab, want, rtol=0.0, atol=1e-12 * np.abs(want).max())
     h = lt.gethmatriximprovedshear(*stack(ang, thick, plies))
     np.testing.assert_allclose(h, energy_h(plies, ang, thick, shape), rtol=0.0, atol=1e-12 * np.abs(h).max())
+    sl, th, t, _, pe = section(plies, ang, thick)
+    assert np.array_equal(lt.getsectionhmatrix(sl, th, t, pe)[:, :, 0], h)
 
 
 @st.composite
@@ -484,13 +476,6 @@ def tied_stacks(draw):
             thick.append(t)
     order = draw(st.permutations(range(len(ang))))
     return np.column_stack(plies)[:, order], np.array(ang)[order], np.array(thick)[order]
-
-
-def shear_response(plies, ang, thick, r):
-    """H and the ply-axis shear stresses (bottom, middle, top of every ply)
-    of the shear force r from the section f table."""
-    _, tab = small_f_table(plies, ang, thick)
-    return lt.gethmatriximprovedshear(*stack(ang, thick, plies)), lt.getext2dshearstress(F(r), F(ang), F(tab), 3)
 
 
 def other_descriptions(plies, ang, thick, r, turn, k):
