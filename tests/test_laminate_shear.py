@@ -390,8 +390,8 @@ def shear_response(plies, ang, thick, r):
 # degrees (ply 2's angle splits its family).
 ON_A_TIE = {"[0/45/90/-45]s": QI, "[0/45/90/-45]": [0.0, 45.0, 90.0, -45.0],
             "[0/60/-60]s": [0.0, 60.0, -60.0, -60.0, 60.0, 0.0], "[30/-60/75/-15]": [30.0, -60.0, 75.0, -15.0]}
-CHANGES = {("thickness", 0): (1e-11, 1e-9, 1e-6), ("thickness", 1): (1e-11, 1e-9, 1e-6),
-           ("angle", 1): (1e-9, 1e-6)}
+CHANGES = {("thickness", 0): (1e-12, 1e-11, 1e-9, 1e-6), ("thickness", 1): (1e-12, 1e-11, 1e-9, 1e-6),
+           ("angle", 1): (1e-12, 1e-9, 1e-6)}
 
 
 @pytest.mark.parametrize("change", list(CHANGES))
@@ -456,6 +456,32 @@ def test_the_shape_blends_the_families_by_their_shares(plies, ang, thick, shares
     np.testing.assert_allclose(h, energy_h(plies, ang, thick, shape), rtol=0.0, atol=1e-12 * np.abs(h).max())
     sl, th, t, _, pe = section(plies, ang, thick)
     assert np.array_equal(lt.getsectionhmatrix(sl, th, t, pe)[:, :, 0], h)
+
+
+# Where the blend's switches sit: the 45 degree ply of [0/90/45] at half the
+# weight of the 0/90 family (where it starts to take part), and a ply 1
+# degree off the 0 family (where their weights start to share); the ply
+# thickness or angle changed by a factor 1 + d.
+SWITCHES = [("half the weight", [0.0, 90.0, 45.0], [0.25, 0.25, 0.25], "thickness", 2),
+            ("one degree apart", [0.0, 1.0, 45.0, -45.0], [0.125] * 4, "angle", 1),
+            ("one degree apart, both taking part", [0.0, 1.0, 45.0], [0.2, 0.15, 0.125], "angle", 1)]
+
+
+@pytest.mark.parametrize("name, ang0, thick0, kind, ply", SWITCHES, ids=[c[0] for c in SWITCHES])
+def test_the_blend_is_continuous_where_a_family_joins(name, ang0, thick0, kind, ply):
+    """A change by a factor 1 +- 1e-12 or 1 +- 1e-9 at a switch of the blend
+    moves H and the ply-axis shear stresses by at most 1e3 d of their
+    largest entries."""
+    ang0, thick0 = np.array(ang0), np.array(thick0)
+    plies, r = np.column_stack([T300] * len(ang0)), np.array([30.0, 100.0])
+    h0, tau0 = shear_response(plies, ang0, thick0, r)
+    for d in (1e-12, 1e-9):
+        for sign in (1.0, -1.0):
+            ang, thick = ang0.copy(), thick0.copy()
+            (thick if kind == "thickness" else ang)[ply] *= 1.0 + sign * d
+            h, tau = shear_response(plies, ang, thick, r)
+            assert np.abs(h - h0).max() <= 1e3 * d * np.abs(h0).max(), (d, sign)
+            assert np.abs(tau - tau0).max() <= 1e3 * d * np.abs(tau0).max(), (d, sign)
 
 
 @st.composite

@@ -569,13 +569,35 @@ def test_recovery_is_continuous_through_a_tie(errors, scale):
     tied = tie_recovery(scale, 1.0)
     big = abs(tied).max()
     assert big > 0.1
-    for d in (1e-11, 1e-6):
+    for d in (1e-12, 1e-11, 1e-9, 1e-6):
         for sign in (1.0, -1.0):
             moved = tie_recovery(scale, 1.0 + sign * d)
             assert abs(moved - tied).max() <= 1e3 * d * big, (d, sign)
     if scale is None:
         for ply2 in (1.0, 1.1, 0.95):
             np.testing.assert_allclose(tie_recovery(1e7, ply2), tie_recovery(None, ply2), rtol=0, atol=1e-6 * big)
+    assert int(errors.errstat) == 0
+
+
+@pytest.mark.parametrize("kind", [4, 8])
+def test_blended_stack_recovers_alike_at_any_reference(errors, kind):
+    """[0/45/90/-45/0], whose +-45 family has two thirds of the 0/90
+    family's weight and takes a part of the shape: the normal stress and
+    the ply shears of one physical state on a doubly curved element do not
+    depend on the direction the plies are measured from, nor on the face."""
+    phys = [0.0, 45.0, 90.0, -45.0, 0.0]
+    for facing in (1, -1):
+        normal, shears = [], []
+        for ref in (0.0, 17.0, 45.0, 90.0):
+            tn, ts = recover(quadric_state(kind, SURFACES["doubly curved"], phys, facing, ref), gpid=1)
+            normal.append(tn[:, 0])
+            shears.append(ts[:, :, 0, 0])
+        normal, shears = np.array(normal), np.array(shears)
+        assert abs(normal).max() > 0.01 and abs(shears).max() > 0.1
+        np.testing.assert_allclose(normal, np.broadcast_to(normal[0], normal.shape), rtol=0,
+                                   atol=1e-9 * abs(normal).max())
+        np.testing.assert_allclose(shears, np.broadcast_to(shears[0], shears.shape), rtol=0,
+                                   atol=1e-9 * abs(shears).max())
     assert int(errors.errstat) == 0
 
 
