@@ -542,14 +542,15 @@ def test_tied_stacks_turn_and_turn_over_with_the_laminate(s, turn, writing):
 
 
 @pytest.mark.parametrize("turn", [17.0, 45.0, 90.0])
-@pytest.mark.parametrize("plies, ang, thick, shares", BLENDS + [
+@pytest.mark.parametrize("plies, ang, thick, shares", BLENDS + [(p, a, t, None) for p, a, t, _ in TIED] + [
     (np.column_stack([T300, GLASS, T300, T300]), [89.5, 0.0, 45.0, 90.0], [0.2, 0.3, 0.25, 0.1], None),
     (np.column_stack([T300] * 5), [30.0, 30.6, -59.8, 75.0, 0.0], [0.1, 0.2, 0.15, 0.2, 0.12], None),
     (np.column_stack([T300] * 4), [0.0, 0.0, 45.0, 90.0], [0.125] * 4, None)])
 def test_blended_stacks_turn_and_turn_over_with_the_laminate(plies, ang, thick, shares, turn):
-    """Stacks whose families blend (some across the 90 degree wrap) and
-    stacks of one heavy family, in every other description: the same H and
-    ply-axis shear stresses to 1e-9 of the largest entry."""
+    """Stacks whose families blend (some across the 90 degree wrap), tie,
+    or have one heavy family, turned by 17, 45 and 90 degrees and in every
+    other description: the same H and ply-axis shear stresses to 1e-9 of
+    the largest entry."""
     k = np.resize([1, -2, 0, 2, -1], len(ang))
     assert_same_in_every_description(plies, np.array(ang), np.array(thick), turn, k, 1e-9)
 
