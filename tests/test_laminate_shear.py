@@ -22,6 +22,8 @@ Transverse shear quantities are ordered (yz, xz).  Oracles:
   laminate stiffness, matrix products, parabola fits and Lagrange weights.
 """
 
+from fractions import Fraction
+
 import numpy as np
 import pytest
 from hypothesis import given, settings
@@ -334,18 +336,18 @@ def turn2(deg):
     return np.array([[c, -s], [s, c]])
 
 
-def mean_shape(plies, ang, thick, families):
+def blended_shape(plies, ang, thick, shares):
     """The shear shape of method 1 built here: the equilibrium shape turned
     into the axes of each family angle, its direct terms kept (y to yz, x to
-    xz), turned back, and averaged over the families given."""
+    xz), turned back, and summed with the shares given ({angle: share})."""
     g = equilibrium_shear_shape(plies, ang, thick)
 
     def f(i, z):
         out = np.zeros((2, 2))
-        for phi in families:
+        for phi, share in shares.items():
             t = stress_turn(phi) @ g(i, z) @ np.linalg.inv(stress_turn(phi))
-            out += turn2(phi).T @ np.diag([t[1, 1], t[0, 0]]) @ turn2(phi)
-        return out / len(families)
+            out += float(share) * turn2(phi).T @ np.diag([t[1, 1], t[0, 0]]) @ turn2(phi)
+        return out
     return f
 
 
@@ -376,13 +378,77 @@ TIED = [  # plies, angles, thicknesses, the families that weigh most
 ]
 
 
-@pytest.mark.parametrize("plies, ang, thick, families", TIED)
-def test_tied_families_share_the_mean_shape(plies, ang, thick, families):
+def shear_response(plies, ang, thick, r):
+    """H and the ply-axis shear stresses (bottom, middle, top of every ply)
+    of the shear force r from the section f table."""
+    _, tab = small_f_table(plies, ang, thick)
+    return lt.gethmatriximprovedshear(*stack(ang, thick, plies)), lt.getext2dshearstress(F(r), F(ang), F(tab), 3)
+
+
+# Stacks on a tie of one material (T300, 0.125 mm plies) and changes of one
+# ply: (kind, ply index); the thickness by a factor 1 + d, the angle by d 45
+# degrees (ply 2's angle splits its family).
+ON_A_TIE = {"[0/45/90/-45]s": QI, "[0/45/90/-45]": [0.0, 45.0, 90.0, -45.0],
+            "[0/60/-60]s": [0.0, 60.0, -60.0, -60.0, 60.0, 0.0], "[30/-60/75/-15]": [30.0, -60.0, 75.0, -15.0]}
+CHANGES = {("thickness", 0): (1e-12, 1e-11, 1e-9, 1e-6), ("thickness", 1): (1e-12, 1e-11, 1e-9, 1e-6),
+           ("angle", 1): (1e-12, 1e-9, 1e-6)}
+
+
+@pytest.mark.parametrize("change", list(CHANGES))
+@pytest.mark.parametrize("layup", list(ON_A_TIE))
+def test_the_shear_shape_is_continuous_through_a_tie(layup, change):
+    """A change d of one ply's thickness or angle moves the ply-axis shear
+    stresses under (Qy, Qx) = (30, 100) N/mm and H by at most 1e3 d of their
+    largest entries, on either side of the tie and however small d is."""
+    ang0 = np.array(ON_A_TIE[layup])
+    n = len(ang0)
+    plies, thick0 = np.column_stack([T300] * n), np.full(n, 0.125)
+    r = np.array([30.0, 100.0])
+    h0, tau0 = shear_response(plies, ang0, thick0, r)
+    kind, ply = change
+    for d in CHANGES[change]:
+        for sign in (1.0, -1.0):
+            ang, thick = ang0.copy(), thick0.copy()
+            if kind == "thickness":
+                thick[ply] *= 1.0 + sign * d
+            else:
+                ang[ply] += sign * d * 45.0
+            h, tau = shear_response(plies, ang, thick, r)
+            assert np.abs(h - h0).max() <= 1e3 * d * np.abs(h0).max(), (d, sign)
+            assert np.abs(tau - tau0).max() <= 1e3 * d * np.abs(tau0).max(), (d, sign)
+
+
+BLENDS = [  # plies, angles, thicknesses, each family's share worked out by hand
+    # family weights 0.502 and 0.5: the 45 family takes the part
+    # 2 (0.5 / 0.502) - 1 = 249/251 beside the 0 family's 1
+    (np.column_stack([T300] * 8), QI, [0.126] + [0.125] * 6 + [0.126], {0.0: Fraction(251, 500),
+                                                                          45.0: Fraction(249, 500)}),
+    # weights 0.6 and 0.4: parts 1 and 2 (2/3) - 1 = 1/3
+    (np.column_stack([T300] * 3), [0.0, 90.0, 45.0], [0.3, 0.3, 0.4], {0.0: Fraction(3, 4), 45.0: Fraction(1, 4)}),
+    # 89.5 lies 0.5 degrees from the 0/90 family: smoothed weights 1 + 2/2
+    # and 2 + 1/2 (of one ply's); parts (2 (2/2.5) - 1) (1/2) and 2/2.5
+    (np.column_stack([T300] * 4), [89.5, 0.0, 45.0, 90.0], [0.25] * 4, {89.5: Fraction(3, 11),
+                                                                       0.0: Fraction(8, 11)}),
+    # smoothed weights 1.5, 1.5, 1: parts 2/3, 2/3 and (2 (2/3) - 1) 1
+    (np.column_stack([GLASS] * 3), [0.0, 0.5, 45.0], [0.2] * 3, {0.0: Fraction(2, 5), 0.5: Fraction(2, 5),
+                                                                  45.0: Fraction(1, 5)}),
+    # the 0 family weighs exactly twice the 45 one: it decides alone
+    (np.column_stack([T300] * 3), [0.0, 90.0, 45.0], [0.25] * 3, {0.0: Fraction(1)}),
+]
+
+
+@pytest.mark.parametrize("plies, ang, thick, shares", [
+    (plies, ang, thick, {phi: Fraction(1, len(families)) for phi in families}) for plies, ang, thick, families in TIED
+] + BLENDS)
+def test_the_shape_blends_the_families_by_their_shares(plies, ang, thick, shares):
     """Where families tie in weight, the f table and H come from the mean of
-    the tied families' shapes, each decoupled in its own axes (built here);
-    without a tie, from the heaviest family's."""
+    the tied families' shapes; where a family weighs more than half the
+    largest (smoothed) weight, it takes a part 2 W/W_max - 1 of its shape,
+    shared with the families within a degree of it by their own weights;
+    otherwise the heaviest family's shape alone.  Each family's shape
+    decoupled in its own axes, built here."""
     ang, thick = np.array(ang), np.array(thick)
-    shape = mean_shape(plies, ang, thick, families)
+    shape = blended_shape(plies, ang, thick, shares)
     z, tab = small_f_table(plies, ang, thick)
     want = np.array([shape(min(p // 2, len(ang) - 1), zz).ravel(order="F") for p, zz in enumerate(z)])
     np.testing.assert_allclose(tab, want, rtol=0.0, atol=1e-12 * np.abs(want).max())
@@ -392,19 +458,30 @@ def test_tied_families_share_the_mean_shape(plies, ang, thick, families):
     assert np.array_equal(lt.getsectionhmatrix(sl, th, t, pe)[:, :, 0], h)
 
 
-def test_a_stack_next_to_a_tie_takes_its_heavier_family():
-    """[0/45/90/-45]s with one ply a nanometre (1e-6 mm) thicker: the
-    family of that ply decides alone, and H jumps from the tie's."""
-    ang = np.array(QI)
-    plies = np.column_stack([T300] * 8)
-    tied = lt.gethmatriximprovedshear(*stack(ang, [0.125] * 8, plies))
-    for k, family in ((0, 0.0), (1, 45.0)):
-        thick = np.full(8, 0.125)
-        thick[k] += 1e-6
-        h = lt.gethmatriximprovedshear(*stack(ang, thick, plies))
-        want = energy_h(plies, ang, thick, mean_shape(plies, ang, thick, [family]))
-        np.testing.assert_allclose(h, want, rtol=0.0, atol=1e-12 * np.abs(h).max())
-        assert np.abs(h - tied).max() > 0.05 * np.abs(tied).max()
+# Where the blend's switches sit: the 45 degree ply of [0/90/45] at half the
+# weight of the 0/90 family (where it starts to take part), and a ply 1
+# degree off the 0 family (where their weights start to share); the ply
+# thickness or angle changed by a factor 1 + d.
+SWITCHES = [("half the weight", [0.0, 90.0, 45.0], [0.25, 0.25, 0.25], "thickness", 2),
+            ("one degree apart", [0.0, 1.0, 45.0, -45.0], [0.125] * 4, "angle", 1),
+            ("one degree apart, both taking part", [0.0, 1.0, 45.0], [0.2, 0.15, 0.125], "angle", 1)]
+
+
+@pytest.mark.parametrize("name, ang0, thick0, kind, ply", SWITCHES, ids=[c[0] for c in SWITCHES])
+def test_the_blend_is_continuous_where_a_family_joins(name, ang0, thick0, kind, ply):
+    """A change by a factor 1 +- 1e-12 or 1 +- 1e-9 at a switch of the blend
+    moves H and the ply-axis shear stresses by at most 1e3 d of their
+    largest entries."""
+    ang0, thick0 = np.array(ang0), np.array(thick0)
+    plies, r = np.column_stack([T300] * len(ang0)), np.array([30.0, 100.0])
+    h0, tau0 = shear_response(plies, ang0, thick0, r)
+    for d in (1e-12, 1e-9):
+        for sign in (1.0, -1.0):
+            ang, thick = ang0.copy(), thick0.copy()
+            (thick if kind == "thickness" else ang)[ply] *= 1.0 + sign * d
+            h, tau = shear_response(plies, ang, thick, r)
+            assert np.abs(h - h0).max() <= 1e3 * d * np.abs(h0).max(), (d, sign)
+            assert np.abs(tau - tau0).max() <= 1e3 * d * np.abs(tau0).max(), (d, sign)
 
 
 @st.composite
@@ -427,39 +504,55 @@ def tied_stacks(draw):
     return np.column_stack(plies)[:, order], np.array(ang)[order], np.array(thick)[order]
 
 
-def shear_response(plies, ang, thick, r):
-    """H and the ply-axis shear stresses (bottom, middle, top of every ply)
-    of the shear force r from the section f table."""
-    _, tab = small_f_table(plies, ang, thick)
-    return lt.gethmatriximprovedshear(*stack(ang, thick, plies)), lt.getext2dshearstress(F(r), F(ang), F(tab), 3)
-
-
-@given(s=tied_stacks(), turn=st.floats(0.0, 180.0), writing=st.lists(st.integers(-2, 2), min_size=9, max_size=9))
-@FAST
-def test_tied_stacks_turn_and_turn_over_with_the_laminate(s, turn, writing):
-    """The same tied laminate turned by any angle, turned over (angles
-    negated, order reversed), read from the other face (order reversed) or
-    with its angles written 180 k degrees off through radians: the same H
-    and the same ply-axis shear stresses under the same shear force, to
-    1e-12 of the largest entry."""
-    plies, ang, thick = s
-    r = np.array([0.6, -0.8])
-    k = np.array(writing[:len(ang)])
+def other_descriptions(plies, ang, thick, r, turn, k):
+    """The laminate turned by `turn`, turned over (angles negated, order
+    reversed), read from the other face (order reversed) and with its angles
+    written 180 k degrees off through radians: per description the angles,
+    plies and thicknesses, the shear force, and the maps of its H and its
+    ply-axis stresses back to the first description."""
     axes = np.repeat((-1.0) ** k, 3)[:, None]  # a ply written 180 degrees off has its axes reversed
-    h, tau = shear_response(plies, ang, thick, r)
-    hs, ts = np.abs(h).max(), np.abs(tau).max()
     flip = np.diag([1.0, -1.0])
     written = np.degrees(np.radians(ang + 180.0 * k))
-    cases = [  # angles, plies and thicknesses, force, H back in the first axes, stresses back in the first order
+    return [
         (ang + turn, (plies, thick), turn2(turn).T @ r, lambda m: turn2(turn) @ m @ turn2(turn).T, lambda x: x),
         (-ang[::-1], (plies[:, ::-1], thick[::-1]), flip @ r, lambda m: flip @ m @ flip, lambda x: x[::-1] @ flip),
         (ang[::-1], (plies[:, ::-1], thick[::-1]), r, lambda m: m, lambda x: x[::-1]),
         (written, (plies, thick), r, lambda m: m, lambda x: axes * x),
     ]
-    for a, (p, t), force, back_h, back_tau in cases:
+
+
+def assert_same_in_every_description(plies, ang, thick, turn, k, tol):
+    r = np.array([0.6, -0.8])
+    h, tau = shear_response(plies, ang, thick, r)
+    hs, ts = np.abs(h).max(), np.abs(tau).max()
+    for a, (p, t), force, back_h, back_tau in other_descriptions(plies, ang, thick, r, turn, k):
         h2, tau2 = shear_response(p, a, t, force)
-        np.testing.assert_allclose(back_h(h2), h, rtol=0.0, atol=1e-12 * hs)
-        np.testing.assert_allclose(back_tau(tau2), tau, rtol=0.0, atol=1e-12 * ts)
+        np.testing.assert_allclose(back_h(h2), h, rtol=0.0, atol=tol * hs)
+        np.testing.assert_allclose(back_tau(tau2), tau, rtol=0.0, atol=tol * ts)
+
+
+@given(s=tied_stacks(), turn=st.floats(0.0, 180.0), writing=st.lists(st.integers(-2, 2), min_size=9, max_size=9))
+@FAST
+def test_tied_stacks_turn_and_turn_over_with_the_laminate(s, turn, writing):
+    """The same tied laminate in every other description: the same H and
+    the same ply-axis shear stresses under the same shear force, to 1e-12 of
+    the largest entry."""
+    plies, ang, thick = s
+    assert_same_in_every_description(plies, ang, thick, turn, np.array(writing[:len(ang)]), 1e-12)
+
+
+@pytest.mark.parametrize("turn", [17.0, 45.0, 90.0])
+@pytest.mark.parametrize("plies, ang, thick, shares", BLENDS + [(p, a, t, None) for p, a, t, _ in TIED] + [
+    (np.column_stack([T300, GLASS, T300, T300]), [89.5, 0.0, 45.0, 90.0], [0.2, 0.3, 0.25, 0.1], None),
+    (np.column_stack([T300] * 5), [30.0, 30.6, -59.8, 75.0, 0.0], [0.1, 0.2, 0.15, 0.2, 0.12], None),
+    (np.column_stack([T300] * 4), [0.0, 0.0, 45.0, 90.0], [0.125] * 4, None)])
+def test_blended_stacks_turn_and_turn_over_with_the_laminate(plies, ang, thick, shares, turn):
+    """Stacks whose families blend (some across the 90 degree wrap), tie,
+    or have one heavy family, turned by 17, 45 and 90 degrees and in every
+    other description: the same H and ply-axis shear stresses to 1e-9 of
+    the largest entry."""
+    k = np.resize([1, -2, 0, 2, -1], len(ang))
+    assert_same_in_every_description(plies, np.array(ang), np.array(thick), turn, k, 1e-9)
 
 
 # ------------------------------------------------------- shear stiffness

@@ -493,15 +493,16 @@ def axis_curvatures(hessian, tcurv):
 def test_curved_shear_recovery_takes_the_axis_curvatures(errors, hoop):
     """Shear forces on a convex cylinder built through the frames: the shear
     stresses and the normal stress follow from the curved-shell tables with
-    the curvatures along the frame axes (kx, ky), computed here, and the
-    shear forces and their derivatives of the motion field, formed here.
-    The tables are those of the stack's decoupling axes (here the section's
-    own: the 0/90 family outweighs the 45 degree ply), of which the direct
-    columns 1 and 4 are kept."""
+    the normal curvatures along each decoupling family's axes, computed
+    here, and the shear forces and their derivatives of the motion field,
+    formed here.  The 0/90 family (weight 0.6) and the 45 degree ply (0.4,
+    more than half of it) take the parts 1 and 2 (0.4/0.6) - 1 = 1/3 of the
+    shape: each family's tables of the stack turned into its axes, of which
+    the direct columns 1 and 4 are kept, turned back and blended 3/4 and
+    1/4."""
     surface = (lambda x, y: 0.1 * x * x / 2) if hoop == "x" else (lambda x, y: 0.1 * y * y / 2)
     hessian = np.diag([0.1, 0.0] if hoop == "x" else [0.0, 0.1])
     local, kappa, tcurv = framed_element(surface, REFDIR_X, 4)
-    kx, ky = axis_curvatures(hessian, tcurv)
     angles, thick, gpid = [0.0, 90.0, 45.0], [0.3, 0.3, 0.4], 2
     a, b, c, d, e = 0.01, -0.004, 0.006, 0.002, -0.003
     field = lambda x, y: (0, 0, a * x * x / 2 + b * x * y + c * y * y / 2, d * y, e * x)
@@ -515,16 +516,89 @@ def test_curved_shear_recovery_takes_the_axis_curvatures(errors, hoop):
     section = [args[k] for k in ("sectionlist", "plyorientation", "plythickness", "plyzcoord", "plyelastic")]
     assert lt.getdecoupangle(args["plyelastic"][:, :, 0], args["plyorientation"][:, 0],
                              args["plythickness"][:, 0]) == 0.0
-    table = lt.getarbitrarysectionfg(*section, 1, 1, xycurv=fortran([kx, ky]))[:, :, 0]
-    table[:, 1:3] = 0.0
-    want = lt.getext2dshearstress(fortran(q), args["plyorientation"][:, 0], fortran(table), 3)
+    # The surface's curvature tensor in the frame's axes, signed with its normal.
+    k2 = tcurv[:2, :2] @ (hessian * np.sign(tcurv[2, 2])) @ tcurv[:2, :2].T
+
+    def blended(csflag):
+        table = np.zeros_like(args["plyzcoord"][:, [0, 0, 0, 0]])
+        for phi, share in ((0.0, 0.75), (45.0, 0.25)):
+            along, across = turn2(np.radians(phi)) @ [1.0, 0.0], turn2(np.radians(phi)) @ [0.0, 1.0]
+            turned = list(section)
+            turned[1] = fortran(section[1] - phi)
+            t = lt.getarbitrarysectionfg(*turned, csflag, 1, xycurv=fortran([along @ k2 @ along,
+                                                                             across @ k2 @ across]))[:, :, 0]
+            r = turn2(np.radians(phi))
+            for p in range(len(table)):
+                table[p] += share * (r.T @ np.diag([t[p, 0], t[p, 3]]) @ r).ravel(order="F")
+        return table
+
+    want = lt.getext2dshearstress(fortran(q), args["plyorientation"][:, 0], fortran(blended(1)), 3)
     np.testing.assert_allclose(ts[:, :, gpid - 1, 0], want, rtol=1e-12, atol=1e-12 * abs(want).max())
     # dQ/dx = H (dg23/dx, dg13/dx), dQ/dy = H (dg23/dy, dg13/dy)
     rx, ry = hm @ np.array([b, a + e]), hm @ np.array([c - d, b])
-    table = lt.getarbitrarysectionfg(*section, 0, 1, xycurv=fortran([kx, ky]))[:, :, 0]
-    table[:, 1:3] = 0.0
+    table = blended(0)
     want = -(table[:, 0] * ry[0] + table[:, 1] * ry[1]) - (table[:, 2] * rx[0] + table[:, 3] * rx[1])
     np.testing.assert_allclose(tn[:, 0], want, rtol=1e-9, atol=1e-12 * abs(want).max())
+
+
+def tie_recovery(scale, ply2):
+    """The normal stress and the ply shears of [0/45/90/-45] T300 plies of
+    0.25 mm, ply 2 ply2 times as thick (the 0/90 and +-45 families tie at 1),
+    under the shear-force state of quadric_state, as a curved element on the
+    doubly curved surface scaled by 1/scale (R = 100 scale mm) or, with
+    scale None, a flat element."""
+    thick = [0.25, 0.25 * ply2, 0.25, 0.25]
+    k = SURFACES["doubly curved"] / (scale or 1.0)
+    xy = 4.0 * QUAD8_NAT
+    coords = np.column_stack([xy, 0.5 * np.einsum("ni,ij,nj->n", xy, k, xy) * (scale is not None)]).T
+    d = np.array([np.cos(np.radians(20.0)), np.sin(np.radians(20.0))])
+    field = lambda x, y: (1e-5 * x, -2e-5 * y, 1e-4 * (d @ (x, y)) + 3e-6 * (d @ (x, y)) ** 2, 0.0, 0.0)
+    curv = tuple(np.linalg.eigvalsh(k)) if scale is not None else (0.0, 0.0)
+    args = model([0.0, 45.0, 90.0, -45.0], thick, [T300] * 4, field, coords=coords, curv=curv)
+    tn, ts = recover(args, gpid=2)
+    return np.concatenate([tn[:, 0], ts[:, :, 1, 0].ravel()])
+
+
+@pytest.mark.parametrize("scale", [1.0, None], ids=["R 100 mm", "flat"])
+def test_recovery_is_continuous_through_a_tie(errors, scale):
+    """Ply 2 of a stack on a tie of its two families thicker or thinner by a
+    factor 1 + d: the normal stress and the ply shears, of a curved and of a
+    flat element, move by at most 1e3 d of their largest value; and the
+    curved element nearly flat (R = 1e9 mm) gives the flat element's
+    results next to the tie too."""
+    tied = tie_recovery(scale, 1.0)
+    big = abs(tied).max()
+    assert big > 0.1
+    for d in (1e-12, 1e-11, 1e-9, 1e-6):
+        for sign in (1.0, -1.0):
+            moved = tie_recovery(scale, 1.0 + sign * d)
+            assert abs(moved - tied).max() <= 1e3 * d * big, (d, sign)
+    if scale is None:
+        for ply2 in (1.0, 1.1, 0.95):
+            np.testing.assert_allclose(tie_recovery(1e7, ply2), tie_recovery(None, ply2), rtol=0, atol=1e-6 * big)
+    assert int(errors.errstat) == 0
+
+
+@pytest.mark.parametrize("kind", [4, 8])
+def test_blended_stack_recovers_alike_at_any_reference(errors, kind):
+    """[0/45/90/-45/0], whose +-45 family has two thirds of the 0/90
+    family's weight and takes a part of the shape: the normal stress and
+    the ply shears of one physical state on a doubly curved element do not
+    depend on the direction the plies are measured from, nor on the face."""
+    phys = [0.0, 45.0, 90.0, -45.0, 0.0]
+    for facing in (1, -1):
+        normal, shears = [], []
+        for ref in (0.0, 17.0, 45.0, 90.0):
+            tn, ts = recover(quadric_state(kind, SURFACES["doubly curved"], phys, facing, ref), gpid=1)
+            normal.append(tn[:, 0])
+            shears.append(ts[:, :, 0, 0])
+        normal, shears = np.array(normal), np.array(shears)
+        assert abs(normal).max() > 0.01 and abs(shears).max() > 0.1
+        np.testing.assert_allclose(normal, np.broadcast_to(normal[0], normal.shape), rtol=0,
+                                   atol=1e-9 * abs(normal).max())
+        np.testing.assert_allclose(shears, np.broadcast_to(shears[0], shears.shape), rtol=0,
+                                   atol=1e-9 * abs(shears).max())
+    assert int(errors.errstat) == 0
 
 
 TUBE_PLY = [135e3, 8.5e3, 8.5e3, 0.3, 0.3, 0.45, 5.0e3, 5.0e3, 3.0e3]

@@ -15,8 +15,12 @@ constexpr double kDegToRad = 0.017453292519943295;
 
 // Angles closer than this (degrees) count as equal.
 constexpr double kAngleTol = 1e-9;
-// Family weights within this relative distance of the largest are a tie.
+// Family weights within this relative distance of the largest are a tie
+// (for the decoupling angle alone).
 constexpr double kWeightTol = 1e-12;
+// Families closer than this (degrees, modulo 90) share their weights in the
+// shear shape's blend.
+constexpr double kBlendWidth = 1.0;
 
 // Does angle theta belong to the family of angle a: do the two differ by a
 // multiple of 90 degrees (however they are written)?
@@ -67,26 +71,31 @@ int open_families(const double* plyelastic, const double* plyorientation, const 
   return nfam;
 }
 
-}  // namespace
-
-double GetDecoupAngle(const double* plyelastic, const double* plyorientation, const double* plythickness,
-                      int nplies) {
-  if (nplies < 1) return 0.0;
-  // Families of (nearly) the largest weight tie; the tie goes to the smallest
-  // reduced angle, the first of the tied families listed, so that neither
-  // the ply order nor the way the angles are written decides it.
-  lapack::Work<double, 64> angles(nplies);
-  GetDecoupFamilies(plyelastic, plyorientation, plythickness, nplies, angles.data());
-  return angles[0];
+// Distance of two family angles (degrees) modulo 90, in [0, 45].
+inline double family_distance(double a, double b) {
+  const double e = std::fmod(std::fabs(a - b), 90.0);
+  return e < 90.0 - e ? e : 90.0 - e;
 }
 
-int GetDecoupFamilies(const double* plyelastic, const double* plyorientation, const double* plythickness,
-                      int nplies, double* angles) {
-  if (nplies < 1) return 0;
-  if (nplies == 1) {
-    angles[0] = plyorientation[0];
-    return 1;
+// Inserts a family (angle a, share part) as entry `count` of a list ordered
+// by the reduced angle (stable), so that the listing does not depend on the
+// ply order; `shares` may be null.
+void insert_by_reduced_angle(double a, double part, int count, double* angles, double* shares) {
+  const double r = reduced_angle(a);
+  int k = count;
+  while (k > 0 && reduced_angle(angles[k - 1]) > r) {
+    angles[k] = angles[k - 1];
+    if (shares) shares[k] = shares[k - 1];
+    --k;
   }
+  angles[k] = a;
+  if (shares) shares[k] = part;
+}
+
+// The families that tie for the largest weight, into `angles` ordered by
+// the reduced angle; returns their count (one without a tie).
+int tied_families(const double* plyelastic, const double* plyorientation, const double* plythickness, int nplies,
+                  double* angles) {
   lapack::Work<double, 64> fangle(nplies), fweight(nplies);
   const int nfam = open_families(plyelastic, plyorientation, plythickness, nplies, fangle.data(), fweight.data());
   // The first family of the largest weight, and those that tie with it.
@@ -97,16 +106,67 @@ int GetDecoupFamilies(const double* plyelastic, const double* plyorientation, co
   int count = 0;
   for (int f = 0; f < nfam; ++f) {
     if (f != best && !(fweight[f] >= tie)) continue;
-    // Insert by reduced angle (stable), so the listing does not depend on
-    // the ply order.
-    const double r = reduced_angle(fangle[f]);
-    int k = count++;
-    while (k > 0 && reduced_angle(angles[k - 1]) > r) {
-      angles[k] = angles[k - 1];
-      --k;
-    }
-    angles[k] = fangle[f];
+    insert_by_reduced_angle(fangle[f], 0.0, count++, angles, nullptr);
   }
+  return count;
+}
+
+}  // namespace
+
+double GetDecoupAngle(const double* plyelastic, const double* plyorientation, const double* plythickness,
+                      int nplies) {
+  if (nplies < 1) return 0.0;
+  if (nplies == 1) return plyorientation[0];
+  // Families of (nearly) the largest weight tie; the tie goes to the smallest
+  // reduced angle, the first of the tied families listed, so that neither
+  // the ply order nor the way the angles are written decides it.
+  lapack::Work<double, 64> angles(nplies);
+  tied_families(plyelastic, plyorientation, plythickness, nplies, angles.data());
+  return angles[0];
+}
+
+int GetDecoupFamilyShares(const double* plyelastic, const double* plyorientation, const double* plythickness,
+                          int nplies, double* angles, double* shares) {
+  if (nplies < 1) return 0;
+  if (nplies == 1) {
+    angles[0] = plyorientation[0];
+    shares[0] = 1.0;
+    return 1;
+  }
+  lapack::Work<double, 64> fangle(nplies), fweight(nplies), smooth(nplies);
+  const int nfam = open_families(plyelastic, plyorientation, plythickness, nplies, fangle.data(), fweight.data());
+  // Each family's weight with those of its neighbours closer than the blend
+  // width, each falling linearly with the distance (its own in full).
+  double wmax = 0.0;
+  for (int f = 0; f < nfam; ++f) {
+    double s = 0.0;
+    for (int g = 0; g < nfam; ++g) {
+      const double d = family_distance(fangle[f], fangle[g]);
+      if (d < kBlendWidth) s += fweight[g] * (1.0 - d / kBlendWidth);
+    }
+    smooth[f] = s;
+    if (s > wmax) wmax = s;
+  }
+  int count = 0;
+  double total = 0.0;
+  if (!(wmax > 0.0)) {
+    // No family has weight (plies with E1 = E2): all take equal shares.
+    for (int f = 0; f < nfam; ++f) insert_by_reduced_angle(fangle[f], 1.0, count++, angles, shares);
+    total = static_cast<double>(nfam);
+  } else {
+    // A family takes part from half the largest smoothed weight on, its part
+    // rising to full at the largest; its own weight's fraction of its
+    // smoothed weight splits a part between close neighbours.
+    for (int f = 0; f < nfam; ++f) {
+      const double rise = 2.0 * (smooth[f] / wmax) - 1.0;
+      if (!(rise > 0.0)) continue;
+      const double part = (rise < 1.0 ? rise : 1.0) * (fweight[f] / smooth[f]);
+      if (!(part > 0.0)) continue;
+      insert_by_reduced_angle(fangle[f], part, count++, angles, shares);
+      total += part;
+    }
+  }
+  for (int k = 0; k < count; ++k) shares[k] /= total;
   return count;
 }
 

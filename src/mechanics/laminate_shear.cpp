@@ -192,10 +192,11 @@ void turn_back_direct(const double* r2, double dy, double dx, double* f) {
 // single call agree exactly.
 //
 // The shape is decoupled in the axes of the stack's dominant family.  Where
-// families tie in weight, picking one of them would tie the shape to the
-// frame (the pick cannot turn with the stack and turn over with it at once),
-// so the shape is the mean of the tied families' shapes, each formed in its
-// own decoupling axes and turned back.
+// another family comes close in weight, it is the blend of the families'
+// shapes by their shares (GetDecoupFamilyShares), each formed in its own
+// decoupling axes and turned back: picking one family would tie the shape
+// to the frame at a tie (the pick cannot turn with the stack and turn over
+// with it at once) and make it jump next to one.
 class ShearShape {
  public:
   ShearShape(const double* plyelastic, const double* plyorientation, const double* plythickness, int n)
@@ -223,12 +224,13 @@ class ShearShape {
         sb[k] += q[k] * dz2;
       }
     }
-    // The decoupling axes of the dominant family, or of every tied one.
-    std::vector<double> angles(static_cast<std::size_t>(n_));
-    const int nfam = GetDecoupFamilies(plyelastic, plyorientation, plythickness, n_, angles.data());
+    // The decoupling axes of every family that takes part, with its share.
+    std::vector<double> angles(static_cast<std::size_t>(n_)), shares(static_cast<std::size_t>(n_));
+    const int nfam = GetDecoupFamilyShares(plyelastic, plyorientation, plythickness, n_, angles.data(), shares.data());
     axes_.resize(static_cast<std::size_t>(nfam));
     for (int f = 0; f < nfam; ++f) {
       Axes& ax = axes_[static_cast<std::size_t>(f)];
+      ax.share = shares[static_cast<std::size_t>(f)];
       const double phi = angles[static_cast<std::size_t>(f)] * kDegToRad;
       double t[9];
       lamina::GetNyeTransformationMatrix(phi, t, 3, 0, 1);
@@ -267,22 +269,20 @@ class ShearShape {
       decoupled(axes_[0], x, f);
       return;
     }
-    // Tied families: the mean of their shapes.
-    double sum[4] = {};
+    // The families' shapes by their shares.
+    for (int k = 0; k < 4; ++k) f[k] = 0.0;
     for (const Axes& ax : axes_) {
       double g[4];
       decoupled(ax, x, g);
-      for (int k = 0; k < 4; ++k) sum[k] += g[k];
+      for (int k = 0; k < 4; ++k) f[k] += ax.share * g[k];
     }
-    const double count = static_cast<double>(axes_.size());
-    for (int k = 0; k < 4; ++k) f[k] = sum[k] / count;
   }
 
  private:
-  // The transformation into the axes of a decoupling angle and the turn of
-  // the (yz, xz) shape back from them.
+  // The transformation into the axes of a decoupling angle, the turn of the
+  // (yz, xz) shape back from them and the family's share.
   struct Axes {
-    double tt[9] = {}, tinvt[9] = {}, r2[4] = {};
+    double tt[9] = {}, tinvt[9] = {}, r2[4] = {}, share = 1.0;
   };
 
   // The shape in the section axes from x = aprt fa - bprt fb: t = T^-T x T^T
@@ -919,7 +919,7 @@ void GetSectionFGColumns(const int* sectionlist, const double* plyorientation, c
 }
 
 index_t DecoupledSectionFGWork(int nplies) {
-  return nplies < 0 ? 0 : ArbitrarySectionFGWork(nplies) + 2 * static_cast<index_t>(nplies) +
+  return nplies < 0 ? 0 : ArbitrarySectionFGWork(nplies) + 3 * static_cast<index_t>(nplies) +
                               8 * (2 * static_cast<index_t>(nplies) + 1);
 }
 
@@ -932,15 +932,16 @@ void GetDecoupledSectionFGColumns(const int* sectionlist, const double* plyorien
   if (m == 0) return;
   const index_t mrows = 2 * static_cast<index_t>(m) + 1;
   double* angles = work + ArbitrarySectionFGWork(nplies);
-  double* turned = angles + nplies;
+  double* shares = angles + nplies;
+  double* turned = shares + nplies;
   double* fam[2] = {turned + nplies, turned + nplies + 4 * rows};
   double* out[2] = {fgnormal, fgshear};
-  const int nfam = GetDecoupFamilies(plyelastic, plyorientation, plythickness, m, angles);
+  const int nfam = GetDecoupFamilyShares(plyelastic, plyorientation, plythickness, m, angles, shares);
   for (int f = 0; f < nfam; ++f) {
     // The family's decoupling axes: x' at phi from the section's x.  The
     // normal curvatures along x' and y' of the surface; its twist in these
     // axes is left out.
-    const double phi_d = angles[f];
+    const double phi_d = angles[f], share = shares[f];
     const double phi = phi_d * kDegToRad;
     const double c = std::cos(phi), s = std::sin(phi);
     double ka, kb;
@@ -955,19 +956,14 @@ void GetDecoupledSectionFGColumns(const int* sectionlist, const double* plyorien
       const double* t = fam[form];
       double* o = out[form];
       // The direct columns (yz from the yz force, xz from the xz force),
-      // turned back into the section's axes as the flat shape is.
+      // turned back into the section's axes as the flat shape is, by the
+      // family's share.
       for (index_t p = 0; p < mrows; ++p) {
         double f[4];
         turn_back_direct(r2, t[p], t[3 * mrows + p], f);
-        for (int c = 0; c < 4; ++c) o[c * rows + p] += f[c];
+        for (int c = 0; c < 4; ++c) o[c * rows + p] += share * f[c];
       }
     }
-  }
-  if (nfam > 1) {
-    const double count = static_cast<double>(nfam);
-    for (double* o : out)
-      if (o)
-        for (index_t k = 0; k < 4 * rows; ++k) o[k] /= count;
   }
 }
 

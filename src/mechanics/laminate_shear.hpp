@@ -47,8 +47,9 @@ void GetPartialBMatrix(const double* plyelastic, const double* plyorientation, c
 
 // Small f matrix at the height zcrd in ply iply, with the laminate factors
 // fa = A^-1 B (D*)^-1 and fb = (D*)^-1: the direct terms of the shape in the
-// axes of the decoupling angle, turned back; where angle families tie in
-// weight, the mean of that over the tied families.
+// axes of the stack's dominant family, turned back; where other families
+// come close in weight, the blend of that over the families by their shares
+// (GetDecoupFamilyShares in laminate_plyangle.hpp).
 void GetSmallFMatrix(const double* plyelastic, const double* plyorientation, const double* plythickness, double zcrd,
                      const double* fa, const double* fb, int iply, double* smallf, int nplies);
 
@@ -145,11 +146,13 @@ inline void NormalCurvatures(const double* kappa, double c, double s, double& ka
 }
 
 // The curved tables as the recovery of curved shells uses them, built like
-// the flat shear shape: per tied decoupling family of the stack (ply angles
-// less the family's angle) with the surface's normal curvatures along the
-// family's axes from the curvature tensor kappa = (kxx, kyy, kxy) in the
-// section's axes (the twist in those axes left out), the direct columns
-// kept, turned back into the section's axes and averaged over the families.
+// the flat shear shape: per family of the stack that takes part in the
+// shape (ply angles less the family's angle) with the surface's normal
+// curvatures along the family's axes from the curvature tensor kappa =
+// (kxx, kyy, kxy) in the section's axes (the twist in those axes left out),
+// the direct columns kept, turned back into the section's axes and blended
+// by the families' shares, the same shares as the flat shape's, so that the
+// tables tend to the flat ones as kappa vanishes.
 // Both forms as GetSectionFGColumns gives them; `work`
 // DecoupledSectionFGWork(nplies) doubles, `iwork` nplies + 1 integers.
 // Allocates nothing.

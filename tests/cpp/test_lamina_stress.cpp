@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <new>
 #include <string>
 
@@ -177,6 +178,51 @@ TEST(decoupling_angle_of_a_long_stack) {
     thick[i] = i == 150 ? 10.0 : 0.1;
   }
   CHECK_EQ(laminate::GetDecoupAngle(elastic, angle, thick, n), 60.0);  // 150 joins the family of 60
+}
+
+TEST(decoupling_family_shares) {
+  // Plies of kPly (or isotropic ones: weight 0) of equal thickness.
+  const double iso[9] = {70000.0, 70000.0, 70000.0, 0.3, 0.3, 0.3, 26923.0, 26923.0, 26923.0};
+  auto shares_of = [&](std::initializer_list<double> angles, const double* odd, int odd_ply, double* fam,
+                       double* share) {
+    double elastic[9 * 8], angle[8], thick[8];
+    int n = 0;
+    for (double a : angles) {
+      for (int k = 0; k < 9; ++k) elastic[9 * n + k] = n == odd_ply ? odd[k] : kPly[k];
+      angle[n] = a;
+      thick[n] = 0.125;
+      ++n;
+    }
+    return laminate::GetDecoupFamilyShares(elastic, angle, thick, n, fam, share);
+  };
+  double fam[8], share[8];
+  // One heavy family (twice the other's weight or more): it alone, share 1.
+  CHECK_EQ(shares_of({45.0, 0.0, 0.0}, kPly, -1, fam, share), 1);
+  CHECK_EQ(fam[0], 0.0);
+  CHECK_EQ(share[0], 1.0);
+  CHECK_EQ(shares_of({0.0, 90.0, 45.0}, kPly, -1, fam, share), 1);
+  CHECK_EQ(share[0], 1.0);
+  // A tie, listed by the reduced angle: equal shares.
+  CHECK_EQ(shares_of({45.0, 0.0}, kPly, -1, fam, share), 2);
+  CHECK_EQ(fam[0], 0.0);
+  CHECK_EQ(fam[1], 45.0);
+  CHECK_EQ(share[0], 0.5);
+  CHECK_EQ(share[1], 0.5);
+  // An isotropic ply 0.25 degrees off the 0 family: its smoothed weight is
+  // three quarters of the largest, but it has no weight of its own.
+  CHECK_EQ(shares_of({0.0, 0.25, 45.0}, iso, 1, fam, share), 2);
+  CHECK_EQ(fam[0], 0.0);
+  CHECK_EQ(fam[1], 45.0);
+  CHECK_EQ(share[0], 0.5);
+  // No weight at all: every family takes an equal share.
+  double e[9 * 3], a[3] = {60.0, 0.0, 30.0}, t[3] = {0.1, 0.2, 0.3};
+  for (int i = 0; i < 3; ++i)
+    for (int k = 0; k < 9; ++k) e[9 * i + k] = iso[k];
+  CHECK_EQ(laminate::GetDecoupFamilyShares(e, a, t, 3, fam, share), 3);
+  CHECK_EQ(fam[0], 0.0);
+  CHECK_EQ(fam[2], 60.0);
+  CHECK_EQ(share[1], 1.0 / 3.0);
+  CHECK_EQ(laminate::GetDecoupFamilyShares(e, a, t, 0, fam, share), 0);
 }
 
 int main() { return check::run_all(); }
