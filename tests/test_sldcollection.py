@@ -894,6 +894,87 @@ def test_dsload_without_sensors():
     assert alpha == 0.0 and dpo.shape == (12, 0) and eh.errstat == 0
 
 
+def test_dsload_lone_one_point_element_moved_after_learning_at_rest():
+    """A lone one-point element learnt at rest keeps its one point when the
+    impact step moves it: still no extent, reported, nothing applied.
+    Before, the moved point counted as a second one and the patch took the
+    offsets learnt (a pressure from a patch that is no size)."""
+    point = np.array([0.5, 0.5])
+    cp, dp = records(1, law=2, force=100.0, pos=(0.8, 0.7, 0.0))
+    for kstep, where in [(1, point), (1, point), (4, point + 1e-3), (4, point + 1e-3)]:
+        eh.rsxerr(True)
+        alpha, _, dp = sl.dsload(np.zeros(3), kstep, fortran([*where, 0.0]), EYE, cp, dp, elemid=1)
+        assert alpha == 0.0 and eh.errstat == (-2 if kstep == 4 else 0)
+    assert message() == "dsload: contact patch without extent; no pressure applied"
+
+
+def sagged_totals(sensor, shift, frame=None, f=100.0):
+    """A 6 x 6 mesh of unit one-point elements learnt at rest in the
+    initialisation step (two passes), then two impact-step passes (which
+    learn as they load) with every point moved in-plane by `shift`, in a
+    fresh job: the totals of the impact passes, the moved points and the
+    error status."""
+    _taviro.datahandling.deallocall()  # a fresh job: no count of points from before
+    jd.stepid, jd.nsteps = np.array(KINDS, dtype=np.int32), len(KINDS)
+    frame = np.eye(3) if frame is None else frame
+    glob = lambda x, y: x * frame[:, 0] + y * frame[:, 1]
+    pts, labels, w = point_mesh(6, 1)
+    moved = pts + shift
+    cp, dp = records(1, law=2, force=f, pos=glob(*sensor))
+    dircos = fortran(frame)
+    totals = []
+    for kstep, where in [(1, pts), (1, pts), (4, moved), (4, moved)]:
+        total = 0.0
+        for k in range(len(pts)):
+            total += w[k] * sl.dsload(np.zeros(3), kstep, fortran(glob(*where[k])), dircos, cp, dp,
+                                      elemid=int(labels[k]), overwrite_dprops=1)[0]
+        totals.append(total)
+    return totals[2:], moved, int(eh.errstat)
+
+
+def relearnt_one_point_total(sensor, pts, moved, labels, w, f=100.0):
+    """The one-point rule on the moved mesh with the distances learnt over
+    both places (numpy): the nearest distance d0 of the nearest element's
+    point and d1 of any other point, each the smaller at rest or moved; the
+    patch 1.3 (d0 + d1) each way."""
+    rest, now = (np.hypot(*(p - np.asarray(sensor)).T) for p in (pts, moved))
+    near = np.lexsort((labels, rest))[0]
+    learnt = np.minimum(rest, now)
+    a = 1.3 * (learnt[near] + np.delete(learnt, near).min())
+    return law_total(2, sensor, moved, w, a, a, f)
+
+
+@pytest.mark.parametrize("angle", [0.0, 90.0, 200.0, 315.0])
+@pytest.mark.parametrize("frame", [None, turned(30.0, tilt=20.0)], ids=["axes", "tilted"])
+def test_dsload_one_point_patch_of_a_mesh_that_sags_in_the_impact(angle, frame):
+    """Every point of a 6 x 6 mesh of one-point elements, learnt at rest,
+    moved in the impact step by s = 0, 0.4, 0.79, 0.81, 1.2 and 3 % of the
+    spacing in the direction `angle`: the one point of the nearest element
+    stays one point, so the total is the one-point rule's over the
+    distances learnt at rest and moved (numpy) and moves continuously with
+    s: 0.79 to 0.81 % changes it by less than 0.5 %, and every total lies
+    within 10 % of the one at rest (125.5).  Before, the point seen 1 % of
+    the spacing away became a second point from 0.81 % on: 362.8 for
+    127.3."""
+    sensor = (2.3, 2.6)
+    pts, labels, w = point_mesh(6, 1)
+    rest = law_total(2, sensor, pts, w, *learnt_patch(sensor, pts, labels))
+    assert rest == pytest.approx(125.5, abs=0.05)
+    direction = np.array([np.cos(np.radians(angle)), np.sin(np.radians(angle))])
+    totals = {}
+    for s in (0.0, 0.4, 0.79, 0.81, 1.2, 3.0):
+        (first, second), moved, err = sagged_totals(sensor, s / 100 * direction, frame)
+        assert err == 0
+        assert second == pytest.approx(relearnt_one_point_total(sensor, pts, moved, labels, w), rel=1e-12)
+        assert first == pytest.approx(rest, rel=0.1) and second == pytest.approx(rest, rel=0.1), s
+        totals[s] = (first, second)
+    assert totals[0.0][1] == pytest.approx(rest, rel=1e-12)
+    if angle == 0.0 and frame is None:  # the totals the entry quotes
+        assert [round(first, 1) for first, _ in totals.values()] == [125.5, 126.4, 127.3, 127.3, 128.2, 132.3]
+    for k in range(2):
+        assert abs(totals[0.81][k] - totals[0.79][k]) < 5e-3 * totals[0.79][k]
+
+
 # ------------------------------------------------------------ deload
 
 NAMES12 = [("IMP1_TOP", [1]), ("S1", [1]), ("S12", [12]), ("S1_S12", [1, 12]), ("EDGE", []),

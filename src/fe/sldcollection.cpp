@@ -184,6 +184,7 @@ struct PointCount {
   double r = 0.0, s = 0.0;   // signed offsets of its first point seen
   bool several = false;      // a point apart from the first has been seen
   int sightings = 1;         // learning calls that showed the first point (counted up to 2)
+  bool settled = false;      // shown again in the learning at rest, and no other point of it
 };
 
 struct PointCounts {
@@ -226,8 +227,14 @@ void start_count(const CountKey& key, double label, double r, double s) {
 }
 
 // A point (r, s) of the record's nearest element `label`; `unlearnt`: slots
-// 7 to 11 were all 0 before the call.
-void count_point(const CountKey& key, double label, double r, double s, double tol, bool unlearnt) {
+// 7 to 11 were all 0 before the call; `at_rest`: a call of the learning at
+// rest (the initialisation step).  Once the learning at rest has come round
+// to the element's one point again the element has shown all its points,
+// and the verdict of one point is final: no later motion makes the point a
+// second one.  Without that the loading steps tell the points apart within
+// their own tolerance (same_point_tolerance).
+void count_point(const CountKey& key, double label, double r, double s, double tol, bool unlearnt,
+                 bool at_rest) {
   PointCounts& c = point_counts();
   std::lock_guard<std::mutex> guard(c.lock);
   auto it = c.table.find(key);
@@ -239,10 +246,13 @@ void count_point(const CountKey& key, double label, double r, double s, double t
     return;
   }
   PointCount& e = it->second;
-  if (!(std::abs(r - e.r) <= tol && std::abs(s - e.s) <= tol))
+  if (e.settled) return;
+  if (!(std::abs(r - e.r) <= tol && std::abs(s - e.s) <= tol)) {
     e.several = true;
-  else if (e.sightings < 2)
+  } else if (e.sightings < 2) {
     ++e.sightings;
+    e.settled = at_rest && !e.several;
+  }
 }
 
 // How often the learning calls have shown the one point of the record's
@@ -267,10 +277,12 @@ double offset_rounding(const double* coords, const double* L) {
 // How far two sightings of one point may lie apart: the rounding of the
 // offsets, and, in steps that load (where a host passes a point at its
 // current position) once a point of another element has been seen (slot
-// 12), a hundredth of that distance, so that a point is the same point
-// however the structure moves.  The initialisation step learns at rest:
-// there only rounding joins two sightings, so that the points of an
-// element stay apart however far the sensor lies from the surface.
+// 12), a hundredth of that distance, so that a point moved a little is the
+// same point in a job without an initialisation step (with one, the
+// verdict of one point is final once that step has come round to it
+// again; see count_point).  The initialisation step learns at rest: there
+// only rounding joins two sightings, so that the points of an element stay
+// apart however far the sensor lies from the surface.
 double same_point_tolerance(const double* coords, const double* L, bool loading) {
   const double rounding = offset_rounding(coords, L);
   return loading ? std::max(rounding, 1e-2 * L[records::kLoadOther]) : rounding;
@@ -383,7 +395,7 @@ void dsload(double& alpha, double* t_user, int kstep, const double* coords, cons
       else if (restarted)
         start_count(key, label, rc, sc);
       else if (std::trunc(L[kLoadNearest]) == label)
-        count_point(key, label, rc, sc, same_point_tolerance(coords, L, load), unlearnt);
+        count_point(key, label, rc, sc, same_point_tolerance(coords, L, load), unlearnt, kind == 0);
       if (std::trunc(L[kLoadNearest]) == label) {
         L[kLoadFarthest] = std::max(L[kLoadFarthest], dist);
         if (!fixed) {
