@@ -994,6 +994,39 @@ def test_deload_matches_whole_sensor_numbers(name, selected):
     np.testing.assert_array_equal(dpo, dp)
 
 
+@pytest.mark.parametrize("name,selected,factor", [
+    ("S1_SYM2", [1], 0.5), ("S1_SYMX", [1], 0.5), ("S1_SYMY", [1], 0.5), ("S1_SYM4", [1], 1.0),
+    ("SYM2_S1", [1], 0.5), ("S2SYM2", [2], 0.5), ("S1SYM4", [1], 1.0), ("SYM4_S4", [4], 1.0),
+    ("S12_SYM2_SYM4", [12], 0.5), ("SYM2", [], 0.5), ("SYM4", [], 1.0), ("S3_SYM3", [3], 1.0),
+    ("SYM22", [2], 0.5), ("sym2", [2], 1.0),
+])
+def test_deload_symmetry_keywords_name_no_sensor(name, selected, factor):
+    """The symmetry keywords SYMX, SYMY, SYM2 and SYM4 (as `cload` reads
+    them) name no sensor: the 2 of SYM2 and the 4 of SYM4 are no sensor
+    numbers, other digits are (the 2 after SYM2, a lower-case sym2, the 3
+    of SYM3, which is no keyword); SYM4 halves nothing in `deload`.  Before,
+    "S1_SYM2" added sensor 2 and "S1_SYM4" sensor 4."""
+    cp, dp = records(12)
+    cp[0, :] = 2.0 ** np.arange(12)  # force of sensor k: 2^(k-1)
+    cp[17, :] = 0.5                  # edge width 1
+    args = (np.zeros(3), 1, 1, fortran([0, 0]), 1, 1, fortran([0, 0, 0]), EYE, 1)
+    assert sl.deload(*args, name, cp, dp)[0] == factor * sum(2.0 ** (k - 1) for k in selected)
+
+
+def test_deload_symmetry_keywords_with_the_tabled_forces():
+    """Two sensors of 100 and 60 N on edges 4 and 6 wide: S1 with SYMX,
+    SYMY or SYM2 gives 12.5 (sensor 2 once added to SYM2: 17.5); four
+    sensors of 100, 60, 70 and 80 N: S1 with SYM4 gives what S1 gives, 25
+    (sensor 4 once added: 38.33)."""
+    args = (np.zeros(3), 1, 1, fortran([0, 0]), 1, 1, fortran([0, 0, 0]), EYE, 1)
+    cp, dp = records(2)
+    cp[0, :], cp[17, :] = [100.0, 60.0], [2.0, 3.0]
+    assert [sl.deload(*args, name, cp, dp)[0] for name in ("S1_SYMX", "S1_SYM2", "S1_SYMY")] == [12.5] * 3
+    cp, dp = records(4)
+    cp[0, :], cp[17, :] = [100.0, 60.0, 70.0, 80.0], [2.0, 3.0, 3.0, 3.0]
+    assert sl.deload(*args, "S1_SYM4", cp, dp)[0] == sl.deload(*args, "S1", cp, dp)[0] == 25.0
+
+
 def test_deload_symmetry_halves_the_sum_once_and_zero_width():
     cp, dp = records(2)
     cp[0, :] = [4.0, 8.0]
@@ -1027,8 +1060,8 @@ def test_deload_several_sensors_on_a_symmetric_edge(plane, nsens):
                      plane + "_" + "_".join(f"S{k}" for k in range(nsens, 0, -1))):
             alpha = sl.deload(*args, name, cp, dp)[0]
             assert alpha == pytest.approx(want, rel=1e-14)
-        # the first sensor alone: its own load, halved ("SYM2" would also name sensor 2)
-        assert sl.deload(*args, "S1_SYMX", cp, dp)[0] == cp[0, 0] / (2 * cp[17, 0]) * 0.5
+        # the first sensor alone: its own load, halved (the 2 of SYM2 names no sensor)
+        assert sl.deload(*args, "S1_" + plane, cp, dp)[0] == cp[0, 0] / (2 * cp[17, 0]) * 0.5
     if nsens == 2:
         assert want == 11.25
 

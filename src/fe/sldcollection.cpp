@@ -43,8 +43,18 @@ void warn(std::string_view message, std::string_view context) {
 
 bool contains(std::string_view text, std::string_view word) { return text.find(word) != std::string_view::npos; }
 
-// True when the decimal digits of k stand in text not preceded or followed
-// by another digit.
+// Whether the character at p is a digit of a number in a name: the digit of
+// a symmetry keyword (SYM2, SYM4) is none, so that it names no sensor and
+// keeps the digits on either side apart.
+bool number_digit(std::string_view text, std::size_t p) {
+  const char c = text[p];
+  if (c < '0' || c > '9') return false;
+  return !((c == '2' || c == '4') && p >= 3 && text.substr(p - 3, 3) == "SYM");
+}
+
+// True when the decimal digits of k stand in text as a whole number: not
+// preceded or followed by another digit, and none of them the digit of a
+// symmetry keyword.
 bool contains_number(std::string_view text, int k) {
   char buf[16];
   int len = 0;
@@ -56,12 +66,11 @@ bool contains_number(std::string_view text, int k) {
   } while (v != 0 && len < 15);
   for (int i = 0; i < len; ++i) buf[i] = rev[len - 1 - i];
   const std::string_view digits(buf, static_cast<std::size_t>(len));
-  auto isdig = [](char c) { return c >= '0' && c <= '9'; };
   for (std::size_t p = text.find(digits); p != std::string_view::npos; p = text.find(digits, p + 1)) {
-    const bool before = p > 0 && isdig(text[p - 1]);
     const std::size_t e = p + digits.size();
-    const bool after = e < text.size() && isdig(text[e]);
-    if (!before && !after) return true;
+    bool whole = !(p > 0 && number_digit(text, p - 1)) && !(e < text.size() && number_digit(text, e));
+    for (std::size_t i = p; whole && i < e; ++i) whole = number_digit(text, i);
+    if (whole) return true;
   }
   return false;
 }
