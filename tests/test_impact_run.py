@@ -1238,3 +1238,5 @@ def test_first_increment_of_a_host_follows_the_coupled_solution(job, tmp_path, d
     np.testing.assert_allclose(forces[:3], ref[:3], rtol=0.0, atol=1e-5 * peak)
     assert forces.max() == pytest.approx(peak, rel=1e-5)
     assert exit_speed == pytest.approx(ref_speed, rel=1e-5)
+    if dt == 4e-5 and calls == 8:  # the figures the entry quotes
+        assert round(ref[0], 3) == 935.794 and forces[0] == pytest.approx(ref[0], rel=1e-6)

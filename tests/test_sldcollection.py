@@ -961,8 +961,12 @@ def test_dsload_one_point_patch_of_a_mesh_that_sags_in_the_impact(angle, frame):
     rest = law_total(2, sensor, pts, w, *learnt_patch(sensor, pts, labels))
     assert rest == pytest.approx(125.5, abs=0.05)
     direction = np.array([np.cos(np.radians(angle)), np.sin(np.radians(angle))])
+    # a hundredth of slot 12 at rest, the distance that once told a moved
+    # point from a second one, and shifts 1e-12 and 1e-9 either side of it
+    edge = np.hypot(0.8, 0.1)
+    near_edge = [edge * (1 + e) for e in (-1e-9, -1e-12, 1e-12, 1e-9)]
     totals = {}
-    for s in (0.0, 0.4, 0.79, 0.81, 1.2, 3.0):
+    for s in (0.0, 0.4, 0.79, 0.81, 1.2, 3.0, *near_edge):
         (first, second), moved, err = sagged_totals(sensor, s / 100 * direction, frame)
         assert err == 0
         assert second == pytest.approx(relearnt_one_point_total(sensor, pts, moved, labels, w), rel=1e-12)
@@ -970,9 +974,12 @@ def test_dsload_one_point_patch_of_a_mesh_that_sags_in_the_impact(angle, frame):
         totals[s] = (first, second)
     assert totals[0.0][1] == pytest.approx(rest, rel=1e-12)
     if angle == 0.0 and frame is None:  # the totals the entry quotes
-        assert [round(first, 1) for first, _ in totals.values()] == [125.5, 126.4, 127.3, 127.3, 128.2, 132.3]
+        assert [round(totals[s][0], 1) for s in (0.0, 0.4, 0.79, 0.81, 1.2, 3.0)] == [125.5, 126.4, 127.3, 127.3,
+                                                                                     128.2, 132.3]
     for k in range(2):
         assert abs(totals[0.81][k] - totals[0.79][k]) < 5e-3 * totals[0.79][k]
+        edge_totals = [totals[s][k] for s in near_edge]
+        assert max(edge_totals) - min(edge_totals) < 1e-8 * edge_totals[0]
 
 
 # ------------------------------------------------------------ deload
