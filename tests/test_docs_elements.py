@@ -520,8 +520,8 @@ def test_implicit_impactor_state():
     assert sv3[s["peak force"] - 1] == rec[0] > 0.0
 
     # The call ends with the two equal; seeded apart, the first increment's
-    # contact force reads the stored displacement, and the elongation is the
-    # call's own.
+    # contact force reads the call's own elongation (the record holding no
+    # force), not the stored displacement, which the call keeps.
     def force(stored, elong):
         seeded = sv2.copy()
         seeded[s["w stored"] - 1], seeded[s["elongation"] - 1] = stored, -1.0
@@ -530,7 +530,7 @@ def test_implicit_impactor_state():
         assert out[s["w last"] - 1] == elong and out[s["w stored"] - 1] == stored  # kept for the increment's calls
         return rec[0]
 
-    assert force(2e-3, 5e-3) == force(2e-3, 1e-3) > force(5e-3, 1e-3) > 0.0
+    assert force(2e-3, 1e-3) == force(5e-3, 1e-3) > force(2e-3, 5e-3) == force(5e-3, 5e-3) > 0.0
 
 
 @checks("impactor-state-explicit")

@@ -99,22 +99,25 @@ class Element:
     """One implicit impactor element between the ball (node 1, fixed) and the
     struck point (node 2), axis along z, on sensor 1."""
 
-    def __init__(self, props=PROPS, jprops=(1, 0)):
+    def __init__(self, props=PROPS, jprops=(1, 0), params=PARAMS):
         self.svars = np.zeros(NSVARS)
         self.coords = np.asfortranarray([[0.0, 0.0], [0.0, 0.0], [-1.0, 0.0]])
         self.props = np.asfortranarray(props)
         self.jprops = np.array(jprops, np.int32)
+        self.params = np.array(params)
 
-    def call(self, kstep, kinc, time, w, dw, pnewdt=1.0, dt=DT):
+    def call(self, kstep, kinc, time, w, dw, pnewdt=1.0, dt=DT, procedure=11):
+        """One call at the step time `time` with the struck point at w, moved
+        by dw in the increment; `procedure` 11 implicit dynamics, 1 static."""
         u = np.zeros(6)
         u[5] = w
         du = np.zeros((6, 1), order="F")
         du[5, 0] = dw
         z = np.zeros(6)
         out = top.uel_impact(self.svars, np.zeros(8), 1, self.props, self.coords, u, du, z, z, 0,
-                             np.array([time, time]), dt, kstep, kinc, 1, np.array(PARAMS), 0,
+                             np.array([time, time]), dt, kstep, kinc, 1, self.params, 0,
                              np.zeros(1, np.int32), np.zeros(1), np.zeros((2, 1, 2), order="F"),
-                             np.array([11, 1, 1, 0, 0], np.int32), np.zeros(1), pnewdt,
+                             np.array([procedure, 1, 1, 0, 0], np.int32), np.zeros(1), pnewdt,
                              self.jprops, 0.0, np.array(imd.cprops[:, 0]))
         self.svars = out[2]
         imd.cprops[:, 0] = out[5]
@@ -971,10 +974,14 @@ def test_a_cut_back_increment_started_again_is_the_run_without_the_attempt(job, 
 
 
 # ---------------------------------------------------------------------------
-# The first increment of the impact: the structural displacement w is the
-# one stored before the increment began, whatever number of calls the host
-# makes and whether it passes each call the state the previous one returned
-# or starts every iteration from the state at the increment start.
+# The first increment of the impact: every call takes the structural
+# displacement w from the elongation it sees less c_s times the force the
+# record holds, as in the later increments.  Job control clears the force
+# at the increment start, so the first call sees the structure as the
+# increment began; with a linear structure the calls that follow see the
+# same w, whatever number of calls the host makes and whether it passes
+# each call the state the previous one returned or starts every iteration
+# from the state at the increment start.
 
 
 @pytest.mark.parametrize("convention", ["passed on", "from the increment start"])
@@ -1024,10 +1031,14 @@ def test_first_increment_does_not_depend_on_the_calls(job, tmp_path, convention,
     np.testing.assert_array_equal(record, once_record)
 
 
-def test_an_increment_0_call_sets_the_first_increments_w(job):
+def test_an_increment_0_call_does_not_set_the_first_increments_w(job):
     """A call with increment number 0 that sees the structure move stores
-    its elongation as before: the first increment's calls, any number of
-    them, take it as w, F = k (D - w - c F)^1.5."""
+    its elongation in state 15 as before; the first increment's calls take
+    w from the elongation they see (the record holds no force at the
+    increment's first call): F = k (D - w - c F)^1.5 with w the structure
+    where the call sees it, at rest or still displaced.  Before, state 15
+    set w, and the structure at rest met a force against 2e-3 of
+    indentation that was not there."""
     from scipy.optimize import brentq
     el = Element(PROPS[:10] + [0.0])
     w, _ = run_increment(el, 1, 1, 0.0, 0.0, PLATE_K)
@@ -1036,11 +1047,196 @@ def test_an_increment_0_call_sets_the_first_increments_w(job):
     top.uexternaldb_iocontrol(1, 0, np.zeros(2), DT, 3, 0)
     el.call(3, 0, 0.0, w0, w0)
     assert imd.cprops[0, 0] == 0.0 and el.svars[14] == el.svars[17] == w0
-    top.uexternaldb_iocontrol(1, 0, np.zeros(2), DT, 3, 1)
     D = DT * math.sqrt(2 * ENERGY / MASS) + 0.5 * DT**2 * 9.80665
     c = PARAMS[1] * DT**2 / MASS + el.svars[13]
-    hertz = brentq(lambda f: KHERTZ * max(D - w0 - c * f, 0.0) ** 1.5 - f, 0.0, D / c, xtol=1e-14, rtol=1e-14)
-    for _ in range(3):
-        el.call(3, 1, 0.0, w0, 0.0)
+    for seen in (0.0, w0):
+        top.uexternaldb_iocontrol(1, 0, np.zeros(2), DT, 3, 1)  # clears the force
+        el.call(3, 1, 0.0, seen, 0.0)
+        hertz = brentq(lambda f: KHERTZ * max(D - seen - c * f, 0.0) ** 1.5 - f, 0.0, D / c, xtol=1e-14,
+                       rtol=1e-14)
         assert imd.cprops[0, 0] == pytest.approx(hertz, rel=1e-9) and el.svars[14] == w0
     assert eh.errstat == 0
+
+
+# ---------------------------------------------------------------------------
+# A host's impact on a structure with mass under HHT-alpha, against the
+# coupled solution.  Steps of kinds initialisation, structural response, a
+# quasi-static step that moves the structure's support, and the impact.
+# The structure is a mass held by a spring, M y'' + K (y - s) = P, s the
+# support the quasi-static step sets, integrated by the host with the
+# HHT-alpha scheme of the impact (the record's force as a point load P).
+# The coupled reference integrates impactor and structure by the same
+# scheme, solving the contact force of each increment exactly (brentq on
+# the Hertz law with the impactor and the structure both responding).
+
+HHT_ALPHA = -0.05
+HHT = (HHT_ALPHA, (1 - HHT_ALPHA) ** 2 / 4, 0.5 - HHT_ALPHA)
+STRUCTURE_M, STRUCTURE_K = 2e-4, 2e4
+QUASI_DECK = DECK.replace("*Step, name=Hit", "*Step, name=Settle\n*End Step\n*Step, name=Hit")
+
+
+class HHTStructure:
+    """M y'' + K (y - s) = P by HHT-alpha: M a1 + (1 + alpha) (K (y1 - s) - P1)
+    - alpha (K (y0 - s) - P0) = 0 with Newmark's beta and gamma."""
+
+    def __init__(self, mass=STRUCTURE_M, stiffness=STRUCTURE_K, params=HHT):
+        self.m, self.k, (self.alpha, self.beta, self.gamma) = mass, stiffness, params
+        self.y = self.v = self.a = self.p = self.s = 0.0
+
+    def _newmark(self, dt):
+        return self.y + dt * self.v + (0.5 - self.beta) * dt * dt * self.a, self.beta * dt * dt
+
+    def compliance(self, dt):
+        """Displacement per unit load P1 over one increment."""
+        return (1 + self.alpha) / (self.m / (self.beta * dt * dt) + (1 + self.alpha) * self.k)
+
+    def free(self, dt):
+        """Displacement at the increment end without load P1."""
+        base, h = self._newmark(dt)
+        rhs = self.m * base / h + (1 + self.alpha) * self.k * self.s + self.alpha * (
+            self.k * (self.y - self.s) - self.p)
+        return rhs / (self.m / h + (1 + self.alpha) * self.k)
+
+    def solve(self, load, dt):
+        return self.free(dt) + self.compliance(dt) * load
+
+    def commit(self, load, dt):
+        y = self.solve(load, dt)
+        base, h = self._newmark(dt)
+        a = (y - base) / h
+        self.v += dt * ((1 - self.gamma) * self.a + self.gamma * a)
+        self.y, self.a, self.p = y, a, load
+
+
+def coupled_impact(props, move, dt, params=HHT):
+    """Forces at the increment ends and the exit speed of the Hertz sphere
+    on the structure whose support has moved by `move`, impactor and
+    structure integrated together by HHT-alpha, the force of every
+    increment the root of F = k (D - c F)^1.5, D the impactor's advance
+    without contact force over the structure's displacement without it,
+    c the two compliances."""
+    from scipy.optimize import brentq
+    e1, nu1, e2, nu2, energy, m, radius = props[:7]
+    k = 4.0 / 3.0 / ((1 - nu1**2) / e1 + (1 - nu2**2) / e2) * math.sqrt(radius)
+    alpha, beta, gamma = params
+    g = 9.80665
+    u, v, acc, force = 0.0, math.sqrt(2 * energy / m), g, 0.0
+    structure = HHTStructure(params=params)
+    structure.s = structure.y = move
+    cp = (1 + alpha) * beta * dt * dt / m
+    forces = []
+    for _ in range(100000):
+        upred = u + dt * v + (0.5 - beta) * dt * dt * acc + beta * dt * dt * g + alpha * beta * dt * dt * force / m
+        D = upred - structure.free(dt)
+        c = cp + structure.compliance(dt)
+        new = brentq(lambda f: k * max(D - c * f, 0.0) ** 1.5 - f, 0.0, D / c, xtol=1e-300, rtol=1e-15) \
+            if D > 0.0 else 0.0
+        a1 = g - ((1 + alpha) * new - alpha * force) / m
+        u = upred - cp * new
+        v += dt * ((1 - gamma) * acc + gamma * a1)
+        acc, force = a1, new
+        structure.commit(new, dt)
+        forces.append(new)
+        if max(forces) > 0.0 and new == 0.0:
+            return np.array(forces), v
+    raise AssertionError("the impact does not end")
+
+
+def hht_host_impact(tmp_path, dt, move, measured_at, calls, order, predictor, time_at):
+    """The host's job on the structure, increments of dt: initialisation,
+    the structural response measuring c_s over one increment of
+    `measured_at` times the impact's, the quasi-static step moving the support (and the structure)
+    by `move`, then the impact with `calls` iterations per increment (or
+    "converge": until the force stops changing), the load solved before or
+    after the element (`order`), a predictor (the previous increment's
+    displacement increment) or none, and the step time passed at the
+    increment's start or end (`time_at`).  Returns the forces at the
+    increment ends and the exit speed."""
+    start_job(tmp_path, QUASI_DECK)
+    assert list(jd.stepid) == [0, 2, 1, 3]
+    el = Element(PROPS[:10] + [0.0], params=HHT)  # the ball starts at the structure
+    structure = HHTStructure()
+    top.uexternaldb_iocontrol(1, 0, np.zeros(2), dt, 1, 1)
+    el.call(1, 1, 0.0, 0.0, 0.0, dt=dt)
+    top.uexternaldb_iocontrol(2, 0, np.array([dt, dt]), dt, 1, 1)
+    # the unit test force on the structure at rest; the measuring increment
+    # is repeated (pnewdt < 1) without the test force: the structure stays
+    dm = measured_at * dt
+    top.uexternaldb_iocontrol(1, 0, np.zeros(2), dm, 2, 1)
+    el.call(2, 1, 0.0, 0.0, 0.0, dt=dm)
+    y = structure.solve(point_load(), dm)
+    el.call(2, 1, 0.0, y, y, dt=dm)
+    top.uexternaldb_iocontrol(2, 0, np.array([dm, dm]), dm, 2, 1)
+    assert el.svars[13] == pytest.approx(structure.compliance(dm), rel=1e-12)
+    # the quasi-static step: the support moves the structure by `move`
+    top.uexternaldb_iocontrol(1, 0, np.zeros(2), 1.0, 3, 1)
+    el.call(3, 1, 0.0, move, move, dt=1.0, procedure=1)
+    top.uexternaldb_iocontrol(2, 0, np.ones(2), 1.0, 3, 1)
+    structure.s = structure.y = move
+    forces, step = [], 0.0
+    for kinc in range(1, 2000):
+        time = (kinc - 1 + (time_at == "end")) * dt
+        top.uexternaldb_iocontrol(1, 0, np.array([time, time]), dt, 4, kinc)
+        start = structure.y
+        now = start + (step if predictor else 0.0)
+        seen = []
+        for _ in range(60 if calls == "converge" else calls):
+            if order == "before":
+                load = point_load()
+            el.call(4, kinc, time, now, now - start, dt=dt)
+            if order == "after":
+                load = point_load()
+            now = structure.solve(load, dt)
+            seen.append(imd.cprops[0, 0])
+            if calls == "converge" and len(seen) > 1 and seen[-1] == pytest.approx(seen[-2], rel=1e-13,
+                                                                                   abs=1e-12):
+                break
+        structure.commit(point_load(), dt)
+        step = structure.y - start
+        top.uexternaldb_iocontrol(2, 0, np.array([time + dt, time + dt]), dt, 4, kinc)
+        forces.append(imd.cprops[0, 0])
+        if max(forces) > 0.0 and forces[-1] == 0.0:
+            break
+    assert eh.errstat == 0
+    return np.array(forces), imd.cprops[4, 0]
+
+
+# (calls, order, predictor, step time passed): hosts with the load after
+# the element, and with the load before it.  A structure at rest that a
+# call with the load before the element sees unmoved (the contact starting
+# after a gap) makes that call mark the force not updated, so the hosts
+# with the load before are run where the contact starts at once.
+AFTER_HOSTS = [(8, "after", False, "start"), (3, "after", True, "end"), ("converge", "after", True, "end")]
+BEFORE_HOSTS = [(8, "before", False, "end"), (4, "before", True, "start"), ("converge", "before", False, "start")]
+HHT_CASES = ([(4e-6, move, measured_at, *host) for move in (0.05, 0.0) for measured_at in (1, 2)
+              for host in AFTER_HOSTS]
+             + [(4e-6, 0.0, measured_at, *host) for measured_at in (2, 1) for host in BEFORE_HOSTS]
+             + [(4e-5, 0.0, 2, *host) for host in [(8, "after", False, "start"), (8, "after", True, "end"),
+                                                    (8, "before", False, "end"), ("converge", "before", True, "start"),
+                                                    ("converge", "after", False, "end")]])
+
+
+@pytest.mark.parametrize("dt, move, measured_at, calls, order, predictor, time_at", HHT_CASES)
+def test_first_increment_of_a_host_follows_the_coupled_solution(job, tmp_path, dt, move, measured_at, calls, order,
+                                                                 predictor, time_at):
+    """A 2 kg, 5 J Hertz sphere on a structure of mass 2e-4 held by a spring
+    of 2e4, HHT alpha -0.05, 4e-6 per increment (4e-5: the structural
+    compliance then weighs in the first increment): the forces of the first
+    three increments and the peak within 1e-5 of the coupled solution's
+    peak, and the exit speed within 1e-5, after a quasi-static step that
+    moved the structure 0.05 away (no force in the first increments) or not
+    at all, with c_s measured over the impact's increment or twice it, for
+    hosts of any number of calls, load order, predictor and step time.
+    Before, the first increment took w from the last stored evaluation:
+    30.65 N on a structure that had moved away (the coupled force 0), and
+    with c_s measured at twice the increment (4e-5) a first force of 867.14
+    for 935.79."""
+    forces, exit_speed = hht_host_impact(tmp_path, dt, move, measured_at, calls, order, predictor, time_at)
+    ref, ref_speed = coupled_impact(PROPS, move, dt)
+    peak = ref.max()
+    assert 11000.0 < peak < 13000.0 and (ref[:3] == 0.0).all() == (move > 0.0)
+    np.testing.assert_allclose(forces[:3], ref[:3], rtol=0.0, atol=1e-5 * peak)
+    assert forces.max() == pytest.approx(peak, rel=1e-5)
+    assert exit_speed == pytest.approx(ref_speed, rel=1e-5)
+    if dt == 4e-5 and calls == 8:  # the figures the entry quotes
+        assert round(ref[0], 3) == 935.794 and forces[0] == pytest.approx(ref[0], rel=1e-6)

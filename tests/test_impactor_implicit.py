@@ -116,10 +116,16 @@ def test_hht_predictor_carries_the_previous_force(alpha):
 
 
 def test_gap_gives_no_force_and_invalid_procedure():
-    sv = np.zeros(20)
-    sv[14] = 0.5  # the structure is ahead of the impactor
-    rec = call(impact_record(0.1), sv, delong=1e-3)[-1]
+    """The structure ahead of the impactor where the call sees it: no force.
+    State 15 (the elongation of the last stored evaluation) no longer holds
+    the structure there in the first increment: the call that sees it at 0
+    meets the impactor 0.1 in."""
+    rec = call(impact_record(0.1), np.zeros(20), elong=0.5, delong=1e-3)[-1]
     assert list(rec[:3]) == [0, 0, 0]
+    sv = np.zeros(20)
+    sv[13], sv[14] = CS, 0.5
+    rec = call(impact_record(0.1), sv, delong=1e-3)[-1]
+    assert rec[0] == pytest.approx(solve(KHERTZ, 1.5, 0.1), rel=1e-9)
     rec = call(impact_record(0.01), np.zeros(20), delong=1e-3, jprops=(7, 0))[-1]
     assert eh.errstat == -3
     assert bytes(eh.errstring).decode().strip() == "Error: Invalid root finding procedure" and rec[0] == 0.0
@@ -336,12 +342,11 @@ def test_store_or_not_updated(kinc, f11, expect):
     sv[15] = 2e-3  # elongation of an earlier call
     _, _, sv2, _, _, out = call(rec, sv, elong=1e-3, delong=0.0, kinc=kinc)
     if expect == "stored":
-        # w: the first increment's state 15 (0); from the second increment
-        # on the elongation the call sees (the record holds no force)
-        w = 0.0 if kinc == 1 else 1e-3
-        assert out[0] == pytest.approx(solve(KHERTZ, 1.5, 0.01 - w), rel=1e-9)
-        # the elongation stored in state 18; state 15, the w of the first
-        # increment, keeps its value through the first increment's calls
+        # w: in every increment the elongation the call sees (the record
+        # holds no force), not state 15
+        assert out[0] == pytest.approx(solve(KHERTZ, 1.5, 0.01 - 1e-3), rel=1e-9)
+        # the elongation stored in state 18; state 15 keeps its value
+        # through the first increment's calls
         assert sv2[17] == 1e-3 and sv2[14] == (0.0 if kinc == 1 else 1e-3) and sv2[16] == out[0]
     else:
         assert out[0] == -f11 and out[1] == 0.4 and sv2[14] == 0.0 and sv2[17] == 0.0 and sv2[16] == 0.0

@@ -894,6 +894,94 @@ def test_dsload_without_sensors():
     assert alpha == 0.0 and dpo.shape == (12, 0) and eh.errstat == 0
 
 
+def test_dsload_lone_one_point_element_moved_after_learning_at_rest():
+    """A lone one-point element learnt at rest keeps its one point when the
+    impact step moves it: still no extent, reported, nothing applied.
+    Before, the moved point counted as a second one and the patch took the
+    offsets learnt (a pressure from a patch that is no size)."""
+    point = np.array([0.5, 0.5])
+    cp, dp = records(1, law=2, force=100.0, pos=(0.8, 0.7, 0.0))
+    for kstep, where in [(1, point), (1, point), (4, point + 1e-3), (4, point + 1e-3)]:
+        eh.rsxerr(True)
+        alpha, _, dp = sl.dsload(np.zeros(3), kstep, fortran([*where, 0.0]), EYE, cp, dp, elemid=1)
+        assert alpha == 0.0 and eh.errstat == (-2 if kstep == 4 else 0)
+    assert message() == "dsload: contact patch without extent; no pressure applied"
+
+
+def sagged_totals(sensor, shift, frame=None, f=100.0):
+    """A 6 x 6 mesh of unit one-point elements learnt at rest in the
+    initialisation step (two passes), then two impact-step passes (which
+    learn as they load) with every point moved in-plane by `shift`, in a
+    fresh job: the totals of the impact passes, the moved points and the
+    error status."""
+    _taviro.datahandling.deallocall()  # a fresh job: no count of points from before
+    jd.stepid, jd.nsteps = np.array(KINDS, dtype=np.int32), len(KINDS)
+    frame = np.eye(3) if frame is None else frame
+    glob = lambda x, y: x * frame[:, 0] + y * frame[:, 1]
+    pts, labels, w = point_mesh(6, 1)
+    moved = pts + shift
+    cp, dp = records(1, law=2, force=f, pos=glob(*sensor))
+    dircos = fortran(frame)
+    totals = []
+    for kstep, where in [(1, pts), (1, pts), (4, moved), (4, moved)]:
+        total = 0.0
+        for k in range(len(pts)):
+            total += w[k] * sl.dsload(np.zeros(3), kstep, fortran(glob(*where[k])), dircos, cp, dp,
+                                      elemid=int(labels[k]), overwrite_dprops=1)[0]
+        totals.append(total)
+    return totals[2:], moved, int(eh.errstat)
+
+
+def relearnt_one_point_total(sensor, pts, moved, labels, w, f=100.0):
+    """The one-point rule on the moved mesh with the distances learnt over
+    both places (numpy): the nearest distance d0 of the nearest element's
+    point and d1 of any other point, each the smaller at rest or moved; the
+    patch 1.3 (d0 + d1) each way."""
+    rest, now = (np.hypot(*(p - np.asarray(sensor)).T) for p in (pts, moved))
+    near = np.lexsort((labels, rest))[0]
+    learnt = np.minimum(rest, now)
+    a = 1.3 * (learnt[near] + np.delete(learnt, near).min())
+    return law_total(2, sensor, moved, w, a, a, f)
+
+
+@pytest.mark.parametrize("angle", [0.0, 90.0, 200.0, 315.0])
+@pytest.mark.parametrize("frame", [None, turned(30.0, tilt=20.0)], ids=["axes", "tilted"])
+def test_dsload_one_point_patch_of_a_mesh_that_sags_in_the_impact(angle, frame):
+    """Every point of a 6 x 6 mesh of one-point elements, learnt at rest,
+    moved in the impact step by s = 0, 0.4, 0.79, 0.81, 1.2 and 3 % of the
+    spacing in the direction `angle`: the one point of the nearest element
+    stays one point, so the total is the one-point rule's over the
+    distances learnt at rest and moved (numpy) and moves continuously with
+    s: 0.79 to 0.81 % changes it by less than 0.5 %, and every total lies
+    within 10 % of the one at rest (125.5).  Before, the point seen 1 % of
+    the spacing away became a second point from 0.81 % on: 362.8 for
+    127.3."""
+    sensor = (2.3, 2.6)
+    pts, labels, w = point_mesh(6, 1)
+    rest = law_total(2, sensor, pts, w, *learnt_patch(sensor, pts, labels))
+    assert rest == pytest.approx(125.5, abs=0.05)
+    direction = np.array([np.cos(np.radians(angle)), np.sin(np.radians(angle))])
+    # a hundredth of slot 12 at rest, the distance that once told a moved
+    # point from a second one, and shifts 1e-12 and 1e-9 either side of it
+    edge = np.hypot(0.8, 0.1)
+    near_edge = [edge * (1 + e) for e in (-1e-9, -1e-12, 1e-12, 1e-9)]
+    totals = {}
+    for s in (0.0, 0.4, 0.79, 0.81, 1.2, 3.0, *near_edge):
+        (first, second), moved, err = sagged_totals(sensor, s / 100 * direction, frame)
+        assert err == 0
+        assert second == pytest.approx(relearnt_one_point_total(sensor, pts, moved, labels, w), rel=1e-12)
+        assert first == pytest.approx(rest, rel=0.1) and second == pytest.approx(rest, rel=0.1), s
+        totals[s] = (first, second)
+    assert totals[0.0][1] == pytest.approx(rest, rel=1e-12)
+    if angle == 0.0 and frame is None:  # the totals the entry quotes
+        assert [round(totals[s][0], 1) for s in (0.0, 0.4, 0.79, 0.81, 1.2, 3.0)] == [125.5, 126.4, 127.3, 127.3,
+                                                                                     128.2, 132.3]
+    for k in range(2):
+        assert abs(totals[0.81][k] - totals[0.79][k]) < 5e-3 * totals[0.79][k]
+        edge_totals = [totals[s][k] for s in near_edge]
+        assert max(edge_totals) - min(edge_totals) < 1e-8 * edge_totals[0]
+
+
 # ------------------------------------------------------------ deload
 
 NAMES12 = [("IMP1_TOP", [1]), ("S1", [1]), ("S12", [12]), ("S1_S12", [1, 12]), ("EDGE", []),
@@ -911,6 +999,39 @@ def test_deload_matches_whole_sensor_numbers(name, selected):
     assert alpha == sum(2.0 ** (k - 1) for k in selected)
     np.testing.assert_array_equal(t, [0, -1, 0])  # minus the normal
     np.testing.assert_array_equal(dpo, dp)
+
+
+@pytest.mark.parametrize("name,selected,factor", [
+    ("S1_SYM2", [1], 0.5), ("S1_SYMX", [1], 0.5), ("S1_SYMY", [1], 0.5), ("S1_SYM4", [1], 1.0),
+    ("SYM2_S1", [1], 0.5), ("S2SYM2", [2], 0.5), ("S1SYM4", [1], 1.0), ("SYM4_S4", [4], 1.0),
+    ("S12_SYM2_SYM4", [12], 0.5), ("SYM2", [], 0.5), ("SYM4", [], 1.0), ("S3_SYM3", [3], 1.0),
+    ("SYM22", [2], 0.5), ("sym2", [2], 1.0),
+])
+def test_deload_symmetry_keywords_name_no_sensor(name, selected, factor):
+    """The symmetry keywords SYMX, SYMY, SYM2 and SYM4 (as `cload` reads
+    them) name no sensor: the 2 of SYM2 and the 4 of SYM4 are no sensor
+    numbers, other digits are (the 2 after SYM2, a lower-case sym2, the 3
+    of SYM3, which is no keyword); SYM4 halves nothing in `deload`.  Before,
+    "S1_SYM2" added sensor 2 and "S1_SYM4" sensor 4."""
+    cp, dp = records(12)
+    cp[0, :] = 2.0 ** np.arange(12)  # force of sensor k: 2^(k-1)
+    cp[17, :] = 0.5                  # edge width 1
+    args = (np.zeros(3), 1, 1, fortran([0, 0]), 1, 1, fortran([0, 0, 0]), EYE, 1)
+    assert sl.deload(*args, name, cp, dp)[0] == factor * sum(2.0 ** (k - 1) for k in selected)
+
+
+def test_deload_symmetry_keywords_with_the_tabled_forces():
+    """Two sensors of 100 and 60 N on edges 4 and 6 wide: S1 with SYMX,
+    SYMY or SYM2 gives 12.5 (sensor 2 once added to SYM2: 17.5); four
+    sensors of 100, 60, 70 and 80 N: S1 with SYM4 gives what S1 gives, 25
+    (sensor 4 once added: 38.33)."""
+    args = (np.zeros(3), 1, 1, fortran([0, 0]), 1, 1, fortran([0, 0, 0]), EYE, 1)
+    cp, dp = records(2)
+    cp[0, :], cp[17, :] = [100.0, 60.0], [2.0, 3.0]
+    assert [sl.deload(*args, name, cp, dp)[0] for name in ("S1_SYMX", "S1_SYM2", "S1_SYMY")] == [12.5] * 3
+    cp, dp = records(4)
+    cp[0, :], cp[17, :] = [100.0, 60.0, 70.0, 80.0], [2.0, 3.0, 3.0, 3.0]
+    assert sl.deload(*args, "S1_SYM4", cp, dp)[0] == sl.deload(*args, "S1", cp, dp)[0] == 25.0
 
 
 def test_deload_symmetry_halves_the_sum_once_and_zero_width():
@@ -946,8 +1067,8 @@ def test_deload_several_sensors_on_a_symmetric_edge(plane, nsens):
                      plane + "_" + "_".join(f"S{k}" for k in range(nsens, 0, -1))):
             alpha = sl.deload(*args, name, cp, dp)[0]
             assert alpha == pytest.approx(want, rel=1e-14)
-        # the first sensor alone: its own load, halved ("SYM2" would also name sensor 2)
-        assert sl.deload(*args, "S1_SYMX", cp, dp)[0] == cp[0, 0] / (2 * cp[17, 0]) * 0.5
+        # the first sensor alone: its own load, halved (the 2 of SYM2 names no sensor)
+        assert sl.deload(*args, "S1_" + plane, cp, dp)[0] == cp[0, 0] / (2 * cp[17, 0]) * 0.5
     if nsens == 2:
         assert want == 11.25
 

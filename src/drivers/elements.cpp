@@ -674,24 +674,25 @@ void UEL_Impact(double* rhs, double* amatrx, double* svars, double* energy, int 
   csc = usable_compliance(csc, jelem);
   if (interpolated) S(19) = csc;
   // The structural displacement w: the structure's displacement at the
-  // contact point without the contact force.  The first increment takes it
-  // from state 15, which its calls leave as the increment began, so that
-  // its force does not depend on how many calls the host makes nor on
-  // whether it passes each call the state of the one before.  From the
-  // second increment on every call takes it afresh: the elongation the call
-  // sees less c_s times the force the record holds (slot 1 when positive;
-  // the not-updated marker, a compliance override or no number load
-  // nothing).  A structure that answers linearly then gives the same w at
-  // any state the host has solved, so the force the host's iterations
-  // converge to is the coupled one.  Record slot 13 receives the call's w
-  // (from the impact start time on), for output.
-  double w;
-  if (kinc <= 1) {
-    w = S(15);
-  } else {
-    S(15) = S(18);
+  // contact point without the contact force.  Every call of an increment
+  // takes it afresh: the elongation the call sees less c_s times the force
+  // the record holds (slot 1 when positive; the not-updated marker, a
+  // compliance override or no number load nothing).  Job control clears
+  // the force at every increment start, so an increment's first call sees
+  // the structure as the increment began (at rest, or where the steps
+  // before left it).  A structure that answers linearly then gives the same
+  // w at any state the host has solved, so the force the host's iterations
+  // converge to is the coupled one, in the first increment as in the later
+  // ones.  An increment-0 call solves no contact.  Record slot 13 receives
+  // the call's w (from the second increment and the impact start time on),
+  // for output.
+  double w = S(15);
+  if (kinc >= 1) {
     const double held = R(1) > 0.0 ? R(1) : 0.0;
     w = S(16) - csc * held;
+  }
+  if (kinc > 1) {
+    S(15) = S(18);
     if (R(11) >= 0.0) {
       if (csv.allocated() && csv.extent(1) > 1) csv.deallocate();
       if (!csv.allocated() && nimp >= 1) {

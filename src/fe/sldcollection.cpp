@@ -43,8 +43,18 @@ void warn(std::string_view message, std::string_view context) {
 
 bool contains(std::string_view text, std::string_view word) { return text.find(word) != std::string_view::npos; }
 
-// True when the decimal digits of k stand in text not preceded or followed
-// by another digit.
+// Whether the character at p is a digit of a number in a name: the digit of
+// a symmetry keyword (SYM2, SYM4) is none, so that it names no sensor and
+// keeps the digits on either side apart.
+bool number_digit(std::string_view text, std::size_t p) {
+  const char c = text[p];
+  if (c < '0' || c > '9') return false;
+  return !((c == '2' || c == '4') && p >= 3 && text.substr(p - 3, 3) == "SYM");
+}
+
+// True when the decimal digits of k stand in text as a whole number: not
+// preceded or followed by another digit, and none of them the digit of a
+// symmetry keyword.
 bool contains_number(std::string_view text, int k) {
   char buf[16];
   int len = 0;
@@ -56,12 +66,11 @@ bool contains_number(std::string_view text, int k) {
   } while (v != 0 && len < 15);
   for (int i = 0; i < len; ++i) buf[i] = rev[len - 1 - i];
   const std::string_view digits(buf, static_cast<std::size_t>(len));
-  auto isdig = [](char c) { return c >= '0' && c <= '9'; };
   for (std::size_t p = text.find(digits); p != std::string_view::npos; p = text.find(digits, p + 1)) {
-    const bool before = p > 0 && isdig(text[p - 1]);
     const std::size_t e = p + digits.size();
-    const bool after = e < text.size() && isdig(text[e]);
-    if (!before && !after) return true;
+    bool whole = !(p > 0 && number_digit(text, p - 1)) && !(e < text.size() && number_digit(text, e));
+    for (std::size_t i = p; whole && i < e; ++i) whole = number_digit(text, i);
+    if (whole) return true;
   }
   return false;
 }
@@ -184,6 +193,7 @@ struct PointCount {
   double r = 0.0, s = 0.0;   // signed offsets of its first point seen
   bool several = false;      // a point apart from the first has been seen
   int sightings = 1;         // learning calls that showed the first point (counted up to 2)
+  bool settled = false;      // shown again in the learning at rest, and no other point of it
 };
 
 struct PointCounts {
@@ -226,8 +236,14 @@ void start_count(const CountKey& key, double label, double r, double s) {
 }
 
 // A point (r, s) of the record's nearest element `label`; `unlearnt`: slots
-// 7 to 11 were all 0 before the call.
-void count_point(const CountKey& key, double label, double r, double s, double tol, bool unlearnt) {
+// 7 to 11 were all 0 before the call; `at_rest`: a call of the learning at
+// rest (the initialisation step).  Once the learning at rest has come round
+// to the element's one point again the element has shown all its points,
+// and the verdict of one point is final: no later motion makes the point a
+// second one.  Without that the loading steps tell the points apart within
+// their own tolerance (same_point_tolerance).
+void count_point(const CountKey& key, double label, double r, double s, double tol, bool unlearnt,
+                 bool at_rest) {
   PointCounts& c = point_counts();
   std::lock_guard<std::mutex> guard(c.lock);
   auto it = c.table.find(key);
@@ -239,10 +255,13 @@ void count_point(const CountKey& key, double label, double r, double s, double t
     return;
   }
   PointCount& e = it->second;
-  if (!(std::abs(r - e.r) <= tol && std::abs(s - e.s) <= tol))
+  if (e.settled) return;
+  if (!(std::abs(r - e.r) <= tol && std::abs(s - e.s) <= tol)) {
     e.several = true;
-  else if (e.sightings < 2)
+  } else if (e.sightings < 2) {
     ++e.sightings;
+    e.settled = at_rest && !e.several;
+  }
 }
 
 // How often the learning calls have shown the one point of the record's
@@ -267,10 +286,12 @@ double offset_rounding(const double* coords, const double* L) {
 // How far two sightings of one point may lie apart: the rounding of the
 // offsets, and, in steps that load (where a host passes a point at its
 // current position) once a point of another element has been seen (slot
-// 12), a hundredth of that distance, so that a point is the same point
-// however the structure moves.  The initialisation step learns at rest:
-// there only rounding joins two sightings, so that the points of an
-// element stay apart however far the sensor lies from the surface.
+// 12), a hundredth of that distance, so that a point moved a little is the
+// same point in a job without an initialisation step (with one, the
+// verdict of one point is final once that step has come round to it
+// again; see count_point).  The initialisation step learns at rest: there
+// only rounding joins two sightings, so that the points of an element stay
+// apart however far the sensor lies from the surface.
 double same_point_tolerance(const double* coords, const double* L, bool loading) {
   const double rounding = offset_rounding(coords, L);
   return loading ? std::max(rounding, 1e-2 * L[records::kLoadOther]) : rounding;
@@ -383,7 +404,7 @@ void dsload(double& alpha, double* t_user, int kstep, const double* coords, cons
       else if (restarted)
         start_count(key, label, rc, sc);
       else if (std::trunc(L[kLoadNearest]) == label)
-        count_point(key, label, rc, sc, same_point_tolerance(coords, L, load), unlearnt);
+        count_point(key, label, rc, sc, same_point_tolerance(coords, L, load), unlearnt, kind == 0);
       if (std::trunc(L[kLoadNearest]) == label) {
         L[kLoadFarthest] = std::max(L[kLoadFarthest], dist);
         if (!fixed) {
