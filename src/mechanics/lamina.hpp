@@ -63,9 +63,6 @@ constexpr bool IsNyeLayout(int ndi, int nshr, int ntens) {
          (ntens == 6 && ndi == 3 && nshr == 3);
 }
 
-// What GetNyeProperties records (-2) for a count other than 2, 5 or 9.
-inline constexpr std::string_view kNyePropertiesRefusal = "Unsupported input in GetNyeProperties";
-
 // Expands 2, 5 or 9 elastic values to the 9-value property vector.
 void GetNyeProperties(const double* elastic, double* nyeprops, int nelastic);
 
