@@ -415,6 +415,17 @@ double smallest_root(double a, double b, double c, double d) {
   return 1.0 / std::ldexp(largest_root(scaled_cubic(d, c, b, a, k)), k);
 }
 
+// t1, t2 the roots 2^k y of y^2 + e y + g (by the stable formula), t3 the
+// root r found apart; r three times where the pair is complex.
+void pair_beside(double e, double g, int k, double r, double& t1, double& t2, double& t3) {
+  const double disc = e * e - 4.0 * g;
+  t1 = t2 = t3 = r;
+  if (!(disc >= 0.0)) return;
+  const double big = -0.5 * (e + std::copysign(std::sqrt(disc), e));
+  t1 = std::ldexp(big, k);
+  t2 = std::ldexp(big != 0.0 ? g / big : 0.0, k);
+}
+
 // The roots where the plain computation overflowed.  The largest root r
 // from the cubic in y = x / 2^k1, k1 the roots' size (its coefficients are
 // then at most a few units).  The other two from the quadratic left after
@@ -438,10 +449,9 @@ void scaled_cubic_roots(double a, double b, double c, double d, double& x1, doub
     // As deflate chooses: e from the x term or the x^2 term.
     const double e = (std::fabs(gs) + std::fabs(cs)) / std::fabs(r) < std::fabs(bs) + std::fabs(r2) ? (gs - cs) / r
                                                                                                     : bs + r2;
-    const Cubic f = scaled_cubic(a, b, c, d, k2);
     if (std::isfinite(r2)) {
       double y1, y2, y3;
-      other_roots(f, r2, e, g, y1, y2, y3);
+      other_roots(scaled_cubic(a, b, c, d, k2), r2, e, g, y1, y2, y3);
       // r itself back as it is (its scaled copy may have lost digits below
       // the smallest normal double).
       const auto back = [&](double y) { return y == r2 ? r : std::ldexp(y, k2); };
@@ -449,14 +459,7 @@ void scaled_cubic_roots(double a, double b, double c, double d, double& x1, doub
     } else {
       // A pair more than the range of doubles below r: the cubic's leading
       // term is nothing beside the others there.
-      const double disc = e * e - 4.0 * g;
-      if (!(disc >= 0.0)) {
-        t1 = t2 = t3 = r;
-      } else {
-        const double big = -0.5 * (e + std::copysign(std::sqrt(disc), e));
-        const double small = big != 0.0 ? g / big : 0.0;
-        t1 = std::ldexp(f.polish(big), k2), t2 = std::ldexp(f.polish(small), k2), t3 = r;
-      }
+      pair_beside(e, g, k2, r, t1, t2, t3);
     }
   } else if (std::isinf(r) && b != 0.0) {
     // A root beyond the largest double: where the others lie the cubic's
@@ -464,14 +467,7 @@ void scaled_cubic_roots(double a, double b, double c, double d, double& x1, doub
     // b x^2 + c x + d.
     const int k2 = root_exponent(b, c, d, 0.0);
     const Cubic q = scaled_cubic(0.0, b, c, d, k2);
-    const double e = q.c / q.b, g = q.d / q.b, disc = e * e - 4.0 * g;
-    if (!(disc >= 0.0)) {
-      t1 = t2 = t3 = r;
-    } else {
-      const double big = -0.5 * (e + std::copysign(std::sqrt(disc), e));
-      const double small = big != 0.0 ? g / big : 0.0;
-      t1 = std::ldexp(big, k2), t2 = std::ldexp(small, k2), t3 = r;
-    }
+    pair_beside(q.c / q.b, q.d / q.b, k2, r, t1, t2, t3);
   } else {
     double y1, y2, y3;
     real_cubic_roots(f1.a, f1.b, f1.c, f1.d, y1, y2, y3);
