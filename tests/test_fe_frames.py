@@ -741,7 +741,8 @@ def test_coordinates_bad_input():
 
 def naive_patch(patch, coords, en, elemid, tol=1e-10, exflag=0, ntree=1, recursion=0):
     """The patch scan as written, elements compared pairwise (empty slots,
-    label 0, are not node labels)."""
+    label 0, are not node labels); with ntree above 1 the neighbours'
+    patches are merged by the same tolerance."""
     npt = patch.shape[1]
     if recursion >= 0:
         patch[:] = EMPTY
@@ -764,14 +765,15 @@ def naive_patch(patch, coords, en, elemid, tol=1e-10, exflag=0, ntree=1, recursi
             patch[:, k] = p
             k += 1
         if ntree > 1:
-            ok = naive_patch(patch[:, k:], coords, en, i, 1e-10, 0, ntree - 1, -1)
+            ok = naive_patch(patch[:, k:], coords, en, i, tol, 0, ntree - 1, -1)
             pts, seen = [], set()
             for q in range(npt):
                 c = patch[:, q].copy()
                 if c[0] == EMPTY:
                     continue
                 key = tuple(c + 0.0)
-                if key not in seen:
+                near = all(np.isfinite(c)) and any(np.linalg.norm(c - p) < tol for p in pts)
+                if key not in seen and not near:
                     seen.add(key)
                     pts.append(c)
             patch[:] = EMPTY
@@ -869,6 +871,26 @@ def test_patch_is_the_ring_set_for_every_storage_order(mesh, ntree, exflag):
                 scan = np.zeros((3, 900))
                 naive_patch(scan, coords_p, en_p, pos, exflag=exflag)
                 np.testing.assert_array_equal(got, scan)
+    assert eh.errstat == 0
+
+
+@pytest.mark.parametrize("ntree,rings", [(1, (1, 4)), (2, (0, 5)), (3, (0, 5))])
+def test_patch_of_nearly_repeated_nodes_is_the_same_for_every_storage_order(ntree, rings):
+    """The strip A..E with D's copies of its nodes 1e-12 off those of C and
+    E: within the tolerance they are the same nodes, so the patch around C
+    holds one point for each node of the rings, whatever the order."""
+    import itertools
+    en, xyz = strip_mesh(5)
+    coords = mesh_coords(en, xyz, np.random.default_rng(0))
+    coords[:, :, 3] += 1e-12
+    nodes = np.array([(x, y, 0.0) for x in range(rings[0], rings[1] + 1) for y in (0.0, 1.0)])
+    for order in itertools.permutations(range(5)):
+        en_p, coords_p = stored(en, fortran(coords), list(order))
+        got = fortran(np.zeros((3, 80)))
+        el.getnodalpatch(got, coords_p, en_p, order.index(2) + 1, ntree=ntree)
+        pts = np.array(sorted(patch_set(got), key=lambda p: tuple(np.round(p, 6))))
+        assert len(pts) == len(nodes), order
+        np.testing.assert_allclose(pts, nodes, rtol=0, atol=2e-12)
     assert eh.errstat == 0
 
 

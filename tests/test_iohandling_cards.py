@@ -215,6 +215,21 @@ def test_elastic_lists_are_expanded_as_the_ply_routine_does(tmp_path, elastic):
         assert err.errstat == -2 and error_message() == "Unsupported input in GetNyeProperties"
 
 
+@pytest.mark.parametrize("n", [3, 4, 6, 7, 8])
+@pytest.mark.parametrize("before", ["", "+Strength\n1 2 3\n"], ids=["first", "after-strength"])
+def test_an_elastic_list_the_ply_routine_refuses_is_reported_at_its_keyword_line(tmp_path, n, before):
+    """The refusal of a 3, 4, 6, 7 or 8-value list, made at the block end,
+    carries the "+Elastic" line and the card's unit as the other card
+    reports do; the message is the ply routine's."""
+    two_ply_model(tmp_path, (1,))
+    body = before + "+Elastic\n" + " ".join(["1000"] * n) + "\n"
+    read_material(tmp_path, block(1, body))
+    line = 2 + before.count("\n")
+    assert err.errstat == -2 and error_message() == "Unsupported input in GetNyeProperties"
+    assert list(err.errintv) == [line, 1]
+    np.testing.assert_array_equal(md.peprops[:, 0, 0], 0.0)
+
+
 GRID_CARD = (block(1, "+Temperature\n20 80\n+Elastic\n1000 0.25\n+Strength\n" +
                    " ".join(str(v) for v in range(10, 110, 10)) + "\n+Table, TYPE=TEMPERATURE\n{table}\n"))
 

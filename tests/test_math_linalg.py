@@ -322,12 +322,103 @@ def test_conjugate_gradient_reports_steps_run_out():
     assert errmsg() == "Conjugate gradient method: no convergence within m steps"
 
 
-def test_conjugate_gradient_from_the_exact_solution_divides_zero_by_zero():
-    # A zero residual makes the first step length 0/0: no guard, NaN entries.
-    a, b = F([[4, 1], [1, 3]]), F([5, 4])
-    xgrad = tm.conjucategradient(a, b, F([1, 1]))
-    assert xgrad.shape == (2,) and np.isnan(xgrad).all()
+CG_SPD = [[4.0, 1.0], [1.0, 3.0]]
+
+
+@pytest.mark.parametrize("x0", [[1.0, 1.0], [1.0 + 1e-12, 1.0], [1.0, 1.0 - 3e-12]],
+                         ids=["exact", "within-stop", "within-stop-below"])
+def test_conjugate_gradient_start_that_meets_the_stop_needs_no_correction(x0):
+    """(1, 1) solves [[4, 1], [1, 3]] x = (5, 4): a start whose residual is
+    already within 1e-10 |b| comes back with the correction 0 (no step,
+    whose length would be 0/0 at the exact solution)."""
+    a, b = F(CG_SPD), F([5.0, 4.0])
+    assert np.linalg.norm(b - a @ np.array(x0)) <= 1e-10 * np.linalg.norm(b)
+    xgrad = tm.conjucategradient(a, b, F(x0))
+    np.testing.assert_array_equal(xgrad, [0.0, 0.0])
     assert errstat() == 0
+
+
+def indefinite_second_step():
+    """diag(1, -1), b = (1, 1/2) from 0: the first step has pᵀAp = 3/4 and
+    goes to (5/3) b; the second direction (10/9, 20/9) has pᵀAp = -100/27."""
+    from fractions import Fraction as Q
+    b = [Q(1), Q(1, 2)]
+    alpha = (b[0] ** 2 + b[1] ** 2) / (b[0] ** 2 - b[1] ** 2)
+    return [[1.0, 0.0], [0.0, -1.0]], [1.0, 0.5], [float(alpha * v) for v in b]
+
+
+@pytest.mark.parametrize("a,b,before", [
+    ([[1.0, 0.0], [0.0, -1.0]], [1.0, 1.0], [0.0, 0.0]),    # pᵀAp = 0 at the first step
+    ([[0.0, 1.0], [1.0, 0.0]], [1.0, 0.0], [0.0, 0.0]),     # pᵀAp = 0 at the first step
+    ([[-2.0, 0.0], [0.0, -1.0]], [1.0, 1.0], [0.0, 0.0]),   # negative definite
+    indefinite_second_step(),
+], ids=["diag(1,-1)", "swap", "negative", "second-step"])
+def test_conjugate_gradient_reports_a_matrix_that_is_not_positive_definite(a, b, before):
+    """A direction of curvature pᵀAp <= 0 ends the iteration with -2; the
+    correction is that of the steps before it (never NaN)."""
+    xgrad = tm.conjucategradient(F(a), F(b), F([0.0, 0.0]))
+    assert errstat() == -2
+    assert errmsg() == "Conjugate gradient method: the matrix is not positive definite"
+    np.testing.assert_allclose(xgrad, before, rtol=1e-15, atol=0)
+
+
+@pytest.mark.parametrize("a,b,x0", [
+    ([[np.inf, 0.0], [0.0, 1.0]], [1.0, 1.0], [0.0, 0.0]),
+    ([[4.0, np.nan], [np.nan, 3.0]], [1.0, 2.0], [0.0, 0.0]),
+    (CG_SPD, [np.nan, 2.0], [0.0, 0.0]),
+    (CG_SPD, [np.nan, np.nan], [1.0, 2.0]),
+    (CG_SPD, [1.0, 2.0], [np.nan, 0.0]),
+    (np.array(CG_SPD) * 1e300, [1e300, 2e300], [0.0, 0.0]),  # pᵀAp overflows
+], ids=["inf", "nan-matrix", "nan-b", "all-nan-b", "nan-start", "overflow"])
+def test_conjugate_gradient_reports_a_step_that_is_not_finite(a, b, x0):
+    xgrad = tm.conjucategradient(F(a), F(b), F(x0))
+    assert errstat() == -2
+    assert errmsg() == "Conjugate gradient method: the step is not finite"
+    np.testing.assert_array_equal(xgrad, [0.0, 0.0])
+
+
+def cg_cases():
+    """Symmetric systems of every kind (definite, indefinite, singular,
+    negative definite) from starts that include the solution."""
+    rng = np.random.default_rng(7105)
+    for n in (2, 3, 5):
+        for kind in ("spd", "indefinite", "singular", "negative"):
+            q, _ = np.linalg.qr(rng.normal(size=(n, n)))
+            lam = rng.uniform(0.5, 2.0, n)
+            if kind == "indefinite":
+                lam[0] = -lam[0]
+            elif kind == "singular":
+                lam[0] = 0.0
+            elif kind == "negative":
+                lam = -lam
+            a = (q * lam) @ q.T
+            a = 0.5 * (a + a.T)
+            b = rng.normal(size=n)
+            yield a, b, np.zeros(n)
+            yield a, b, rng.normal(size=n)
+            if kind != "singular":
+                yield a, b, np.linalg.solve(a, b)
+    yield [[1.0, 0.0], [0.0, -1.0]], [1.0, 1.0], [0.0, 0.0]
+    yield [[0.0, 1.0], [1.0, 0.0]], [1.0, 0.0], [0.0, 0.0]
+    yield CG_SPD, [5.0, 4.0], [1.0, 1.0]
+
+
+def test_conjugate_gradient_status_0_means_a_solution():
+    """Whatever the matrix, a call that ends without a report returns a
+    correction with which x0 + xgrad solves a x = b (to the stop and the
+    rounding of the residual's update); the others say why."""
+    seen = set()
+    for a, b, x0 in cg_cases():
+        a, b, x0 = (np.array(v, dtype=float) for v in (a, b, x0))
+        xgrad = tm.conjucategradient(F(a), F(b), F(x0))
+        seen.add(errstat())
+        if errstat() == 0:
+            x = x0 + xgrad
+            assert np.linalg.norm(b - a @ x) <= 1e-8 * np.linalg.norm(b), (a, b, x0)
+        else:
+            assert errstat() in (-1, -2) and np.all(np.isfinite(xgrad))
+        eh.rsxerr(True)
+    assert {0, -2} <= seen
 
 
 def test_conjugate_gradient_refuses_non_square():

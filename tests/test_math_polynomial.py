@@ -365,6 +365,88 @@ def test_solution3pe_roots_far_apart(roots):
     check_cubic(cubic_from_roots(-3.5, roots))
 
 
+def check_known_roots(coef, roots, rel=1e-12):
+    """Roots far apart from one another are each well conditioned relative
+    to their own size: the cubic built from them and rounded once has them
+    as its roots to about 1e-15 of each (a reference in any range of
+    doubles, where mpmath's 80 digits cannot resolve a root 1e-100 of the
+    largest)."""
+    got = tm.solution3pe(*coef)
+    real = sorted(r.real for r in roots if np.imag(r) == 0)
+    if len(real) == 1:
+        assert got[0] == got[1] == got[2], (coef, got)
+        got = got[:1]
+    assert list(got) == sorted(got), (coef, got)
+    for g, w in zip(got, real):
+        assert abs(g - w) <= rel * abs(w), (coef, got, real)
+
+
+@pytest.mark.parametrize("big", [1e52, 1e100, 1e150, 1e200, 1e300, -1e250])
+def test_solution3pe_roots_beyond_the_cube_of_the_largest_double(big):
+    """Roots 1, 2 and R with coefficients 1, -(R + 3), 3R + 2, -2R: R^2 and
+    R^3 pass the largest double from a spread of about 1e51.6 on.  Every
+    root right to 1e-12 of its size, without a report."""
+    coef = (1.0, -(big + 3.0), 3.0 * big + 2.0, -2.0 * big)
+    check_known_roots(coef, [1.0, 2.0, big])
+    check_known_roots(tuple(-0.25 * c for c in coef), [1.0, 2.0, big])
+    assert errstat() == 0
+
+
+# Where x^3 - (R + 3) x^2 + (3R + 2) x - 2R first overflows in the plain
+# computation (R^6 beyond the largest double), located to one unit in the
+# last place: the roots either side of it.
+ONSET = 4.114779372258868e51
+
+
+@pytest.mark.parametrize("rel", [0.0, -1e-12, 1e-12, -1e-9, 1e-9, -1e-6, 1e-6])
+def test_solution3pe_right_on_either_side_of_the_overflow(rel):
+    for big in (np.nextafter(ONSET * (1 + rel), 0), ONSET * (1 + rel), np.nextafter(ONSET * (1 + rel), np.inf)):
+        check_known_roots((1.0, -(big + 3.0), 3.0 * big + 2.0, -2.0 * big), [1.0, 2.0, big])
+    assert errstat() == 0
+
+
+@pytest.mark.parametrize("lead,roots", [
+    (1e-100, (-1e100, 1.0, 2.0)),
+    (1e-250, (3e200, -7.0, 5e-3)),
+    (1e250, (1e-100, -2e-100, 5e-90)),
+    (1e280, (4.0, -1e5, 2.5e5)),
+    (3e-300, (1e-3, complex(2e150, 1e150), complex(2e150, -1e150))),
+    (-1e-30, (1e-200, 3e-200, 1e200)),
+], ids=["tiny-lead", "tinier-lead", "huge-lead-tiny-roots", "huge-lead", "complex-pair", "pair-1e-400-below"])
+def test_solution3pe_leading_coefficient_far_from_the_others(lead, roots):
+    check_known_roots(cubic_from_roots(lead, roots), roots)
+    assert errstat() == 0
+
+
+def test_solution3pe_random_cubics_over_the_range_of_doubles():
+    """Roots from 1e-100 to 1e100 (at least a factor 3 apart) and leading
+    coefficients from 1e-100 to 1e100: each root right to its size."""
+    rng = np.random.default_rng(1070)
+    for _ in range(200):
+        lead = rng.choice([-1, 1]) * 10.0 ** rng.uniform(-100, 100)
+        roots = rng.choice([-1, 1], 3) * 10.0 ** rng.uniform(-100, 100, 3)
+        if np.min(np.diff(np.sort(np.log10(np.abs(roots))))) < 0.5:
+            continue  # pairs close together are the other tests' business
+        coef = cubic_from_roots(lead, list(roots))
+        if min(abs(v) for v in coef) < 1e-290:
+            continue  # a coefficient below the normal doubles is not rounded once
+        check_known_roots(coef, list(roots))
+        assert errstat() == 0
+
+
+def test_solution3pe_reports_a_root_beyond_the_largest_double():
+    """1e-300 x^3 + x^2 = x^2 (1e-300 x + 1): the roots 0, 0 and about
+    -1e300; 1e-300 x^3 + 1e10 x^2 has a root of about -1e310, which no
+    double holds: -inf with -2, the other roots right."""
+    got = tm.solution3pe(1e-300, 1.0, 0.0, 0.0)
+    assert got[0] == pytest.approx(-1e300, rel=1e-15) and got[1:] == (0.0, 0.0)
+    assert errstat() == 0
+    got = tm.solution3pe(1e-300, 1e10, 0.0, 0.0)
+    assert got == (-np.inf, 0.0, 0.0)
+    assert errstat() == -2
+    assert bytes(er.errstring).decode().rstrip() == "Cubic roots: a root lies beyond the range of doubles"
+
+
 def test_solution3pe_single_root_close_to_minus_one():
     # x^3 + 1e-5 x + 1: before -1.0 for -0.99999667.
     check_cubic((1.0, 0.0, 1e-5, 1.0))
@@ -494,6 +576,31 @@ def test_polynomialfitting_too_few_distinct_abscissae(vx, vy, d):
     assert got.shape == (d + 1,)
     assert errstat() == -2
     assert bytes(er.errstring) == b"Problem in polynom fitting function".ljust(80)
+
+
+@pytest.mark.parametrize("vx,d", [
+    ([0.0, 1.0, 2.0, 3.0, 4.0], 6),
+    ([0.0, 1.0, 1.0, 0.0], 3),
+    ([0.0, 1.0, 2.0, 3.0, 4.0], 2000),
+], ids=["degree-6-of-5", "degree-3-of-2", "degree-2000-of-5"])
+def test_polynomialfitting_refuses_a_degree_above_its_distinct_abscissae(vx, d):
+    """No polynomial of degree d is fixed by fewer than d distinct
+    abscissae: refused before a normal matrix is formed, zeros."""
+    got = tm.polynomialfitting(np.array(vx), np.arange(len(vx), dtype=float), d)
+    assert errstat() == -2
+    assert bytes(er.errstring) == b"Problem in polynom fitting function".ljust(80)
+    np.testing.assert_array_equal(got, np.zeros(d + 1))
+
+
+def test_polynomialfitting_of_degree_a_million_through_five_points_is_refused():
+    """The normal matrix of degree 1e6 would hold 1e12 values: the call
+    reports and returns, and the process goes on."""
+    r = _run("import numpy as np\n"
+             "c = m.polynomialfitting(np.arange(5.0), np.arange(5.0), 10 ** 6)\n"
+             "e = _taviro.errorhandling\n"
+             "print('refused', c.shape[0], int((c == 0).sum()), int(e.errstat), bytes(e.errstring).decode().rstrip())")
+    assert r.returncode == 0 and r.stdout.endswith("not reached\n"), r.stdout + r.stderr  # the process went on
+    assert "refused 1000001 1000001 -2 Problem in polynom fitting function" in r.stdout, r.stdout + r.stderr
 
 
 def test_polynomialfitting_singular_carries_on_with_the_factors():

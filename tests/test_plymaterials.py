@@ -1043,6 +1043,81 @@ def test_ansys_ply_entries_refuse_layouts_other_than_nye(routine, name, ndirect,
     np.testing.assert_array_equal(st["stress"], np.arange(1.0, n + 1.0))
 
 
+class LinearPly(Epp):
+    """The transversely isotropic ply as a linear material of every
+    convention, counting its calls."""
+
+    def point(self, stress, statev, ddsdde, stran, dstran):
+        self.calls += 1
+        ddsdde[:] = np.linalg.inv(compliance(TI))
+        stress[:] = ddsdde @ (stran + dstran)
+
+
+def host_adapter_runs(ndi, nshr, dstran):
+    """(stress, errstat, message) of the three host-side ply roads of the
+    layout (ndi, nshr) from rest by `dstran`: the Peridigm-style entry (native
+    and through the adapter) and the ANSYS-style and MUESLI-style
+    adapters."""
+    n = ndi + nshr
+    out = {}
+    de, s0, st0 = F([dstran]), F(np.zeros((1, n))), F(np.zeros((1, 8)))
+    runs = {
+        "upermat_lamina": lambda: tl.upermat_lamina(s0, st0, de, F(TI), 0.1, 0.2, 0.01, 1, ndi, nshr)[0][0],
+        "abq_umat_to_peridigm_upermat": lambda: wr.abq_umat_to_peridigm_upermat(
+            umat_callee_of(tl.umat_lamina), s0, st0, de, F(TI), 0.1, 0.2, 0.01, 1, ndi, nshr)[0][0],
+    }
+
+    def ansys():
+        args = umat_args(np.zeros(n), np.zeros(8), np.zeros(n), dstran, ndi, nshr, TI)
+        wr.ansys_usermat_to_abq_umat(fiber_usermat_callee, *args)
+        return args[0]
+
+    mat = LinearPly()
+
+    def muesli():
+        return wr.muesli_to_abq_umat(mat.muesli, *umat_args(np.zeros(n), np.zeros(8), np.zeros(n), dstran, ndi, nshr,
+                                                             TI), 3)[0]
+
+    runs.update(ansys_usermat_to_abq_umat=ansys, muesli_to_abq_umat=muesli)
+    for name, run in runs.items():
+        stress = np.array(run(), dtype=float)
+        out[name] = (stress, int(eh.errstat), bytes(eh.errstring).decode().rstrip())
+        eh.rsxerr(True)
+    return out, mat.calls
+
+
+@pytest.mark.parametrize("ndi,nshr", FOREIGN_LAYOUTS)
+@pytest.mark.parametrize("dstran", [[1e-3, 0, 0, 0, 0, 0], [0, 1e-3, 0, 0, 0, 0]], ids=["axial", "shear"])
+def test_host_adapters_refuse_layouts_other_than_nye(ndi, nshr, dstran):
+    """The Peridigm-style entry and the ANSYS-style and MUESLI-style adapters
+    name the layout by (ndi, nshr) too: a beam's (1, 2) strain is not a
+    plane-stress strain (read as one it would give sigma_11 = 140.906 for
+    an axial strain instead of E1 eps_11 = 140), so every road refuses
+    it as the ply entries do, the material is not called and the stress
+    is not touched."""
+    n = ndi + nshr
+    out, calls = host_adapter_runs(ndi, nshr, np.array(dstran[:n]))
+    for name, (stress, stat, msg) in out.items():
+        reporter = "abq_umat_to_peridigm_upermat" if name == "upermat_lamina" else name
+        assert (stat, msg) == (-2, f"Unsupported number of stress components in {reporter}"), name
+        np.testing.assert_array_equal(stress, np.zeros(n))
+    assert calls == 0
+
+
+@pytest.mark.parametrize("ndi,nshr,ref", [(2, 1, "plane stress"), (3, 1, "plane strain")])
+def test_host_adapters_take_the_nye_layouts(ndi, nshr, ref):
+    """The listed layouts go through: the plane-stress Q or the 4-component
+    block of the 3D stiffness of the ply times the strain increment."""
+    n = ndi + nshr
+    dstran = np.array([1e-3, -4e-4, 6e-4, 2e-4][:n])
+    want = stiffness(TI, n) @ dstran
+    out, calls = host_adapter_runs(ndi, nshr, dstran)
+    for name, (stress, stat, msg) in out.items():
+        assert stat == 0, (name, msg)
+        np.testing.assert_allclose(stress, want, rtol=1e-12, atol=1e-12 * np.abs(want).max(), err_msg=name)
+    assert calls >= 1
+
+
 def test_a_beam_strain_is_not_read_as_a_plane_stress_strain():
     """The beam layout (11, 12, 13) with a transversely isotropic ply: an
     axial strain would give sigma_11 = E1 eps_11 and no shear, a shear strain

@@ -35,8 +35,6 @@ void reorder_matrix(const double* a, double* b) {
     for (int i = 0; i < 6; ++i) b[i + 6 * j] = a[kSwap56[i] + 6 * kSwap56[j]];
 }
 
-bool supported(int ncomp) { return ncomp == 3 || ncomp == 4 || ncomp == 6; }
-
 void to_3d(const double* s, const double* e, const double* de, double* s3, double* e3, double* de3, int n) {
   std::fill_n(s3, 6, 0.0);
   std::fill_n(e3, 6, 0.0);
@@ -115,12 +113,15 @@ void inverse6(const double* a, double* inv) {
 void muesli_to_abq_umat(MuesliFn dfunc, double* stress, double* statev, double* ddsdde, double& sse, double& spd,
                         double& scd, double rpl, const double*, const double*, double drpldt, const double* stran,
                         const double* dstran, const double* time, double dtime, double temp, double dtemp,
-                        const double* predef, const double* dpred, std::string_view materl, int, int, int ntens,
-                        int nstatv, const double* props, int nprops, const double* coords, const double* drot,
-                        double& pnewdt, double celent, const double* dfgrd0, const double* dfgrd1, int noel, int npt,
-                        int kslay, int kspt, const int* jstep, int kinc, int matid) {
+                        const double* predef, const double* dpred, std::string_view materl, int ndi, int nshr,
+                        int ntens, int nstatv, const double* props, int nprops, const double* coords,
+                        const double* drot, double& pnewdt, double celent, const double* dfgrd0,
+                        const double* dfgrd1, int noel, int npt, int kslay, int kspt, const int* jstep, int kinc,
+                        int matid) {
   MaterialCallScope scope;
-  if (!supported(ntens)) {
+  // (ndi, nshr) (2, 1), (3, 1) or (3, 3): a beam's (1, 2) would be read as
+  // plane stress.
+  if (!lamina::IsNyeLayout(ndi, nshr, ntens)) {
     report(-2, "Unsupported number of stress components in muesli_to_abq_umat");
     return;
   }
@@ -149,15 +150,15 @@ void muesli_to_abq_umat(MuesliFn dfunc, double* stress, double* statev, double* 
 void ansys_usermat_to_abq_umat(UsermatFn dfunc, double* stress, double* statev, double* ddsdde, double& sse,
                                double& spd, double& scd, double, const double*, const double*, double,
                                const double* stran, const double* dstran, const double* time, double dtime,
-                               double temp, double dtemp, const double*, const double*, std::string_view materl, int,
-                               int, int ntens, int nstatv, const double* props, int nprops, const double* coords,
+                               double temp, double dtemp, const double*, const double*, std::string_view materl, int ndi,
+                               int nshr, int ntens, int nstatv, const double* props, int nprops, const double* coords,
                                const double*, double& pnewdt, double, const double* dfgrd0, const double* dfgrd1,
                                int noel, int npt, int kslay, int kspt, const int* jstep, int kinc) {
   MaterialCallScope scope;
   pnewdt = 1.0;
   spd = 0.0;
   scd = 0.0;
-  if (!supported(ntens)) {
+  if (!lamina::IsNyeLayout(ndi, nshr, ntens)) {
     report(-2, "Unsupported number of stress components in ansys_usermat_to_abq_umat");
     return;
   }
@@ -286,8 +287,9 @@ void abq_umat_to_peridigm_upermat(UmatFn dfunc, double* stressnew, double* state
                                   double steptime, double totaltime, double dt, int, int npoint, int ndir, int nshr,
                                   int nstatev, int nprops) {
   MaterialCallScope scope;
-  const int ntens = ndir + nshr;
-  if (!supported(ntens) || npoint < 0 || nstatev < 0) {
+  // (ndir, nshr) (2, 1), (3, 1) or (3, 3), as the ply entries take them.
+  const int ntens = ndir >= 0 && nshr >= 0 && ndir <= 3 && nshr <= 3 ? ndir + nshr : 0;
+  if (!lamina::IsNyeLayout(ndir, nshr, ntens) || npoint < 0 || nstatev < 0) {
     report(-2, "Unsupported number of stress components in abq_umat_to_peridigm_upermat");
     return;
   }

@@ -238,15 +238,17 @@ void nodal_frame(const double* nshape, const double* on, int inodes, double* f) 
 
 bool is_empty_column(const double* c) { return c[0] == kEmpty; }
 
-// Marks exact repeats among columns 1..npt empty and moves the points to the
-// front (order kept); returns the number of points.
-int drop_repeats(double* np, int npt) {
+// Marks repeats among columns 1..npt empty (a point equal to, or closer
+// than `tol` to, a point kept before it) and moves the points to the front
+// (order kept); returns the number of points.
+int drop_repeats(double* np, int npt, double tol) {
   struct Hash {
     std::size_t operator()(const std::array<std::uint64_t, 3>& a) const {
       return static_cast<std::size_t>(a[0] * 0x9E3779B97F4A7C15ull ^ (a[1] + 0x632BE59BD9B4E019ull) * 31 ^ a[2]);
     }
   };
   std::unordered_set<std::array<std::uint64_t, 3>, Hash> seen;
+  PointGrid kept(tol, 3);
   int k = 0;
   for (int j = 0; j < npt; ++j) {
     double* c = np + 3 * j;
@@ -258,10 +260,11 @@ int drop_repeats(double* np, int npt) {
         const double v = c[i] == 0.0 ? 0.0 : c[i];  // -0 and +0 are the same point
         std::memcpy(&bits[i], &v, 8);
       }
-      keep = seen.insert(bits).second;
+      keep = !kept.any_near(c) && seen.insert(bits).second;
     }
     if (keep) {
       if (k != j) std::memcpy(np + 3 * k, c, 3 * sizeof(double));
+      kept.add(np + 3 * k, k);
       ++k;
     }
   }
@@ -311,11 +314,12 @@ bool build_patch(const PatchModel& m, double* np, int npt, int elemid, double to
       grid.add(p, k);
       ++k;
     }
-    // Every neighbour's own patch, wherever it is stored: the patch is the
-    // same set of points for any element order.
+    // Every neighbour's own patch, wherever it is stored, merged with the
+    // same tolerance: the patch is the same set of points for any element
+    // order.
     if (ntree > 1) {
-      const bool ok = build_patch(m, np + 3 * static_cast<std::int64_t>(k), npt - k, i, 1e-10, 0, ntree - 1, -1);
-      k = drop_repeats(np, npt);
+      const bool ok = build_patch(m, np + 3 * static_cast<std::int64_t>(k), npt - k, i, tol, 0, ntree - 1, -1);
+      k = drop_repeats(np, npt, tol);
       if (!ok) return false;
       grid.clear();
       for (int j = 0; j < k; ++j) grid.add(np + 3 * j, j);

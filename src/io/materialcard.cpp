@@ -428,6 +428,7 @@ class MaterialCard {
       }
       case Target::Elastic:
         if (read_list(elastic_)) {
+          elastic_keyword_line_ = line;
           nel_ = static_cast<int>(elastic_.v.size());
           // 3, 4, 6, 7 and 8 values are refused by the elastic reading itself.
           refuse_length(elastic_.v.size() >= 2 && elastic_.v.size() <= 9, elastic_.v.size(), "+Elastic takes 2 to 9",
@@ -696,9 +697,8 @@ class MaterialCard {
     const int n = static_cast<int>(elastic_.v.size());
     if (n < 2 || n > 9) return;
     auto& pe = materialdata::peprops;
-    if (n != 2 && n != 5 && n != 9) {  // GetNyeProperties refuses these and records why
-      double unused[9];
-      lamina::GetNyeProperties(elastic_.v.data(), unused, n);
+    if (n != 2 && n != 5 && n != 9) {  // GetNyeProperties's refusal, at the keyword line
+      report_card_error(unit_, elastic_keyword_line_, "Unsupported input in GetNyeProperties");
       return;
     }
     const std::int64_t R = ntemp_ > 0 && pe.allocated() ? pe.extent(1) / ntemp_ : 0;
@@ -859,6 +859,7 @@ class MaterialCard {
   bool factors_noted_ = false;                  // its misfit has been reported
   bool table_refused_ = false;                  // the open block's own table could not be read
   IntList modelid_, init_, evo_;
+  int elastic_keyword_line_ = 0;  // the line of the block's "+Elastic" keyword
   List elastic_, strength_, hygro_, fracture_, deg_, prop_, stress_, temps_;
   std::array<List, 8> cure_;
   std::array<CalTable, kCals> cal_;

@@ -239,9 +239,10 @@ void ConjugateGradient(double* xgrad, const double* a, const double* b, const do
   Work<double, 16> rw(M), pw(M), qw(M);
   double *r = rw.data(), *p = pw.data(), *q = qw.data();
   // The residual is judged against the right-hand side, so that the answer
-  // does not depend on the units of a and b.  With b = 0 the solution is 0.
+  // does not depend on the units of a and b.  With b = 0 the solution is 0;
+  // a NaN in b is carried into the scale, so that it reaches the step test.
   double bmax = 0.0;
-  for (index_t i = 0; i < M; ++i) bmax = std::max(bmax, std::fabs(b[i]));
+  for (index_t i = 0; i < M; ++i) bmax = std::isnan(b[i]) ? b[i] : std::max(bmax, std::fabs(b[i]));
   if (bmax == 0.0) {
     for (index_t i = 0; i < M; ++i) xgrad[i] = -x0[i];
     return;
@@ -254,14 +255,26 @@ void ConjugateGradient(double* xgrad, const double* a, const double* b, const do
   copy(r, p, M);
   double rho = 0.0;
   DotProduct(r, r, rho, m);
-  // No division is guarded: started at the exact solution, the first step
-  // divides 0 by 0 and the correction comes back as NaN.
+  // A start that already meets the stop needs no correction.
   double rho_new = rho;
+  if (std::sqrt(rho) <= tol) return;
   for (int it = 1; it <= m; ++it) {
     MatrixVectorProduct(a, p, q, n, m);
     double pq = 0.0;
     DotProduct(p, q, pq, m);
+    // A breakdown keeps the correction of the steps before it: a curvature
+    // pᵀAp that is not positive, or a curvature or step length that is not
+    // finite (a NaN or an infinity in the input, an overflow).
+    const bool finite = std::isfinite(pq);
+    if (finite && pq <= 0.0) {
+      report(-2, "Conjugate gradient method: the matrix is not positive definite");
+      return;
+    }
     const double alpha = rho / pq;
+    if (!finite || !std::isfinite(alpha)) {
+      report(-2, "Conjugate gradient method: the step is not finite");
+      return;
+    }
     VectorScalarMultiplication(xgrad, p, alpha, m);
     VectorScalarMultiplication(r, q, -alpha, m);
     rho_new = 0.0;

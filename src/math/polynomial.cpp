@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cfenv>
 #include <cstdint>
 #include <limits>
 #include <utility>
@@ -278,23 +279,31 @@ void store_roots(double t1, double t2, double t3, double& x1, double& x2, double
   x3 = t3 + 0.0;
 }
 
-// The real roots of a x^3 + b x^2 + c x + d = 0: ascending when all three
-// are real, else three copies of the single real one.
-void real_cubic_roots(double a, double b, double c, double d, double& x1, double& x2, double& x3) {
-  const Cubic f{a, b, c, d};
-  const double bb = b / a, cc = c / a, dd = d / a;
+// The real root of largest magnitude of f, polished.
+double largest_root(const Cubic& f) {
+  const double bb = f.b / f.a, cc = f.c / f.a, dd = f.d / f.a;
   const double s = bb / 3.0;
   const double p = cc - 3.0 * s * s;
   const double q = dd - cc * s + 2.0 * std::pow(s, 3);
-  const double r = f.polish(dominant_root(p, q, s));
-  // x^3 + bb x^2 + cc x + dd = (x - r)(x^2 + e x + g): g from the constant
-  // term (to the rounding of dd), e from the x^2 or the x term, whichever
-  // rounds less (bb + r cancels when the other two roots are far below r).
-  double e = bb + r, g = cc;
+  return f.polish(dominant_root(p, q, s));
+}
+
+// a x^3 + b x^2 + c x + d = (x - r)(a x^2 + e x + g) for the root r: g from
+// the constant term (to the rounding of d), e from the x^2 or the x term,
+// whichever rounds less (b + a r cancels when the other two roots are far
+// below r).
+void deflate(double a, double b, double c, double d, double r, double& e, double& g) {
+  e = b + a * r;
+  g = c;
   if (r != 0.0) {
-    g = -dd / r;
-    if ((std::fabs(g) + std::fabs(cc)) / std::fabs(r) < std::fabs(bb) + std::fabs(r)) e = (g - cc) / r;
+    g = -d / r;
+    if ((std::fabs(g) + std::fabs(c)) / std::fabs(r) < std::fabs(b) + std::fabs(a * r)) e = (g - c) / r;
   }
+}
+
+// The roots of f, ascending or the one real root three times, given its
+// largest root r and the quadratic x^2 + e x + g left after dividing it out.
+void other_roots(const Cubic& f, double r, double e, double g, double& x1, double& x2, double& x3) {
   // The other two roots are real where the deflated quadratic's
   // discriminant is not negative (a clustered pair far below r shows here,
   // not in the discriminant of p and q).
@@ -338,48 +347,210 @@ void real_cubic_roots(double a, double b, double c, double d, double& x1, double
   store_roots(t1, t2, t3, x1, x2, x3);
 }
 
+// The real roots of a x^3 + b x^2 + c x + d = 0: ascending when all three
+// are real, else three copies of the single real one.
+void real_cubic_roots(double a, double b, double c, double d, double& x1, double& x2, double& x3) {
+  const Cubic f{a, b, c, d};
+  const double r = largest_root(f);
+  double e, g;
+  deflate(1.0, b / a, c / a, d / a, r, e, g);
+  other_roots(f, r, e, g, x1, x2, x3);
+}
+
+// The cubic a x^3 + b x^2 + c x + d with x = 2^k y, in y, multiplied by the
+// power of 2 that makes its largest coefficient lie in [1, 2): exact where
+// nothing underflows, and free of overflow.  Zero coefficients stay zero.
+Cubic scaled_cubic(double a, double b, double c, double d, int k) {
+  const double coef[4] = {a, b, c, d};
+  int top = std::numeric_limits<int>::min();
+  for (int i = 0; i < 4; ++i)
+    if (coef[i] != 0.0) top = std::max(top, std::ilogb(coef[i]) + (3 - i) * k);
+  if (top == std::numeric_limits<int>::min()) return {a, b, c, d};
+  return {std::ldexp(a, 3 * k - top), std::ldexp(b, 2 * k - top), std::ldexp(c, k - top), std::ldexp(d, -top)};
+}
+
+// The power of 2 of the roots' size: the smallest k with |b/a| <= 2^(k+1),
+// |c/a| <= 2^(2k+2) and |d/a| <= 2^(3k+3) (a bound on the largest root
+// within a factor of 2 of its own), from the exponents alone.
+int root_exponent(double a, double b, double c, double d) {
+  const int ea = std::ilogb(a);
+  int k = std::numeric_limits<int>::min();
+  const double coef[3] = {b, c, d};
+  for (int i = 0; i < 3; ++i)
+    if (coef[i] != 0.0) {
+      const int e = std::ilogb(coef[i]) - ea, power = i + 1;
+      k = std::max(k, e >= 0 ? (e + power - 1) / power : -((-e) / power));
+    }
+  return k == std::numeric_limits<int>::min() ? 0 : k;
+}
+
+// Root x polished by Newton steps on the cubic scaled to x's own size, so
+// that no term of its value overflows or loses its digits below the
+// smallest normal double.
+double polish_at_scale(double a, double b, double c, double d, double x) {
+  if (x == 0.0 || !std::isfinite(x)) return x;
+  const int k = std::ilogb(x);
+  return std::ldexp(scaled_cubic(a, b, c, d, k).polish(std::ldexp(x, -k)), k);
+}
+
+// The exponent of the size of the two roots left beside the largest root r
+// (ilogb of r given as er): the larger of the square root of their product
+// d / (a r) and, for their sum, (c / a) / r; from the exponents alone.
+int pair_exponent(double a, double c, double d, int er, int fallback) {
+  const int ea = std::ilogb(a);
+  int k = std::numeric_limits<int>::min();
+  if (d != 0.0) {
+    const int e = std::ilogb(d) - ea - er;
+    k = std::max(k, e >= 0 ? (e + 1) / 2 : -((-e) / 2));
+  }
+  if (c != 0.0) k = std::max(k, std::ilogb(c) - ea - er);
+  return k == std::numeric_limits<int>::min() ? fallback : k;
+}
+
+// The real root of smallest magnitude of a cubic with d != 0: the inverse
+// of the largest root of the reversed cubic d x^3 + c x^2 + b x + a, found
+// at its own size.
+double smallest_root(double a, double b, double c, double d) {
+  const int k = root_exponent(d, c, b, a);
+  return 1.0 / std::ldexp(largest_root(scaled_cubic(d, c, b, a, k)), k);
+}
+
+// t1, t2 the roots 2^k y of y^2 + e y + g (by the stable formula), t3 the
+// root r found apart; r three times where the pair is complex.
+void pair_beside(double e, double g, int k, double r, double& t1, double& t2, double& t3) {
+  const double disc = e * e - 4.0 * g;
+  t1 = t2 = t3 = r;
+  if (!(disc >= 0.0)) return;
+  const double big = -0.5 * (e + std::copysign(std::sqrt(disc), e));
+  t1 = std::ldexp(big, k);
+  t2 = std::ldexp(big != 0.0 ? g / big : 0.0, k);
+}
+
+// The roots where the plain computation overflowed.  The largest root r
+// from the cubic in y = x / 2^k1, k1 the roots' size (its coefficients are
+// then at most a few units).  The other two from the quadratic left after
+// dividing r out, y^2 + e y + g in y = x / 2^k2, k2 the size of that pair,
+// its coefficients formed from a, b, c, d and r with every power of 2 taken
+// out first (so that a pair far below r, or its product, neither overflows
+// nor underflows).  Each root is polished at its own size; a root beyond
+// the largest double comes back infinite and is reported.
+void scaled_cubic_roots(double a, double b, double c, double d, double& x1, double& x2, double& x3) {
+  const int k1 = root_exponent(a, b, c, d);
+  const Cubic f1 = scaled_cubic(a, b, c, d, k1);
+  double r = std::ldexp(largest_root(f1), k1);
+  if (r == 0.0 && d != 0.0) r = smallest_root(a, b, c, d);
+  double t1, t2, t3;
+  if (std::isfinite(r) && r != 0.0) {
+    const int k2 = std::min(k1, pair_exponent(a, c, d, std::ilogb(r), k1));
+    const int ea = std::ilogb(a);
+    const double an = std::ldexp(a, -ea), r2 = std::ldexp(r, -k2);
+    const double g = -(std::ldexp(d, -2 * k2 - ea) / an) / r;
+    const double gs = std::ldexp(g, k2), cs = std::ldexp(c, -k2 - ea) / an, bs = std::ldexp(b, -k2 - ea) / an;
+    // As deflate chooses: e from the x term or the x^2 term.
+    const double e = (std::fabs(gs) + std::fabs(cs)) / std::fabs(r) < std::fabs(bs) + std::fabs(r2) ? (gs - cs) / r
+                                                                                                    : bs + r2;
+    if (std::isfinite(r2)) {
+      double y1, y2, y3;
+      other_roots(scaled_cubic(a, b, c, d, k2), r2, e, g, y1, y2, y3);
+      // r itself back as it is (its scaled copy may have lost digits below
+      // the smallest normal double).
+      const auto back = [&](double y) { return y == r2 ? r : std::ldexp(y, k2); };
+      t1 = back(y1), t2 = back(y2), t3 = back(y3);
+    } else {
+      // A pair more than the range of doubles below r: the cubic's leading
+      // term is nothing beside the others there.
+      pair_beside(e, g, k2, r, t1, t2, t3);
+    }
+  } else if (std::isinf(r) && b != 0.0) {
+    // A root beyond the largest double: where the others lie the cubic's
+    // leading term is nothing beside b x^2, and they are those of
+    // b x^2 + c x + d.
+    const int k2 = root_exponent(b, c, d, 0.0);
+    const Cubic q = scaled_cubic(0.0, b, c, d, k2);
+    pair_beside(q.c / q.b, q.d / q.b, k2, r, t1, t2, t3);
+  } else {
+    double y1, y2, y3;
+    real_cubic_roots(f1.a, f1.b, f1.c, f1.d, y1, y2, y3);
+    t1 = std::ldexp(y1, k1), t2 = std::ldexp(y2, k1), t3 = std::ldexp(y3, k1);
+  }
+  // A root 0 of a cubic without one is a root lost below the scale it was
+  // found at: the smallest root.
+  if (d != 0.0 && (t1 == 0.0 || t2 == 0.0 || t3 == 0.0)) {
+    const double smallest = smallest_root(a, b, c, d);
+    for (double* t : {&t1, &t2, &t3})
+      if (*t == 0.0) *t = smallest;
+  }
+  const bool single = t1 == t2 && t2 == t3;
+  t1 = polish_at_scale(a, b, c, d, t1);
+  t2 = single ? t1 : polish_at_scale(a, b, c, d, t2);
+  t3 = single ? t1 : polish_at_scale(a, b, c, d, t3);
+  sort3(t1, t2, t3);
+  store_roots(t1, t2, t3, x1, x2, x3);
+  if (std::isinf(t1) || std::isinf(t3)) report(-2, "Cubic roots: a root lies beyond the range of doubles");
+}
+
+// The real roots, computed as they stand; where that overflowed somewhere
+// (the cube of a root far from 1, a leading coefficient far below the
+// others), again on the cubic scaled by powers of 2.  The caller's overflow
+// flag is left as it was.
+void cubic_roots(double a, double b, double c, double d, double& x1, double& x2, double& x3) {
+  std::fexcept_t caller;
+  std::fegetexceptflag(&caller, FE_OVERFLOW);
+  std::feclearexcept(FE_OVERFLOW);
+  real_cubic_roots(a, b, c, d, x1, x2, x3);
+  const bool overflowed = std::fetestexcept(FE_OVERFLOW) != 0;
+  std::fesetexceptflag(&caller, FE_OVERFLOW);
+  const bool finite = std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d);
+  if (overflowed && finite && a != 0.0) scaled_cubic_roots(a, b, c, d, x1, x2, x3);
+}
+
 }  // namespace
 
 void SpecialCase(double p, double q, double& xx1, double& xx2, double& xx3) {
-  real_cubic_roots(1.0, 0.0, p, q, xx1, xx2, xx3);
+  cubic_roots(1.0, 0.0, p, q, xx1, xx2, xx3);
 }
 
 void Solution3PE(double a, double b, double c, double d, double& x1, double& x2, double& x3) {
-  real_cubic_roots(a, b, c, d, x1, x2, x3);
+  cubic_roots(a, b, c, d, x1, x2, x3);
 }
 
 // ------------------------------------------------------------ fitting
 
 void polynomialfitting(double* coefficients, View<const double, 1> vx, View<const double, 1> vy, int d) {
   const int npts = count(vx);
-  const int n = d + 1;  // order of the normal matrix
-  if (n < 1) {
+  if (d < 0) {
     // No normal matrix: LAPACK refuses the order and ends the process.
+    const int n = d + 1;
     int ipiv = 0, info = 0;
     double a = 0.0;
     lapack::dgetrf(n, n, &a, n, &ipiv, info);
     return;
   }
-  auto coef = vec(coefficients, n);
-  for (int i = 1; i <= n; ++i) coef(i) = 0.0;
+  const index_t ncoef = static_cast<index_t>(d) + 1;
+  std::fill_n(coefficients, ncoef, 0.0);
   if (count(vy) != npts) {
     report(-2, kFitMessage);
     return;
   }
-  // With fewer than n distinct abscissae the normal matrix is singular in
-  // exact arithmetic, whatever pivots rounding leaves: report it even when
-  // the factorisation does not notice, then carry on as after a failed
-  // factorisation (the numbers returned are not a fit).
+  // With fewer than d + 1 distinct abscissae the normal matrix is singular
+  // in exact arithmetic, whatever pivots rounding leaves: report it even
+  // when the factorisation does not notice.  A degree above the number of
+  // distinct abscissae is refused before any matrix is formed (the
+  // coefficients stay zero); a degree equal to it carries on as after a
+  // failed factorisation (the numbers returned are not a fit).
   {
-    Work<double, kSmall> distinct(n);
+    Work<double, kSmall> distinct(std::min<index_t>(ncoef, std::max(npts, 0)));
     int found = 0;
-    for (int j = 1; j <= npts && found < n; ++j) {
+    for (int j = 1; j <= npts && found < ncoef; ++j) {
       bool seen = false;
       for (int k = 0; k < found && !seen; ++k) seen = distinct[k] == vx(j);
       if (!seen) distinct[found++] = vx(j);
     }
-    if (found < n) report(-2, kFitMessage);
+    if (found < ncoef) report(-2, kFitMessage);
+    if (found < d) return;
   }
+  const int n = d + 1;  // order of the normal matrix (d <= npts: no overflow)
+  auto coef = vec(coefficients, n);
 
   // The fit is made in t = (x - centre)/half, t in [-1, 1] over the
   // abscissae, whose powers do not all look alike the way the powers of
