@@ -713,6 +713,20 @@ def test_vdi2014_weakened_effort_below_m_is_the_fibre_exposure(s12, expected):
     assert vdi(1200.0, s12) == pytest.approx(expected, rel=1e-12)
 
 
+@pytest.mark.parametrize("s11,expected", [(1500.0, 1.0), (-1200.0, 1.0), (750.0, 0.5)])
+def test_vdi2014_pure_fibre_stress_gives_the_fibre_exposure(s11, expected):
+    # No matrix stress: effort 0 before weakening, r = 0 below m, so the
+    # fibre exposure itself; at s11 = Xt11 the ply evaluator's flag 13 fails.
+    assert vdi(s11, 0.0) == pytest.approx(expected, rel=1e-15)
+    assert vdi(s11, 0.0, gsflag=1) == pytest.approx(expected, rel=1e-15)
+    ps = np.asfortranarray(np.array([1500.0, 40.0, 40.0, 1200.0, 246.0, 246.0, 68.0, 68.0, 50.0, 68.0])
+                           .reshape(10, 1, 1))
+    pe = np.asfortranarray(np.array([140e3, 10e3, 10e3, 0.3, 0.3, 0.45, 5e3, 5e3, 3.5e3]).reshape(9, 1, 1))
+    fmc, rmc, _ = dm.matrixcracking([s11, 0.0, 0.0, 0.0, 0.0, 0.0], pe, ps, np.zeros((0, 1, 1), order="F"),
+                                    np.zeros((1, 1), order="F"), 1, 1, 13)
+    assert rmc == pytest.approx(expected, rel=1e-15) and fmc == (1.0 if expected >= 1.0 else 0.0)
+
+
 def test_vdi2014_weakening_follows_the_ellipse_through_r_equal_m():
     # The weakened effort against the crossing of the load ray with the
     # weakening ellipse, found by bisection, across r = m and r = 1/s; and
