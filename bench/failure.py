@@ -2,8 +2,8 @@
 
 The same criteria as the native benchmark (closed-form general criteria,
 Puck and LaRC05 at their default step of 5 degrees and with golden section
-(which includes its check against the scan at the same step, and on a
-two-peaked state the second golden search that check starts),
+(which includes its check by the scan at the same step and a golden search
+about every local maximum of that scan),
 LaRC05 fibre kinking, the ply failure evaluators, the five failure families
 of one ply and every criterion flag of the evaluators on one ply), for
 reference: from Python the call itself dominates the closed forms.  When the
@@ -45,7 +45,7 @@ def main():
         ("mcrckpuck, golden section", lambda: mc.mcrckpuck(-60.0, 5.0, 30.0, 4.0, 10.0, YT, YC, SL, gsflag=1),
          50_000),
         # A two-peaked three-dimensional state: the golden section stops on
-        # the lower peak and the scan's check moves it to the higher one.
+        # the lower peak, the scan's check refines both.
         ("mcrckpuck, golden section, two peaks",
          lambda: mc.mcrckpuck(-128.0, -18.7, 54.7, 55.9, -37.3, 50.0, 200.0, 80.0, gsflag=1), 50_000),
         ("mcrcklarc05, 5 degree scan", lambda: mc.mcrcklarc05(-60.0, 5.0, 30.0, 4.0, 10.0, YT, YC, SL), 50_000),

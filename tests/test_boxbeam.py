@@ -147,7 +147,7 @@ def test_axial_strains_and_flows(loads):
     rng = np.random.default_rng(11)
     sec = multicell_box(rng, 2)
     sec["caps"][3] = (*sec["caps"][3][:2], 0.0, 0.5)   # a cap without stiffness
-    sec["walls"][2] = (*sec["walls"][2][:2], 5e-10, *sec["walls"][2][3:])  # a wall below 1e-9
+    sec["walls"][2] = (*sec["walls"][2][:2], 5e-10, *sec["walls"][2][3:])  # a weak wall
     sec["loads"] = loads
     analyse(sec)
     # Independent: the linear strain field whose resultants are QX, MY and MZ
@@ -174,9 +174,39 @@ def test_axial_strains_and_flows(loads):
         e3 = [strain(*p0), strain(*((p0 + p1) / 2)), strain(*p1)]
         flows = [bm.kraft.nx0[k], bm.kraft.nxl2[k], bm.kraft.nxl[k]]
         assert flows == pytest.approx([w[2] * e for e in e3], rel=1e-10, abs=1e-14)
-        want = [0.0] * 3 if abs(w[2]) < 1e-9 else e3
+        want = [0.0] * 3 if w[2] == 0.0 else e3  # before: 0 below |bk| = 1e-9
         assert list(bm.epigam.epi[k]) == pytest.approx(want, rel=1e-10, abs=1e-12)
     assert ref["bx"] == pytest.approx(float(bm.quer.bx), rel=1e-12)
+
+
+def in_metres(sec):
+    """The section of lengths in mm and forces in N given in m and N: lengths
+    / 1000, stiffnesses and masses per unit length (bk, gk, rhok) x 1000,
+    moments / 1000; cap stiffnesses and masses and forces as they are."""
+    out = dict(sec)
+    out["caps"] = [(y / 1000, z / 1000, bi, myi) for y, z, bi, myi in sec["caps"]]
+    out["walls"] = [(a, b, bk * 1000, gk * 1000, rho * 1000, *[p / 1000 for p in rest])
+                    for a, b, bk, gk, rho, *rest in sec["walls"]]
+    out["loads"] = {k: v / 1000 if k.startswith("qm") else v for k, v in sec.get("loads", {}).items()}
+    return out
+
+
+@pytest.mark.parametrize("weak", [0.0, 5e-10, 5e-10 * (1 + 1e-12), 1e-9 * (1 - 1e-9), 1e-9 * (1 + 1e-9), 3e-6])
+def test_axial_strains_do_not_depend_on_the_units(weak):
+    # One wall of the section in mm and N almost without axial stiffness:
+    # the same section in m and N gives the same strains (before: the wall's
+    # strains were 0 below |bk| = 1e-9 in the units of the model, so in mm
+    # and N, not in m and N).
+    rng = np.random.default_rng(5)
+    sec = multicell_box(rng, 2)
+    sec["walls"][2] = (*sec["walls"][2][:2], weak, *sec["walls"][2][3:])
+    sec["loads"] = {"qqx": 3.0, "qmy": 2.0, "qmz": -1.5}
+    analyse(sec)
+    mm_caps, mm_walls = bm.epigam.epigu[:len(sec["caps"])].copy(), bm.epigam.epi[:len(sec["walls"])].copy()
+    analyse(in_metres(sec))
+    np.testing.assert_allclose(bm.epigam.epigu[:len(sec["caps"])], mm_caps, rtol=1e-9)
+    np.testing.assert_allclose(bm.epigam.epi[:len(sec["walls"])], mm_walls, rtol=1e-9)
+    assert (mm_walls[2] == 0.0).all() == (weak == 0.0)
 
 
 # ------------------------------------------------------------ worked examples

@@ -206,8 +206,15 @@ def test_golden_search_with_a_coarse_tolerance_stays_within_it():
     effort, _ = mc.mcrcklarc05(*s, lam.yt, lam.yc, lam.s, gsflag=1)  # 5 degree tolerance
     dense = np.linspace(0.0, math.pi, 3601)
     fd = reference_f("mcrcklarc05", lam, s, dense)
-    assert effort <= fd.max() + 1e-12
-    assert effort >= fd.max() * 0.95
+    k = int(np.argmax(fd))
+    # The maximum itself (the dense grid may lie below a value the search
+    # evaluated between its points).
+    opt = minimize_scalar(lambda t: -reference_f("mcrcklarc05", lam, s, t)[0],
+                          bounds=(max(dense[k] - 0.05, 0.0), min(dense[k] + 0.05, math.pi)), method="bounded",
+                          options={"xatol": 1e-12})
+    top = max(-opt.fun, fd.max())
+    assert effort <= top * (1 + 1e-12)
+    assert effort >= top * 0.95
 
 
 # Golden section checked by the scan: a ply and strengths whose matrix
@@ -297,6 +304,73 @@ def test_golden_search_is_never_below_its_scan(case):
     if fine_top is not None:
         assert round(fine, 4) == fine_top and golden > golden_alone + 0.05
         assert golden >= 0.999 * fine
+
+
+# A state with two peaks of nearly equal height (1.5001 at 87 degrees, 1.5024
+# at 7.8 degrees): a golden section that ended on either, or a check that
+# kept either, flipped with s13 by one part in 10^12 (1.500061 and 1.501387).
+S_EVEN_PEAKS = (-38.206, -20.889, 88.187, -80.95510191444491, 97.644)
+
+
+def true_maximum(name, lam, s):
+    """The maximum of the criterion's function: a dense grid refined by
+    scipy's bounded minimiser about its best point."""
+    xlow, xup = interval(name)
+    dense = np.linspace(xlow, xup, 7201)
+    fd = reference_f(name, lam, s, dense)
+    k = int(np.argmax(fd))
+    step = dense[1] - dense[0]
+    opt = minimize_scalar(lambda t: -reference_f(name, lam, s, t)[0],
+                          bounds=(max(dense[k] - step, xlow), min(dense[k] + step, xup)), method="bounded",
+                          options={"xatol": 1e-12})
+    return max(-opt.fun, fd[k])
+
+
+@pytest.mark.parametrize("rel", [0.0, 1e-12, -1e-12, 1e-9, -1e-9])
+def test_golden_search_between_two_even_peaks_is_continuous(rel):
+    s = list(S_EVEN_PEAKS)
+    s[3] *= 1.0 + rel
+    effort, _ = call("mcrckpuck", TWO_PEAKS, tuple(s), gsflag=1)
+    top = true_maximum("mcrckpuck", TWO_PEAKS, tuple(s))
+    assert round(top, 6) == 1.502352
+    # The value of a plane the search evaluated, within 1e-6 of the peak.
+    assert top * (1 - 1e-6) <= effort <= top * (1 + 1e-12)
+
+
+def largest_jump(f, a, b, pieces=8, halvings=52):
+    """The largest relative change of f between neighbouring points of the
+    segment from a to b: each of its pieces halved towards the larger
+    change down to a length of 2^-52 of the segment."""
+    ts = np.linspace(0.0, 1.0, pieces + 1)
+    vs = [f(a + t * (b - a)) for t in ts]
+    worst = 0.0
+    for lo, hi, vl, vh in zip(ts[:-1], ts[1:], vs[:-1], vs[1:]):
+        for _ in range(halvings):
+            mid = 0.5 * (lo + hi)
+            vm = f(a + mid * (b - a))
+            if abs(vm - vl) > abs(vh - vm):
+                hi, vh = mid, vm
+            else:
+                lo, vl = mid, vm
+        worst = max(worst, abs(vh - vl) / abs(vl))
+    return worst
+
+
+@pytest.mark.parametrize("name", ["mcrckpuck", "mcrcklarc05", "mcrckcamanho", "mcrckwiegand", "mcrckvdi2014"])
+def test_golden_search_moves_continuously_with_the_stress(name):
+    # Random segments of stress: wherever the search changes course (a
+    # comparison of two of its values flips) the effort moves by no more
+    # than rounding.  Before, from 1.6e-4 (Wiegand) to 2.2e-3 (LaRC05).
+    rng = np.random.default_rng(3)
+    effort = lambda s: call(name, TWO_PEAKS, tuple(s), gsflag=1)[0]
+    worst = 0.0
+    for _ in range(10):
+        s0 = rng.normal(size=5) * [60.0, 60.0, 40.0, 40.0, 40.0]
+        worst = max(worst, largest_jump(effort, s0, s0 + rng.normal(size=5) * [6.0, 6.0, 4.0, 4.0, 4.0]))
+    if name == "mcrckpuck":
+        s = np.array(S_EVEN_PEAKS)
+        worst = max(worst, largest_jump(effort, s * [1, 1, 1, 1 - 1e-3, 1], s * [1, 1, 1, 1 + 1e-3, 1]))
+    assert worst <= 1e-10
 
 
 @pytest.mark.parametrize("name", SEARCHING)
@@ -637,6 +711,20 @@ def vdi(s11, s12, strengths=VDI_STRENGTHS, **kw):
 def test_vdi2014_weakened_effort_below_m_is_the_fibre_exposure(s12, expected):
     # s11 = 1200 of Xt11 1500: fibre exposure 0.8.
     assert vdi(1200.0, s12) == pytest.approx(expected, rel=1e-12)
+
+
+@pytest.mark.parametrize("s11,expected", [(1500.0, 1.0), (-1200.0, 1.0), (750.0, 0.5)])
+def test_vdi2014_pure_fibre_stress_gives_the_fibre_exposure(s11, expected):
+    # No matrix stress: effort 0 before weakening, r = 0 below m, so the
+    # fibre exposure itself; at s11 = Xt11 the ply evaluator's flag 13 fails.
+    assert vdi(s11, 0.0) == pytest.approx(expected, rel=1e-15)
+    assert vdi(s11, 0.0, gsflag=1) == pytest.approx(expected, rel=1e-15)
+    ps = np.asfortranarray(np.array([1500.0, 40.0, 40.0, 1200.0, 246.0, 246.0, 68.0, 68.0, 50.0, 68.0])
+                           .reshape(10, 1, 1))
+    pe = np.asfortranarray(np.array([140e3, 10e3, 10e3, 0.3, 0.3, 0.45, 5e3, 5e3, 3.5e3]).reshape(9, 1, 1))
+    fmc, rmc, _ = dm.matrixcracking([s11, 0.0, 0.0, 0.0, 0.0, 0.0], pe, ps, np.zeros((0, 1, 1), order="F"),
+                                    np.zeros((1, 1), order="F"), 1, 1, 13)
+    assert rmc == pytest.approx(expected, rel=1e-15) and fmc == (1.0 if expected >= 1.0 else 0.0)
 
 
 def test_vdi2014_weakening_follows_the_ellipse_through_r_equal_m():

@@ -489,10 +489,38 @@ def test_golden_search_of_a_convex_function_ends_on_its_best_point():
     assert 1.0 - 1e-3 <= xi <= 1.0
 
 
-def test_getmaximum_flat_parabola_gives_default():
-    xmove = np.array([0.0, 1.0, 0.4, 0.6])
-    ymove = np.full(4, 2.0)
-    assert tm.getmaximumfromgoldensearch(np.zeros(4), xmove, ymove, -3.5, 0, 4) == -3.5
+@pytest.mark.parametrize("ymove,expected", [
+    # Equal values: the first fitted point (pleft, fright >= fleft).
+    ([2.0, 2.0, 2.0, 2.0], 0.5),
+    # On the line y = x (exact: its denominator is exactly 0): the upper end.
+    ([0.0, 1.0, 0.5, 0.75], 1.0),
+    # On a falling line: the lower end.
+    ([1.0, 0.0, 0.5, 0.25], 0.0),
+])
+def test_getmaximum_flat_parabola_gives_the_best_fitted_point(ymove, expected):
+    # A parabola through three points on a line has its vertex at infinity:
+    # the best fitted point, as for a vertex outside the bracket, whatever
+    # the default value.
+    xmove = np.array([0.0, 1.0, 0.5, 0.75])
+    assert tm.getmaximumfromgoldensearch(np.zeros(4), xmove, np.array(ymove), -3.5, 0, 4) == expected
+
+
+# A rising line has its maximum at the upper end; min(x, 0.7) on all of
+# [0.7, 1].
+LINES = [(lambda x: x, lo, hi, hi) for lo, hi in [(0.0, 1.0), (0.0, 1000.0), (0.0, 1e-3), (1000.0, 2000.0),
+                                                  (1000.0, 1001.0)]]
+LINES.append((lambda x: min(x, 0.7), 0.0, 1.0, 0.7))
+
+
+@pytest.mark.parametrize("case", range(len(LINES)))
+@pytest.mark.parametrize("rel_tol", [0.1, 1e-2, 1e-4])
+def test_golden_search_of_a_line_ends_at_its_maximum(case, rel_tol):
+    # Before, the last parabola (three points on the line) ended the search
+    # at the default value -7.
+    f, lo, hi, top = LINES[case]
+    tol = rel_tol * (hi - lo)
+    xi, _ = Search(lo, hi, tol, 1, 200).run(f)
+    assert top - tol <= xi <= hi
 
 
 def test_getmaximum_with_increment_outside_y_uses_ymove():

@@ -846,38 +846,83 @@ def test_hashin_shtrikman_schemes_are_the_bounds_for_isotropic_phases(ef, nuf, n
     assert all(lo <= up * (1 + 1e-12) for lo, up in zip(*results))
 
 
-def fibre_reference_numpy(fib, mat, v, isotropic_tensor):
+def elliptic_cylinder_in_host(c, r):
+    """Eshelby tensor of an elliptic cylinder along axis 1 (semi-axes along 2
+    and 3 in the ratio r) in the transversely isotropic host c: S = P c with
+    Hill's polarisation tensor P of the plane problem across the axis, which
+    sees only the host's transverse constants (C22, C23 and C44 = (C22 -
+    C23)/2), so it is that of the isotropic medium with the Lame constants
+    C23 and (C22 - C23)/2: P = S_iso C_iso^-1 with the elliptic cylinder's
+    tensor S_iso in it.  The axial shears are the antiplane problem, whose
+    entries do not depend on the (equal) moduli G12 = G13: those of S_iso."""
+    lam, mu = c[1, 2], (c[1, 1] - c[1, 2]) / 2
+    iso = np.zeros((6, 6))
+    iso[:3, :3] = lam
+    iso[np.arange(3), np.arange(3)] = lam + 2 * mu
+    iso[np.arange(3, 6), np.arange(3, 6)] = mu
+    s_iso = mm.geteshelbytensor(1, r, lam / (2 * (lam + mu)))
+    s = s_iso @ np.linalg.inv(iso) @ c
+    s[4, 4], s[5, 5] = s_iso[4, 4], s_iso[5, 5]
+    return s
+
+
+def fibre_reference_numpy(fib, mat, v, r=1.0, lielens=False):
     """The fibre-reference Hashin-Shtrikman stiffness in numpy: C = Cm + v
-    (Cf - Cm) A with A = Tu ((1 - v) I + v Tu)^-1, Tu = I + S Cf^-1 (Cm - Cf),
-    S the circular fibre's Eshelby tensor in the fibre itself, or (for an
-    elliptic fibre next to circular) in an isotropic medium with the fibre's
-    nu = Cf23 / (Cf22 + Cf23)."""
+    (Cf - Cm) A with A = MT(Tu), Tu = I + S Cf^-1 (Cm - Cf), S the Eshelby
+    tensor of the fibre's cross-section in the fibre itself; or Lielens'
+    A = MT(((1 - w) Tl + w Tu^-1)^-1) with Tl = I + Sm Cm^-1 (Cf - Cm), Sm
+    the tensor in the matrix; MT(X) = X ((1 - v) I + v X)^-1."""
     e1, e2, g12, g23, nu12 = fib
     cf = stiffness_of_constants([e1, e2, e2, g23, g12, g12, e2 / (2 * g23) - 1, nu12, nu12])
     cm = iso_stiffness(*mat)
-    host = iso_stiffness(1.0, cf[1, 2] / (cf[1, 1] + cf[1, 2])) if isotropic_tensor else cf
-    tu = np.eye(6) + cylinder_in_host(host) @ np.linalg.inv(cf) @ (cm - cf)
-    a = tu @ np.linalg.inv((1 - v) * np.eye(6) + v * tu)
+    inv, eye = np.linalg.inv, np.eye(6)
+    tu = eye + elliptic_cylinder_in_host(cf, r) @ inv(cf) @ (cm - cf)
+    x = tu
+    if lielens:
+        w = (v + v * v) / 2
+        tl = eye + elliptic_cylinder_in_host(cm, r) @ inv(cm) @ (cf - cm)
+        x = inv((1 - w) * tl + w * inv(tu))
+    a = x @ inv((1 - v) * eye + v * x)
     return cm + v * (cf - cm) @ a
+
+
+def test_the_elliptic_tensor_at_a_circle_is_the_fibres_own():
+    # The construction above meets the written-out circular tensor.
+    cf = stiffness_of_constants([230000.0, 15000.0, 15000.0, 5030.0, 24000.0, 24000.0, 15000 / 10060 - 1, 0.25,
+                                 0.25])
+    np.testing.assert_allclose(elliptic_cylinder_in_host(cf, 1.0), cylinder_in_host(cf), rtol=1e-13, atol=1e-15)
 
 
 def test_fibre_reference_takes_the_fibres_own_eshelby_tensor():
     """With a transversely isotropic fibre the upper scheme stays under the
-    Voigt average axially; an elliptic fibre takes the isotropic estimate."""
+    Voigt average axially; an elliptic fibre takes the tensor of its
+    cross-section in the fibre (before: an isotropic estimate, E1 139489.7
+    next to a circle)."""
     hs1 = mm.hashinshtrikman(F5, M2, 0.6, 1)
     assert hs1[0] == pytest.approx(139426.3, abs=0.05)
-    np.testing.assert_allclose(hs1, eng_of_stiffness(fibre_reference_numpy(F5, M2, 0.6, False)), rtol=1e-12)
+    np.testing.assert_allclose(hs1, eng_of_stiffness(fibre_reference_numpy(F5, M2, 0.6)), rtol=1e-12)
     assert hs1[0] < mm.voigt(F5, M2, 0.6)[0]
-    elliptic = mm.hashinshtrikman(F5, M2, 0.6, 1, yzratio=1 + 1e-9)
-    assert elliptic[0] == pytest.approx(139489.7, abs=0.05)
-    # to the 1e-9 by which the shape differs from a circle
-    np.testing.assert_allclose(elliptic, eng_of_stiffness(fibre_reference_numpy(F5, M2, 0.6, True)), rtol=1e-8)
+    for r in (1 + 1e-9, 0.5, 2.0):
+        np.testing.assert_allclose(mm.hashinshtrikman(F5, M2, 0.6, 1, yzratio=r),
+                                   eng_of_stiffness(fibre_reference_numpy(F5, M2, 0.6, r)), rtol=1e-11)
+        np.testing.assert_allclose(mm.lielens(F5, M2, 0.6, yzratio=r),
+                                   eng_of_stiffness(fibre_reference_numpy(F5, M2, 0.6, r, lielens=True)),
+                                   rtol=1e-11)
     # The same scheme with the phases exchanged: the resin as "fibre" at 0.4
     # has the fibre as reference medium with its own Poisson ratio.
     glass = [72000.0, 72000.0, 72000.0 / 2.44, 72000.0 / 2.44, 0.22]
     swapped = mm.hashinshtrikman([3500.0, 3500.0, 3500 / 2.7, 3500 / 2.7, 0.35], [72000.0, 0.22], 0.4, 0)
     assert mm.hashinshtrikman(glass, M2, 0.6, 1)[3] == pytest.approx(swapped[3], rel=1e-12)
     assert mm.hashinshtrikman(glass, M2, 0.6, 1)[3] == pytest.approx(11015.2, abs=0.05)
+
+
+@pytest.mark.parametrize("scheme_name", ["hs1", "lielens"])
+@pytest.mark.parametrize("rel", [1e-12, -1e-12, 1e-9, -1e-9])
+def test_fibre_reference_schemes_are_continuous_at_a_circular_fibre(scheme_name, rel):
+    # Before: 4.5e-4 (E1 of hs1) and 2.1e-4 (lielens) between 1 and 1 +- 1e-9.
+    circle = scheme(scheme_name, F5, M2, 0.6)
+    near = scheme(scheme_name, F5, M2, 0.6, yzratio=1.0 + rel)
+    np.testing.assert_allclose(near, circle, rtol=4 * abs(rel) + 1e-12)
 
 
 def test_cscs_never_hangs():
@@ -942,6 +987,70 @@ def test_huang_bridging():
     for sp in ([3500.0, 0.0, 0.0, 90.0], [0.0, 0.0, 0.0, float("nan")]):
         assert np.all(mm.huang(F5, M2, 0.6, strengthprops=sp)[9:] != 0)
         assert np.all(mm.cumulative(F5, M2, 0.6, strengthprops=sp)[9:] != 0)
+
+
+def iso_props(E, nu):
+    return [E, E, E / (2 * (1 + nu)), E / (2 * (1 + nu)), nu]
+
+
+def bridging_bounds(fib, mat, v):
+    """The phases' Reuss and Voigt E2 (numpy): 1/S22 of the compliance
+    average and of the inverted stiffness average."""
+    e1, e2, g12, g23, nu12 = fib
+    sf = np.linalg.inv(stiffness_of_constants([e1, e2, e2, g23, g12, g12, e2 / (2 * g23) - 1, nu12, nu12]))
+    sm = np.linalg.inv(iso_stiffness(*mat))
+    reuss = 1 / ((1 - v) * sm + v * sf)[1, 1]
+    voigt = 1 / np.linalg.inv((1 - v) * np.linalg.inv(sm) + v * np.linalg.inv(sf))[1, 1]
+    return reuss, voigt
+
+
+@pytest.mark.parametrize("name", ["huang", "cumulative"])
+@pytest.mark.parametrize("matrix", [(3500.0, 0.35), (72000.0, 0.22)])
+@pytest.mark.parametrize("v", [0.3, 0.6])
+def test_bridging_with_equal_phases_gives_their_constants(name, matrix, v):
+    # Before: nine NaN with status 0 (the coupling 0/0).
+    E, nu = matrix
+    G = E / (2 * (1 + nu))
+    eh.rsxerr(True)
+    out = getattr(mm, name)(iso_props(E, nu), list(matrix), v)
+    assert reported()[0] == 0
+    np.testing.assert_allclose(out[:9], [E, E, E, G, G, G, nu, nu, nu], rtol=1e-12)
+    # and 1e-9 away, the moduli of the fibre scaled or its E1 alone moved
+    for rel in (1e-9, -1e-9):
+        for fib in ([p * (1 + rel) for p in iso_props(E, nu)[:4]] + [nu],
+                    [E * (1 + rel)] + iso_props(E, nu)[1:]):
+            near = getattr(mm, name)(fib, list(matrix), v)
+            np.testing.assert_allclose(near[:9], out[:9], rtol=1e-5)
+
+
+@pytest.mark.parametrize("name", ["huang", "cumulative"])
+@pytest.mark.parametrize("rel", [0.0, 1e-9, -1e-9, 1e-6, 1e-4, 1e-3, -1e-3, 0.03, -0.03])
+def test_bridging_at_its_pole_is_reported_or_within_the_bounds(name, rel):
+    # E1f = Em with the other constants unequal: the coupling of the
+    # bridging matrix has a pole there.  Before: NaN, E2 = +-0.003, E1 0.21,
+    # E2 -5342 and 2040, all with status 0.
+    fib, mat, v = [3500.0 * (1 + rel), 15000.0, 24000.0, 5030.0, 0.25], [3500.0, 0.35], 0.5
+    eh.rsxerr(True)
+    out = getattr(mm, name)(fib, mat, v)
+    lo, hi = bridging_bounds(fib, mat, v)
+    inside = lo * (1 - 1e-12) <= out[1] <= hi * (1 + 1e-12) and out[0] > 0 and -1 < out[8] < 0.5
+    if not inside:
+        assert_report(-1, f"{name.capitalize()}: the constants leave what the phases allow")
+    if rel == 0.0:
+        assert not inside
+    eh.rsxerr(True)
+
+
+@pytest.mark.parametrize("name", ["huang", "cumulative"])
+@pytest.mark.parametrize("fib", [F5, [72000.0, 72000.0, 72000.0 / 2.44, 72000.0 / 2.44, 0.22],
+                                 [124000.0, 5000.0, 2900.0, 1970.0, 0.36]])
+def test_bridging_results_within_the_bounds_are_not_reported(name, fib):
+    for v in (0.0, 0.1, 0.3, 0.6, 0.8, 0.95, 1.0):
+        eh.rsxerr(True)
+        out = getattr(mm, name)(fib, M2, v)
+        lo, hi = bridging_bounds(fib, M2, v)
+        assert min(lo, hi) * (1 - 1e-12) <= out[1] <= max(lo, hi) * (1 + 1e-12)
+        assert reported()[0] == 0
 
 
 def test_cumulative():

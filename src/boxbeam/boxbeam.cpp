@@ -490,7 +490,10 @@ void Analysis::axial_flows() {
     kraft::nx0(k) = n0;
     kraft::nxl2(k) = n2;
     kraft::nxl(k) = n1;
-    const bool carries = std::fabs(bk) >= 1e-9;
+    // A wall without axial stiffness carries no strain, as a cap without
+    // one (any other stiffness, however small in the units of the model,
+    // carries the section's strain).
+    const bool carries = bk != 0.0;
     epigam::epi(k, 1) = carries ? n0 / bk : 0.0;
     epigam::epi(k, 2) = carries ? n2 / bk : 0.0;
     epigam::epi(k, 3) = carries ? n1 / bk : 0.0;

@@ -89,11 +89,10 @@ const GoldenStartTrig& golden_start_trig(double xlow, double xup);
 
 namespace detail {
 
-// The scan: f at xlow, xlow + dx, ... (each abscissa the floating-point sum
-// of the previous one and dx) up to the last not above xup; the largest
-// value above 0 and its abscissa, the first on ties; (0, 0) when no value
-// is above 0.  This is the scan of math::GSSAFE (its best point starting at
-// (0, 0), a step that no longer advances ending it), run in place.
+// The scan: the abscissae xlow, xlow + dx, ... (each the floating-point sum
+// of the previous one and dx) up to the last not above xup, handed with
+// f's value there to visit(x, y) in order.  The scan of math::GSSAFE (a
+// step that no longer advances ends it), run in place.
 //
 // The cosine and sine of the abscissae come from the grid's table where one
 // serves; beyond it (or on a grid without a table) by the addition theorem
@@ -102,19 +101,9 @@ namespace detail {
 // sum actually made (dx less its rounding error, to first order), so the
 // rotated angle does not drift from the abscissae; the values stay within a
 // few units of the last place of the library functions.
-template <class F>
-SearchResult scan(F& f, double xlow, double xup, double dx) {
-  double best = 0.0, at = 0.0;
-  bool nan = false;
-  // Evaluates f at the abscissa x.
-  auto take = [&](double x, double c, double s) {
-    const double y = f(x, c, s);
-    if (y > best) {
-      best = y;
-      at = x;
-    }
-    nan |= std::isnan(y);
-  };
+template <class F, class V>
+void scan_points(F& f, double xlow, double xup, double dx, V&& visit) {
+  auto take = [&](double x, double c, double s) { visit(x, f(x, c, s)); };
   const GridTrig table = grid_trig(xlow, dx);
   // A table the scan passes whole is taken without the end test up to its
   // last abscissa.
@@ -122,7 +111,7 @@ SearchResult scan(F& f, double xlow, double xup, double dx) {
   for (int k = 0; k < whole; ++k) take(table.x[k], table.c[k], table.s[k]);
   double x = table.n > 0 ? table.x[whole] : xlow, xprev = whole > 0 ? table.x[whole - 1] : xlow;
   // Evaluates f at x and moves x on; false when the scan is over.
-  auto visit = [&](double c, double s) {
+  auto step = [&](double c, double s) {
     take(x, c, s);
     const double xnext = x + dx;
     const bool more = xnext <= xup && xnext > x;
@@ -130,10 +119,9 @@ SearchResult scan(F& f, double xlow, double xup, double dx) {
     x = xnext;
     return more;
   };
-  auto result = [&]() { return SearchResult{best, at, true, nan}; };
   int k = whole;
   for (; k < table.n; ++k)
-    if (!visit(table.c[k], table.s[k])) return result();
+    if (!step(table.c[k], table.s[k])) return;
   const double cd = std::cos(dx), sd = std::sin(dx);
   double c = k > 0 ? table.c[k - 1] : 1.0, s = k > 0 ? table.s[k - 1] : 0.0;
   int since_seed = k > 0 ? 0 : kTrigReseed;
@@ -152,15 +140,34 @@ SearchResult scan(F& f, double xlow, double xup, double dx) {
       c = cn;
       ++since_seed;
     }
-    if (!visit(c, s)) return result();
+    if (!step(c, s)) return;
   }
 }
 
-// The golden-section search of math::GSSAFE on [xlow, xup] to a bracket of
-// dx with at most npoints abscissae.
+// The scan's result: the largest value above 0 and its abscissa, the first
+// on ties; (0, 0) when no value is above 0 (the best point of math::GSSAFE
+// starts at (0, 0)).
 template <class F>
-SearchResult golden(F& f, double xlow, double xup, double dx, int npoints) {
+SearchResult scan(F& f, double xlow, double xup, double dx) {
   SearchResult r;
+  r.done = true;
+  scan_points(f, xlow, xup, dx, [&](double x, double y) {
+    if (y > r.value) {
+      r.value = y;
+      r.angle = x;
+    }
+    r.nan |= std::isnan(y);
+  });
+  return r;
+}
+
+// The golden-section search of math::GSSAFE on [xlow, xup] to a bracket of
+// dx with at most npoints abscissae, the parabola vertex it hands out at
+// the end included; every abscissa evaluated goes with its value to
+// take(x, y).  `ends`, when given, holds the values at xlow and xup (its
+// first two abscissae), which are then not evaluated again.
+template <class F, class T>
+void golden(F& f, double xlow, double xup, double dx, int npoints, T&& take, const double* ends = nullptr) {
   if (npoints > kMaxSearchPoints) npoints = kMaxSearchPoints;
   double x[kMaxSearchPoints], y[kMaxSearchPoints], xmove[4] = {}, ymove[4] = {}, lplimits[2];
   int increment = 0, proc = 0, xdir = 0;
@@ -173,55 +180,87 @@ SearchResult golden(F& f, double xlow, double xup, double dx, int npoints) {
   while (!finish) {
     math::GSSAFE(xi, yi, step, x, y, xmove, ymove, lplimits, xdir, increment, proc, golden, update, finish,
                  defaultvalue, npoints);
-    if (!update) continue;
-    // The parabola vertex is handed out once more, but the search ends
-    // with the value of the last golden-section point (proc 2); its value
-    // is not needed.
-    if (proc == 2) continue;
+    // A vertex that is not a number (from values that are not) is no plane.
+    if (!update || std::isnan(xi)) continue;
+    if (ends && evaluated < 2) {
+      yi = ends[evaluated++];
+      continue;
+    }
     const bool tabled = evaluated < start.n && xi == start.x[evaluated];
     const double c = tabled ? start.c[evaluated] : std::cos(xi);
     const double s = tabled ? start.s[evaluated] : std::sin(xi);
     yi = f(xi, c, s);
     ++evaluated;
-    if (std::isnan(yi)) r.nan = true;
+    take(xi, yi);
   }
-  r.value = yi;
-  r.angle = xi;
-  r.done = true;
-  return r;
 }
 
-// The golden-section result g checked against a scan of [xlow, xup] in
-// steps of dx, or of (xup - xlow)/kMaxScanAngles where dx is finer: g
-// stands (bit for bit) when its value is at least the scan's best;
-// otherwise a golden-section search on the bracket of one scan step about
-// the scan's best angle, and the better of it and the scan's best point.
-// (The golden result's value is that of its last golden-section point, not
-// of the parabola vertex whose angle it reports, so its angle says nothing
-// about its value.)  The result is never below the scan's best value,
-// except where the scan cannot judge g, which then stands: a trial value
-// that is not a number, no scan value above 0, or an empty interval.
+// The largest of the values taken and its abscissa, the first on ties;
+// values that are not a number are noted, not taken (none taken: NaN).
+struct Largest {
+  SearchResult r{kNaN, 0.0, true, false};
+  bool any = false;
+  void operator()(double x, double y) {
+    if (std::isnan(y)) {
+      r.nan = true;
+    } else if (!any || y > r.value) {
+      r.value = y;
+      r.angle = x;
+      any = true;
+    }
+  }
+};
+
+// Golden section checked by a scan: the golden-section search on [xlow,
+// xup]; a scan in steps of dx, or of (xup - xlow)/kMaxScanAngles where dx
+// is finer; and a golden-section search on the bracket of one scan step
+// either side of every local maximum of the scan (a value above the one
+// before it and not below the one after it; the first and the last value
+// judged by their one neighbour).  The result is the largest value that any
+// of them evaluated, with its abscissa.  No comparison between two
+// candidate results decides it, so it moves continuously with f up to the
+// accuracy of the searches: where a comparison of the scan flips (two
+// neighbouring values equal), the brackets on either side both hold the
+// peak between them, and where a step of a golden section flips (its two
+// interior values equal), both halves hold the peak as well.
 template <class F>
-SearchResult refine(F& f, const SearchResult& g, double xlow, double xup, double dx, int npoints) {
-  if (g.nan || !(xup > xlow)) return g;
+SearchResult checked_golden(F& f, double xlow, double xup, double dx, int npoints) {
+  Largest largest;
+  golden(f, xlow, xup, dx, npoints, largest);
+  if (!(xup > xlow)) return largest.r;
   const double step = (xup - xlow) / dx > kMaxScanAngles ? (xup - xlow) / kMaxScanAngles : dx;
-  const SearchResult s = scan(f, xlow, xup, step);
-  if (s.nan || !(s.value > 0.0) || g.value >= s.value) return g;
-  const SearchResult b = golden(f, std::max(xlow, s.angle - step), std::min(xup, s.angle + step), dx, npoints);
-  SearchResult r = b.value >= s.value ? b : s;
-  r.nan = b.nan;
-  return r;
+  // The last two scan points, (xa, ya) before (xb, yb), and how many came.
+  double xa = 0.0, ya = 0.0, xb = 0.0, yb = 0.0;
+  int n = 0;
+  // The golden section about the scan point (xb, yb), from the scan point
+  // before it (or xb itself, the first) up to the abscissa hi; where the
+  // scan has the value at hi (yhi), the scan's values at both ends are
+  // taken as they are.
+  auto refine = [&](double hi, const double* yhi) {
+    const double ends[2] = {n == 1 ? yb : ya, yhi ? *yhi : 0.0};
+    golden(f, n == 1 ? xb : xa, hi, dx, npoints, largest, yhi ? ends : nullptr);
+  };
+  scan_points(f, xlow, xup, step, [&](double x, double y) {
+    largest(x, y);
+    if (n >= 1 && (n == 1 || yb > ya) && yb >= y) refine(x, &y);
+    xa = xb, ya = yb, xb = x, yb = y;
+    ++n;
+  });
+  if (n >= 1 && (n == 1 || yb > ya)) {
+    const double hi = std::min(xup, xb + step);
+    refine(hi, hi == xb ? &yb : nullptr);
+  }
+  return largest.r;
 }
 
 }  // namespace detail
 
 // Maximum of f over [xlow, xup]: a scan in steps of dx (gsflag other than
-// 1) or a golden-section search down to a bracket of dx followed by the
-// parabola vertex (gsflag 1, math::GSSAFE), with at most npoints (<=
-// kMaxSearchPoints) abscissae; a flat final parabola falls back to xup.
-// The golden-section result is checked by the scan (detail::refine), so it
-// is never below the scan's best value: a search that stopped on a lower
-// local maximum moves to the scan's peak.
+// 1), or golden-section searches down to a bracket of dx followed by the
+// parabola vertex (gsflag 1, math::GSSAFE, with at most npoints (<=
+// kMaxSearchPoints) abscissae each), checked by the scan
+// (detail::checked_golden): the largest value evaluated, never below the
+// scan's best value.
 // f(theta, c, s) returns the failure function at the plane angle theta,
 // c = cos(theta) and s = sin(theta).  A scan takes the cosine and sine of
 // its abscissae from a table on the default grids (the values of std::cos
@@ -241,7 +280,7 @@ SearchResult plane_search(F&& f, double xlow, double xup, double dx, int gsflag,
   if (gsflag != 1) {
     r = detail::scan(f, xlow, xup, dx);
   } else {
-    r = detail::refine(f, detail::golden(f, xlow, xup, dx, npoints), xlow, xup, dx, npoints);
+    r = detail::checked_golden(f, xlow, xup, dx, npoints);
   }
   r.finite = finite;
   if (!finite && r.nan) r.value = kNaN;

@@ -110,7 +110,7 @@ void GetNextFromGoldenSearch(double& xnext, double& dx, double* x, const double*
 }
 
 void GetMaximumFromGoldenSearch(double& xmax, const double* y, const double* xmove, const double* ymove,
-                                double defaultvalue, int xdir, int increment, int npoints) {
+                                double /*defaultvalue*/, int xdir, int increment, int npoints) {
   const bool have_newest = increment >= 1 && increment <= npoints;
   const double fright = (xdir == 1 && have_newest) ? y[increment - 1] : ymove[3];
   const double fleft = (xdir == -1 && have_newest) ? y[increment - 1] : ymove[2];
@@ -132,16 +132,15 @@ void GetMaximumFromGoldenSearch(double& xmax, const double* y, const double* xmo
   // from the origin).
   const double d1 = x2 - x1, d3 = x2 - x3, e1 = y2 - y1, e3 = y2 - y3;
   const double den = d1 * e3 - d3 * e1;
-  if (den == 0.0) {
-    xmax = defaultvalue;  // a flat parabola
-    return;
-  }
-  xmax = x2 - 0.5 * (d1 * d1 * e3 - d3 * d3 * e1) / den;
   // A vertex outside the bracket (a minimum, or a parabola too flat to
   // place it) gives way to the fitted point with the largest value (the
-  // first on ties).  A vertex that is not a number stays.
+  // first on ties); so does a flat parabola (den exactly 0, the three
+  // points on a line: its vertex lies at infinity, outside every bracket).
+  // A vertex that is not a number stays.
   const double lo = plow < pup ? plow : pup, hi = plow < pup ? pup : plow;
-  if (xmax < lo || xmax > hi) {
+  const bool flat = den == 0.0;
+  if (!flat) xmax = x2 - 0.5 * (d1 * d1 * e3 - d3 * d3 * e1) / den;
+  if (flat || xmax < lo || xmax > hi) {
     xmax = x1;
     double best = y1;
     if (y2 > best) xmax = x2, best = y2;

@@ -21,7 +21,8 @@
 //   interior points, then one new point per step, the bracket shrinking by
 //   1/phi each time, until the bracket is shorter than the tolerance dx.  The
 //   vertex of the parabola through the three best bracket points (the best
-//   of those points when the vertex falls outside the bracket) is then
+//   of those points when the vertex falls outside the bracket or the
+//   parabola is flat) is then
 //   handed out once for evaluation, and the next call ends the search with xi
 //   = that vertex and yi = the value at the last golden-section point (the
 //   value computed at the vertex is not kept);
@@ -68,8 +69,9 @@ void IniGoldenSearch(double* x, double* y, double* xmove, double* lplimits, int&
                      bool& finish, double xlow, double xup, double dx, int gsflag, int npoints);
 
 // One step of the search (see above).  Every argument but npoints is state
-// that the call may update; dx (scan step) and defaultvalue (abscissa used
-// when the final parabola is flat) are only read.
+// that the call may update; dx (scan step) is only read, and defaultvalue
+// is not used (a flat final parabola gives its best fitted point, as one
+// whose vertex lies outside the bracket).
 void GSSAFE(double& xi, double& yi, double& dx, double* x, double* y, double* xmove, double* ymove, double* lplimits,
             int& xdir, int& increment, int& proc, bool& isgolden, bool& update, bool& finish, double& defaultvalue,
             int npoints);
@@ -94,9 +96,10 @@ void GetNextFromGoldenSearch(double& xnext, double& dx, double* x, const double*
 // others from ymove.  The vertex is formed from the differences to the
 // middle point (x2 - 1/2 ((x2-x1)^2 (y2-y3) - (x2-x3)^2 (y2-y1)) /
 // ((x2-x1)(y2-y3) - (x2-x3)(y2-y1))), so it does not depend on where the
-// bracket lies; a flat parabola (that denominator exactly 0) gives
-// defaultvalue, and a vertex outside the bracket [plow, pup] gives the fitted
-// point with the largest value (the first on ties).  y(increment) is only read when increment lies in 1..npoints;
+// bracket lies; a vertex outside the bracket [plow, pup], and a flat
+// parabola (that denominator exactly 0, its vertex at infinity), give the
+// fitted point with the largest value (the first on ties); defaultvalue is
+// not used.  y(increment) is only read when increment lies in 1..npoints;
 // otherwise ymove supplies the value.
 void GetMaximumFromGoldenSearch(double& xmax, const double* y, const double* xmove, const double* ymove,
                                 double defaultvalue, int xdir, int increment, int npoints);

@@ -20,6 +20,13 @@ constexpr char kIllegalHost[] = "Illegal host stiffness matrix in GetEshelbyTens
 constexpr char kUnknownAType[] = "Unknown AType. Please check your input";
 constexpr char kCscsNotConverged[] = "CSCS: no self-consistent medium within maxit passes, last iterate kept";
 constexpr char kCscsNotPositive[] = "CSCS: the self-consistent medium is not positive definite";
+constexpr char kHuangOutside[] = "Huang: the constants leave what the phases allow";
+constexpr char kCumulativeOutside[] = "Cumulative: the constants leave what the phases allow";
+
+// Rounding allowance of the bounds a bridging result is checked against
+// (relative): at a fraction of 0 or 1, or with equal phases, the Reuss and
+// Voigt values coincide and the result meets them only to rounding.
+constexpr double kBoundRounding = 1e-12;
 
 // Upper bound of self-consistent steps whatever the caller's limit: a
 // threshold that can never be met (negative) would otherwise run the full
@@ -234,6 +241,21 @@ void eng_of_stiffness(const double* c, double* eng) {
 void concentration_tensor(const double* etm, const double* eti, const double* cinc, const double* cm, double vinc,
                           double* a, const int* atype);
 
+// The Eshelby tensor of an elliptic cylinder along axis 1 (semi-axes along
+// 2 and 3 in the ratio r) in a transversely isotropic host of stiffness c
+// about that axis.  Across the axis the host acts as an isotropic medium in
+// plane strain with Poisson ratio C23/(C22 + C23) (kind 1 with it); an axial
+// eigenstrain e acts as the transverse one C12 e/(C22 + C23), which gives
+// (2,1) = (C12/C22)/(1 + r) and (3,1) = (C12/C22) r/(1 + r).  At r = 1 this
+// is kind 11.
+void cylinder_eshelby_tensor(double r, const double* c, double* et) {
+  const double C12 = c[at(0, 1)], C22 = c[at(1, 1)], C23 = c[at(1, 2)];
+  GetEshelbyTensor(1, r, C23 / (C22 + C23), et);
+  const double axial = C12 / C22;
+  et[at(1, 0)] = axial / (1.0 + r);
+  et[at(2, 0)] = axial * r / (1.0 + r);
+}
+
 // The concentration-tensor schemes: C = dual(A, Cf, Cm) with A of `atype`.
 void concentration_scheme(const double* fiberprops, const double* matrixprops, double vf, double* out,
                           const double* vvoid, const double* vint, const double* interprops,
@@ -245,16 +267,10 @@ void concentration_scheme(const double* fiberprops, const double* matrixprops, d
   double et[36], etf[36], a[36], c[36];
   GetEshelbyTensor(1, r, p.nu_m, et);
   // The schemes with the fibre as reference medium take the fibre's own
-  // Eshelby tensor: for a circular fibre that of the transversely isotropic
-  // host Cf; for an elliptic one the isotropic tensor with the fibre's
-  // transverse Poisson ratio, an estimate.
+  // Eshelby tensor, that of the elliptic cylinder in the transversely
+  // isotropic host Cf.
   const bool fibre_reference = atype && (*atype == 2 || *atype == 5);
-  if (fibre_reference) {
-    if (r == 1.0)
-      GetEshelbyTensor(11, r, 0.0, etf, p.Cf);
-    else
-      GetEshelbyTensor(1, r, p.Cf[at(1, 2)] / (p.Cf[at(1, 1)] + p.Cf[at(1, 2)]), etf);
-  }
+  if (fibre_reference) cylinder_eshelby_tensor(r, p.Cf, etf);
   concentration_tensor(et, fibre_reference ? etf : et, p.Cf, p.Cm, p.v, a, atype);
   GetAverageSCFromDualEquation(a, p.Cf, p.Cm, p.v, c);
   eng_of_stiffness(c, out);
@@ -270,6 +286,35 @@ void bridged_compliance(const Phases& p, const double* b, double* s) {
   inv(den, deninv);
   mul(num, deninv, s);
 }
+
+// Records -1 with `message` when the constants `eng` of a bridging model
+// leave what its phases allow: E2 outside the phases' Reuss-Voigt range (to
+// the rounding allowance), E1 not positive, or nu12 outside (-1, 0.5); a
+// value that is not a number is outside.  The bridging matrix's coupling
+// has a pole where E1f = Em (with other constants unequal), and its results
+// leave these bounds over a band about it.
+void check_bridging_result(const Phases& p, const double* eng, const char* message) {
+  double reuss[36], voigt[36], voigt_s[36];
+  lincomb(p.m, p.sm, p.v, p.sf, reuss);
+  lincomb(p.m, p.Cm, p.v, p.Cf, voigt);
+  inv(voigt, voigt_s);
+  const double e2r = 1.0 / reuss[at(1, 1)], e2v = 1.0 / voigt_s[at(1, 1)];
+  const double lo = (e2r < e2v ? e2r : e2v) * (1.0 - kBoundRounding);
+  const double hi = (e2r < e2v ? e2v : e2r) * (1.0 + kBoundRounding);
+  const bool inside = eng[1] >= lo && eng[1] <= hi && eng[0] > 0.0 && eng[8] > -1.0 && eng[8] < 0.5;
+  if (!inside) report(-1, message);
+}
+
+// The differences dS11 = sf(1,1) - sm(1,1) and dS12 = sf(1,2) - sm(1,2)
+// that the coupling entries of a bridging matrix divide and multiply by.
+struct AxialDifference {
+  double dS11, dS12;
+  explicit AxialDifference(const Phases& p)
+      : dS11(p.sf[at(0, 0)] - p.sm[at(0, 0)]), dS12(p.sf[at(0, 1)] - p.sm[at(0, 1)]) {}
+  // Phases equal in both: nothing to couple (the limit of equal phases, where
+  // the couplings vanish with the difference).
+  bool none() const { return dS11 == 0.0 && dS12 == 0.0; }
+};
 
 // The smaller of two values; NaN in either gives NaN.
 inline double min_nan(double a, double b) {
@@ -954,11 +999,12 @@ void Huang(const double* fiberprops, const double* matrixprops, double vf, doubl
   b[at(0, 0)] = Em / E1f;
   b[at(1, 1)] = b[at(2, 2)] = b[at(3, 3)] = b1 + (1.0 - b1) * Em / E2f;
   b[at(4, 4)] = b[at(5, 5)] = b2 + (1.0 - b2) * Gm / G12f;
-  b[at(0, 1)] = b[at(0, 2)] = (p.sf[at(0, 1)] - p.sm[at(0, 1)]) * (b[at(0, 0)] - b[at(1, 1)]) /
-                              (p.sf[at(0, 0)] - p.sm[at(0, 0)]);
+  const AxialDifference d(p);
+  b[at(0, 1)] = b[at(0, 2)] = d.none() ? 0.0 : d.dS12 * (b[at(0, 0)] - b[at(1, 1)]) / d.dS11;
   double s[36];
   bridged_compliance(p, b, s);
   GetEngConstsFromComplianceMatrix(s, hg);
+  check_bridging_result(p, hg, kHuangOutside);
   if (strengthprops && any_nonzero(strengthprops, 4)) {
     const double fib[4] = {E1f, E2f, G12f, strengthprops[0]};
     const double mat[5] = {Em, Gm, strengthprops[1], strengthprops[2], strengthprops[3]};
@@ -1015,12 +1061,15 @@ void Cumulative(const double* fiberprops, const double* matrixprops, double vf, 
   const double X = (m * foye(nu12MT, E1MT) + v * nu12f) / (m * foye(nu12LT, E1LT) + v * nu12f);
   Bc(2, 3) = Bc(3, 2) = B1(2, 3) - (1.0 - X) * B1(2, 3);
   const double w = m * Bc(2, 2) + v;
-  const double dS12 = p.sf[at(0, 1)] - p.sm[at(0, 1)];
-  const double dS11 = p.sf[at(0, 0)] - p.sm[at(0, 0)];
-  Bc(1, 2) = Bc(1, 3) =
-      dS12 * (w * (Bc(1, 1) - Bc(2, 2)) - (m * Bc(1, 1) + v) * Bc(2, 3) + m * Bc(2, 3) * Bc(2, 3)) /
-      (dS11 * (w - m * Bc(2, 3)));
-  Bc(2, 1) = Bc(3, 1) = (E1MT / E2MT) * B1(1, 2) * B1(2, 1) / ((E1LT / E2LT) * Bc(1, 2));
+  const AxialDifference d(p);
+  if (d.none()) {
+    Bc(1, 2) = Bc(1, 3) = Bc(2, 1) = Bc(3, 1) = 0.0;
+  } else {
+    Bc(1, 2) = Bc(1, 3) =
+        d.dS12 * (w * (Bc(1, 1) - Bc(2, 2)) - (m * Bc(1, 1) + v) * Bc(2, 3) + m * Bc(2, 3) * Bc(2, 3)) /
+        (d.dS11 * (w - m * Bc(2, 3)));
+    Bc(2, 1) = Bc(3, 1) = (E1MT / E2MT) * B1(1, 2) * B1(2, 1) / ((E1LT / E2LT) * Bc(1, 2));
+  }
 
   if (strengthprops && any_nonzero(strengthprops, 4)) {
     const double fib[4] = {E1f, E2f, G12f, strengthprops[0]};
@@ -1031,6 +1080,7 @@ void Cumulative(const double* fiberprops, const double* matrixprops, double vf, 
   mul3(bb2, bc, q, bf);
   bridged_compliance(p, bf, s);
   GetEngConstsFromComplianceMatrix(s, ch);
+  check_bridging_result(p, ch, kCumulativeOutside);
 }
 
 void GeneralizedMoriTanaka(const double* cinc, const double* eshinc, const double* vinc, const double* c0,

@@ -13,6 +13,7 @@
 #include <limits>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "check.hpp"
 #include "core/errorhandling.hpp"
@@ -271,38 +272,98 @@ TEST(scan_on_other_grids_stays_within_1e_14_of_the_library_trig) {
   std::printf("  largest relative difference of the scan maximum: %.2e\n", worst);
 }
 
-TEST(golden_section_is_the_search_with_library_trig_to_the_last_bit) {
-  // The start points come from a table where one serves, the other points
-  // from std::cos and std::sin; the parabola vertex is not evaluated (the
-  // search ends with the value of the last golden-section point).  Where
-  // that result is at least the scan's best it stands bit for bit;
-  // elsewhere the search moves to the scan's peak and returns at least the
-  // scan's best.
+namespace {
+
+// The largest value (the first on ties) of the points a golden-section
+// search of `math` evaluates on [xlow, xup], the parabola vertex included,
+// driven with std::cos and std::sin; the first two abscissae take the
+// values `ends` where given.
+void reference_golden_points(const PlaneFunction& f, double xlow, double xup, double dx, const double* ends,
+                             double& best, double& at, bool& any) {
+  double x[200], y[200], xmove[4] = {}, ymove[4] = {}, lplimits[2], xi = 0.0, yi = 0.0, step = dx;
+  double defaultvalue = xup;
+  int increment = 0, proc = 0, xdir = 0, evaluated = 0;
+  bool golden = false, finish = false, update = false;
+  math::IniGoldenSearch(x, y, xmove, lplimits, increment, proc, golden, finish, xlow, xup, dx, 1, 100);
+  while (!finish) {
+    math::GSSAFE(xi, yi, step, x, y, xmove, ymove, lplimits, xdir, increment, proc, golden, update, finish,
+                 defaultvalue, 100);
+    if (!update) continue;
+    if (ends && evaluated < 2) {
+      yi = ends[evaluated++];
+      continue;
+    }
+    yi = f(std::cos(xi), std::sin(xi));
+    ++evaluated;
+    if (!any || yi > best) best = yi, at = xi, any = true;
+  }
+}
+
+// The golden section checked by the scan, written out: the golden-section
+// search on [xlow, xup], the scan xlow, xlow + dx, ..., and a golden
+// section on the two scan steps about every scan point above the one
+// before and not below the one after (the first and the last judged by
+// their one neighbour); the largest value any of them evaluated.
+failure::SearchResult reference_checked(const PlaneFunction& f, double xlow, double xup, double dx) {
+  double best = 0.0, at = 0.0;
+  bool any = false;
+  reference_golden_points(f, xlow, xup, dx, nullptr, best, at, any);
+  std::vector<double> xs, ys;
+  for (double x = xlow; x <= xup; x += dx) {
+    xs.push_back(x);
+    ys.push_back(f(std::cos(x), std::sin(x)));
+    if (ys.back() > best) best = ys.back(), at = x;
+  }
+  const std::size_t n = xs.size();
+  for (std::size_t k = 0; k < n; ++k) {
+    if (k > 0 && !(ys[k] > ys[k - 1])) continue;
+    if (k + 1 < n && !(ys[k] >= ys[k + 1])) continue;
+    const std::size_t lo = k > 0 ? k - 1 : k;
+    if (k + 1 < n) {
+      const double ends[2] = {ys[lo], ys[k + 1]};
+      reference_golden_points(f, xs[lo], xs[k + 1], dx, ends, best, at, any);
+    } else {
+      reference_golden_points(f, xs[lo], std::min(xup, xs[k] + dx), dx, nullptr, best, at, any);
+    }
+  }
+  return {best, at, true, false};
+}
+
+}  // namespace
+
+TEST(golden_section_is_the_largest_value_its_searches_evaluate) {
+  // On the default grids (whose scan takes its cosine and sine from tables
+  // of std::cos and std::sin) the result is, bit for bit, the largest value
+  // of the golden sections and the scan written out above; elsewhere to
+  // the rounding of the scan's trigonometry, at a plane whose value it is.
+  // It is never below the scan's best value nor below the largest value of
+  // the golden section alone.
   States states;
   const double intervals[3][2] = {{0.0, 3.141592653589793}, {-3.141592653589793, 3.141592653589793}, {0.2, 2.9}};
-  int kept = 0, moved = 0;
   for (const auto& iv : intervals) {
     for (double tol : {5.0 * kDeg, 0.01 * kDeg}) {
+      const bool tabled = tol == 5.0 * kDeg && iv[0] != 0.2;
       for (int k = 0; k < 100; ++k) {
         const PlaneFunction f = states.state();
         const failure::SearchResult r = failure::plane_search(
             [&](double, double c, double s) { return f(c, s); }, iv[0], iv[1], tol, 1, 100, true);
-        const failure::SearchResult ref = reference_search(f, iv[0], iv[1], tol, 1, 100);
-        const failure::SearchResult scan = reference_search(f, iv[0], iv[1], tol, 0, 100);
-        if (ref.value >= scan.value) {
+        const failure::SearchResult ref = reference_checked(f, iv[0], iv[1], tol);
+        if (tabled) {
           CHECK_EQ(r.value, ref.value);
           CHECK_EQ(r.angle, ref.angle);
-          ++kept;
         } else {
-          CHECK(r.value >= scan.value * (1.0 - 1e-14));
-          CHECK(r.value > ref.value);
-          ++moved;
+          CHECK(rel_close(r.value, ref.value, 1e-13));
+          CHECK(rel_close(f(std::cos(r.angle), std::sin(r.angle)), r.value, 1e-13));
         }
+        const failure::SearchResult scan = reference_search(f, iv[0], iv[1], tol, 0, 100);
+        CHECK(r.value >= scan.value * (1.0 - 1e-14));
+        double alone = 0.0, at = 0.0;
+        bool any = false;
+        reference_golden_points(f, iv[0], iv[1], tol, nullptr, alone, at, any);
+        CHECK(r.value >= alone * (1.0 - 1e-14));
       }
     }
   }
-  std::printf("  golden results kept %d, moved to the scan's peak %d\n", kept, moved);
-  CHECK(moved > 0);
 }
 
 TEST(golden_section_is_checked_also_with_a_step_too_fine_for_a_scan) {
