@@ -489,6 +489,22 @@ def axis_curvatures(hessian, tcurv):
     return tuple(float(tcurv[i, :2] @ h @ tcurv[i, :2]) for i in (0, 1))
 
 
+def blended_shear_table(section, kx, ky):
+    """The curved shear table of a section integrated from both faces and
+    blended by the height zeta (0 at the bottom, 1 at the top): from the
+    bottom, the section's own; from the top, the table of the section seen
+    from its other face (plies in reverse order, angles -theta, z -> -z,
+    curvatures -k, axes (x, -y, -z)) with its rows turned over and its
+    (yz, xz) pairs turned by D = diag(1, -1): D F D."""
+    ids, ori, thk, z, pe = section
+    bottom = lt.getarbitrarysectionfg(*section, 1, 1, xycurv=fortran([kx, ky]))[:, :, 0]
+    other = [fortran(ids[::-1], np.int32), fortran(-ori[::-1]), fortran(thk[::-1]), fortran(-z[::-1]),
+             fortran(pe[:, ::-1])]
+    top = lt.getarbitrarysectionfg(*other, 1, 1, xycurv=fortran([-kx, -ky]))[:, :, 0][::-1] * [1, -1, -1, 1]
+    zeta = (z[:, 0] - z[0, 0]) / (z[-1, 0] - z[0, 0])
+    return (1 - zeta)[:, None] * bottom + zeta[:, None] * top
+
+
 @pytest.mark.parametrize("hoop", ["x", "y"])
 def test_curved_shear_recovery_takes_the_axis_curvatures(errors, hoop):
     """Shear forces on a convex cylinder built through the frames: the shear
@@ -497,7 +513,9 @@ def test_curved_shear_recovery_takes_the_axis_curvatures(errors, hoop):
     shear forces and their derivatives of the motion field, formed here.
     The tables are those of the stack's decoupling axes (here the section's
     own: the 0/90 family outweighs the 45 degree ply), of which the direct
-    columns 1 and 4 are kept."""
+    columns 1 and 4 are kept; the shear table is the blend of the
+    integrations from both faces, the normal one integrated from the
+    bottom."""
     surface = (lambda x, y: 0.1 * x * x / 2) if hoop == "x" else (lambda x, y: 0.1 * y * y / 2)
     hessian = np.diag([0.1, 0.0] if hoop == "x" else [0.0, 0.1])
     local, kappa, tcurv = framed_element(surface, REFDIR_X, 4)
@@ -515,7 +533,7 @@ def test_curved_shear_recovery_takes_the_axis_curvatures(errors, hoop):
     section = [args[k] for k in ("sectionlist", "plyorientation", "plythickness", "plyzcoord", "plyelastic")]
     assert lt.getdecoupangle(args["plyelastic"][:, :, 0], args["plyorientation"][:, 0],
                              args["plythickness"][:, 0]) == 0.0
-    table = lt.getarbitrarysectionfg(*section, 1, 1, xycurv=fortran([kx, ky]))[:, :, 0]
+    table = blended_shear_table(section, kx, ky)
     table[:, 1:3] = 0.0
     want = lt.getext2dshearstress(fortran(q), args["plyorientation"][:, 0], fortran(table), 3)
     np.testing.assert_allclose(ts[:, :, gpid - 1, 0], want, rtol=1e-12, atol=1e-12 * abs(want).max())
@@ -612,8 +630,9 @@ def test_curved_tube_element_takes_the_hoop_curvature_on_its_second_axis(errors,
     """On the parabolic cylinder z = t^2/(2 R) (R = 10) the frame's 1-axis is
     the straight direction for either node order, so the shear stresses are
     the curved-shell tables with the curvatures (0, 1/R) along the frame
-    axes, signed by the frame's normal; the hoop curvature on the 1-axis
-    instead would be off by more than 1 %."""
+    axes, signed by the frame's normal, integrated from both faces and
+    blended; the hoop curvature on the 1-axis instead would be off by more
+    than 1 %."""
     radius = 10.0
     shear, tcurv, args, u = tube_recovery(axis_deg, radius, list(range(8)) if order == "as numbered" else REVERSED,
                                           exact=False)
@@ -623,8 +642,8 @@ def test_curved_tube_element_takes_the_hoop_curvature_on_its_second_axis(errors,
     hoop = np.sign(tcurv[2, 2]) / radius
     section = [args[k] for k in ("sectionlist", "plyorientation", "plythickness", "plyzcoord", "plyelastic")]
     hm = args["sehmatrix"][:, :, 0]
-    right = lt.getarbitrarysectionfg(*section, 1, 1, xycurv=fortran([0.0, hoop]))[:, :, 0]
-    wrong = lt.getarbitrarysectionfg(*section, 1, 1, xycurv=fortran([hoop, 0.0]))[:, :, 0]
+    right = blended_shear_table(section, 0.0, hoop)
+    wrong = blended_shear_table(section, hoop, 0.0)
     for g in (1, 2, 3, 4):
         b = el.shellbmatrix(args["nodalcoords"][:, :, 0], *QUAD_POINTS[g - 1])
         q = fortran(hm @ (b[6:8] @ u))
@@ -1166,7 +1185,7 @@ def test_doubly_curved_membrane_term_pairs_each_stress_with_its_axis(job, kind, 
     stress is the membrane integral of the whole curvature tensor, twist
     included, with the stress tensor (the radial equilibrium of the shell,
     by quadrature), taken from the face opposite the element normal."""
-    nat = QUAD8_NAT if kind == 4 else TRIA6_NAT
+    nat = QUAD8_NAT if kind == 4 else TRIA6_NAT - 1.0 / 3.0   # centred on the origin, where the slope is 0
     c, s = np.cos(0.3), np.sin(0.3)
     xy = nat @ np.array([[c, s], [-s, c]])
     k = np.array(hessian)
@@ -1526,7 +1545,7 @@ def test_curved_panels_through_the_workflow_at_any_reference(job, surface, kind,
 @pytest.mark.parametrize("tilt", [0.3, 1.2])
 @pytest.mark.parametrize("layup", ["cross", "angle"])
 def test_descriptions_agree_where_the_frame_plane_leans(job, kind, radius, half, tilt, layup):
-    """On a circular cylinder a triangle's frame, taken at its first corner,
+    """On a circular cylinder a triangle's frame, taken at its centroid,
     has a normal that leans off the cylinder's (the quadratic interpolation
     of the circle); the host's material directions at the points lie in the
     cylinder's tangent planes.  The [0/90] laminate described from the hoop
@@ -1544,7 +1563,7 @@ def test_descriptions_agree_where_the_frame_plane_leans(job, kind, radius, half,
         tractions.append([ply_tractions(ts[:, :, g], angles, axes_at(centre), 3) for g in range(3)])
         normals.append(tn)
     if kind == 8:
-        assert abs(tcurv[2, 1]) > 1e-7     # the frame normal leans toward the axis
+        assert abs(tcurv[2, 1]) > 1e-8     # the frame normal leans toward the axis
     tractions, normals = np.array(tractions), np.array(normals)
     np.testing.assert_allclose(tractions[1], tractions[0], rtol=0, atol=1e-9 * abs(tractions).max())
     np.testing.assert_allclose(normals[1], normals[0], rtol=0, atol=1e-9 * abs(normals).max())

@@ -72,6 +72,8 @@ void start_peak_force(int kstep, int kinc) {
   for (std::int64_t k = 1; k <= n; ++k) record(k)[records::kImpPeakForce - 1] = 0.0;
 }
 
+bool is_shell(int kind) { return (kind >= 1 && kind <= 5) || kind == 8; }
+
 template <typename F>
 bool any_kind(F&& test) {
   const auto& k = elementdata::elemkind;
@@ -92,13 +94,17 @@ bool create_element_tables(int kstep, int kind) {
     state::allocate(elementdata::elemlength, 3, ne);
     std::fill_n(elementdata::elemlength.data(), elementdata::elemlength.size(), -1.0);
   }
+  // The directions of every shell point, from the first increment of the
+  // job on (the damage field routine writes them at every call).
+  if (!sedirect.allocated() && any_kind(is_shell))
+    state::allocate(sedirect, 9, 4, ne);
   if (!nsectionpoints.allocated() || sestress.allocated() || kstep <= 1) return true;
   if (kind != kFatigue && kind != kImpact) return false;
   int nsp = 0;
   for (index_t e = 1; e <= nsectionpoints.extent(1); ++e) nsp = std::max(nsp, nsectionpoints(e));
   const std::int64_t points = static_cast<std::int64_t>(nsp) * std::max(nplies, 0);
   state::allocate(sestress, 6, points, solids ? 27 : 4, ne);
-  if (!any_kind([](int k) { return (k >= 1 && k <= 5) || k == 8; })) return false;
+  if (!any_kind(is_shell)) return false;
   const std::int64_t zrows =
       plyzcoord.allocated() ? plyzcoord.extent(1) : 2 * static_cast<std::int64_t>(std::max(nplies, 0)) + 1;
   if (state::ensure_allocated(tnormalstress, zrows, ne)) filled::tnormalstress().reset(tnormalstress, ne);

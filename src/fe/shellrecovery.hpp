@@ -77,7 +77,12 @@ void GetShellTransverseStresses(double* tnormalstress, double* tshearstress, con
 // The same over tables with other leading extents, for callers that hold
 // them so: plyelastic(ldelastic, nplies, nsec) (ldelastic >= 9, the first
 // nine rows read) and sestress(6, nintpoint, ldpoints, nelem) (ldpoints >= 4,
-// the first four slices read).  Smaller values record -2.
+// the first four slices read).  Smaller values record -2.  pointturns
+// (null: all 0), for callers whose sampling points each store their
+// stresses in axes of their own: the angle (radians) about e3 of point p's
+// axes from the section's axes the element is recovered in (secangle's),
+// by which the membrane part of the normal stress turns point p's
+// sestress.
 void GetShellTransverseStressesStrided(double* tnormalstress, double* tshearstress, const double* nodalcoords,
                                        const double* nodesmotion, const double* sestress, const double* sehmatrix,
                                        const double* sefmatrix, const double* plyorientation,
@@ -86,6 +91,7 @@ void GetShellTransverseStressesStrided(double* tnormalstress, double* tshearstre
                                        const int* elemkind, const int* sectionlist, int elemid, int gpid, int secid,
                                        int itnsflag, int itshrflag, int nplies, int nsec, int nzcoord, int nintpoint,
                                        int ndof, int nnodes, int nelem, int ldelastic, int ldpoints,
-                                       double secangle = 0.0, int secfacing = 1);
+                                       double secangle = 0.0, int secfacing = 1,
+                                       const double* pointturns = nullptr);
 
 }  // namespace taviro::elementhandling
