@@ -380,6 +380,21 @@ def test_nearly_flat_curved_shell_matches_the_flat_recovery(errors, curv):
         np.testing.assert_allclose(b, a, atol=1e-5 * abs(a).max())
 
 
+@pytest.mark.parametrize("scale", [1e-12, -1e-12, 1e-9, -1e-9])
+@pytest.mark.parametrize("kind", [4, 8])
+def test_curvature_a_hair_from_zero_moves_the_results_by_a_hair(errors, scale, kind):
+    """Curvatures of +-1e-12 and +-1e-9 of 1/h (h = 1 mm): the curved
+    recovery (its tables, the integrations from both faces blended) differs
+    from the flat one by no more than the order of k h."""
+    angles, thick = [0.0, 90.0, 90.0, 0.0], [0.25] * 4
+    flat = recover(model(angles, thick, [PAGANO_PLY] * 4, cross_ply_field, kind=kind))
+    curved = recover(model(angles, thick, [PAGANO_PLY] * 4, cross_ply_field, kind=kind, **bowl(scale, -0.5 * scale)))
+    assert int(errors.errstat) == 0
+    for a, b in zip(flat, curved):
+        assert a.any()
+        np.testing.assert_allclose(b, a, rtol=0, atol=100 * abs(scale) * abs(a).max())
+
+
 def membrane_integral(zs, zb, s0, s1, ki, kj):
     """-ki/((1 - ki z)(1 - kj z)) times the integral from zb to z of
     (s0 + s1 zeta)(1 - kj zeta)."""
@@ -1075,8 +1090,10 @@ def test_ply_shears_do_not_depend_on_the_description(job, kind, radius, tilt, la
     in global components, are the same for both
     descriptions of the laminate, both units and both node numberings (to
     1e-9 of the largest), flat (R = 1e10 mm, flat in both units) and curved
-    (R = 1000 mm): the shears are integrated from the section's own bottom
-    face whichever way the element is numbered.  The normal stress agrees
+    (R = 1000 mm): the shears are taken in the section's own axes whichever
+    way the element is numbered, from its bottom face on a flat element, as
+    the blend of the integrations from both faces on a curved one (so a
+    laminate described from either face gets them too).  The normal stress agrees
     across descriptions and units to 1e-9; it is integrated from the face
     opposite the element normal, so across the numberings its rise through
     the section agrees to 1e-9 on a flat element and, on a curved one, to

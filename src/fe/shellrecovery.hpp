@@ -24,11 +24,15 @@
 // e3, -1 when it is -e3: the section is then seen from its other face
 // (plies in reverse order, angles counted the other way, the (yz, xz)
 // tables turned by diag(1, -1)) for the normal stress, integrated from the
-// face opposite e3; the shear stresses are taken from the section's own
-// bottom face in both views.  The results are stored in the section's
-// own order, the shear stresses in each ply's own axes; sestress holds the
-// stresses in the section's axes.  With secangle 0 and secfacing 1 the
-// element frame is the section's.
+// face opposite e3; the shear stresses are taken in the section's own axes
+// in both views: on a flat element integrated from its bottom face, on a
+// curved one, where an integration leaves a residual of order h/R at the
+// face it ends on, as the blend (1 - zeta) tau_bottom + zeta tau_top of the
+// integrations from both faces (zeta the height over h), free at both and
+// the same whichever face the section is described from.  The results are
+// stored in the section's own order, the shear stresses in each ply's own
+// axes; sestress holds the stresses in the section's axes.  With secangle
+// 0 and secfacing 1 the element frame is the section's.
 //
 // An element is curved when either of its principal curvatures
 // (elemcurvatures) is not 0.  A curved element's in-plane stresses are then

@@ -81,12 +81,13 @@ def mesh(typ, turn):
     return np.array(xy), elements
 
 
-def run(tmp_path, path, typ, surface, radius, stack, turn=0, face=1, first=1, wobble=False, amount=0.1):
+def run(tmp_path, path, typ, surface, radius, stack, turn=0, face=1, first=1, wobble=0.0, amount=0.1):
     """One job.  path "implicit" or "explicit"; the laminate described from
     its bottom (face 1) or its top (-1); the in-plane points called from
     point `first` on at the first fatigue increment, from the next one at
-    each later increment; wobble: the directions at every point turned by
-    a few tenths of a degree more at every increment.  Every node moves by
+    each later increment; wobble: the largest angle (radians) by which
+    the directions at a point turn, differently at every point and
+    increment.  Every node moves by
     `amount` along the surface normal plus a transverse shear field, every
     ply carries the stress of the membrane strain of that motion.
     Returns, after the last increment, per element and in-plane point (in
@@ -123,7 +124,7 @@ def run(tmp_path, path, typ, surface, radius, stack, turn=0, face=1, first=1, wo
 
     def axes_at(x, kinc):
         u, v, n = principal_axes(x)
-        a = REF + (np.radians(0.3) * np.sin(3.0 * kinc + x[0] / 7.0 + x[1] / 11.0) if wobble else 0.0)
+        a = REF + wobble * np.sin(3.0 * kinc + x[0] / 7.0 + x[1] / 11.0)
         t1 = np.cos(a) * u + np.sin(a) * v
         nf = face * n
         return np.column_stack([t1, np.cross(nf, t1), nf])
@@ -305,6 +306,7 @@ def assert_lively(result):
                                                             ("cylinder", 500.0, "[45/-45/0/90]s", True),
                                                             ("cylinder", 50.0, "[0/90/45]", True)])
 def test_first_called_point_and_start_corner_change_nothing(tmp_path, path, surface, radius, stack, wobble):
+    wobble = np.radians(0.3) if wobble else 0.0
     """A panel of 8-node shells: whichever in-plane point the host calls
     first at each increment (all four, one after the other) and whichever
     corner each element's numbering starts at, the normal stress, ply
@@ -351,3 +353,18 @@ def test_laminate_described_from_either_face_gives_one_answer(tmp_path, path, ty
     assert_lively(want)
     got = run(tmp_path / "top", path, typ, surface, 100.0, stack, face=-1)
     assert_same(got, want, "described from the top")
+
+
+@pytest.mark.parametrize("path", ["implicit", "explicit"])
+def test_directions_a_hair_apart_move_the_results_by_a_hair(tmp_path, path):
+    """Point directions turned by up to +-1e-12 and +-1e-9 rad, differently
+    at every point and increment, around the element frame's own: the
+    results move by no more than the order of the turn (no jump where the
+    points' directions start to differ or where the element's axes leave
+    its frame's 1-axis)."""
+    want = run(tmp_path / "base", path, "S8R", "doubly curved", 100.0, "[0/90/45]")
+    for amp in (1e-12, -1e-12, 1e-9, -1e-9):
+        got = run(tmp_path / f"amp{amp:g}", path, "S8R", "doubly curved", 100.0, "[0/90/45]", wobble=amp)
+        for a, b in zip(got[:2], want[:2]):
+            np.testing.assert_allclose(a, b, rtol=0, atol=100 * abs(amp) * abs(b).max(), err_msg=f"turned {amp}")
+        np.testing.assert_array_equal(got[2][..., 6:12], want[2][..., 6:12])
