@@ -4,9 +4,9 @@ and flag as it is.
 
 The host: a job started from its cards, an initialisation step and a
 fatigue step of three increments; the data listing of a 3 x 3 mesh of
-eight-node shells (or of six-node triangles, two to a cell) whose nodes lie
-on a quadric z = x.K.x / 2; the element frames built after the
-initialisation step; node motions from the fatigue step's second increment
+eight-node shells (or of six-node triangles, two to a cell) whose nodes
+lie on a quadric z = x.K.x / 2 (or of one cell on a circular cylinder);
+the element frames built after the initialisation step; node motions from the fatigue step's second increment
 on; the field routine at every shell point, implicit (`usdfld_dmg`, one
 point per call, the section stresses filled by the script) or explicit
 (`vusdfld_dmg`, blocks of points, the stress in the block's table).  The
@@ -46,26 +46,38 @@ def curvature(surface, radius):
     """The surface's curvature tensor: a cylinder (k1 = -1/R) or doubly
     curved (k2 = 0.4 k1), principal axes 20 degrees off global x."""
     k1 = -1.0 / radius
-    k = np.diag([k1, 0.0 if surface == "cylinder" else 0.4 * k1])
+    k = np.diag([k1, 0.0 if "cylinder" in surface else 0.4 * k1])
     c, s = np.cos(FIRST), np.sin(FIRST)
     r = np.array([[c, -s], [s, c]])
     return r @ k @ r.T
 
 
-def mesh(typ, turn):
-    """Node coordinates (plan) and elements (label, connectivity) of a 3 x 3
-    mesh of cells, one eight-node shell or two six-node triangles each,
-    numbered anticlockwise seen from +z from corner 1 + turn (a turn of
-    the numbering of the same orientation)."""
+def height(surface, radius):
+    """The surface z(x, y) and its gradient: the quadric z = x.K.x / 2, or
+    for "exact cylinder" the circular cylinder of radius R through the
+    origin, its axis across the first principal direction."""
+    k = curvature(surface, radius)
+    if surface != "exact cylinder":
+        return lambda p: 0.5 * p @ k @ p, lambda p: k @ p
+    u = np.array([np.cos(FIRST), np.sin(FIRST)])
+    return (lambda p: np.sqrt(radius ** 2 - (u @ p) ** 2) - radius,
+            lambda p: -(u @ p) / np.sqrt(radius ** 2 - (u @ p) ** 2) * u)
+
+
+def mesh(typ, turn, cells=3):
+    """Node coordinates (plan) and elements (label, connectivity) of a
+    cells x cells mesh, one eight-node shell or two six-node triangles
+    each, numbered anticlockwise seen from +z from corner 1 + turn (a turn
+    of the numbering of the same orientation)."""
     if typ == "S8R":
         shapes = [QUAD8_NAT]
     else:
         shapes = [np.array([[-1, -1], [1, -1], [1, 1], [0, -1], [1, 0], [0, 0]], float),
                   np.array([[-1, -1], [1, 1], [-1, 1], [0, 0], [0, 1], [-1, 0]], float)]
     labels, xy, elements = {}, [], []
-    for a in range(3):
-        for b in range(3):
-            centre = np.array([(2 * a - 2) * HALF, (2 * b - 2) * HALF])
+    for a in range(cells):
+        for b in range(cells):
+            centre = np.array([(2 * a - cells + 1) * HALF, (2 * b - cells + 1) * HALF])
             for nat in shapes:
                 n = len(nat) // 2
                 t = (turn + a + 2 * b) % n          # every element its own start corner
@@ -81,7 +93,8 @@ def mesh(typ, turn):
     return np.array(xy), elements
 
 
-def run(tmp_path, path, typ, surface, radius, stack, turn=0, face=1, first=1, wobble=0.0, amount=0.1):
+def run(tmp_path, path, typ, surface, radius, stack, turn=0, face=1, first=1, wobble=0.0, amount=0.1, cells=3,
+        ref=REF):
     """One job.  path "implicit" or "explicit"; the laminate described from
     its bottom (face 1) or its top (-1); the in-plane points called from
     point `first` on at the first fatigue increment, from the next one at
@@ -89,7 +102,8 @@ def run(tmp_path, path, typ, surface, radius, stack, turn=0, face=1, first=1, wo
     the directions at a point turn, differently at every point and
     increment.  Every node moves by
     `amount` along the surface normal plus a transverse shear field, every
-    ply carries the stress of the membrane strain of that motion.
+    ply carries the stress of the membrane strain of that motion; ref: the
+    section's reference from the first principal direction (radians).
     Returns, after the last increment, per element and in-plane point (in
     the order of the untouched numbering, matched by position) the normal
     stress (bottom to top), the ply shears as tractions on the bottom-up
@@ -98,11 +112,12 @@ def run(tmp_path, path, typ, surface, radius, stack, turn=0, face=1, first=1, wo
     phys = STACKS[stack]
     m = len(phys)
     k = curvature(surface, radius)
-    xy, elements = mesh(typ, turn)
-    coords = np.column_stack([xy, 0.5 * np.einsum("ni,ij,nj->n", xy, k, xy)])
+    z, grad = height(surface, radius)
+    xy, elements = mesh(typ, turn, cells)
+    coords = np.column_stack([xy, [z(p) for p in xy]])
     # The section: plies from the bottom, angles about the upward normal; or
     # from the top, angles about the downward one.
-    angles = [p - np.degrees(REF) for p in phys]
+    angles = [p - np.degrees(ref) for p in phys]
     if face < 0:
         angles = [-a for a in angles[::-1]]
     job = Job(tmp_path).write([0, 1], step=step_card(1), sections=[Section(1, [1] * m, angles, [0.25] * m, (1, 1))],
@@ -111,7 +126,7 @@ def run(tmp_path, path, typ, surface, radius, stack, turn=0, face=1, first=1, wo
                                        {n + 1: tuple(c) for n, c in enumerate(coords)}))
 
     def normal(x):
-        g = k @ x[:2]
+        g = grad(x[:2])
         n = np.array([-g[0], -g[1], 1.0])
         return n / np.linalg.norm(n)
 
@@ -124,7 +139,7 @@ def run(tmp_path, path, typ, surface, radius, stack, turn=0, face=1, first=1, wo
 
     def axes_at(x, kinc):
         u, v, n = principal_axes(x)
-        a = REF + wobble * np.sin(3.0 * kinc + x[0] / 7.0 + x[1] / 11.0)
+        a = ref + wobble * np.sin(3.0 * kinc + x[0] / 7.0 + x[1] / 11.0)
         t1 = np.cos(a) * u + np.sin(a) * v
         nf = face * n
         return np.column_stack([t1, np.cross(nf, t1), nf])
@@ -246,7 +261,7 @@ def run(tmp_path, path, typ, surface, radius, stack, turn=0, face=1, first=1, wo
 
     # Into the order of the untouched numbering: points matched by position,
     # plies and section points from the bottom, tractions on the upward normal.
-    ref_xy, ref_elements = mesh(typ, 0)
+    ref_xy, ref_elements = mesh(typ, 0, cells)
     ref_at = np.array([[shape[g] @ np.column_stack([ref_xy, np.zeros(len(ref_xy))])[np.array(conn) - 1]
                         for g in range(npts)] for _, conn in ref_elements])
     normal_stress, tractions, records = [], [], []
@@ -356,15 +371,40 @@ def test_laminate_described_from_either_face_gives_one_answer(tmp_path, path, ty
 
 
 @pytest.mark.parametrize("path", ["implicit", "explicit"])
-def test_directions_a_hair_apart_move_the_results_by_a_hair(tmp_path, path):
-    """Point directions turned by up to +-1e-12 and +-1e-9 rad, differently
-    at every point and increment, around the element frame's own: the
-    results move by no more than the order of the turn (no jump where the
-    points' directions start to differ or where the element's axes leave
-    its frame's 1-axis)."""
-    want = run(tmp_path / "base", path, "S8R", "doubly curved", 100.0, "[0/90/45]")
+@pytest.mark.parametrize("ref", [90.0, -90.0])
+def test_directions_a_hair_apart_move_the_results_by_a_hair(tmp_path, path, ref):
+    """A cylinder panel whose points' directions share the reference along
+    the axis (the element frames' 1-axis, or its opposite), then turned by
+    up to +-1e-12 and +-1e-9 rad, differently at every point and
+    increment: the results move by no more than the order of the turn (no
+    jump where the points' directions start to differ or where the
+    element's axes leave its frame's 1-axis)."""
+    args = (path, "S8R", "cylinder", 100.0, "[0/90/45]")
+    want = run(tmp_path / "base", *args, ref=np.radians(ref))
+    assert_lively(want)
     for amp in (1e-12, -1e-12, 1e-9, -1e-9):
-        got = run(tmp_path / f"amp{amp:g}", path, "S8R", "doubly curved", 100.0, "[0/90/45]", wobble=amp)
+        got = run(tmp_path / f"amp{amp:g}", *args, wobble=amp, ref=np.radians(ref))
         for a, b in zip(got[:2], want[:2]):
             np.testing.assert_allclose(a, b, rtol=0, atol=100 * abs(amp) * abs(b).max(), err_msg=f"turned {amp}")
         np.testing.assert_array_equal(got[2][..., 6:12], want[2][..., 6:12])
+
+
+@pytest.mark.parametrize("path", ["implicit", "explicit"])
+@pytest.mark.parametrize("typ", ["S8R", "STRI65"])
+@pytest.mark.parametrize("amount", [0.1, 2.0])
+def test_one_element_on_an_exact_cylinder_under_every_corner_turn(tmp_path, path, typ, amount):
+    """One cell (one 8-node element, or two triangles of 20 mm legs) on a
+    circular cylinder of R = 100 mm whose axis lies 110 degrees off the
+    element's first edge, a radial motion of 0.1 or 2 mm with its hoop
+    stress, the points' directions turning a little at every increment:
+    under every turn of the corner numbering, each with another
+    first-called point, the ply shears agree to 1e-8 and the normal stress
+    to 1e-9 of the largest."""
+    args = (path, typ, "exact cylinder", 100.0, "[45/-45/0/90]s")
+    opts = dict(amount=amount, cells=1, wobble=np.radians(0.3))
+    tn0, tr0, _ = run(tmp_path / "base", *args, **opts)
+    assert abs(tn0).max() > 0.1 and abs(tr0).max() > 0.01
+    for turn in range(1, 4 if typ == "S8R" else 3):
+        tn, tr, _ = run(tmp_path / f"turn{turn}", *args, **opts, turn=turn, first=turn + 1)
+        np.testing.assert_allclose(tn, tn0, rtol=0, atol=1e-9 * abs(tn0).max(), err_msg=f"normal stress, {turn}")
+        np.testing.assert_allclose(tr, tr0, rtol=0, atol=1e-8 * abs(tr0).max(), err_msg=f"ply shears, {turn}")
