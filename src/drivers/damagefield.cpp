@@ -17,6 +17,7 @@
 #include "failure/interaction.hpp"
 #include "failure/plyfailure.hpp"
 #include "fe/elementframes.hpp"
+#include "fe/elementkinds.hpp"
 #include "fe/nodemotion.hpp"
 #include "fe/shellrecovery.hpp"
 #include "math/polynomial.hpp"
@@ -438,7 +439,7 @@ bool section_stresses(Point& pt, index_t lay, index_t sec, SectionData& sd) {
   sd.kind = element_kind(pos);
   if (sd.kind == kNoKind) return false;
   const int k = sd.kind;
-  if (((k >= 1 && k <= 5) || k == 8) && tnormalstress.allocated())
+  if (elementhandling::is_recovered_shell(k) && tnormalstress.allocated())
     recover_transverse_stresses(pos, pt.npt, sec, section_flag(1, sec), section_flag(2, sec), pt.tdirect);
   if (!stack_of(pos, pt.layer, pt.s, lay, sd.st)) return true;  // no section points recorded
   const Stack& st = sd.st;
@@ -697,7 +698,7 @@ void store_directions(const Point& pt) {
   if (!(slot > 0.0 && stored_position(slot, pos))) pos = element_position(pt.noel);
   if (pos < 1 || pos > dir.extent(3)) return;
   const int kind = element_kind(pos);
-  if (!((kind >= 1 && kind <= 5) || kind == 8)) return;
+  if (!elementhandling::is_recovered_shell(kind)) return;
   std::copy_n(pt.tdirect, 9, &dir(1, pt.npt, pos));
 }
 

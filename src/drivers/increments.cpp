@@ -13,6 +13,7 @@
 #include "core/state.hpp"
 #include "core/stop.hpp"
 #include "drivers/jobcontrol.hpp"
+#include "fe/elementkinds.hpp"
 #include "core/records.hpp"
 #include "io/freeformat.hpp"
 #include "io/iohandling.hpp"
@@ -72,8 +73,6 @@ void start_peak_force(int kstep, int kinc) {
   for (std::int64_t k = 1; k <= n; ++k) record(k)[records::kImpPeakForce - 1] = 0.0;
 }
 
-bool is_shell(int kind) { return (kind >= 1 && kind <= 5) || kind == 8; }
-
 template <typename F>
 bool any_kind(F&& test) {
   const auto& k = elementdata::elemkind;
@@ -96,7 +95,7 @@ bool create_element_tables(int kstep, int kind) {
   }
   // The directions of every shell point, from the first increment of the
   // job on (the damage field routine writes them at every call).
-  if (!sedirect.allocated() && any_kind(is_shell))
+  if (!sedirect.allocated() && any_kind(elementhandling::is_recovered_shell))
     state::allocate(sedirect, 9, 4, ne);
   if (!nsectionpoints.allocated() || sestress.allocated() || kstep <= 1) return true;
   if (kind != kFatigue && kind != kImpact) return false;
@@ -104,7 +103,7 @@ bool create_element_tables(int kstep, int kind) {
   for (index_t e = 1; e <= nsectionpoints.extent(1); ++e) nsp = std::max(nsp, nsectionpoints(e));
   const std::int64_t points = static_cast<std::int64_t>(nsp) * std::max(nplies, 0);
   state::allocate(sestress, 6, points, solids ? 27 : 4, ne);
-  if (!any_kind(is_shell)) return false;
+  if (!any_kind(elementhandling::is_recovered_shell)) return false;
   const std::int64_t zrows =
       plyzcoord.allocated() ? plyzcoord.extent(1) : 2 * static_cast<std::int64_t>(std::max(nplies, 0)) + 1;
   if (state::ensure_allocated(tnormalstress, zrows, ne)) filled::tnormalstress().reset(tnormalstress, ne);
