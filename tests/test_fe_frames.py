@@ -252,13 +252,14 @@ def tria6(corners, f):
 
 def surface_at(name, corners):
     """Closed-form principal curvatures and directions of the surface at
-    corner 1, signed about the element's normal g1 x g2, and the normal
-    curvature kxy in the axes e1 = g1/|g1|, e2 = e3 x e1 there (plan
-    components of the tangents: the corner's two edges)."""
+    the triangle's centroid (the plan centroid: a quadratic surface is
+    interpolated exactly), signed about the element's normal g1 x g2, and
+    the normal curvature kxy in the axes e1 = g1/|g1|, e2 = e3 x e1 there
+    (plan components of the tangents: the edges from corner 1)."""
     _, grad, hess = SURFACES[name]
     h = np.array(hess)
     c = np.asarray(corners, float)
-    fx, fy = grad(*c[0])
+    fx, fy = grad(*c.mean(axis=0))
     lift = lambda d: np.array([d[0], d[1], fx * d[0] + fy * d[1]])
     g1, g2 = lift(c[1] - c[0]), lift(c[2] - c[0])
     up = np.array([-fx, -fy, 1.0]) / np.sqrt(1 + fx * fx + fy * fy)
@@ -301,12 +302,12 @@ def longest_edge(on, corners):
 
 @pytest.mark.parametrize("name", SURFACES)
 @pytest.mark.parametrize("seed", range(8))
-def test_curved_triangle_has_the_curvatures_and_principal_direction_at_node_1(name, seed):
+def test_curved_triangle_has_the_curvatures_and_principal_direction_at_its_centroid(name, seed):
     """Random triangles (corner angles from acute to obtuse) on caps,
     cylinders and saddles, in every numbering of their nodes (the three
     cyclic ones and their mirrors), moved by a random rigid motion and in
     other length units (curvatures per unit length): the
-    curvatures are the principal curvatures at node 1, signed about the
+    curvatures are the principal curvatures at the centroid, signed about the
     normal g1 x g2, and where they give a direction the 1-axis lies along
     the principal direction of kappa(2) (the straight direction of the
     cylinder)."""
@@ -340,12 +341,14 @@ def test_curved_triangle_has_the_curvatures_and_principal_direction_at_node_1(na
 
 @pytest.mark.parametrize("corners", [[(0, 0), (2, 0), (0, 2)], [(0, 0), (2, 0), (1, np.sqrt(3))],
                                      [(0, 0), (2, 0), (2, 2)], [(0, 0), (3, -1), (0.5, 2.5)]])
-def test_triangle_with_node_1_at_the_apex_of_a_cap(corners):
+@pytest.mark.parametrize("turn", [0, 1, 2])
+def test_triangle_centred_on_the_apex_of_a_cap(corners, turn):
     """At the apex of z = 0.05 r^2 both principal curvatures are 0.1,
-    whatever the shape of the triangle (a skewed frame gave (0.2, 0.0667)
-    on the equilateral triangle, (0.3413, 0.0577) with the right angle at
-    node 3)."""
-    on = tria6(corners, SURFACES["cap"][0])
+    whatever the shape of the triangle centred there and the corner it is
+    numbered from (a skewed frame gave (0.2, 0.0667) on the equilateral
+    triangle, (0.3413, 0.0577) with the right angle at node 3)."""
+    c = np.asarray(corners, float)
+    on = tria6(c - c.mean(axis=0), SURFACES["cap"][0])[CYCLIC[turn] + [6, 7]]
     _, _, kappa = el.getelementtransformation(fortran(on), REFDIR_XY, 6)
     np.testing.assert_allclose(kappa, [0.1, 0.1], rtol=1e-12)
 
@@ -358,7 +361,7 @@ def test_cylinder_triangle_takes_the_straight_direction(order):
     itself lies along y (delta 0) the frame keeps it."""
     on = tria6([(0, 0), (2, 2), (2, 0)], lambda x, y: 0.05 * x * x)[order + [6, 7]]
     tcurv, _, kappa = el.getelementtransformation(fortran(on), fortran(np.zeros(7)), 6)
-    k = 0.1 / (1 + (0.1 * on[0, 0]) ** 2) ** 1.5
+    k = 0.1 / (1 + (0.1 * 4.0 / 3.0) ** 2) ** 1.5      # at the centroid, x = 4/3
     np.testing.assert_allclose(kappa, [k * np.sign(np.cross(on[1] - on[0], on[2] - on[0])[2]), 0.0], rtol=1e-12)
     np.testing.assert_allclose(abs(tcurv[0]), [0, 1, 0], atol=1e-14)
 

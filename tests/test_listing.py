@@ -418,11 +418,12 @@ def test_curved_collapsed_element_and_triangle_share_their_principal_direction(t
     a STRI65 on the same nodes are different elements framed at different
     points: the S8R at its centre, x = 1.75 (its edge 1-2 along y keeps x
     linear in the natural coordinates, so it carries the cylinder exactly),
-    the STRI65, numbered from node 3, at x = 3.  Both take the straight
+    the STRI65, numbered from node 3, at its centroid, x = 4/3 (the mean
+    of the corners' x, which no numbering moves).  Both take the straight
     direction as their 1-axis and the cylinder's curvature at their point."""
     framed(tmp_path, [(201, "S8R", COLLAPSED), (202, "STRI65", [3, 1, 2, 8, 5, 6])],
            triangle_nodes(lambda x, y: 0.05 * x * x))
-    for e, x in ((0, 1.75), (1, 3.0)):
+    for e, x in ((0, 1.75), (1, 4.0 / 3.0)):
         np.testing.assert_allclose(abs(nd.tcurvmatrices[0, :, e]), [0, 1, 0], atol=1e-13)
         np.testing.assert_allclose(ed.elemcurvatures[:, e], [0.1 / (1 + (0.1 * x) ** 2) ** 1.5, 0.0], rtol=1e-12)
         assert np.isfinite(nd.tnodalmatrices[..., e]).all()

@@ -100,7 +100,7 @@ def missing():
 
 def test_every_routine_and_variable_has_an_entry():
     assert sum(map(len, ROUTINES.values())) == 659
-    assert sum(map(len, VARIABLES.values())) == 183
+    assert sum(map(len, VARIABLES.values())) == 184
     gaps = missing()
     assert not gaps, f"{len(gaps)} without an entry:\n" + "\n".join(f"{m}: {w}" for m, w in gaps)
 

@@ -380,6 +380,21 @@ def test_nearly_flat_curved_shell_matches_the_flat_recovery(errors, curv):
         np.testing.assert_allclose(b, a, atol=1e-5 * abs(a).max())
 
 
+@pytest.mark.parametrize("scale", [1e-12, -1e-12, 1e-9, -1e-9])
+@pytest.mark.parametrize("kind", [4, 8])
+def test_curvature_a_hair_from_zero_moves_the_results_by_a_hair(errors, scale, kind):
+    """Curvatures of +-1e-12 and +-1e-9 of 1/h (h = 1 mm): the curved
+    recovery (its tables, the integrations from both faces blended) differs
+    from the flat one by no more than the order of k h."""
+    angles, thick = [0.0, 90.0, 90.0, 0.0], [0.25] * 4
+    flat = recover(model(angles, thick, [PAGANO_PLY] * 4, cross_ply_field, kind=kind))
+    curved = recover(model(angles, thick, [PAGANO_PLY] * 4, cross_ply_field, kind=kind, **bowl(scale, -0.5 * scale)))
+    assert int(errors.errstat) == 0
+    for a, b in zip(flat, curved):
+        assert a.any()
+        np.testing.assert_allclose(b, a, rtol=0, atol=100 * abs(scale) * abs(a).max())
+
+
 def membrane_integral(zs, zb, s0, s1, ki, kj):
     """-ki/((1 - ki z)(1 - kj z)) times the integral from zb to z of
     (s0 + s1 zeta)(1 - kj zeta)."""
@@ -481,12 +496,20 @@ def framed_element(surface, refdir, kind, half=1.0):
     return local, tuple(kappa), tcurv
 
 
-def axis_curvatures(hessian, tcurv):
-    """Normal curvatures along the frame's 1- and 2-axes of a surface with
-    the given second derivatives at a point of zero slope, signed with respect
-    to the frame's normal."""
-    h = np.asarray(hessian) * np.sign(tcurv[2, 2])
-    return tuple(float(tcurv[i, :2] @ h @ tcurv[i, :2]) for i in (0, 1))
+def blended_shear_table(section, kx, ky):
+    """The curved shear table of a section integrated from both faces and
+    blended by the height zeta (0 at the bottom, 1 at the top): from the
+    bottom, the section's own; from the top, the table of the section seen
+    from its other face (plies in reverse order, angles -theta, z -> -z,
+    curvatures -k, axes (x, -y, -z)) with its rows turned over and its
+    (yz, xz) pairs turned by D = diag(1, -1): D F D."""
+    ids, ori, thk, z, pe = section
+    bottom = lt.getarbitrarysectionfg(*section, 1, 1, xycurv=fortran([kx, ky]))[:, :, 0]
+    other = [fortran(ids[::-1], np.int32), fortran(-ori[::-1]), fortran(thk[::-1]), fortran(-z[::-1]),
+             fortran(pe[:, ::-1])]
+    top = lt.getarbitrarysectionfg(*other, 1, 1, xycurv=fortran([-kx, -ky]))[:, :, 0][::-1] * [1, -1, -1, 1]
+    zeta = (z[:, 0] - z[0, 0]) / (z[-1, 0] - z[0, 0])
+    return (1 - zeta)[:, None] * bottom + zeta[:, None] * top
 
 
 @pytest.mark.parametrize("hoop", ["x", "y"])
@@ -499,7 +522,8 @@ def test_curved_shear_recovery_takes_the_axis_curvatures(errors, hoop):
     more than half of it) take the parts 1 and 2 (0.4/0.6) - 1 = 1/3 of the
     shape: each family's tables of the stack turned into its axes, of which
     the direct columns 1 and 4 are kept, turned back and blended 3/4 and
-    1/4."""
+    1/4.  Each family's shear table is the blend of the integrations from
+    both faces, its normal one integrated from the bottom."""
     surface = (lambda x, y: 0.1 * x * x / 2) if hoop == "x" else (lambda x, y: 0.1 * y * y / 2)
     hessian = np.diag([0.1, 0.0] if hoop == "x" else [0.0, 0.1])
     local, kappa, tcurv = framed_element(surface, REFDIR_X, 4)
@@ -525,8 +549,11 @@ def test_curved_shear_recovery_takes_the_axis_curvatures(errors, hoop):
             along, across = turn2(np.radians(phi)) @ [1.0, 0.0], turn2(np.radians(phi)) @ [0.0, 1.0]
             turned = list(section)
             turned[1] = fortran(section[1] - phi)
-            t = lt.getarbitrarysectionfg(*turned, csflag, 1, xycurv=fortran([along @ k2 @ along,
-                                                                             across @ k2 @ across]))[:, :, 0]
+            kx, ky = along @ k2 @ along, across @ k2 @ across
+            if csflag == 1:
+                t = blended_shear_table(turned, kx, ky)
+            else:
+                t = lt.getarbitrarysectionfg(*turned, csflag, 1, xycurv=fortran([kx, ky]))[:, :, 0]
             r = turn2(np.radians(phi))
             for p in range(len(table)):
                 table[p] += share * (r.T @ np.diag([t[p, 0], t[p, 3]]) @ r).ravel(order="F")
@@ -686,8 +713,9 @@ def test_curved_tube_element_takes_the_hoop_curvature_on_its_second_axis(errors,
     """On the parabolic cylinder z = t^2/(2 R) (R = 10) the frame's 1-axis is
     the straight direction for either node order, so the shear stresses are
     the curved-shell tables with the curvatures (0, 1/R) along the frame
-    axes, signed by the frame's normal; the hoop curvature on the 1-axis
-    instead would be off by more than 1 %."""
+    axes, signed by the frame's normal, integrated from both faces and
+    blended; the hoop curvature on the 1-axis instead would be off by more
+    than 1 %."""
     radius = 10.0
     shear, tcurv, args, u = tube_recovery(axis_deg, radius, list(range(8)) if order == "as numbered" else REVERSED,
                                           exact=False)
@@ -697,8 +725,8 @@ def test_curved_tube_element_takes_the_hoop_curvature_on_its_second_axis(errors,
     hoop = np.sign(tcurv[2, 2]) / radius
     section = [args[k] for k in ("sectionlist", "plyorientation", "plythickness", "plyzcoord", "plyelastic")]
     hm = args["sehmatrix"][:, :, 0]
-    right = lt.getarbitrarysectionfg(*section, 1, 1, xycurv=fortran([0.0, hoop]))[:, :, 0]
-    wrong = lt.getarbitrarysectionfg(*section, 1, 1, xycurv=fortran([hoop, 0.0]))[:, :, 0]
+    right = blended_shear_table(section, 0.0, hoop)
+    wrong = blended_shear_table(section, hoop, 0.0)
     for g in (1, 2, 3, 4):
         b = el.shellbmatrix(args["nodalcoords"][:, :, 0], *QUAD_POINTS[g - 1])
         q = fortran(hm @ (b[6:8] @ u))
@@ -1130,8 +1158,10 @@ def test_ply_shears_do_not_depend_on_the_description(job, kind, radius, tilt, la
     in global components, are the same for both
     descriptions of the laminate, both units and both node numberings (to
     1e-9 of the largest), flat (R = 1e10 mm, flat in both units) and curved
-    (R = 1000 mm): the shears are integrated from the section's own bottom
-    face whichever way the element is numbered.  The normal stress agrees
+    (R = 1000 mm): the shears are taken in the section's own axes whichever
+    way the element is numbered, from its bottom face on a flat element, as
+    the blend of the integrations from both faces on a curved one (so a
+    laminate described from either face gets them too).  The normal stress agrees
     across descriptions and units to 1e-9; it is integrated from the face
     opposite the element normal, so across the numberings its rise through
     the section agrees to 1e-9 on a flat element and, on a curved one, to
@@ -1240,7 +1270,7 @@ def test_doubly_curved_membrane_term_pairs_each_stress_with_its_axis(job, kind, 
     stress is the membrane integral of the whole curvature tensor, twist
     included, with the stress tensor (the radial equilibrium of the shell,
     by quadrature), taken from the face opposite the element normal."""
-    nat = QUAD8_NAT if kind == 4 else TRIA6_NAT
+    nat = QUAD8_NAT if kind == 4 else TRIA6_NAT - 1.0 / 3.0   # centred on the origin, where the slope is 0
     c, s = np.cos(0.3), np.sin(0.3)
     xy = nat @ np.array([[c, s], [-s, c]])
     k = np.array(hessian)
@@ -1600,7 +1630,7 @@ def test_curved_panels_through_the_workflow_at_any_reference(job, surface, kind,
 @pytest.mark.parametrize("tilt", [0.3, 1.2])
 @pytest.mark.parametrize("layup", ["cross", "angle"])
 def test_descriptions_agree_where_the_frame_plane_leans(job, kind, radius, half, tilt, layup):
-    """On a circular cylinder a triangle's frame, taken at its first corner,
+    """On a circular cylinder a triangle's frame, taken at its centroid,
     has a normal that leans off the cylinder's (the quadratic interpolation
     of the circle); the host's material directions at the points lie in the
     cylinder's tangent planes.  The [0/90] laminate described from the hoop
@@ -1618,7 +1648,7 @@ def test_descriptions_agree_where_the_frame_plane_leans(job, kind, radius, half,
         tractions.append([ply_tractions(ts[:, :, g], angles, axes_at(centre), 3) for g in range(3)])
         normals.append(tn)
     if kind == 8:
-        assert abs(tcurv[2, 1]) > 1e-7     # the frame normal leans toward the axis
+        assert abs(tcurv[2, 1]) > 1e-8     # the frame normal leans toward the axis
     tractions, normals = np.array(tractions), np.array(normals)
     np.testing.assert_allclose(tractions[1], tractions[0], rtol=0, atol=1e-9 * abs(tractions).max())
     np.testing.assert_allclose(normals[1], normals[0], rtol=0, atol=1e-9 * abs(normals).max())

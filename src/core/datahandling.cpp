@@ -118,7 +118,7 @@ void DeallocAll(int& istat) {
            &sectiondata::xcstrength, &sectiondata::plythickness, &sectiondata::plyorientation,
            &sectiondata::plyzcoord, &sectiondata::sefmatrix, &sectiondata::sehmatrix, &sectiondata::seuser,
            &sectiondata::seprops, &sectiondata::sestress, &sectiondata::sestrain, &sectiondata::tnormalstress,
-           &sectiondata::tshearstress,
+           &sectiondata::tshearstress, &sectiondata::sedirect,
 
            &nodaldata::nodesmotion, &nodaldata::nodalcoords, &nodaldata::tnodalmatrices,
            &nodaldata::tcurvmatrices,

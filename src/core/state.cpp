@@ -79,6 +79,7 @@ Allocatable<double, 4> sestress;
 Allocatable<double, 4> sestrain;
 Allocatable<double, 2> tnormalstress;
 Allocatable<double, 4> tshearstress;
+Allocatable<double, 3> sedirect;
 }  // namespace taviro::sectiondata
 
 namespace taviro::nodaldata {

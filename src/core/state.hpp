@@ -103,6 +103,7 @@ extern Allocatable<double, 4> sestress;          // (6, nsp x nplies, 4 or 27, n
 extern Allocatable<double, 4> sestrain;
 extern Allocatable<double, 2> tnormalstress;     // (2 nplies + 1, nelem)
 extern Allocatable<double, 4> tshearstress;      // (nsp x nplies, 2, 4, nelem)
+extern Allocatable<double, 3> sedirect;          // (9, 4, nelem) the last tdirect of each shell point
 
 }  // namespace taviro::sectiondata
 

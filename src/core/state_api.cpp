@@ -58,7 +58,7 @@ TV_VARIABLES(sectiondata, 10,
   array("sefmatrix", sectiondata::sefmatrix), array("seuser", sectiondata::seuser),
   array("seprops", sectiondata::seprops), array("sestress", sectiondata::sestress),
   array("sestrain", sectiondata::sestrain), array("tnormalstress", sectiondata::tnormalstress),
-  array("tshearstress", sectiondata::tshearstress));
+  array("tshearstress", sectiondata::tshearstress), array("sedirect", sectiondata::sedirect));
 
 TV_VARIABLES(nodaldata, 10,
   scalar("nnodes", nodaldata::nnodes), scalar("ndof", nodaldata::ndof),

@@ -17,6 +17,7 @@
 #include "failure/interaction.hpp"
 #include "failure/plyfailure.hpp"
 #include "fe/elementframes.hpp"
+#include "fe/elementkinds.hpp"
 #include "fe/nodemotion.hpp"
 #include "fe/shellrecovery.hpp"
 #include "math/polynomial.hpp"
@@ -185,52 +186,111 @@ bool shaped(const Allocatable<T, R>& a, std::initializer_list<index_t> ext, bool
   return true;
 }
 
-// The turn from the element frame (tcurvmatrices, which the element's
-// nodal coordinates and motions are given in) to the section's axes, which
-// are the point's material directions `tdirect` (columns: the section's
-// reference direction, its second in-plane axis, its normal): the angle
-// about the element's e3 from its 1-axis to the reference direction, and
-// whether the section's normal is e3 (+1) or -e3 (-1); an angle within
-// 1e-12 of 0 counts as 0.  Without frames
-// (tcurvmatrices all zero) the element's tables are global and nothing is
-// turned.
-constexpr double kAlignedAngle = 1e-12;  // radians
-
-void section_turn(index_t pos, const double* tdirect, double& angle, int& facing) {
+// The element frame's 1-axis c1 and normal e3 (rows 1 and 3 of
+// tcurvmatrices); false without frames (tcurvmatrices all zero: the
+// element's tables are global and nothing is turned).
+bool element_axes(index_t pos, double* c1, double* e3) {
   using nodaldata::tcurvmatrices;
-  angle = 0.0;
-  facing = 1;
   if (!tcurvmatrices.allocated() || tcurvmatrices.extent(1) != 3 || tcurvmatrices.extent(2) != 3 ||
       pos > tcurvmatrices.extent(3))
-    return;
-  double c1[3], e3[3];
+    return false;
   for (int i = 1; i <= 3; ++i) c1[i - 1] = tcurvmatrices(1, i, pos), e3[i - 1] = tcurvmatrices(3, i, pos);
-  if (c1[0] == 0.0 && c1[1] == 0.0 && c1[2] == 0.0) return;
+  return c1[0] != 0.0 || c1[1] != 0.0 || c1[2] != 0.0;
+}
+
+// Whether the section's normal at a point (the third column of its
+// material directions `tdirect`) is e3 (+1) or -e3 (-1).
+int facing_of(const double* tdirect, const double* e3) {
   const double* n = tdirect + 6;
-  facing = n[0] * e3[0] + n[1] * e3[1] + n[2] * e3[2] < 0.0 ? -1 : 1;
-  // The point's reference direction carried into the element's plane by the
-  // smallest turn that takes the point's normal (e3 side) onto e3: a turn,
-  // unlike a projection, keeps the angles between in-plane directions, so
-  // the sections whose reference directions differ by an angle at the point
-  // differ by that angle in the element's plane too.
-  double t1[3] = {tdirect[0], tdirect[1], tdirect[2]};
+  return n[0] * e3[0] + n[1] * e3[1] + n[2] * e3[2] < 0.0 ? -1 : 1;
+}
+
+// The point's reference direction (the first column of `tdirect`) carried
+// into the element's plane by the smallest turn that takes the point's
+// normal (e3 side) onto e3: a turn, unlike a projection, keeps the angles
+// between in-plane directions, so the sections whose reference directions
+// differ by an angle at the point differ by that angle in the element's
+// plane too.
+void carried_direction(const double* tdirect, const double* e3, double* t1) {
+  const double* n = tdirect + 6;
+  const int facing = facing_of(tdirect, e3);
+  std::copy_n(tdirect, 3, t1);
   const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-  if (len > 0.0) {
-    const double m[3] = {facing * n[0] / len, facing * n[1] / len, facing * n[2] / len};
-    const double w[3] = {m[1] * e3[2] - m[2] * e3[1], m[2] * e3[0] - m[0] * e3[2], m[0] * e3[1] - m[1] * e3[0]};
-    if (w[0] != 0.0 || w[1] != 0.0 || w[2] != 0.0) {
-      const double c = m[0] * e3[0] + m[1] * e3[1] + m[2] * e3[2];
-      const double* v = tdirect;
-      const double wv = (w[0] * v[0] + w[1] * v[1] + w[2] * v[2]) / (1.0 + c);
-      const double wxv[3] = {w[1] * v[2] - w[2] * v[1], w[2] * v[0] - w[0] * v[2], w[0] * v[1] - w[1] * v[0]};
-      for (int i = 0; i < 3; ++i) t1[i] = c * v[i] + wxv[i] + wv * w[i];
-    }
+  if (!(len > 0.0)) return;
+  const double m[3] = {facing * n[0] / len, facing * n[1] / len, facing * n[2] / len};
+  const double w[3] = {m[1] * e3[2] - m[2] * e3[1], m[2] * e3[0] - m[0] * e3[2], m[0] * e3[1] - m[1] * e3[0]};
+  if (w[0] == 0.0 && w[1] == 0.0 && w[2] == 0.0) return;
+  const double c = m[0] * e3[0] + m[1] * e3[1] + m[2] * e3[2];
+  const double* v = tdirect;
+  const double wv = (w[0] * v[0] + w[1] * v[1] + w[2] * v[2]) / (1.0 + c);
+  const double wxv[3] = {w[1] * v[2] - w[2] * v[1], w[2] * v[0] - w[0] * v[2], w[0] * v[1] - w[1] * v[0]};
+  for (int i = 0; i < 3; ++i) t1[i] = c * v[i] + wxv[i] + wv * w[i];
+}
+
+// The angle about e3 from the in-plane direction a to b.
+double angle_about(const double* a, const double* b, const double* e3) {
+  const double cv[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+  return std::atan2(cv[0] * e3[0] + cv[1] * e3[1] + cv[2] * e3[2], a[0] * b[0] + a[1] * b[1] + a[2] * b[2]);
+}
+
+// A frame built along the reference direction meets it to the rounding of
+// the frames' rows: an angle within 1e-12 rad of 0 counts as 0, so that its
+// results stay as they were.
+constexpr double kAlignedAngle = 1e-12;  // radians
+
+double aligned(double angle) { return std::abs(angle) <= kAlignedAngle ? 0.0 : angle; }
+
+// The turn from the element frame (tcurvmatrices, which the element's
+// nodal coordinates and motions are given in) to the section's axes at a
+// point, its material directions `tdirect` (columns: the section's
+// reference direction, its second in-plane axis, its normal): the angle
+// about the element's e3 from its 1-axis to the reference direction carried
+// into the element's plane, and whether the section's normal is e3 (+1) or
+// -e3 (-1).  Without frames nothing is turned.
+void section_turn(index_t pos, const double* tdirect, double& angle, int& facing) {
+  angle = 0.0;
+  facing = 1;
+  double c1[3], e3[3], t1[3];
+  if (!element_axes(pos, c1, e3)) return;
+  facing = facing_of(tdirect, e3);
+  carried_direction(tdirect, e3, t1);
+  angle = aligned(angle_about(c1, t1, e3));
+}
+
+// The sampling points of the element's recovery, by its kind.
+int sampling_points(int kind) { return kind == 8 ? 3 : 4; }
+
+// The axes the element's normal stress is formed in, which no order of the
+// calls changes: the mean of the reference directions of all its sampling
+// points (1 to n, in that order), each carried into the element's plane,
+// as `sedirect` holds them from their last calls (a point without an entry
+// yet takes the element frame's 1-axis); the angle from the 1-axis to it,
+// and the turn of each point's own axes from it (`turns`).  The facing is
+// the calling point's.  False without the direction table: the calling
+// point's axes then.
+bool element_turn(index_t pos, int kind, const double* tdirect, double& angle, int& facing, double* turns) {
+  const auto& dir = sectiondata::sedirect;
+  if (!dir.allocated() || dir.extent(1) != 9 || dir.extent(2) != 4 || pos > dir.extent(3)) return false;
+  angle = 0.0;
+  facing = 1;
+  std::fill_n(turns, 4, 0.0);
+  double c1[3], e3[3];
+  if (!element_axes(pos, c1, e3)) return true;
+  facing = facing_of(tdirect, e3);
+  const int n = sampling_points(kind);
+  double t[4][3], mean[3] = {0.0, 0.0, 0.0};
+  for (int p = 0; p < n; ++p) {
+    const double* d = &dir(1, p + 1, pos);
+    if (std::all_of(d, d + 9, [](double v) { return v == 0.0; }))
+      std::copy_n(c1, 3, t[p]);
+    else
+      carried_direction(d, e3, t[p]);
+    for (int i = 0; i < 3; ++i) mean[i] += t[p][i];
   }
-  const double cv[3] = {c1[1] * t1[2] - c1[2] * t1[1], c1[2] * t1[0] - c1[0] * t1[2], c1[0] * t1[1] - c1[1] * t1[0]};
-  angle = std::atan2(cv[0] * e3[0] + cv[1] * e3[1] + cv[2] * e3[2], c1[0] * t1[0] + c1[1] * t1[1] + c1[2] * t1[2]);
-  // A frame built along the reference direction meets it to the rounding of
-  // the frames' rows: no turn then, so that its results stay as they were.
-  if (std::abs(angle) <= kAlignedAngle) angle = 0.0;
+  for (double& v : mean) v /= n;
+  angle = aligned(angle_about(c1, mean, e3));
+  for (int p = 0; p < n; ++p) turns[p] = angle_about(mean, t[p], e3);
+  return true;
 }
 
 void recover_transverse_stresses(index_t pos, int npt, index_t sec, int itns, int itshr, const double* tdirect) {
@@ -256,15 +316,25 @@ void recover_transverse_stresses(index_t pos, int npt, index_t sec, int itns, in
       !shaped(elemkind, {ne}, true) || !shaped(matidlist, {np, ns}) || !shaped(peprops, {lde, np, ns}) || lde < 9)
     return;
   auto i32 = [](index_t v) { return static_cast<int>(std::min<index_t>(v, INT_MAX)); };
-  double angle = 0.0;
-  int facing = 1;
+  auto recover = [&](int normal, int shear, double angle, int facing, const double* turns) {
+    elementhandling::GetShellTransverseStressesStrided(
+        tnormalstress.data(), tshearstress.data(), nodalcoords.data(), nodesmotion.data(), sestress.data(),
+        sehmatrix.data(), sefmatrix.data(), plyorientation.data(), plythickness.data(), plyzcoord.data(),
+        peprops.data(), nsectionpoints.data(), elemcurvatures.data(), elemkind.data(), matidlist.data(), i32(pos),
+        npt, i32(sec), normal, shear, i32(np), i32(ns), i32(nz), i32(nip), i32(ndof), i32(nn), i32(ne), i32(lde),
+        i32(ldp), angle, facing, turns);
+  };
+  // The shear stresses of the point in its own axes; the element's normal
+  // stress in axes of the element's, which no order of the calls changes.
+  double angle = 0.0, eangle = 0.0, turns[4];
+  int facing = 1, efacing = 1;
   section_turn(pos, tdirect, angle, facing);
-  elementhandling::GetShellTransverseStressesStrided(
-      tnormalstress.data(), tshearstress.data(), nodalcoords.data(), nodesmotion.data(), sestress.data(),
-      sehmatrix.data(), sefmatrix.data(), plyorientation.data(), plythickness.data(), plyzcoord.data(),
-      peprops.data(), nsectionpoints.data(), elemcurvatures.data(), elemkind.data(), matidlist.data(), i32(pos), npt,
-      i32(sec), itns, itshr, i32(np), i32(ns), i32(nz), i32(nip), i32(ndof), i32(nn), i32(ne), i32(lde), i32(ldp),
-      angle, facing);
+  if (itns != 0 && element_turn(pos, elemkind(pos), tdirect, eangle, efacing, turns)) {
+    recover(itns, 0, eangle, efacing, turns);
+    recover(0, itshr, angle, facing, nullptr);
+  } else {
+    recover(itns, itshr, angle, facing, nullptr);
+  }
   // Job control clears the slices of this element at the increment end.
   filled::tnormalstress().mark(pos);
   filled::tshearstress().mark(pos);
@@ -369,7 +439,7 @@ bool section_stresses(Point& pt, index_t lay, index_t sec, SectionData& sd) {
   sd.kind = element_kind(pos);
   if (sd.kind == kNoKind) return false;
   const int k = sd.kind;
-  if (((k >= 1 && k <= 5) || k == 8) && tnormalstress.allocated())
+  if (elementhandling::is_recovered_shell(k) && tnormalstress.allocated())
     recover_transverse_stresses(pos, pt.npt, sec, section_flag(1, sec), section_flag(2, sec), pt.tdirect);
   if (!stack_of(pos, pt.layer, pt.s, lay, sd.st)) return true;  // no section points recorded
   const Stack& st = sd.st;
@@ -617,6 +687,21 @@ bool store_section_stress(const Point& pt) {
   return true;
 }
 
+// The point's directions into `sedirect`, after its recovery: the element's
+// normal stress of a later increment is formed from them.
+void store_directions(const Point& pt) {
+  auto& dir = sectiondata::sedirect;
+  if (!dir.allocated() || !pt.tdirect || pt.npt < 1 || pt.npt > 4 || dir.extent(1) != 9 || dir.extent(2) != 4)
+    return;
+  index_t pos = 0;
+  const double slot = pt.r[kElementPosition];
+  if (!(slot > 0.0 && stored_position(slot, pos))) pos = element_position(pt.noel);
+  if (pos < 1 || pos > dir.extent(3)) return;
+  const int kind = element_kind(pos);
+  if (!elementhandling::is_recovered_shell(kind)) return;
+  std::copy_n(pt.tdirect, 9, &dir(1, pt.npt, pos));
+}
+
 void damage_point(Strided field, int nfield, Strided statev, int nstatv, const double* tdirect, const double* t,
                   double celent, std::string_view cmname, int noel, int npt, int layer, int kspt, int kstep, int kinc,
                   const double* coord, const double* table) {
@@ -705,6 +790,7 @@ void damage_point(Strided field, int nfield, Strided statev, int nstatv, const d
   for (int k = 1; k <= kSlots; ++k) statev[first + k - 1] = r[k];
 
   if (ids && table) ok = store_section_stress(pt) && ok;
+  store_directions(pt);
   if (!ok) report(-2, "Point or element beyond the section stress tables in gen_damage");
 }
 

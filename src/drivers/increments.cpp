@@ -13,6 +13,7 @@
 #include "core/state.hpp"
 #include "core/stop.hpp"
 #include "drivers/jobcontrol.hpp"
+#include "fe/elementkinds.hpp"
 #include "core/records.hpp"
 #include "io/freeformat.hpp"
 #include "io/iohandling.hpp"
@@ -92,13 +93,17 @@ bool create_element_tables(int kstep, int kind) {
     state::allocate(elementdata::elemlength, 3, ne);
     std::fill_n(elementdata::elemlength.data(), elementdata::elemlength.size(), -1.0);
   }
+  // The directions of every shell point, from the first increment of the
+  // job on (the damage field routine writes them at every call).
+  if (!sedirect.allocated() && any_kind(elementhandling::is_recovered_shell))
+    state::allocate(sedirect, 9, 4, ne);
   if (!nsectionpoints.allocated() || sestress.allocated() || kstep <= 1) return true;
   if (kind != kFatigue && kind != kImpact) return false;
   int nsp = 0;
   for (index_t e = 1; e <= nsectionpoints.extent(1); ++e) nsp = std::max(nsp, nsectionpoints(e));
   const std::int64_t points = static_cast<std::int64_t>(nsp) * std::max(nplies, 0);
   state::allocate(sestress, 6, points, solids ? 27 : 4, ne);
-  if (!any_kind([](int k) { return (k >= 1 && k <= 5) || k == 8; })) return false;
+  if (!any_kind(elementhandling::is_recovered_shell)) return false;
   const std::int64_t zrows =
       plyzcoord.allocated() ? plyzcoord.extent(1) : 2 * static_cast<std::int64_t>(std::max(nplies, 0)) + 1;
   if (state::ensure_allocated(tnormalstress, zrows, ne)) filled::tnormalstress().reset(tnormalstress, ne);

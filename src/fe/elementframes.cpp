@@ -588,10 +588,13 @@ void GetElementTransformation(double* tcurv, double* origin, double* kappa, cons
     else if (l12 > l23 && l12 > l13)
       o = p3;
     std::copy(o, o + 3, origin);
-    Tria6ShapeFunMatrix(0.0, 0.0, nshape);
+    // The frame and the curvatures at the centroid, which no turn of the
+    // corner numbering moves (each corner of a curved surface has a
+    // tangent plane of its own).
+    Tria6ShapeFunMatrix(1.0 / 3.0, 1.0 / 3.0, nshape);
     tangents(nshape, on, 6, e1, e2, e3);
     // The local x, y the curvatures are taken in are perpendicular whatever
-    // the angle of the corner at node 1: e2 = e3 x e1, not the eta tangent.
+    // the angles of the corners: e2 = e3 x e1, not the eta tangent.
     cross3(e3, e1, e2);
   } else {
     for (int l = 1; l <= 4; ++l)

@@ -68,8 +68,9 @@ void GetNodeReferenceData(int& lop, const int* tflag = nullptr);
 
 // on(8,3): coordinates of local node l in row l.  refdir(7): the element's
 // column of elemreforientation.  The frame and the curvatures are taken at
-// the natural point (0, 0) (the centre of an 8-node element, node 1 of a
-// 6-node one) in orthonormal in-plane axes.
+// a point no turn of the corner numbering moves, the centre (0, 0) of an
+// 8-node element, the centroid (1/3, 1/3) of a 6-node one, in orthonormal
+// in-plane axes.
 void GetElementTransformation(double* tcurv, double* origin, double* kappa, const double* on, const double* refdir,
                               int inodes);
 // ti(3,3,8): one frame per local node, zero beyond inodes.  A node where

@@ -14,6 +14,10 @@ inline constexpr bool is_ext2d_kind(int kind) {
   return false;
 }
 
+// Kinds whose transverse stresses the shell recovery forms: the 4- and
+// 8-node shells 1 to 5 and the triangles 8.
+inline constexpr bool is_recovered_shell(int kind) { return (kind >= 1 && kind <= 5) || kind == 8; }
+
 // Kind of a solver element type name, by its leading characters (compared
 // exactly, upper case): S4 1, S4R 2, S4R5 3, S8R 4, S8R5 5, S9R5 6, S3 7,
 // STRI 8, SC6 9, SC8 10, C3D 11; a later matching prefix wins.  Any other

@@ -64,7 +64,7 @@ class Work {
     const index_t rows = 2 * static_cast<index_t>(m) + 1;
     const index_t nshear = 2 * static_cast<index_t>(m) * nsp;
     const index_t nfg = curved ? laminate::DecoupledSectionFGWork(m) : 0;
-    const index_t nd = nfg + 9 * static_cast<index_t>(m) + 8 * rows + 12 * static_cast<index_t>(m) +
+    const index_t nd = nfg + 9 * static_cast<index_t>(m) + 12 * rows + 12 * static_cast<index_t>(m) +
                        2 * static_cast<index_t>(m) + 3 * rows + nshear + 2 * static_cast<index_t>(m) + rows +
                        3 * nshear + 4;
     const index_t ni = static_cast<index_t>(m) + 1 + 3 * static_cast<index_t>(m);
@@ -79,6 +79,7 @@ class Work {
     elastic = p, p += 9 * static_cast<index_t>(m);
     table = p, p += 4 * rows;
     shear = p, p += 4 * rows;
+    other = p, p += 4 * rows;
     sbt = p, p += 12 * static_cast<index_t>(m);
     row = p, p += 2 * static_cast<index_t>(m);
     sint = p, p += rows;
@@ -102,6 +103,7 @@ class Work {
   double* elastic = nullptr;  // the section's ply elastic vectors, packed (9, m)
   double* table = nullptr;   // through-thickness table of the section (2m + 1, 4)
   double* shear = nullptr;   // the shear form of the curved-shell table (2m + 1, 4)
+  double* other = nullptr;   // the same integrated from the other face (2m + 1, 4)
   double* sbt = nullptr;     // ply bottom and top stresses (6, 2m)
   double* row = nullptr;     // one component of them (2m)
   double* sint = nullptr;    // membrane integral (2m + 1)
@@ -128,12 +130,14 @@ Work g_work;
 
 // The curvature tensor (kxx, kyy, kxy) of the element surface in the local
 // axes of the nodal coordinates ncoords(3, inodes) (the section's axes),
-// signed with respect to the local z-axis, at the natural point (0, 0)
-// where the element frame takes its curvatures.
+// signed with respect to the local z-axis, at the point where the element
+// frame takes its curvatures: the centre of a quadrilateral (0, 0), the
+// centroid of a triangle (1/3, 1/3), points no numbering of the corners
+// moves.
 void axis_curvatures(const double* ncoords, int inodes, double* kappa) {
   double nshape[8 * 6], lncoords[8 * 3];
   if (inodes == 6)
-    Tria6ShapeFunMatrix(0.0, 0.0, nshape);
+    Tria6ShapeFunMatrix(1.0 / 3.0, 1.0 / 3.0, nshape);
   else
     Quad8ShapeFunMatrix(0.0, 0.0, nshape);
   for (int n = 0; n < inodes; ++n)
@@ -146,15 +150,42 @@ void axis_curvatures(const double* ncoords, int inodes, double* kappa) {
 // from the local x-axis to the first of them, and the normal curvatures k1
 // along it and k2 across it.  Without twist psi is 0 and (k1, k2) are
 // (kxx, kyy) as they stand.
-void principal_curvatures(const double* kappa, double& c, double& s, double& k1, double& k2) {
+void principal_curvatures(const double* kappa, double& psi, double& c, double& s, double& k1, double& k2) {
   constexpr double kPi = 3.141592653589793;
   const double kxx = kappa[0], kyy = kappa[1], kxy = kappa[2];
   double a = std::atan2(2.0 * kxy, kxx - kyy);
   if (a > 0.5 * kPi) a -= kPi;
   if (a <= -0.5 * kPi) a += kPi;
-  c = std::cos(0.5 * a);
-  s = std::sin(0.5 * a);
+  psi = 0.5 * a;
+  c = std::cos(psi);
+  s = std::sin(psi);
   laminate::NormalCurvatures(kappa, c, s, k1, k2);
+}
+
+// The curved-shell shear table of a stack (the plies `list`, `theta`,
+// `thick` along the z table `z`, their elastic vectors nine values apart by
+// `stride` from `pe`) on the surface kappa, into `out`.
+void curved_shear_table(Work& w, int m, const int* list, const double* theta, const double* thick, const double* z,
+                        const double* pe, index_t stride, const double* kappa, double* out) {
+  for (int i = 0; i < m; ++i)
+    for (int k = 0; k < 9; ++k) w.elastic[9 * i + k] = pe[stride * i + k];
+  laminate::GetDecoupledSectionFGColumns(list, theta, thick, z, w.elastic, 1, kappa, nullptr, out, m, kEmptySlot,
+                                         w.fgwork, w.iwork);
+}
+
+// A through-thickness table f (columns ld apart) of a stack seen from its
+// other face (rows from that face, axes (x, -y, -z)) in the stack's own
+// rows and axes, out(mrows, 4): D F D with D = diag(1, -1) on the (yz, xz)
+// pairs; other_face gives its entry (r, c) (0-based).  The same turn takes
+// a table of the stack into the other view.
+double other_face(const double* f, index_t ld, index_t mrows, int c, index_t r) {
+  static constexpr double sign[4] = {1.0, -1.0, -1.0, 1.0};
+  return sign[c] * f[c * ld + mrows - 1 - r];
+}
+
+void from_other_face(const double* f, index_t ld, index_t mrows, double* out) {
+  for (int c = 0; c < 4; ++c)
+    for (index_t r = 0; r < mrows; ++r) out[c * mrows + r] = other_face(f, ld, mrows, c, r);
 }
 
 // The element's local nodal coordinates and motions turned about the
@@ -201,7 +232,7 @@ void GetShellTransverseStresses(double* tnormalstress, double* tshearstress, con
                                     sefmatrix, plyorientation, plythickness, plyzcoord, plyelastic,
                                     elemsectionpoints, elemcurvatures, elemkind, sectionlist, elemid, gpid, secid,
                                     itnsflag, itshrflag, nplies, nsec, nzcoord, nintpoint, ndof, nnodes, nelem, 9,
-                                    kMaxPoints, secangle, secfacing);
+                                    kMaxPoints, secangle, secfacing, nullptr);
 }
 
 void GetShellTransverseStressesStrided(double* tnormalstress, double* tshearstress, const double* nodalcoords,
@@ -212,7 +243,7 @@ void GetShellTransverseStressesStrided(double* tnormalstress, double* tshearstre
                                        const int* elemkind, const int* sectionlist, int elemid, int gpid, int secid,
                                        int itnsflag, int itshrflag, int nplies, int nsec, int nzcoord, int nintpoint,
                                        int ndof, int nnodes, int nelem, int ldelastic, int ldpoints, double secangle,
-                                       int secfacing) {
+                                       int secfacing, const double* pointturns) {
   // Indices and extents the tables are read with.
   if (nelem < 1 || nsec < 1 || nplies < 1 || nintpoint < 0 || ndof < 0 || nnodes < 0 || elemid < 1 ||
       elemid > nelem || secid < 1 || secid > nsec || gpid < 1 || gpid > kMaxPoints || ldelastic < 9 ||
@@ -308,8 +339,8 @@ void GetShellTransverseStressesStrided(double* tnormalstress, double* tshearstre
   // stiffness and tables by D = diag(1, -1) on the (yz, xz) pairs and the
   // in-plane shear stress by -1.  The normal stress is recovered on that
   // section and stored back in the section's own order; the shear stresses
-  // are recovered on the section in its own axes (below), from its own
-  // bottom face whichever way the element is numbered.
+  // are recovered on the section in its own axes (below), whichever way the
+  // element is numbered.
   const bool reversed = secfacing < 0;
   const double* thick = plythickness + static_cast<index_t>(nplies) * s;
   const double* pe = plyelastic + static_cast<index_t>(ldelastic) * nplies * s;
@@ -320,7 +351,8 @@ void GetShellTransverseStressesStrided(double* tnormalstress, double* tshearstre
   const double* own_pe = pe;
   index_t pe_ply = ldelastic;  // stride of the elastic vectors of consecutive plies
   const index_t nstack = static_cast<index_t>(m) * nsp;
-  if (reversed) {
+  if (reversed || (curved && do_shear)) {
+    // The section seen from its other face.
     for (int i = 0; i < m; ++i) {
       w.rtheta[i] = -theta[m - 1 - i];
       w.rthick[i] = thick[m - 1 - i];
@@ -328,6 +360,8 @@ void GetShellTransverseStressesStrided(double* tnormalstress, double* tshearstre
     }
     for (index_t r = 0; r < mrows; ++r) w.rz[r] = -zcoord[mrows - 1 - r];
     w.rh[0] = h[0], w.rh[1] = -h[1], w.rh[2] = -h[2], w.rh[3] = h[3];
+  }
+  if (reversed) {
     theta = w.rtheta;
     thick = w.rthick;
     list = w.rlist;
@@ -355,15 +389,29 @@ void GetShellTransverseStressesStrided(double* tnormalstress, double* tshearstre
       laminate::GetDecoupledSectionFGColumns(list, theta, thick, zcoord, w.elastic, 1, kappa,
                                              do_normal ? w.table : nullptr, do_shear && !reversed ? w.shear : nullptr,
                                              m, kEmptySlot, w.fgwork, w.iwork);
-    if (do_shear && reversed) {
-      // The shear form in the section's own axes (x, -y, -z), where the
-      // tensor is -D kappa D, D = diag(1, -1): the normal curvatures change
-      // sign, the twist keeps it.
-      for (int i = 0; i < m; ++i)
-        for (int k = 0; k < 9; ++k) w.elastic[9 * i + k] = own_pe[static_cast<index_t>(ldelastic) * i + k];
-      const double own_kappa[3] = {-kappa[0], -kappa[1], kappa[2]};
-      laminate::GetDecoupledSectionFGColumns(own_list, own_theta, own_thick, own_z, w.elastic, 1, own_kappa, nullptr,
-                                             w.shear, m, kEmptySlot, w.fgwork, w.iwork);
+    if (do_shear) {
+      // The shear form in the section's own axes, where the tensor is kappa,
+      // or -D kappa D (D = diag(1, -1): the normal curvatures change sign,
+      // the twist keeps it) when they are (x, -y, -z); and the same form of
+      // the section seen from its other face, in the axes of that view.
+      const double own_kappa[3] = {reversed ? -kappa[0] : kappa[0], reversed ? -kappa[1] : kappa[1], kappa[2]};
+      const double other_kappa[3] = {-own_kappa[0], -own_kappa[1], own_kappa[2]};
+      const index_t ld = ldelastic;
+      if (reversed)
+        curved_shear_table(w, m, own_list, own_theta, own_thick, own_z, own_pe, ld, own_kappa, w.shear);
+      curved_shear_table(w, m, w.rlist, w.rtheta, w.rthick, w.rz, own_pe + ld * (m - 1), -ld, other_kappa, w.other);
+      // On a curved shell the shear stresses integrated from one face leave
+      // a residual of order h/R at the other.  The blend of the integrations
+      // from the bottom and from the top, weighted by the height zeta (0 at
+      // the bottom, 1 at the top), is free at both faces and the same
+      // whichever face the section is described from.
+      const double z0 = own_z[0], h_total = own_z[mrows - 1] - own_z[0];
+      for (index_t r = 0; r < mrows; ++r) {
+        const double zeta = (own_z[r] - z0) / h_total;
+        for (int c = 0; c < 4; ++c)
+          w.shear[c * mrows + r] =
+              (1.0 - zeta) * w.shear[c * mrows + r] + zeta * other_face(w.other, mrows, mrows, c, r);
+      }
     }
     shear_table = w.shear;
   } else if (!reversed) {
@@ -371,10 +419,7 @@ void GetShellTransverseStressesStrided(double* tnormalstress, double* tshearstre
     for (int c = 0; c < 4; ++c)
       for (index_t r = 0; r < mrows; ++r) w.table[c * mrows + r] = f[c * rows + r];
   } else {
-    const double* f = sefmatrix + 4 * rows * s;
-    static constexpr double sign[4] = {1.0, -1.0, -1.0, 1.0};
-    for (int c = 0; c < 4; ++c)
-      for (index_t r = 0; r < mrows; ++r) w.table[c * mrows + r] = sign[c] * f[c * rows + mrows - 1 - r];
+    from_other_face(sefmatrix + 4 * rows * s, rows, mrows, w.table);
   }
 
   // 4. Transverse normal stress.
@@ -401,9 +446,8 @@ void GetShellTransverseStressesStrided(double* tnormalstress, double* tshearstre
       // (kxx s11 + 2 kxy s12 + kyy s22) - det(kappa) z (s11 + s22) over
       // 1 - tr(kappa) z + det(kappa) z^2; seen through the element's
       // thickness from the other face s12 changes sign.
-      double pc = 1.0, ps = 0.0, k1 = 0.0, k2 = 0.0;
-      principal_curvatures(kappa, pc, ps, k1, k2);
-      const bool turn = ps != 0.0;
+      double psi = 0.0, pc = 1.0, ps = 0.0, k1 = 0.0, k2 = 0.0;
+      principal_curvatures(kappa, psi, pc, ps, k1, k2);
       const int nzcrd = m * nsp;
       for (int i = 0; i < m; ++i) w.counts[i] = nsp, w.threes[i] = 3;
       std::fill_n(w.acc, mrows, 0.0);
@@ -417,12 +461,16 @@ void GetShellTransverseStressesStrided(double* tnormalstress, double* tshearstre
           sp = w.rstress;
         }
         laminate::GetPlyBottomTopStress(sp, w.counts, w.sbt, nzcrd, m);
-        if (turn)
+        // The point's stresses are in its own axes, turned by pointturns[p]
+        // about the normal from the axes the element is recovered in.
+        double c = pc, sn = ps;
+        if (pointturns && pointturns[p] != 0.0) c = std::cos(psi - pointturns[p]), sn = std::sin(psi - pointturns[p]);
+        if (sn != 0.0)
           for (int k = 0; k < 2 * m; ++k) {
             double* t = w.sbt + 6 * k;
             const double s11 = t[0], s22 = t[1], s12 = t[3];
-            t[0] = pc * pc * s11 + ps * ps * s22 + 2.0 * pc * ps * s12;
-            t[1] = ps * ps * s11 + pc * pc * s22 - 2.0 * pc * ps * s12;
+            t[0] = c * c * s11 + sn * sn * s22 + 2.0 * c * sn * s12;
+            t[1] = sn * sn * s11 + c * c * s22 - 2.0 * c * sn * s12;
           }
         for (int comp = 2; comp >= 1; --comp) {
           for (int k = 0; k < 2 * m; ++k) w.row[k] = w.sbt[6 * k + comp - 1];

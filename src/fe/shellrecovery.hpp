@@ -24,11 +24,15 @@
 // e3, -1 when it is -e3: the section is then seen from its other face
 // (plies in reverse order, angles counted the other way, the (yz, xz)
 // tables turned by diag(1, -1)) for the normal stress, integrated from the
-// face opposite e3; the shear stresses are taken from the section's own
-// bottom face in both views.  The results are stored in the section's
-// own order, the shear stresses in each ply's own axes; sestress holds the
-// stresses in the section's axes.  With secangle 0 and secfacing 1 the
-// element frame is the section's.
+// face opposite e3; the shear stresses are taken in the section's own axes
+// in both views: on a flat element integrated from its bottom face, on a
+// curved one, where an integration leaves a residual of order h/R at the
+// face it ends on, as the blend (1 - zeta) tau_bottom + zeta tau_top of the
+// integrations from both faces (zeta the height over h), free at both and
+// the same whichever face the section is described from.  The results are
+// stored in the section's own order, the shear stresses in each ply's own
+// axes; sestress holds the stresses in the section's axes.  With secangle
+// 0 and secfacing 1 the element frame is the section's.
 //
 // An element is curved when either of its principal curvatures
 // (elemcurvatures) is not 0.  A curved element's in-plane stresses are then
@@ -77,7 +81,12 @@ void GetShellTransverseStresses(double* tnormalstress, double* tshearstress, con
 // The same over tables with other leading extents, for callers that hold
 // them so: plyelastic(ldelastic, nplies, nsec) (ldelastic >= 9, the first
 // nine rows read) and sestress(6, nintpoint, ldpoints, nelem) (ldpoints >= 4,
-// the first four slices read).  Smaller values record -2.
+// the first four slices read).  Smaller values record -2.  pointturns
+// (null: all 0), for callers whose sampling points each store their
+// stresses in axes of their own: the angle (radians) about e3 of point p's
+// axes from the section's axes the element is recovered in (secangle's),
+// by which the membrane part of the normal stress turns point p's
+// sestress.
 void GetShellTransverseStressesStrided(double* tnormalstress, double* tshearstress, const double* nodalcoords,
                                        const double* nodesmotion, const double* sestress, const double* sehmatrix,
                                        const double* sefmatrix, const double* plyorientation,
@@ -86,6 +95,7 @@ void GetShellTransverseStressesStrided(double* tnormalstress, double* tshearstre
                                        const int* elemkind, const int* sectionlist, int elemid, int gpid, int secid,
                                        int itnsflag, int itshrflag, int nplies, int nsec, int nzcoord, int nintpoint,
                                        int ndof, int nnodes, int nelem, int ldelastic, int ldpoints,
-                                       double secangle = 0.0, int secfacing = 1);
+                                       double secangle = 0.0, int secfacing = 1,
+                                       const double* pointturns = nullptr);
 
 }  // namespace taviro::elementhandling
