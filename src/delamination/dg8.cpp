@@ -209,6 +209,7 @@ namespace {
 constexpr double kTolerance = 1e-15;  // squared Newton correction of a converged state
 constexpr int kMaxIter = 150;         // Newton iterations of a load or growth step
 constexpr double kUnlimited = std::numeric_limits<double>::infinity();
+constexpr long long kMaxCappedSteps = 20000;  // sub-steps below the cap before postbuckling
 
 // The Newton solves of the load path at fixed semi-axes.
 struct PathSolver {
@@ -216,6 +217,9 @@ struct PathSolver {
   const double* rel;
   const double* abd;
   int nk;
+  long long budget = kMaxCappedSteps;  // capped sub-steps left
+
+  enum class Outcome { reached, failed, too_short };
 
   bool solve(double* sol, double a, double b, double epsnom, bool w) const {
     double nrerr = 0.0;
@@ -227,24 +231,28 @@ struct PathSolver {
   // one step when that is no longer than `cap`, else in sub-steps of at most
   // `cap`.  A sub-step that does not converge is halved and tried again from
   // the last converged state; after each converged sub-step the next may be
-  // twice as long again.  False (sol at the last converged state) once a
-  // sub-step would be shorter than 2^-20 of the first.
-  bool advance(double* sol, double a, double b, double from, double to, double cap, bool w) const {
+  // twice as long again.  Fails (sol at the last converged state) once a
+  // sub-step would be shorter than 2^-20 of the first; a finite cap that
+  // would need more sub-steps than the budget left is refused at once.
+  Outcome advance(double* sol, double a, double b, double from, double to, double cap, bool w) {
+    const bool capped = cap < kUnlimited;
+    if (capped && !(to - from <= cap * static_cast<double>(budget))) return Outcome::too_short;
     double h = std::min(to - from, cap);
     const double shortest = std::ldexp(h, -20);
     double at = from, trial[8];
     for (;;) {
+      if (capped && budget-- <= 0) return Outcome::too_short;
       const bool last = !(at + h < to);
       const double target = last ? to : at + h;
       std::copy(sol, sol + 8, trial);
       if (solve(trial, a, b, target, w)) {
         std::copy(trial, trial + 8, sol);
-        if (last) return true;
+        if (last) return Outcome::reached;
         at = target;
         h = std::min(2.0 * h, cap);
       } else {
         h *= 0.5;
-        if (!(h > 0.0 && h >= shortest)) return false;
+        if (!(h > 0.0 && h >= shortest)) return Outcome::failed;
       }
     }
   }
@@ -344,7 +352,7 @@ void DelaminationGrowthAnalysis(const double* limstrain, const double* relstrain
 
   double eps_detect = 0.0, eps_growth = 0.0;
   if (limstrain[1] > limstrain[0]) {
-    const PathSolver path{kmd, g0, epsbucklin, rel, abd, nprec};
+    PathSolver path{kmd, g0, epsbucklin, rel, abd, nprec};
     // Until postbuckling is detected no step or sub-step may pass a twentieth
     // of the linear buckling strain: a longer one can converge onto the flat,
     // unstable branch above it, which no convergence test catches.
@@ -360,7 +368,13 @@ void DelaminationGrowthAnalysis(const double* limstrain, const double* relstrain
     double eps_solved = 0.0;
     bool found = false, growing = false, finished = false;
     for (long long i = 1;; ++i) {
-      if (!path.advance(sol, a, b, eps_prev, epsnom, found ? kUnlimited : cap, found)) {
+      const auto reached = path.advance(sol, a, b, eps_prev, epsnom, found ? kUnlimited : cap, found);
+      if (reached == PathSolver::Outcome::too_short) {
+        success = -2.0;
+        report(-2, "Error: Steps too long for the buckling strain! Lower Eps_Start, add increments.");
+        break;
+      }
+      if (reached == PathSolver::Outcome::failed) {
         success = -1.0;
         report(-2, "Error: No convergence in load increment iteration! Error after 150 iterations. Try increasing "
                    "number of load increments and/or decreasing Eps_Start and Eps_End parameter.");
