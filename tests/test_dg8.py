@@ -713,3 +713,20 @@ def test_growth_at_the_first_increment_reports_its_strain():
     increment's strain is reported."""
     success, strains = driver(lim=(2e-3, 6e-3), gamma=0.005)
     assert success == 1.0 and strains[2] == -2e-3
+
+
+def test_growth_strain_continuous_where_the_bracketing_increments_change():
+    """Growth from the second or the third increment of a film buckled from
+    the start (steps of 1e-4): where gamma passes the release rate of the
+    second increment the bracket moves on by one increment, and the growth
+    strain passes its strain, 2.1e-3, without a jump.  Within one bracket the
+    growth strain is linear in gamma, which locates the switch."""
+    def grow(gamma):
+        return -driver(lim=(2e-3, 2.5e-3), ninc=5, gamma=gamma)[1][2]
+
+    g1, g2 = 0.0100, 0.0101
+    e1, e2 = grow(g1), grow(g2)
+    assert 2e-3 < e1 < e2 < 2.1e-3
+    switch = g1 + (2.1e-3 - e1) / (e2 - e1) * (g2 - g1)
+    for rel in (-1e-9, -1e-12, 1e-12, 1e-9):
+        assert grow(switch * (1 + rel)) == pytest.approx(2.1e-3, rel=1e-8)

@@ -442,9 +442,9 @@ void DelaminationGrowthAnalysis(const double* limstrain, const double* relstrain
       diff_prev = diff;
       ratio_prev = ratio;
     }
-    // A run that ends without postbuckling on an unstable state has stayed
-    // on the flat branch above the buckling strain: no result.
-    if (success == 0.0 && !found && !finished && !path.stable(sol, a, b, eps_solved)) {
+    // A run that ends without postbuckling or growth on an unstable state
+    // has stayed on the flat branch above the buckling strain: no result.
+    if (success == 0.0 && !found && !growing && !finished && !path.stable(sol, a, b, eps_solved)) {
       success = -2.0;
       report(-2, "Error: Flat sublaminate above its buckling strain, no postbuckled state found!");
     }
