@@ -324,9 +324,11 @@ def test_buckling_never_stores_more_than_the_flat_sublaminate(bf, biaxial, r):
 def test_energy_rises_with_the_load_through_buckling(bf):
     """A [30/30] sublaminate at the bottom of [30/30/0/30/30/-30/90/45] under
     the strains of the laminate loaded by Nx alone (its own Ny compressive):
-    along the load path the energy rises steadily, never above the flat
+    along this load path the energy rises steadily, never above the flat
     sublaminate, with no jump where the (knocked-down) buckling strain is
-    crossed."""
+    crossed.  That holds for this laminate and load only: with a factor
+    other than 1 the energy of other sublaminates and load directions can
+    drop where buckling sets in (the reference shows one)."""
     angles = [30, 30, 0, 30, 30, -30, 90, 45]
     unit = np.linalg.solve(stack_abd(angles), [-1.0, 0, 0, 0, 0, 0])
     s = stack_abd(angles, first=1, last=2)

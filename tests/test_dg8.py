@@ -15,13 +15,19 @@ References:
   sigma_c = 1.2235 E / (1 - nu^2) (h / R)^2.  The eight Ritz terms capture
   the membrane field of the blister only roughly: their release rate lies
   at 75-90 % of the closed form over sigma / sigma_c = 1.5 .. 8, and its
-  ratio to the closed form varies by less than 5 % over that range.
+  ratio to the closed form varies by less than 5 % over that range;
+* the driver's thin films against the model itself: the strain at which
+  the Hessian of the flat sublaminate turns singular (a generalized
+  eigenvalue problem in scipy) lies below the detected postbuckling, and
+  the postbuckled film solved on its own at the reported growth strain
+  releases `gamma`.
 """
 import importlib.util
 import pathlib
 
 import numpy as np
 import pytest
+import scipy.linalg as sla
 import sympy as sp
 from hypothesis import given, settings
 from hypothesis import strategies as st
@@ -404,14 +410,34 @@ def test_driver_buckles_detects_and_grows():
 
 
 def test_driver_trivial_solution_after_the_third_increment():
-    """Plies of 1e-12 thickness: the perturbed deflection stays below 1e-10."""
-    success, _ = driver(thick=1e-12, lim=(1e-3, 2e-3), ninc=10)
+    """Plies of 1e-12 thickness loaded below their buckling strain: the
+    perturbed deflection stays below 1e-10."""
+    pe = F(np.tile(CFRP[:, None], (1, 2)))
+    eps, _, _ = sl.getsublambucklingstrain(F([8.0, 6.0, 0.0]), F([-1.0, 0.0, 0.0]), pe, F([90.0, 0.0]),
+                                           F([1e-12, 1e-12]), 1)
+    lim = (0.2 * eps, 0.6 * eps)
+    success, _ = driver(thick=1e-12, lim=lim, ninc=10)
     assert success == -2.0
     assert eh.errstring.tobytes().decode() == \
         "Error: Encountered trivial solution! Try playing with Eps_Start parameter and/or"
     eh.rsxerr(True)
-    success, _ = driver(thick=1e-12, lim=(1e-3, 2e-3), ninc=3)
+    success, _ = driver(thick=1e-12, lim=lim, ninc=3)
     assert success == 1.0
+
+
+def test_driver_steps_too_long_for_the_buckling_strain():
+    """Until postbuckling the path climbs in sub-steps of at most a twentieth
+    of the linear buckling strain; a strain range some 1e23 times that
+    strain would need more of them than the driver takes: it says so."""
+    pe = F(np.tile(CFRP[:, None], (1, 2)))
+    eps, _, _ = sl.getsublambucklingstrain(F([8.0, 6.0, 0.0]), F([-1.0, 0.0, 0.0]), pe, F([90.0, 0.0]),
+                                           F([1e-12, 1e-12]), 1)
+    assert 1e-3 / (0.05 * eps) > 1e20
+    success, strains = driver(thick=1e-12, lim=(1e-3, 2e-3), ninc=10)
+    assert success == -2.0 and strains[1] == strains[2] == 0.0
+    assert eh.errstring.tobytes().decode() == \
+        "Error: Steps too long for the buckling strain! Lower Eps_Start, add increments. "
+    eh.rsxerr(True)
 
 
 def test_driver_newton_failure_message():
@@ -459,6 +485,14 @@ def im7_driver(angles, sub, delam, lim, gamma):
     return out
 
 
+def assert_same_strains(got, want):
+    """Linear and detection strains to 1e-12; the growth strain lies between
+    two increments where the release rates reach gamma, and those rates carry
+    the rounding of their difference quotients (some 1e-11)."""
+    np.testing.assert_allclose(got[:2], want[:2], rtol=1e-12, atol=0)
+    np.testing.assert_allclose(got[2], want[2], rtol=1e-9, atol=0)
+
+
 @pytest.mark.parametrize("a,b,theta", [(5.0, 10.0, 0.0), (5.0, 10.0, 30.0), (6.0, 9.0, 45.0)])
 def test_driver_same_ellipse_described_two_ways(a, b, theta):
     """(a, b, theta) and (b, a, theta +- 90) are one ellipse: the energy model
@@ -469,7 +503,7 @@ def test_driver_same_ellipse_described_two_ways(a, b, theta):
     for turn in (90.0, -90.0):
         got = im7_driver(QI16, (13, 16), (b, a, theta + turn), (5e-3, 40e-3), 0.3)
         assert got[0] == 1.0
-        np.testing.assert_allclose(got[1], want[1], rtol=1e-12, atol=0)
+        assert_same_strains(got[1], want[1])
 
 
 def test_driver_circle_at_right_angles():
@@ -479,7 +513,7 @@ def test_driver_circle_at_right_angles():
     assert want[0] == 1.0 and 0 < -want[1][0] < -want[1][1] < -want[1][2]
     for theta in (90.0, 180.0, -90.0):
         got = im7_driver((90, 0, 0, 90), (1, 4), (10.0, 10.0, theta), (0.5e-3, 12e-3), 0.35)
-        np.testing.assert_allclose(got[1], want[1], rtol=1e-12, atol=0)
+        assert_same_strains(got[1], want[1])
 
 
 # ------------------------------------------- a sublaminate at either face
@@ -506,7 +540,11 @@ def test_bottom_sublaminate_as_its_turned_over_description():
     over = driver_record(pe[:, ::-1], angles[::-1], thick, (5, 8), (10.0, 8.0, 0.0), (-1.0, 0.0, 0.0))
     assert got[0] == over[0] == 1.0 and got[2][0] == 0 and got[2] == over[2]
     np.testing.assert_array_equal(got[1], over[1])
-    np.testing.assert_allclose(got[1], [-0.004438, -0.004148, -0.006167], atol=5e-7)
+    np.testing.assert_allclose(got[1], [-0.004438, -0.004148, -0.0059775], atol=5e-7)
+    # the film solved on its own at the growth strain releases gamma
+    G, r1 = release_rate_of_the_buckled_film(laminate_abd(angles[3::-1], thick[:4], IM7), 10.0, 8.0, UNI,
+                                             -got[1][2], 0.5)
+    assert r1 > 0.25 and G == pytest.approx(0.3, rel=2e-3)
     # turned over, the sublaminate keeps A and D; its coupling B changes sign
     abd, flipped = laminate_abd(angles[:4], thick[:4], IM7), laminate_abd(angles[3::-1], thick[:4], IM7)
     sign = np.ones((6, 6))
@@ -553,3 +591,142 @@ def test_bottom_sublaminate_answers_as_the_part_turned_over():
                               rel)
         assert got[0] == other[0] and got[2] == other[2]
         np.testing.assert_array_equal(got[1], other[1])
+
+
+# ------------------------------------------- thin films and the growth strain
+
+T300 = np.array([181000, 10300, 10300, 0.28, 0.28, 0.40, 7170, 7170, 3700.0])
+QI8 = np.array([0, 45, 0, 90, 90, 0, 45, 0], float)
+UNI, BI = (-1.0, 0.0, 0.0), (-1.0, -1.0, 0.0)
+
+
+def film_run(sub, R, rel, lim=(1e-4, 8e-3), ninc=40):
+    """[0/45/0/90]s of T300/5208-like plies, a circle of radius R under one
+    or two plies at either face; the results with the error record, cleared."""
+    out = d8.delaminationgrowthanalysis(F(lim), F(rel), F(np.tile(T300[:, None], (1, 8))), F(QI8), F(np.full(8, 0.125)),
+                                        F([R, R, 0.0]), F(sub, np.int32), 1e6, 0.3, 1000.0, 2 * R, ninc, 6)
+    status = int(eh.errstat)
+    eh.rsxerr(True)
+    return out[0], np.asarray(out[1]).copy(), status
+
+
+def film_abd(sub):
+    """The sublaminate's ABD and A with its base below (a bottom one turned over)."""
+    angles = QI8[sub[0] - 1:sub[1]]
+    if sub[0] == 1:
+        angles = angles[::-1]
+    abd = laminate_abd(angles, np.full(len(angles), 0.125), T300)
+    return abd, abd[:3, :3]
+
+
+def flat_buckling_strain(abd, a, b, rel):
+    """The smallest nominal strain at which the Hessian of the flat
+    sublaminate, H0 + eps H1, turns singular."""
+    h0 = d8.getdf8(F(np.zeros(8)), F(np.zeros(3)), 0.0, a, b, abd, 1).reshape(8, 8, order="F")
+    h1 = d8.getdf8(F(np.zeros(8)), F(rel), 0.0, a, b, abd, 1).reshape(8, 8, order="F") - h0
+    lam = sla.eigvals(h0, -h1)
+    lam = lam[np.isfinite(lam) & (np.abs(lam.imag) <= 1e-9 * np.abs(lam.real))].real
+    return lam[lam > 0].min()
+
+
+def release_rate_of_the_buckled_film(abd, a, b, rel, eps, r1):
+    """The equilibrium solved on its own from a buckled start (r1 away from
+    the base, no perturbation load) and its release rate."""
+    rel = np.asarray(rel, float)
+    g0 = 0.5 * rel @ abd[:3, :3] @ rel
+    sol, err = d8.newtonraphson8(F([0, 0, 0, 0, r1, 0, 0, 0]), a, b, 1e6, g0, eps, 0.0, F(rel), abd, 1e-24, 150, 6, 1)
+    assert err < 1e-24
+    return d8.getenergyreleaserate8(sol, a, b, 1e6, g0, eps, 0.0, F(rel), abd, 6, 1)[0], sol[4]
+
+
+@pytest.mark.parametrize("sub,R,rel,before", [
+    ((8, 8), 20.0, UNI, None),        # the whole path above the buckling strain; ended flat
+    ((7, 8), 10.0, UNI, None),        # no convergence at the third increment
+    ((1, 2), 20.0, BI, None),
+    ((1, 1), 20.0, BI, None),         # a flat start collapsed to the trivial solution
+    ((8, 8), 5.0, BI, None),
+    ((1, 2), 5.0, UNI, -2.0358e-3),   # converged before: the detection strain stays
+])
+def test_thin_film_buckles_detects_and_grows(sub, R, rel, before):
+    """One or two plies over a circle 20 to 160 times their thickness: the
+    driver follows the film through buckling into postbuckling and growth.
+    Postbuckling is detected at the sixth increment at the earliest and
+    above the strain at which the flat film turns unstable; the film solved
+    on its own at the reported growth strain releases `gamma` = 0.3."""
+    success, strains, status = film_run(sub, R, rel)
+    assert success == 1.0 and status == 0
+    lin, detect, grow = -strains
+    abd, _ = film_abd(sub)
+    thick = 0.125 * (sub[1] - sub[0] + 1)
+    eps_flat = flat_buckling_strain(abd, R, R, rel)
+    assert detect >= max(1e-4 + 5 * (8e-3 - 1e-4) / 40, eps_flat) * (1 - 1e-12)
+    assert detect < grow < 8e-3
+    if before is not None:
+        assert detect == pytest.approx(-before, abs=5e-8)
+    G, r1 = release_rate_of_the_buckled_film(abd, R, R, rel, grow, 1.2 * thick * np.sqrt(grow / eps_flat))
+    assert r1 > thick
+    assert G == pytest.approx(0.3, rel=1e-3)
+
+
+def test_flat_unstable_end_is_no_result():
+    """A 90 degree IM7 ply over a wide ellipse under compression, transverse
+    tension and shear: the perturbation load never turns the film onto its
+    buckled branch, and the run ends on the flat state, which is unstable
+    at the end strain (its Hessian has a negative eigenvalue).  That is
+    reported, never a finished analysis."""
+    lim, rel, delam = (1e-3, 8e-3), (-1.0, 0.2, 0.1), (17.0, 15.7, 90.0)
+    out = d8.delaminationgrowthanalysis(F(lim), F(rel), F(np.tile(IM7[:, None], (1, 2))), F([0.0, 90.0]),
+                                        F([0.125, 0.2]), F(delam), F([2, 2], np.int32), 1e6, 0.1, 1000.0, 40.0, 20, 6)
+    record = eh.errstring.tobytes().decode()
+    eh.rsxerr(True)
+    assert out[0] == -2.0 and out[1][1] == out[1][2] == 0.0
+    assert record == "Error: Flat sublaminate above its buckling strain, no postbuckled state found!".ljust(80)
+    # the flat ply, in the frame of the ellipse, is unstable before the end strain
+    abd = laminate_abd([0.0], [0.2], IM7)
+    c, s = 0.0, 1.0
+    turned = np.array([[c * c, s * s, c * s], [s * s, c * c, -c * s], [-2 * c * s, 2 * c * s, c * c - s * s]]) @ rel
+    last = lim[0] + 18 * (lim[1] - lim[0]) / 20
+    assert flat_buckling_strain(abd, 17.0, 15.7, turned) < last
+
+
+CROSS = dict(angles=(0, 90, 0, 90, 90, 0, 90, 0), sub=(7, 8), delam=(8.0, 6.0, 0.0), lim=(0.5e-3, 6e-3), kmd=1e6,
+             width=200.0, radius=40.0, nprec=6)
+
+
+@pytest.mark.parametrize("gamma", [0.0925, 0.095, 0.0975, 0.1025, 0.105])
+def test_growth_strain_does_not_follow_the_increments(gamma):
+    """The cross-ply example: the growth strain with 40 and with 400
+    increments agrees within 0.5 %, and the buckled film solved on its own
+    there releases gamma."""
+    s40, coarse = driver(gamma=gamma, ninc=40)
+    s400, fine = driver(gamma=gamma, ninc=400)
+    assert s40 == s400 == 1.0
+    assert coarse[2] == pytest.approx(fine[2], rel=5e-3)
+    abd = laminate_abd([90.0, 0.0], [0.125, 0.125])
+    G, r1 = release_rate_of_the_buckled_film(abd, 8.0, 6.0, UNI, -coarse[2], 0.25)
+    assert r1 > 0.25 and G == pytest.approx(gamma, rel=2e-3)
+
+
+def test_growth_at_the_first_increment_reports_its_strain():
+    """A film already buckled at the start strain and releasing more than
+    gamma there has no increment below to interpolate from: the first
+    increment's strain is reported."""
+    success, strains = driver(lim=(2e-3, 6e-3), gamma=0.005)
+    assert success == 1.0 and strains[2] == -2e-3
+
+
+def test_growth_strain_continuous_where_the_bracketing_increments_change():
+    """Growth from the second or the third increment of a film buckled from
+    the start (steps of 1e-4): where gamma passes the release rate of the
+    second increment the bracket moves on by one increment, and the growth
+    strain passes its strain, 2.1e-3, without a jump.  Within one bracket the
+    growth strain is linear in gamma, which locates the switch."""
+    def grow(gamma):
+        return -driver(lim=(2e-3, 2.5e-3), ninc=5, gamma=gamma)[1][2]
+
+    g1, g2 = 0.0100, 0.0101
+    e1, e2 = grow(g1), grow(g2)
+    assert 2e-3 < e1 < e2 < 2.1e-3
+    switch = g1 + (2.1e-3 - e1) / (e2 - e1) * (g2 - g1)
+    for rel in (-1e-9, -1e-12, 1e-12, 1e-9):
+        assert grow(switch * (1 + rel)) == pytest.approx(2.1e-3, rel=1e-8)

@@ -204,6 +204,80 @@ void GetEnergyReleaseRate8(const double* vec, double a, double b, double kmd, do
   }
 }
 
+namespace {
+
+constexpr double kTolerance = 1e-15;  // squared Newton correction of a converged state
+constexpr int kMaxIter = 150;         // Newton iterations of a load or growth step
+constexpr double kUnlimited = std::numeric_limits<double>::infinity();
+constexpr long long kMaxCappedSteps = 20000;  // sub-steps below the cap before postbuckling
+
+// The Newton solves of the load path at fixed semi-axes.
+struct PathSolver {
+  double kmd, g0, epsbucklin;
+  const double* rel;
+  const double* abd;
+  int nk;
+  long long budget = kMaxCappedSteps;  // capped sub-steps left
+
+  enum class Outcome { reached, failed, too_short };
+
+  bool solve(double* sol, double a, double b, double epsnom, bool w) const {
+    double nrerr = 0.0;
+    NewtonRaphson8(sol, a, b, kmd, g0, epsnom, epsbucklin, rel, abd, kTolerance, kMaxIter, nk, w, nrerr);
+    return nrerr <= kTolerance;  // a correction that is not a number has not converged either
+  }
+
+  // From the converged state sol at the strain `from` to the strain `to`: in
+  // one step when that is no longer than `cap`, else in sub-steps of at most
+  // `cap`.  A sub-step that does not converge is halved and tried again from
+  // the last converged state; after each converged sub-step the next may be
+  // twice as long again.  Fails (sol at the last converged state) once a
+  // sub-step would be shorter than 2^-20 of the first; a finite cap that
+  // would need more sub-steps than the budget left is refused at once.
+  Outcome advance(double* sol, double a, double b, double from, double to, double cap, bool w) {
+    const bool capped = cap < kUnlimited;
+    if (capped && !(to - from <= cap * static_cast<double>(budget))) return Outcome::too_short;
+    double h = std::min(to - from, cap);
+    const double shortest = std::ldexp(h, -20);
+    double at = from, trial[8];
+    for (;;) {
+      if (capped && budget-- <= 0) return Outcome::too_short;
+      const bool last = !(at + h < to);
+      const double target = last ? to : at + h;
+      std::copy(sol, sol + 8, trial);
+      if (solve(trial, a, b, target, w)) {
+        std::copy(trial, trial + 8, sol);
+        if (last) return Outcome::reached;
+        at = target;
+        h = std::min(2.0 * h, cap);
+      } else {
+        h *= 0.5;
+        if (!(h > 0.0 && h >= shortest)) return Outcome::failed;
+      }
+    }
+  }
+
+  // Whether the state sol at the strain epsnom is stable: its strain-energy
+  // Hessian (the contact left out) is positive definite.
+  bool stable(const double* sol, double a, double b, double epsnom) const {
+    double e0[3], df[64], c[64];
+    applied_strain(epsnom, rel, e0);
+    GetdF8(sol, e0, g0, a, b, abd, false, df);
+    math::CholeskyFactorization(df, c, 8);
+    return c[0] != math::kCholeskyFailed;
+  }
+};
+
+// The strain at which the release rate reaches gamma, linear between the
+// increment below (e0, g0 <= gamma) and the one above (e1, g1 > gamma); e1
+// itself when there is no increment below.
+double crossing(double e0, double g0, double e1, double g1, double gamma) {
+  if (!(g0 <= gamma)) return e1;
+  return e0 + (gamma - g0) / (g1 - g0) * (e1 - e0);
+}
+
+}  // namespace
+
 void DelaminationGrowthAnalysis(const double* limstrain, const double* relstrain, const double* plyelastic,
                                 const double* plyorientation, const double* plythickness,
                                 const double* delamination, const int* sublamstack, double kmd, double gamma,
@@ -278,24 +352,35 @@ void DelaminationGrowthAnalysis(const double* limstrain, const double* relstrain
 
   double eps_detect = 0.0, eps_growth = 0.0;
   if (limstrain[1] > limstrain[0]) {
-    const double tol = 1e-15;
-    const int maxit = 150;
+    PathSolver path{kmd, g0, epsbucklin, rel, abd, nprec};
+    // Until postbuckling is detected no step or sub-step may pass a twentieth
+    // of the linear buckling strain: a longer one can converge onto the flat,
+    // unstable branch above it, which no convergence test catches.
+    const double cap = positive_finite(epsbucklin) ? 0.05 * epsbucklin : kUnlimited;
     double epsnom = limstrain[0];
     const double first_step = (limstrain[1] - limstrain[0]) / ninc;
     double step = first_step;
     double a = delamination[0], b = delamination[1];
     double r1_prev = 0.0, diff_prev = 0.0, ratio_prev = 1.0;
-    bool found = false, growing = false;
+    // The first increment climbs from the start vector at zero strain; its
+    // release rate has nothing below it to bracket the crossing of gamma.
+    double eps_prev = 0.0, serr_prev = std::numeric_limits<double>::quiet_NaN();
+    double eps_solved = 0.0;
+    bool found = false, growing = false, finished = false;
     for (long long i = 1;; ++i) {
-      double nrerr = 0.0;
-      NewtonRaphson8(sol, a, b, kmd, g0, epsnom, epsbucklin, rel, abd, tol, maxit, nprec, found, nrerr);
-      // A correction that is not a number has not converged either.
-      if (!(nrerr <= tol)) {
+      const auto reached = path.advance(sol, a, b, eps_prev, epsnom, found ? kUnlimited : cap, found);
+      if (reached == PathSolver::Outcome::too_short) {
+        success = -2.0;
+        report(-2, "Error: Steps too long for the buckling strain! Lower Eps_Start, add increments.");
+        break;
+      }
+      if (reached == PathSolver::Outcome::failed) {
         success = -1.0;
         report(-2, "Error: No convergence in load increment iteration! Error after 150 iterations. Try increasing "
                    "number of load increments and/or decreasing Eps_Start and Eps_End parameter.");
         break;
       }
+      eps_solved = epsnom;
       double norm = 0.0;
       for (double s : sol) norm += s * s;
       if (std::sqrt(norm) < 1e-10 && i > 3) {
@@ -306,7 +391,8 @@ void DelaminationGrowthAnalysis(const double* limstrain, const double* relstrain
       }
       double serr = 0.0, fa = 1.0, fb = 1.0;
       GetEnergyReleaseRate8(sol, a, b, kmd, g0, epsnom, epsbucklin, rel, abd, nprec, found, serr, fa, fb);
-      bool finished = false, grew = false;
+      const double serr_here = serr;
+      bool grew = false;
       while (serr > gamma) {
         grew = true;
         a *= fa;
@@ -317,9 +403,8 @@ void DelaminationGrowthAnalysis(const double* limstrain, const double* relstrain
           finished = true;
           break;
         }
-        if (!growing) eps_growth = epsnom;
-        NewtonRaphson8(sol, a, b, kmd, g0, epsnom, epsbucklin, rel, abd, tol, maxit, nprec, found, nrerr);
-        if (!(nrerr <= tol)) {
+        if (!growing) eps_growth = crossing(eps_prev, serr_prev, epsnom, serr_here, gamma);
+        if (!path.solve(sol, a, b, epsnom, found)) {
           success = -3.0;
           report(-2, "Error: No convergence in delamination grow loop! Error after 150 iterations. Try increasing "
                      "number of  load increments.");
@@ -349,11 +434,19 @@ void DelaminationGrowthAnalysis(const double* limstrain, const double* relstrain
       // incrementation like the end value does.
       const double next = epsnom + step;
       if (!(next > epsnom)) break;
+      eps_prev = epsnom;
+      serr_prev = serr_here;
       epsnom = next;
       if (epsnom >= limstrain[1]) break;
       r1_prev = sol[4];
       diff_prev = diff;
       ratio_prev = ratio;
+    }
+    // A run that ends without postbuckling or growth on an unstable state
+    // has stayed on the flat branch above the buckling strain: no result.
+    if (success == 0.0 && !found && !growing && !finished && !path.stable(sol, a, b, eps_solved)) {
+      success = -2.0;
+      report(-2, "Error: Flat sublaminate above its buckling strain, no postbuckled state found!");
     }
   }
   if (success == 0.0) success = 1.0;

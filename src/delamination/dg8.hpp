@@ -74,9 +74,13 @@ void GetEnergyReleaseRate8(const double* vec, double a, double b, double kmd, do
 // limstrain(1) .. limstrain(2) times relstrain(3); the energy model sees
 // the plies turned into the frame of the ellipse.  success: 1, or -1, -2,
 // -3 on failure; strains(3) = relstrain(1) times (linear buckling strain,
-// strain at postbuckling detection, strain at first growth).  A
-// sublaminate at the bottom face is taken turned over, so that its base
-// lies below it as the contact model has it.
+// strain at postbuckling detection, strain where the release rate reaches
+// gamma, interpolated between the two increments around it).  Until
+// postbuckling is detected the path climbs in sub-steps of at most 0.05 of
+// the linear buckling strain; a step that does not converge is halved and
+// retried from the last converged state.  A sublaminate at the bottom face
+// is taken turned over, so that its base lies below it as the contact
+// model has it.
 void DelaminationGrowthAnalysis(const double* limstrain, const double* relstrain, const double* plyelastic,
                                 const double* plyorientation, const double* plythickness,
                                 const double* delamination, const int* sublamstack, double kmd, double gamma,
