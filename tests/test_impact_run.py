@@ -1266,3 +1266,31 @@ def test_a_host_with_the_load_before_the_element_strikes_after_a_gap(job, tmp_pa
     assert len(forces) == len(ref) and int(np.argmax(forces > 0.0)) == first
     np.testing.assert_allclose(forces, ref, rtol=0.0, atol=1e-5 * peak)
     assert exit_speed == pytest.approx(ref_speed, rel=1e-5)
+
+
+# The initial gap at which the contact of the impact above begins an
+# increment later: just short of it the third increment grazes the
+# structure (coupled force 1e-21), just beyond the fourth strikes it first.
+GRAZING_GAP = 0.026832816436076268
+
+
+@pytest.mark.parametrize("calls, order, predictor, time_at", [
+    (8, "before", False, "end"), ("converge", "before", True, "start"), (2, "after", False, "start")])
+@pytest.mark.parametrize("shift", [-1e-9, -1e-12, 1e-12, 1e-9])
+def test_the_first_contact_force_is_continuous_in_the_gap(job, tmp_path, shift, calls, order, predictor, time_at):
+    """Gaps a relative 1e-12 and 1e-9 either side of the one at which the
+    contact begins an increment later: the increment before the contact
+    ends with a force of 0 on one side and a grazing one on the other.  The
+    hosts follow the coupled solution on both sides, every increment's
+    force within 1e-5 of the peak, and the forces of the two sides agree
+    as closely."""
+    gap = GRAZING_GAP * (1 + shift)
+    forces, exit_speed = hht_host_impact(tmp_path, 4e-6, 0.0, 1, calls, order, predictor, time_at, gap)
+    ref, ref_speed = coupled_impact(PROPS, gap, 4e-6)
+    far, _ = coupled_impact(PROPS, GRAZING_GAP * (1 - np.sign(shift) * 1e-9), 4e-6)
+    peak = ref.max()
+    assert ref[2] < 1e-12 * peak and ref[3] > 1e-3 * peak and len(far) == len(ref)
+    assert len(forces) == len(ref) and forces[:2].max() == 0.0
+    np.testing.assert_allclose(forces, ref, rtol=0.0, atol=1e-5 * peak)
+    np.testing.assert_allclose(forces, far, rtol=0.0, atol=1e-5 * peak)
+    assert exit_speed == pytest.approx(ref_speed, rel=1e-5)
