@@ -1142,8 +1142,9 @@ def coupled_impact(props, move, dt, params=HHT):
     raise AssertionError("the impact does not end")
 
 
-def hht_host_impact(tmp_path, dt, move, measured_at, calls, order, predictor, time_at):
-    """The host's job on the structure, increments of dt: initialisation,
+def hht_host_impact(tmp_path, dt, move, measured_at, calls, order, predictor, time_at, gap=0.0):
+    """The host's job on the structure, increments of dt, the ball starting
+    `gap` short of it: initialisation,
     the structural response measuring c_s over one increment of
     `measured_at` times the impact's, the quasi-static step moving the support (and the structure)
     by `move`, then the impact with `calls` iterations per increment (or
@@ -1154,7 +1155,7 @@ def hht_host_impact(tmp_path, dt, move, measured_at, calls, order, predictor, ti
     increment ends and the exit speed."""
     start_job(tmp_path, QUASI_DECK)
     assert list(jd.stepid) == [0, 2, 1, 3]
-    el = Element(PROPS[:10] + [0.0], params=HHT)  # the ball starts at the structure
+    el = Element(PROPS[:10] + [-gap], params=HHT)
     structure = HHTStructure()
     top.uexternaldb_iocontrol(1, 0, np.zeros(2), dt, 1, 1)
     el.call(1, 1, 0.0, 0.0, 0.0, dt=dt)
@@ -1202,10 +1203,7 @@ def hht_host_impact(tmp_path, dt, move, measured_at, calls, order, predictor, ti
 
 
 # (calls, order, predictor, step time passed): hosts with the load after
-# the element, and with the load before it.  A structure at rest that a
-# call with the load before the element sees unmoved (the contact starting
-# after a gap) makes that call mark the force not updated, so the hosts
-# with the load before are run where the contact starts at once.
+# the element, and with the load before it.
 AFTER_HOSTS = [(8, "after", False, "start"), (3, "after", True, "end"), ("converge", "after", True, "end")]
 BEFORE_HOSTS = [(8, "before", False, "end"), (4, "before", True, "start"), ("converge", "before", False, "start")]
 HHT_CASES = ([(4e-6, move, measured_at, *host) for move in (0.05, 0.0) for measured_at in (1, 2)
@@ -1240,3 +1238,59 @@ def test_first_increment_of_a_host_follows_the_coupled_solution(job, tmp_path, d
     assert exit_speed == pytest.approx(ref_speed, rel=1e-5)
     if dt == 4e-5 and calls == 8:  # the figures the entry quotes
         assert round(ref[0], 3) == 935.794 and forces[0] == pytest.approx(ref[0], rel=1e-6)
+
+
+@pytest.mark.parametrize("calls, order, predictor, time_at", BEFORE_HOSTS + [
+    (8, "before", True, "start"), (4, "before", False, "end"), ("converge", "before", True, "end")])
+@pytest.mark.parametrize("move, gap", [(0.05, 0.0), (0.0, 0.05), (0.0, 0.013)])
+@pytest.mark.parametrize("measured_at", [1, 2])
+def test_a_host_with_the_load_before_the_element_strikes_after_a_gap(job, tmp_path, move, gap, measured_at, calls,
+                                                                     order, predictor, time_at):
+    """The impact above after the ball has flown to the structure: moved away
+    by the quasi-static step, started short of it (an initial gap), or both,
+    for hosts that call the load routine before the element.  The structure
+    is at rest when the contact begins, so the calls of that increment after
+    the first see it unmoved, under no load, while the record holds the
+    first call's force: every increment's force within 1e-5 of the coupled
+    peak, the contact starting at the coupled increment, and the exit speed
+    within 1e-5.  Before, such a call marked the force not updated (minus
+    the previous increment's force, 0), the force alternated between calls,
+    an even number of calls left every increment at 0 and the ball passed
+    through the structure (exit speed +2236.07 for the coupled -2233.11,
+    status 0)."""
+    forces, exit_speed = hht_host_impact(tmp_path, 4e-6, move, measured_at, calls, order, predictor, time_at, gap)
+    ref, ref_speed = coupled_impact(PROPS, move + gap, 4e-6)
+    peak = ref.max()
+    first = int(np.argmax(ref > 0.0))
+    assert 11000.0 < peak < 13000.0 and first >= 1  # the contact begins after the first increment
+    assert len(forces) == len(ref) and int(np.argmax(forces > 0.0)) == first
+    np.testing.assert_allclose(forces, ref, rtol=0.0, atol=1e-5 * peak)
+    assert exit_speed == pytest.approx(ref_speed, rel=1e-5)
+
+
+# The initial gap at which the contact of the impact above begins an
+# increment later: just short of it the third increment grazes the
+# structure (coupled force 1e-21), just beyond the fourth strikes it first.
+GRAZING_GAP = 0.026832816436076268
+
+
+@pytest.mark.parametrize("calls, order, predictor, time_at", [
+    (8, "before", False, "end"), ("converge", "before", True, "start"), (2, "after", False, "start")])
+@pytest.mark.parametrize("shift", [-1e-9, -1e-12, 1e-12, 1e-9])
+def test_the_first_contact_force_is_continuous_in_the_gap(job, tmp_path, shift, calls, order, predictor, time_at):
+    """Gaps a relative 1e-12 and 1e-9 either side of the one at which the
+    contact begins an increment later: the increment before the contact
+    ends with a force of 0 on one side and a grazing one on the other.  The
+    hosts follow the coupled solution on both sides, every increment's
+    force within 1e-5 of the peak, and the forces of the two sides agree
+    as closely."""
+    gap = GRAZING_GAP * (1 + shift)
+    forces, exit_speed = hht_host_impact(tmp_path, 4e-6, 0.0, 1, calls, order, predictor, time_at, gap)
+    ref, ref_speed = coupled_impact(PROPS, gap, 4e-6)
+    far, _ = coupled_impact(PROPS, GRAZING_GAP * (1 - np.sign(shift) * 1e-9), 4e-6)
+    peak = ref.max()
+    assert ref[2] < 1e-12 * peak and ref[3] > 1e-3 * peak and len(far) == len(ref)
+    assert len(forces) == len(ref) and forces[:2].max() == 0.0
+    np.testing.assert_allclose(forces, ref, rtol=0.0, atol=1e-5 * peak)
+    np.testing.assert_allclose(forces, far, rtol=0.0, atol=1e-5 * peak)
+    assert exit_speed == pytest.approx(ref_speed, rel=1e-5)

@@ -328,23 +328,28 @@ def test_stiffness_table_follows_the_force():
     assert out[1] == pytest.approx(math.sqrt(4 * out[0] * R1 / (math.pi * 2 * R2 * ESTAR)), rel=1e-9)
 
 
-@pytest.mark.parametrize("kinc, f11, expect", [
-    (1, 3.0, "stored"),     # first increment: always stored
-    (3, 0.0, "stored"),     # slots 1 and 11 both 0: stored
-    (3, 3.0, "marked"),     # not updated: slot 1 = -slot 11
-    (0, 0.0, "marked"),
+@pytest.mark.parametrize("kinc, f11, held, expect", [
+    (1, 3.0, 0.0, "stored"),     # first increment: always stored
+    (3, 0.0, 0.0, "stored"),     # slots 1 and 11 both 0: stored
+    (3, 0.0, 5.0, "stored"),     # no force in the previous increment: stored
+    (3, 3.0, 0.0, "marked"),     # not updated: slot 1 = -slot 11
+    (3, 3.0, 5.0, "marked"),
+    (0, 0.0, 0.0, "marked"),
 ])
-def test_store_or_not_updated(kinc, f11, expect):
+def test_store_or_not_updated(kinc, f11, held, expect):
+    """A call that sees no elongation increment, the record holding the
+    force `held` of an earlier call of the increment and `f11` of the
+    previous increment."""
     rec = impact_record(0.01)
-    rec[10], rec[11] = f11, 0.4
+    rec[0], rec[10], rec[11] = held, f11, 0.4
     sv = np.zeros(20)
     sv[13] = CS
     sv[15] = 2e-3  # elongation of an earlier call
     _, _, sv2, _, _, out = call(rec, sv, elong=1e-3, delong=0.0, kinc=kinc)
     if expect == "stored":
-        # w: in every increment the elongation the call sees (the record
-        # holds no force), not state 15
-        assert out[0] == pytest.approx(solve(KHERTZ, 1.5, 0.01 - 1e-3), rel=1e-9)
+        # w: in every increment the elongation the call sees less c_s times
+        # the force the record holds, not state 15
+        assert out[0] == pytest.approx(solve(KHERTZ, 1.5, 0.01 - (1e-3 - CS * held)), rel=1e-9)
         # the elongation stored in state 18; state 15 keeps its value
         # through the first increment's calls
         assert sv2[17] == 1e-3 and sv2[14] == (0.0 if kinc == 1 else 1e-3) and sv2[16] == out[0]

@@ -871,8 +871,14 @@ void UEL_Impact(double* rhs, double* amatrx, double* svars, double* energy, int 
       F = ra = depth = 0.0;
     }
   }
+  // A call that sees no elongation increment while the impactor was in
+  // contact in the increment before has not seen the structure respond: it
+  // marks the force not updated.  After an increment without force the
+  // structure may still rest where the contact begins (a host that applies
+  // the load before the element shows it unmoved to the second call, the
+  // first call's force in the record): the call's own force stands.
   if (kinc != 1 && delta == 0.0) {
-    if (!(kinc >= 1 && R(1) == 0.0 && R(11) == 0.0)) {
+    if (!(kinc >= 1 && R(11) == 0.0)) {
       R(1) = -R(11);
       R(2) = R(12);
       return;
