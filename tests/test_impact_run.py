@@ -129,6 +129,45 @@ def point_load():
     return max(imd.cprops[0, 0], 0.0)
 
 
+def impact_increments(el, structure, kstep, dt, calls, order, predictor, load, settled, time_at="start",
+                      most=2000):
+    """The increments of an impact step as an implicit host runs them, until
+    the ball has left (or `most`): job control around `calls` iterations per
+    increment, or "converge" (until `settled(previous, last)` holds for the
+    force the record holds, at most 60).  Each iteration calls the element
+    with the structure's current displacement and solves the structure
+    under `load()`, taken before or after the element (`order`); a
+    predictor starts each increment at the previous increment's
+    displacement increment; the step time is passed at the increment's
+    start or end (`time_at`).  The structure (y, solve(load, dt),
+    commit(load, dt)) ends each increment under the record's force.
+    Returns the forces at the increment ends."""
+    forces, step = [], 0.0
+    for kinc in range(1, most):
+        time = (kinc - 1 + (time_at == "end")) * dt
+        top.uexternaldb_iocontrol(1, 0, np.array([time, time]), dt, kstep, kinc)
+        start = structure.y
+        now = start + (step if predictor else 0.0)
+        seen = []
+        for _ in range(60 if calls == "converge" else calls):
+            if order == "before":
+                force = load()
+            el.call(kstep, kinc, time, now, now - start, dt=dt)
+            if order == "after":
+                force = load()
+            now = structure.solve(force, dt)
+            seen.append(imd.cprops[0, 0])
+            if calls == "converge" and len(seen) > 1 and settled(seen[-2], seen[-1]):
+                break
+        structure.commit(point_load(), dt)
+        step = structure.y - start
+        top.uexternaldb_iocontrol(2, 0, np.array([time + dt, time + dt]), dt, kstep, kinc)
+        forces.append(imd.cprops[0, 0])
+        if max(forces) > 0.0 and forces[-1] == 0.0:
+            break
+    return np.array(forces)
+
+
 def run_increment(el, kstep, kinc, time, w, spring=KSPRING):
     """Job control around two element calls, from the spring's displacement w
     at the start of the increment; returns the spring's displacement under
@@ -594,33 +633,11 @@ def host_impact(tmp_path, calls, order, predictor, spring, units="N-mm-t-s", unl
     el.call(2, 1, 0.0, y, y)
     top.uexternaldb_iocontrol(2, 0, np.array([DT, DT]), DT, 2, 1)
     assert el.svars[13] == pytest.approx(spring.solve(1.0), rel=1e-12)
-    forces, step = [], 0.0
-    for kinc in range(1, 400):
-        time = (kinc - 1) * DT
-        top.uexternaldb_iocontrol(1, 0, np.array([time, time]), DT, 3, kinc)
-        start = spring.y
-        now = start + (step if predictor else 0.0)
-        seen = []
-        for _ in range(60 if calls == "converge" else calls):
-            if order == "before":
-                load = plate.load(3)
-            el.call(3, kinc, time, now, now - start)
-            if order == "after":
-                load = plate.load(3)
-            now = spring.solve(load)
-            seen.append(imd.cprops[0, 0])
-            if calls == "converge" and len(seen) > 1 and seen[-1] > 0.0 and seen[-1] == pytest.approx(
-                    seen[-2], rel=1e-12, abs=1e-9 * Fo):
-                break
-        force = max(imd.cprops[0, 0], 0.0)
-        spring.commit(force)
-        step = spring.y - start
-        top.uexternaldb_iocontrol(2, 0, np.array([time + DT, time + DT]), DT, 3, kinc)
-        forces.append(imd.cprops[0, 0])
-        if max(forces) > 0.0 and forces[-1] == 0.0:
-            break
+    forces = impact_increments(el, spring, 3, DT, calls, order, predictor, lambda: plate.load(3),
+                               lambda old, new: new > 0.0 and new == pytest.approx(old, rel=1e-12, abs=1e-9 * Fo),
+                               most=400)
     assert eh.errstat == 0
-    return np.array(forces), imd.cprops[:, 0].copy(), props
+    return forces, imd.cprops[:, 0].copy(), props
 
 
 # (calls, order, predictor): the hosts whose converged force the element
@@ -1174,32 +1191,10 @@ def hht_host_impact(tmp_path, dt, move, measured_at, calls, order, predictor, ti
     el.call(3, 1, 0.0, move, move, dt=1.0, procedure=1)
     top.uexternaldb_iocontrol(2, 0, np.ones(2), 1.0, 3, 1)
     structure.s = structure.y = move
-    forces, step = [], 0.0
-    for kinc in range(1, 2000):
-        time = (kinc - 1 + (time_at == "end")) * dt
-        top.uexternaldb_iocontrol(1, 0, np.array([time, time]), dt, 4, kinc)
-        start = structure.y
-        now = start + (step if predictor else 0.0)
-        seen = []
-        for _ in range(60 if calls == "converge" else calls):
-            if order == "before":
-                load = point_load()
-            el.call(4, kinc, time, now, now - start, dt=dt)
-            if order == "after":
-                load = point_load()
-            now = structure.solve(load, dt)
-            seen.append(imd.cprops[0, 0])
-            if calls == "converge" and len(seen) > 1 and seen[-1] == pytest.approx(seen[-2], rel=1e-13,
-                                                                                   abs=1e-12):
-                break
-        structure.commit(point_load(), dt)
-        step = structure.y - start
-        top.uexternaldb_iocontrol(2, 0, np.array([time + dt, time + dt]), dt, 4, kinc)
-        forces.append(imd.cprops[0, 0])
-        if max(forces) > 0.0 and forces[-1] == 0.0:
-            break
+    forces = impact_increments(el, structure, 4, dt, calls, order, predictor, point_load,
+                               lambda old, new: new == pytest.approx(old, rel=1e-13, abs=1e-12), time_at=time_at)
     assert eh.errstat == 0
-    return np.array(forces), imd.cprops[4, 0]
+    return forces, imd.cprops[4, 0]
 
 
 # (calls, order, predictor, step time passed): hosts with the load after

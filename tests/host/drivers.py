@@ -149,6 +149,37 @@ def vcode(k, kstep=0, kinc=0, steptime=0.0, totaltime=0.0, dt=0.0):
     call(top.vexternaldb_iocontrol, k, F([0, 0, kstep, kinc], I4), F([totaltime, steptime, dt]))
 
 
+def explicit_panel_steps(labels, coords, motion, nincs, dt):
+    """The explicit job of a panel: job control codes 0 to 6 around an
+    initialisation step of one increment at rest and a fatigue step of
+    `nincs` increments of dt, the node motions (6 rows per node, columns in
+    the order of `labels`, `coords` one row per node) handed over in every
+    fatigue increment, none before, and the node frames built at the end
+    of the initialisation step.  Yields (kstep, kinc, step time, total
+    time, step kind) between the handing over and the increment's end, for
+    the caller's field routine calls."""
+    zero = F(np.zeros_like(motion))
+    n = len(labels)
+    vcode(0)
+    total = 0.0
+    for kstep, kind in ((1, 0), (2, 1)):
+        vcode(1, kstep, 0, 0.0, total, dt)
+        for kinc in range(1, (1 if kind == 0 else nincs) + 1):
+            time = kinc * dt
+            vcode(2, kstep, kinc, time, total + time, dt)
+            vcode(3, kstep, kinc, time, total + time, dt)
+            u = F(motion) if kind else zero
+            call(top.vdisp_nullify, kstep, kinc, time, total + time, dt, dt, "BC", 0, 1, labels, 1.0,
+                 F(coords.T), u, zero, zero, np.zeros(n), np.zeros(n), np.zeros((3, 3, n)), np.zeros(n))
+            yield kstep, kinc, time, total + time, kind
+            vcode(4, kstep, kinc, time, total + time, dt)
+        vcode(5, kstep, kinc, time, total + time, dt)
+        if kind == 0:
+            assert call(_taviro.elementhandling.getnodereferencedata) == 0
+        total += kinc * dt
+    vcode(6, 2, nincs, nincs * dt, total, dt)
+
+
 def bending_field(plate, gamma, kappa):
     """Node motions (6 rows per node) of the transverse displacement
     w = gamma x + kappa x^2 / 2: a bending field whose transverse shear

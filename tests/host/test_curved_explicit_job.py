@@ -22,7 +22,8 @@ import numpy as np
 import pytest
 
 import _taviro
-from host.drivers import vcode
+from host.drivers import explicit_panel_steps
+from host.test_curved_shell_answers import mesh
 from host.harness import F, Job, Material, Section, call, step_card
 from test_shellrecovery import (QUAD8_NAT, QUAD_POINTS, STACKS, SURFACES, T300, TRIA_POINTS, elastic_sigma_r,
                                 ply_tractions)
@@ -45,32 +46,6 @@ def scaled(surface):
     """The surface's curvature tensor, its largest principal curvature 1/R in magnitude."""
     k = SURFACES[surface]
     return k / (RADIUS * abs(np.linalg.eigvalsh(k)).max())
-
-
-def mesh(typ):
-    """Node coordinates (xy only) and the elements (label, connectivity) of
-    a 3 x 3 mesh of square cells centred on the origin, each cell one
-    eight-node shell or two six-node triangles split along its diagonal,
-    numbered anticlockwise seen from +z."""
-    if typ == "S8R":
-        shapes = [QUAD8_NAT]
-    else:   # the triangles (-1, -1), (1, -1), (1, 1) and (-1, -1), (1, 1), (-1, 1) of the cell
-        shapes = [np.array([[-1, -1], [1, -1], [1, 1], [0, -1], [1, 0], [0, 0]], float),
-                  np.array([[-1, -1], [1, 1], [-1, 1], [0, 0], [0, 1], [-1, 0]], float)]
-    labels, xy, elements = {}, [], []
-    for a in range(3):
-        for b in range(3):
-            centre = np.array([(2 * a - 2) * HALF, (2 * b - 2) * HALF])
-            for nat in shapes:
-                conn = []
-                for p in centre + HALF * nat:
-                    key = tuple(np.round(p / HALF).astype(int))
-                    if key not in labels:
-                        labels[key] = len(labels) + 1
-                        xy.append(p)
-                    conn.append(labels[key])
-                elements.append((len(elements) + 1, conn))
-    return np.array(xy), elements
 
 
 def surface_frame(k, first):
@@ -114,7 +89,7 @@ def run(tmp_path, surface, phys, ref, amount, stress_of_ply, shear=1e-3, typ="S8
     key, element, slot) after the fatigue step's last increment."""
     k = scaled(surface)
     normal, principal_axes = surface_frame(k, np.radians(FIRST[surface]))
-    xy, elements = mesh(typ)
+    xy, elements = mesh(typ, stagger=False)
     coords = np.column_stack([xy, 0.5 * np.einsum("ni,ij,nj->n", xy, k, xy)])
     m = len(phys)
     angles = [p - ref for p in phys]
@@ -157,36 +132,18 @@ def run(tmp_path, surface, phys, ref, amount, stress_of_ply, shear=1e-3, typ="S8
     charlength = F(np.full((nb, 3), 2 * HALF))
     state = {key: F(np.zeros((nb, 40))) for key in keys}
     job.activate()
-    vcode(0)
-    total = 0.0
-    for kstep, kind in ((1, 0), (2, 1)):
-        vcode(1, kstep, 0, 0.0, total, DT)
-        for kinc in range(1, (1 if kind == 0 else NINC) + 1):
-            time = kinc * DT
-            vcode(2, kstep, kinc, time, total + time, DT)
-            vcode(3, kstep, kinc, time, total + time, DT)
-            u = F(motion if kind else np.zeros_like(motion))
-            zero = F(np.zeros_like(motion))
-            call(top.vdisp_nullify, kstep, kinc, time, total + time, DT, DT, "BC", 0, 1, labels, 1.0, F(coords.T), u,
-                 zero, zero, np.zeros(len(labels)), np.zeros(len(labels)), np.zeros((3, 3, len(labels))),
-                 np.zeros(len(labels)))
-            for key in keys:
-                npt, layer, kspt = key
-                sold = stress[key] if kind else F(np.zeros((nb, 4)))
-                state[key] = call(top.vusdfld_dmg, 3, 1, jelem, npt, layer, kspt, kstep, F(np.zeros(nb)), time,
-                                  total + time, DT, "PLY", F(at[npt]), tdir[npt], tdir[npt], charlength, F([0.0]),
-                                  state[key], sold, F(np.zeros((nb, 4))), F(np.zeros((nb, 5))))[0]
-            if kind and kinc == NINC:
-                tn = np.array(_taviro.sectiondata.tnormalstress)
-                ts = np.array(_taviro.sectiondata.tshearstress)
-                tcurv = np.array(_taviro.nodaldata.tcurvmatrices)
-                zcoord = np.array(_taviro.sectiondata.plyzcoord[:, 0])
-            vcode(4, kstep, kinc, time, total + time, DT)
-        vcode(5, kstep, kinc, time, total + time, DT)
-        if kind == 0:
-            assert call(_taviro.elementhandling.getnodereferencedata) == 0
-        total += kinc * DT
-    vcode(6, 2, NINC, NINC * DT, total, DT)
+    for kstep, kinc, time, total, kind in explicit_panel_steps(labels, coords, motion, NINC, DT):
+        for key in keys:
+            npt, layer, kspt = key
+            sold = stress[key] if kind else F(np.zeros((nb, 4)))
+            state[key] = call(top.vusdfld_dmg, 3, 1, jelem, npt, layer, kspt, kstep, F(np.zeros(nb)), time,
+                              total, DT, "PLY", F(at[npt]), tdir[npt], tdir[npt], charlength, F([0.0]),
+                              state[key], sold, F(np.zeros((nb, 4))), F(np.zeros((nb, 5))))[0]
+        if kind and kinc == NINC:
+            tn = np.array(_taviro.sectiondata.tnormalstress)
+            ts = np.array(_taviro.sectiondata.tshearstress)
+            tcurv = np.array(_taviro.nodaldata.tcurvmatrices)
+            zcoord = np.array(_taviro.sectiondata.plyzcoord[:, 0])
     # The ply shears as tractions at every element, point and section point.
     tractions = np.array([[ply_tractions(ts[:, :, g - 1, e], angles, axes_at(at[g][e]), NSP) for g in points]
                           for e in range(nb)])

@@ -23,7 +23,7 @@ import numpy as np
 import pytest
 
 import _taviro
-from host.drivers import jobctl, vcode
+from host.drivers import explicit_panel_steps, jobctl
 from host.harness import F, Job, Material, Section, call, step_card
 from test_shellrecovery import QUAD8_NAT, QUAD_POINTS, T300, TRIA_POINTS, ply_tractions
 
@@ -64,11 +64,13 @@ def height(surface, radius):
             lambda p: -(u @ p) / np.sqrt(radius ** 2 - (u @ p) ** 2) * u)
 
 
-def mesh(typ, turn, cells=3):
+def mesh(typ, turn=0, cells=3, stagger=True):
     """Node coordinates (plan) and elements (label, connectivity) of a
     cells x cells mesh, one eight-node shell or two six-node triangles
-    each, numbered anticlockwise seen from +z from corner 1 + turn (a turn
-    of the numbering of the same orientation)."""
+    each (the triangles split along the cell's rising diagonal), numbered
+    anticlockwise seen from +z from corner 1 + turn (a turn of the
+    numbering of the same orientation), each element its own start corner
+    besides with `stagger`."""
     if typ == "S8R":
         shapes = [QUAD8_NAT]
     else:
@@ -80,7 +82,7 @@ def mesh(typ, turn, cells=3):
             centre = np.array([(2 * a - cells + 1) * HALF, (2 * b - cells + 1) * HALF])
             for nat in shapes:
                 n = len(nat) // 2
-                t = (turn + a + 2 * b) % n          # every element its own start corner
+                t = (turn + (a + 2 * b if stagger else 0)) % n   # every element its own start corner
                 order = [(i + t) % n for i in range(n)] + [n + (i + t) % n for i in range(n)]
                 conn = []
                 for p in centre + HALF * nat[order]:
@@ -188,38 +190,20 @@ def run(tmp_path, path, typ, surface, radius, stack, turn=0, face=1, first=1, wo
 
     job.activate()
     if path == "explicit":
-        vcode(0)
-        total = 0.0
-        for kstep, kind in ((1, 0), (2, 1)):
-            vcode(1, kstep, 0, 0.0, total, DT)
-            for kinc in range(1, (1 if kind == 0 else NINC) + 1):
-                time = kinc * DT
-                vcode(2, kstep, kinc, time, total + time, DT)
-                vcode(3, kstep, kinc, time, total + time, DT)
-                u = F(motion if kind else np.zeros_like(motion))
-                zero = F(np.zeros_like(motion))
-                call(top.vdisp_nullify, kstep, kinc, time, total + time, DT, DT, "BC", 0, 1, labels, 1.0,
-                     F(coords.T), u, zero, zero, np.zeros(len(labels)), np.zeros(len(labels)),
-                     np.zeros((3, 3, len(labels))), np.zeros(len(labels)))
-                for g in point_order(kstep, kinc):
-                    tdir = F(np.array([axes_at(x, kinc) for x in at[:, g - 1]]))
-                    for key in keys:
-                        layer, kspt = key
-                        rows = [list(section_stress(layer, x, ax)) for x, ax in zip(at[:, g - 1], tdir)]
-                        sold = F([[r[0], r[1], 0.0, r[2]] for r in rows]) if kind else F(np.zeros((nb, 4)))
-                        state[g, key] = np.array(call(
-                            top.vusdfld_dmg, 3, 1, jelem, g, layer, kspt, kstep, F(np.zeros(nb)), time,
-                            total + time, DT, "PLY", F(at[:, g - 1]), tdir, tdir, F(np.full((nb, 3), 2 * HALF)),
-                            F([0.0]), F(state[g, key]), sold, F(np.zeros((nb, 4))), F(np.zeros((nb, 5))))[0])
-                if kind and kinc == NINC:
-                    tn = np.array(_taviro.sectiondata.tnormalstress)
-                    ts = np.array(_taviro.sectiondata.tshearstress)
-                vcode(4, kstep, kinc, time, total + time, DT)
-            vcode(5, kstep, kinc, time, total + time, DT)
-            if kind == 0:
-                assert call(eh.getnodereferencedata) == 0
-            total += kinc * DT
-        vcode(6, 2, NINC, NINC * DT, total, DT)
+        for kstep, kinc, time, total, kind in explicit_panel_steps(labels, coords, motion, NINC, DT):
+            for g in point_order(kstep, kinc):
+                tdir = F(np.array([axes_at(x, kinc) for x in at[:, g - 1]]))
+                for key in keys:
+                    layer, kspt = key
+                    rows = [list(section_stress(layer, x, ax)) for x, ax in zip(at[:, g - 1], tdir)]
+                    sold = F([[r[0], r[1], 0.0, r[2]] for r in rows]) if kind else F(np.zeros((nb, 4)))
+                    state[g, key] = np.array(call(
+                        top.vusdfld_dmg, 3, 1, jelem, g, layer, kspt, kstep, F(np.zeros(nb)), time,
+                        total, DT, "PLY", F(at[:, g - 1]), tdir, tdir, F(np.full((nb, 3), 2 * HALF)),
+                        F([0.0]), F(state[g, key]), sold, F(np.zeros((nb, 4))), F(np.zeros((nb, 5))))[0])
+            if kind and kinc == NINC:
+                tn = np.array(_taviro.sectiondata.tnormalstress)
+                ts = np.array(_taviro.sectiondata.tshearstress)
     else:
         jobctl(0)
         call(_taviro.iohandling.getabqdatafromfile, str(job.path(".dat")))
