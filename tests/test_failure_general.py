@@ -285,7 +285,7 @@ def largest_positive_root_exact(lin, quad):
 @given(st.tuples(*[st.floats(-300.0, 300.0, allow_nan=False)] * 6))
 def test_polycamanho_effort_is_the_largest_positive_root_or_zero(s):
     if 0.0 < max(abs(v) for v in s) < 1e-150:
-        return  # squares of the stress below the normal range of doubles
+        return  # the squares of such stresses underflow
     lin_terms, quad_terms = camanho_lk_terms(s, *CAMANHO7)
     lin, quad = sum(lin_terms), sum(quad_terms)
     root = largest_positive_root_exact(lin, quad)
