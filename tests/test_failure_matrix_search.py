@@ -144,6 +144,9 @@ def test_larc05_transverse_compression_fails_at_ninety_less_a0(lam, a0):
 
 # ---------------------------------------------------- the search itself
 
+SLACK = 1e-12
+
+
 def scan_grids(name, s, step):
     """The angles the scan evaluates: its grid, and for SPC3D and Camanho the
     planes they take besides.  Where rounding decides whether the normal
@@ -178,6 +181,8 @@ def scan_grids(name, s, step):
 @example(name="mcrckspc3d", s=(2.249917223540936e-244, -1.0, 2.0, 0.0, 0.0), step=7.0)
 @example(name="mcrckspc3d", s=(0.0, -1.0, 2.0, 0.0, 1e-9), step=7.0)
 @example(name="mcrckspc3d", s=(-1.0, 1e-300, 0.002, 2.0, 0.0), step=5.0)
+# A trial angle near a vanishing denominator of LaRC05 (f 5.8e6).
+@example(name="mcrcklarc05", s=(225.25, 0.0, 0.0, 0.0, -114.0), step=2.5)
 @settings(max_examples=40, deadline=None)
 @given(name=st.sampled_from(SEARCHING),
        s=st.tuples(*[st.floats(-250.0, 250.0, allow_nan=False)] * 5),
@@ -188,17 +193,35 @@ def test_scan_effort_is_the_largest_value_on_its_angles(name, s, step):
     s = (min(s[0], -1.0),) + s[1:] if name == "mcrcklarc04" else s
     effort, theta = call(name, lam, s, s11=s11, sainc=step)
     xlow, xup = interval(name)
+    # The scan's trial angles carry the rounding of their sums and of cos
+    # and sin from the addition theorem (below 1e-13 rad): where f is steep
+    # (near a vanishing denominator) or jumps on a trial angle, the value
+    # there is that of an angle within SLACK of it.  So each angle counts
+    # with the range of f over it and SLACK either side.
+    def value_range(theta_):
+        v = np.array([reference_f(name, lam, s, theta_ + d) for d in (-SLACK, 0.0, SLACK)])
+        return np.fmin.reduce(v, axis=0), np.fmax.reduce(v, axis=0)
+
+    def within(value, lo, hi):
+        return lo * (1 - 1e-11) - 1e-13 <= value <= hi * (1 + 1e-11) + 1e-13
+
     grids = scan_grids(name, s, step)
-    # starts at 0; NaN never replaces it
-    bests = [max(np.nanmax(reference_f(name, lam, s, g)), 0.0) for g in grids]
-    k = int(np.argmin([abs(effort - b) for b in bests]))
-    grid, best = grids[k], bests[k]
-    assert effort == pytest.approx(best, rel=1e-11, abs=1e-13)
+    ranges = []
+    for g in grids:
+        lo, hi = value_range(g)
+        # starts at 0; NaN never replaces it
+        ranges.append((max(np.nanmax(lo), 0.0), max(np.nanmax(hi), 0.0)))
+    k = int(np.argmin([0.0 if within(effort, lo, hi) else min(abs(effort - lo), abs(effort - hi))
+                       for lo, hi in ranges]))
+    grid = grids[k]
+    best = max(np.nanmax(reference_f(name, lam, s, grid)), 0.0)
+    assert within(effort, *ranges[k]), (effort, ranges[k])
     if effort >= 1.0:
         # One of the scan's angles with the largest value (ties may go
         # either way by rounding).
         assert np.min(np.abs(grid - theta)) < 1e-12
-        assert float(reference_f(name, lam, s, np.array([theta]))[0]) == pytest.approx(effort, rel=1e-11)
+        lo, hi = value_range(np.array([theta]))
+        assert within(effort, lo[0], hi[0])
     else:
         assert theta == -1.0
     # The dense maximum lies above, by no more than f changes within a step.
