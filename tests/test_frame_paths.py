@@ -4,6 +4,8 @@ and strided arrays, and routines reached through their module object.  Each
 short way must give what the general conversion gives (numpy and Python's
 own conversions are the references), and every refusal must keep the
 interpreter's argument-parser text."""
+import os
+
 import numpy as np
 import pytest
 
@@ -61,6 +63,20 @@ def test_flags_and_extra_arguments_by_position():
 SQ = np.asfortranarray(np.eye(3))
 
 
+def interpreter_text(call):
+    """The TypeError text the interpreter itself gives for `call` (its
+    wording of a refused conversion differs between Python versions)."""
+    try:
+        call()
+    except TypeError as e:
+        return str(e)
+    raise AssertionError("no TypeError")
+
+
+# A float where a C int is expected, as the interpreter's own parser words it.
+NOT_AN_INT = interpreter_text(lambda: os.strerror(1.5))
+
+
 @pytest.mark.parametrize("call, message", [
     (lambda: tm.matrixinverse(a=SQ, m=3), "'m' is an invalid keyword argument for _taviro.math.matrixinverse()"),
     (lambda: tm.matrixinverse(n=3), "_taviro.math.matrixinverse() missing required argument 'a' (pos 1)"),
@@ -68,18 +84,18 @@ SQ = np.asfortranarray(np.eye(3))
     (lambda: tm.matrixvectorproduct(A, B, a=A),
      "argument for _taviro.math.matrixvectorproduct() given by name ('a') and position (1)"),
     (lambda: tm.matrixvectorproduct(A, B, 3, 4, 5), "_taviro.math.matrixvectorproduct() takes at most 4 arguments (5 given)"),
-    (lambda: tm.vectorsum(B, B, overwrite_a=1.5), "'float' object cannot be interpreted as an integer"),
+    (lambda: tm.vectorsum(B, B, overwrite_a=1.5), NOT_AN_INT),
     (lambda: tm.bdsafe(lambda x: 0, 0.0, 1.0, [0.0], 1e-9, 10, 0, dfunc_extra_args=[1]),
      "_taviro.math.bdsafe() argument 9 must be tuple, not list"),
     # the same by position, and keywords from a dict
-    (lambda: tm.vectorsum(B, B, 4, 1.5), "'float' object cannot be interpreted as an integer"),
+    (lambda: tm.vectorsum(B, B, 4, 1.5), NOT_AN_INT),
     (lambda: tm.bdsafe(lambda x: 0, 0.0, 1.0, [0.0], 1e-9, 10, 0, 1, [1]),
      "_taviro.math.bdsafe() argument 9 must be tuple, not list"),
     (lambda: tm.matrixinverse(**{"a": SQ, "m": 3}),
      "'m' is an invalid keyword argument for _taviro.math.matrixinverse()"),
     (lambda: tm.matrixvectorproduct(*(A, B), **{"a": A}),
      "argument for _taviro.math.matrixvectorproduct() given by name ('a') and position (1)"),
-    (lambda: tm.vectorsum(*(B, B), **{"overwrite_a": 1.5}), "'float' object cannot be interpreted as an integer"),
+    (lambda: tm.vectorsum(*(B, B), **{"overwrite_a": 1.5}), NOT_AN_INT),
 ])
 def test_refused_keyword_calls_keep_the_parser_text(call, message):
     with pytest.raises(TypeError) as e:
