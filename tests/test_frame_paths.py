@@ -4,12 +4,11 @@ and strided arrays, and routines reached through their module object.  Each
 short way must give what the general conversion gives (numpy and Python's
 own conversions are the references), and every refusal must keep the
 interpreter's argument-parser text."""
-import os
-
 import numpy as np
 import pytest
 
 import _taviro
+from conftest import NOT_AN_INT, unknown_keyword_text
 
 tm = _taviro.math
 ut = _taviro.utility
@@ -63,22 +62,8 @@ def test_flags_and_extra_arguments_by_position():
 SQ = np.asfortranarray(np.eye(3))
 
 
-def interpreter_text(call):
-    """The TypeError text the interpreter itself gives for `call` (its
-    wording of a refused conversion differs between Python versions)."""
-    try:
-        call()
-    except TypeError as e:
-        return str(e)
-    raise AssertionError("no TypeError")
-
-
-# A float where a C int is expected, as the interpreter's own parser words it.
-NOT_AN_INT = interpreter_text(lambda: os.strerror(1.5))
-
-
 @pytest.mark.parametrize("call, message", [
-    (lambda: tm.matrixinverse(a=SQ, m=3), "'m' is an invalid keyword argument for _taviro.math.matrixinverse()"),
+    (lambda: tm.matrixinverse(a=SQ, m=3), unknown_keyword_text("_taviro.math.matrixinverse", "m")),
     (lambda: tm.matrixinverse(n=3), "_taviro.math.matrixinverse() missing required argument 'a' (pos 1)"),
     (lambda: tm.matrixvectorproduct(A, n=3), "_taviro.math.matrixvectorproduct() missing required argument 'b' (pos 2)"),
     (lambda: tm.matrixvectorproduct(A, B, a=A),
@@ -92,7 +77,7 @@ NOT_AN_INT = interpreter_text(lambda: os.strerror(1.5))
     (lambda: tm.bdsafe(lambda x: 0, 0.0, 1.0, [0.0], 1e-9, 10, 0, 1, [1]),
      "_taviro.math.bdsafe() argument 9 must be tuple, not list"),
     (lambda: tm.matrixinverse(**{"a": SQ, "m": 3}),
-     "'m' is an invalid keyword argument for _taviro.math.matrixinverse()"),
+     unknown_keyword_text("_taviro.math.matrixinverse", "m")),
     (lambda: tm.matrixvectorproduct(*(A, B), **{"a": A}),
      "argument for _taviro.math.matrixvectorproduct() given by name ('a') and position (1)"),
     (lambda: tm.vectorsum(*(B, B), **{"overwrite_a": 1.5}), NOT_AN_INT),
