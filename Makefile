@@ -7,6 +7,10 @@ BUILD   ?= build/dev
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 APT_PKGS = liblapack-dev libblas-dev
 PIP_BUILD_PKGS = scikit-build-core numpy cmake ninja
+# The versions of numpy and the test tools (hypothesis, pytest, scipy,
+# sympy) for each Python, so that `make test` repeats (pyproject.toml's
+# extras stay loose for those who install by hand).
+CONSTRAINTS = tests/constraints.txt
 # The pip build directory (see pyproject.toml) holds the C++ tests as well.
 PIP_BUILD_DIR = $(firstword $(wildcard build/cp*))
 
@@ -24,21 +28,27 @@ deps:
 	  $$SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq $$missing; \
 	fi
 	@$(PY) -c "import scikit_build_core, numpy" 2>/dev/null && command -v cmake >/dev/null && command -v ninja >/dev/null || \
-	 $(PIP) install -q $(PIP_BUILD_PKGS)
+	 $(PIP) install -q -c $(CONSTRAINTS) $(PIP_BUILD_PKGS)
 
-# The package as users install it, with its test extras; the C++ tests are
-# built in the same build directory.
+# The package as users install it, with its test extras at the versions of
+# $(CONSTRAINTS); the C++ tests are built in the same build directory.  numpy
+# comes first, so that the extension is built against the numpy the tests
+# run with.
 install: deps
-	$(PIP) install -q --no-build-isolation \
+	$(PIP) install -q -c $(CONSTRAINTS) numpy
+	$(PIP) install -q -c $(CONSTRAINTS) --no-build-isolation \
 	  -Ccmake.define.TAVIRO_BUILD_TESTS=ON ".[test]"
 
 install-editable: deps
-	$(PIP) install -q --no-build-isolation -e ".[test]"
+	$(PIP) install -q -c $(CONSTRAINTS) numpy
+	$(PIP) install -q -c $(CONSTRAINTS) --no-build-isolation -e ".[test]"
 
 # Every test: the C++ and Python tests against the installed package, then
 # both again against the sanitizer build (with fewer random examples).  The
-# generated examples of the property tests are fixed (CI=1, see
-# tests/conftest.py), so a run repeats; pytest run by hand explores anew.
+# generated examples of the property tests and the fuzzing campaign of the
+# job files are fixed (CI=1, see tests/conftest.py and
+# tests/test_fuzz_jobs.py), so a run with the versions of $(CONSTRAINTS)
+# repeats; pytest run by hand explores anew.
 test: export CI ?= 1
 test: install
 	$(MAKE) --no-print-directory test-cpp test-python

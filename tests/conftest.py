@@ -90,3 +90,25 @@ def check_routines(module, names):
 
 def fortran(a, dtype=float):
     return np.asfortranarray(np.array(a, dtype=dtype))
+
+
+def interpreter_text(call):
+    """The TypeError text the interpreter itself gives for `call` (its
+    argument parser words some refusals differently between Python
+    versions)."""
+    try:
+        call()
+    except TypeError as e:
+        return str(e)
+    raise AssertionError("no TypeError")
+
+
+# A float where a C int is expected, as the interpreter's parser words it.
+NOT_AN_INT = interpreter_text(lambda: os.strerror(1.5))
+
+
+def unknown_keyword_text(routine, keyword):
+    """The interpreter parser's text for an unknown keyword of `routine`
+    (its full name, e.g. "_taviro.math.matrixinverse"), worded as for
+    min()."""
+    return interpreter_text(lambda: min([1], **{keyword: 3})).replace("min()", routine + "()")

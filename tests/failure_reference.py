@@ -8,11 +8,13 @@ the VDI 2014 guideline form of Puck).  Lamina data: WWFE-I (Soden, Hinton &
 Kaddour 1998), MPa.
 """
 import math
+from fractions import Fraction
 
 import numpy as np
 from scipy.spatial.transform import Rotation
 
 DEG = math.pi / 180.0
+EPS = float(np.finfo(float).eps)
 
 # name: E1, E2, G12, nu12, Xt, Xc, Yt, Yc, S
 WWFE = {
@@ -143,30 +145,65 @@ def f_spc3d(theta, tr, yt22, yc22, yt33, yc33, xt12, xt13, xt23, xcs=None, gp=(0
     return np.where(sn >= 0, fpos, fneg)
 
 
-def spc3d_planes(s22, s33, s23, xlow, xup):
+def spc3d_planes(s22, s33, s23, xlow, xup, roots=True):
     """The planes SPC3D takes besides its search: every multiple of 90
-    degrees, both limits, and 1e-7 rad either side of the angles where the
-    normal stress (s22 + s33)/2 + (s33 - s22)/2 cos 2 theta - s23 sin 2 theta
-    changes sign (within [xlow, xup])."""
+    degrees, both limits, and (roots true) 1e-7 rad either side of the
+    angles where the normal stress changes sign (within [xlow, xup]; see
+    normal_stress_root_planes)."""
     right = [k * 90.0 * DEG for k in range(math.floor(xlow / (0.5 * math.pi)) - 1,
                                             math.ceil(xup / (0.5 * math.pi)) + 2)]
     planes = np.array(right + [xlow, xup])
     planes = planes[(planes >= xlow) & (planes <= xup)]
+    if not roots:
+        return planes
     return np.concatenate([planes, normal_stress_root_planes(s22, s33, s23, xlow, xup)])
+
+
+def normal_stress_quadratic(s22, s33, s23):
+    """The normal stress s33 c^2 + s22 s^2 - 2 s23 s c over c^2, the
+    quadratic a t^2 - 2 b t + c in t = tan theta, with its coefficients
+    scaled to the largest (so that no square of a tiny or huge stress
+    underflows or overflows), and its reduced discriminant b^2 - a c (None
+    for the zero stress)."""
+    m = max(abs(s22), abs(s33), abs(s23))
+    if not m > 0.0:
+        return None
+    a, b, c = s22 / m, s23 / m, s33 / m
+    return a, b, c, b * b - a * c
+
+
+def normal_stress_roots_in_doubt(s22, s33, s23):
+    """Whether the normal stress has a sign change that rounding decides:
+    the discriminant s23^2 - s22 s33 is within rounding of 0 (formed in
+    floating point it is a difference of two nearly equal numbers), or its
+    sign in floating point is not the exact one (exact rationals).  There
+    the two roots are (nearly) one, and a search in floating point may take
+    the planes about them or not; both are right."""
+    q = normal_stress_quadratic(s22, s33, s23)
+    if q is None:
+        return False
+    a, b, c, disc = q
+    exact = Fraction(s23) ** 2 - Fraction(s22) * Fraction(s33)
+    near = abs(disc) <= 8 * EPS * (b * b + abs(a * c))
+    return near or (exact > 0) != (disc > 0)
 
 
 def normal_stress_root_planes(s22, s33, s23, xlow, xup):
     """The planes 1e-7 rad either side of the angles where the normal stress
-    (s22 + s33)/2 + (s33 - s22)/2 cos 2 theta - s23 sin 2 theta changes sign
-    (within [xlow, xup])."""
+    s33 c^2 + s22 s^2 - 2 s23 s c changes sign (within [xlow, xup]): the
+    roots of a t^2 - 2 b t + c (normal_stress_quadratic) by the stable
+    quadratic formula, t = q/a and c/q with q = b + sign(b) sqrt(b^2 - a c),
+    as the angles atan2(q, a) and atan2(c, q), which no tiny or vanishing
+    coefficient spoils."""
+    q = normal_stress_quadratic(s22, s33, s23)
+    if q is None or not q[3] > 0.0:
+        return np.array([])
+    a, b, c, disc = q
+    qq = b + math.copysign(math.sqrt(disc), b)
     planes = []
-    mean, a, b = 0.5 * (s22 + s33), 0.5 * (s33 - s22), -s23
-    radius = math.hypot(a, b)
-    if radius > abs(mean):
-        beta, half = math.atan2(b, a), math.acos(-mean / radius)
-        for root in (0.5 * (beta + half), 0.5 * (beta - half)):
-            for k in range(-2, 4):
-                planes += [root + k * math.pi - 1e-7, root + k * math.pi + 1e-7]
+    for root in (math.atan2(qq, a), math.atan2(c, qq)):
+        for k in range(-2, 4):
+            planes += [root + k * math.pi - 1e-7, root + k * math.pi + 1e-7]
     return np.array([x for x in planes if xlow <= x <= xup])
 
 
@@ -234,15 +271,34 @@ def phi_c(sl, xc, eta_l):
     return math.atan((1 - math.sqrt(1 - 4 * k * r)) / (2 * k))
 
 
-def misaligned(stress, psi, phi0, g12):
+def misaligned(stress, psi, phi0, g12, sign=None):
     """The kink-band frame: turned by psi about the fibre axis, then by the
     misalignment phi = sign(tau12) (phi0 G12 + |tau12|)/(G12 + s11 - s22)
     of the turned (kink-plane) stress about the turned 3-axis (Pinho et al.
-    2012; sign +1 at tau12 = 0).  Returns the turned tensor and phi."""
+    2012; sign +1 at tau12 = 0, or `sign` where given: see
+    kink_shear_in_doubt).  Returns the turned tensor and phi."""
     t = turned(tensor(*stress), (1, 0, 0), psi)
-    sign = -1.0 if t[0, 1] < 0 else 1.0
+    if sign is None:
+        sign = -1.0 if t[0, 1] < 0 else 1.0
     phi = sign * (phi0 * g12 + abs(t[0, 1])) / (g12 + t[0, 0] - t[1, 1])
     return turned(t, (0, 0, 1), phi), phi
+
+
+def kink_shear_in_doubt(stress, psi):
+    """Whether the sign of the kink-plane shear tau12 = s12 cos psi + s13 sin
+    psi, and with it the direction of the misalignment, is left to
+    rounding: |tau12| within rounding of 0 (64 eps (|s12| + |s13|)), as at
+    psi = 45 degrees with s12 = -s13, where cos and sin of the angle in
+    floating point decide the sign.  Either sign is then right."""
+    s12, s13 = stress[3], stress[4]
+    tau = s12 * math.cos(psi) + s13 * math.sin(psi)
+    return abs(tau) <= 64 * EPS * (abs(s12) + abs(s13))
+
+
+def kink_signs(stress, psi):
+    """The signs of the misalignment to try on the kink plane psi: the
+    reference's own (None), or both where rounding decides it."""
+    return (-1.0, 1.0) if kink_shear_in_doubt(stress, psi) else (None,)
 
 
 def larc04_planes(stress):
@@ -284,11 +340,11 @@ def turned_about_fibre(stress, angle):
     return (t[0, 0], t[1, 1], t[2, 2], t[0, 1], t[0, 2], t[1, 2])
 
 
-def kink_larc05(stress, psi, lam, a0=53.0):
+def kink_larc05(stress, psi, lam, a0=53.0, sign=None):
     st, eta_t, eta_l = larc_constants(a0, lam.yc, lam.s)
     pc = phi_c(lam.s, lam.xc, eta_l)
     phi0 = pc - lam.xc * pc / lam.g12
-    m, _ = misaligned(stress, psi, phi0, lam.g12)
+    m, _ = misaligned(stress, psi, phi0, lam.g12, sign)
     sn, t1, tt = m[1, 1], m[0, 1], m[1, 2]
     return (tt / (st - eta_t * sn)) ** 2 + (t1 / (lam.s - eta_l * sn)) ** 2 + (max(sn, 0) / lam.yt) ** 2
 

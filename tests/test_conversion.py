@@ -3,7 +3,7 @@ import numpy as np
 import pytest
 
 import _taviro
-from conftest import fortran
+from conftest import fortran, unknown_keyword_text
 
 ERR = _taviro.__taviro_error
 inv = _taviro.math.matrixinverse
@@ -45,7 +45,7 @@ def test_extent_that_is_not_an_integer():
 
 @pytest.mark.parametrize("call, message", [
     (lambda: inv(np.eye(2), 2, 3), "_taviro.math.matrixinverse() takes at most 2 arguments (3 given)"),
-    (lambda: inv(np.eye(2), m=2), "'m' is an invalid keyword argument for _taviro.math.matrixinverse()"),
+    (lambda: inv(np.eye(2), m=2), unknown_keyword_text("_taviro.math.matrixinverse", "m")),
     (lambda: inv(), "_taviro.math.matrixinverse() missing required argument 'a' (pos 1)"),
     (lambda: inv(np.eye(2), a=np.eye(2)), "argument for _taviro.math.matrixinverse() given by name ('a') and position (1)"),
 ])

@@ -12,7 +12,7 @@ import math
 
 import numpy as np
 import pytest
-from hypothesis import given, settings
+from hypothesis import example, given, settings
 from hypothesis import strategies as st
 
 import failure_reference as ref
@@ -95,6 +95,13 @@ def test_the_misalignment_at_failure_is_phi_c():
 
 # ------------------------------------------------------------ LaRC05 search
 
+# Found by the strategy below: the kink-plane shear s12 cos psi + s13 sin psi
+# vanishes on a scan angle (45 degrees with s12 = -s13, 135 degrees with
+# s12 = s13), where rounding decides the sign of the misalignment.
+@example(s11=-1.0, rest=(0.0, -20.0, 1.0, -1.0, 0.0), step=5.0)
+@example(s11=-1.0, rest=(30.0, 40.0, -60.0, 60.0, 10.0), step=9.0)
+@example(s11=-1.0, rest=(30.0, 40.0, 60.0, 60.0, 10.0), step=9.0)
+@example(s11=-700.0, rest=(-5.0, 12.0, 33.0, 33.0, -8.0), step=5.0)
 @settings(max_examples=30, deadline=None)
 @given(s11=st.floats(-2000.0, -1.0),
        rest=st.tuples(*[st.floats(-120.0, 120.0, allow_nan=False)] * 5),
@@ -104,8 +111,16 @@ def test_larc05_kink_search_is_the_largest_kink_plane_value(s11, rest, step):
     s = (s11,) + rest
     effort = larc05(lam, s, sainc=step)
     grid = ref.scan_angles(0.0, math.pi, step * DEG)
-    values = [ref.kink_larc05(s, psi, lam) for psi in grid]
-    assert effort == pytest.approx(max(max(values), 0.0), rel=1e-10, abs=1e-14)
+    # On the planes whose shear vanishes to rounding either direction of the
+    # misalignment is right: the effort is the scan's maximum for one choice
+    # of direction on each such plane.  Those maxima are the values at least
+    # as large as the largest of the planes' smaller values (each other plane
+    # then takes its smaller one).
+    choices = [[ref.kink_larc05(s, psi, lam, sign=sign) for sign in ref.kink_signs(s, psi)] for psi in grid]
+    floor = max(min(values) for values in choices)
+    tops = {max(v, 0.0) for values in choices for v in values if v >= floor}
+    closest = min(tops, key=lambda top: abs(top - effort))
+    assert effort == pytest.approx(closest, rel=1e-10, abs=1e-14), sorted(tops)
 
 
 def test_larc05_tension_ignores_everything_else():

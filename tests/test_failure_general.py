@@ -6,11 +6,14 @@ and Hoffman quadratics written out in numpy (the effort is the positive root
 of r^2 - L r - K = 0, so the stress over the effort lies on L + K = 1); the
 von Mises stress from numpy eigenvalues for the resin laws.
 """
+import decimal
 import math
+from decimal import Decimal
+from fractions import Fraction
 
 import numpy as np
 import pytest
-from hypothesis import given, settings
+from hypothesis import example, given, settings
 from hypothesis import strategies as st
 
 from conftest import check_routines
@@ -240,20 +243,76 @@ def test_polycamanho_without_a_positive_root_gives_zero_and_the_note(s):
     assert eh.errstring.tobytes().decode() == NOTE.ljust(80)[:80]
 
 
+def camanho_lk_terms(s, xt11, xc11, xt22, xc22, x12, x13, x23):
+    """The terms of L and of K (camanho_lk) as exact rationals of the given
+    floats."""
+    s11, s22, s33, s12, s13, s23 = (Fraction(v) for v in s)
+    xt11, xc11, xt22, xc22, x12, x13, x23 = (Fraction(v) for v in (xt11, xc11, xt22, xc22, x12, x13, x23))
+    f1, f2 = 1 / xt11 - 1 / xc11, 1 / xt22 - 1 / xc22
+    f11, f22 = 1 / (xt11 * xc11), 1 / (xt22 * xc22)
+    f23 = f22 - 1 / (2 * x23 ** 2)
+    lin = [f1 * s11, f2 * s22, f2 * s33]
+    quad = [f11 * s11 ** 2, f22 * s22 ** 2, f22 * s33 ** 2, 2 * f23 * s22 * s33, (s12 / x12) ** 2, (s13 / x13) ** 2,
+            2 * (f22 - f23) * s23 ** 2]
+    return lin, quad
+
+
+def largest_positive_root_exact(lin, quad):
+    """The largest positive root of r^2 - L r - K = 0 for exact L and K, to
+    40 digits (None where there is none): (L + sqrt(L^2 + 4K))/2, or
+    -2K/(L - sqrt(L^2 + 4K)) for L < 0, which subtracts no nearly equal
+    numbers."""
+    disc = lin * lin + 4 * quad
+    if disc < 0 or not (lin > 0 or quad > 0):
+        return None
+    with decimal.localcontext() as ctx:
+        ctx.prec = 40
+        root = (Decimal(disc.numerator) / Decimal(disc.denominator)).sqrt()
+        dl = Decimal(lin.numerator) / Decimal(lin.denominator)
+        dk = Decimal(quad.numerator) / Decimal(quad.denominator)
+        return float((dl + root) / 2 if lin >= 0 else -2 * dk / (dl - root))
+
+
+# K = 3e-8 from terms of about 1 with L = -2.33 (the positive root -K/L,
+# where np.roots lies 1e-8 from the exact root); K = 1e-16, 0 to rounding;
+# a small stress; no stress; shear alone (L = 0, r = 0.5).
+@example((0.0, -100.0, -100.0, 73.4846939369009, 0.0, 0.0))
+@example((0.0, -100.0, -100.0, 73.48469228349535, 0.0, 0.0))
+@example((0.0, 1e-140, 0.0, 0.0, 0.0, 0.0))
+@example((0.0, 0.0, 0.0, 0.0, 0.0, 0.0))
+@example((0.0, 0.0, 0.0, 45.0, 0.0, 0.0))
 @settings(max_examples=200, deadline=None)
 @given(st.tuples(*[st.floats(-300.0, 300.0, allow_nan=False)] * 6))
 def test_polycamanho_effort_is_the_largest_positive_root_or_zero(s):
-    lin, quad = camanho_lk(s, *CAMANHO7)
-    if abs(quad) < 1e-9 or abs(lin ** 2 + 4 * quad) < 1e-9:
-        return  # the root finder's own accuracy limit
-    roots = positive_roots(lin, quad)
+    if 0.0 < max(abs(v) for v in s) < 1e-150:
+        return  # the squares of such stresses underflow
+    lin_terms, quad_terms = camanho_lk_terms(s, *CAMANHO7)
+    lin, quad = sum(lin_terms), sum(quad_terms)
+    root = largest_positive_root_exact(lin, quad)
     eh.rsxerr(True)
     r = gp.gppolycamanho(*s, *CAMANHO7, xint=1.5)
-    if roots:
-        assert r == pytest.approx(roots[-1], rel=1e-9)
-        assert int(eh.errstat) == 0
-    else:
+    # The library forms L and K in floating point: each off by rounding of
+    # its terms (dl, dk), which moves the root by (r dl + dk)/|2r - L| (at
+    # most 2 sqrt(r dl + dk) + dl near a double root); its root finder adds
+    # about 1e-9 r.  Where L^2 + 4K or K lies within those errors of 0,
+    # whether a positive root exists is decided by rounding: 0 with the note
+    # is then as right as the root.
+    eps = np.finfo(float).eps
+    dl = 16 * eps * float(sum(abs(t) for t in lin_terms))
+    dk = 16 * eps * float(sum(abs(t) for t in quad_terms))
+    fl, fk = float(lin), float(quad)
+    near = root if root is not None else max(fl / 2, 0.0)
+    shift = near * dl + dk
+    tol = 1e-9 * near + min(shift / abs(2 * near - fl) if 2 * near != fl else math.inf,
+                            2 * math.sqrt(shift) + dl)
+    in_doubt = abs(fl * fl + 4 * fk) <= 4 * (abs(fl) * dl + dk) + 4 * eps * fl * fl or abs(fk) <= dk
+    if in_doubt and r == 0.0 and int(eh.errstat) == -1:
+        return
+    if root is None and not in_doubt:
         assert r == 0.0 and int(eh.errstat) == -1
+    else:
+        assert abs(r - near) <= tol, (r, near, tol)
+        assert int(eh.errstat) == 0
 
 
 def test_polynomial_without_a_positive_root_gives_zero_and_the_note():

@@ -13,7 +13,7 @@ import math
 
 import numpy as np
 import pytest
-from hypothesis import given, settings
+from hypothesis import example, given, settings
 from hypothesis import strategies as st
 from scipy.optimize import minimize_scalar
 
@@ -144,6 +144,45 @@ def test_larc05_transverse_compression_fails_at_ninety_less_a0(lam, a0):
 
 # ---------------------------------------------------- the search itself
 
+SLACK = 1e-12
+
+
+def scan_grids(name, s, step):
+    """The angles the scan evaluates: its grid, and for SPC3D and Camanho the
+    planes they take besides.  Where rounding decides whether the normal
+    stress changes sign (a double root, see
+    failure_reference.normal_stress_roots_in_doubt), both the grid with the
+    planes about that root and the grid without them."""
+    xlow, xup = interval(name)
+    grid = ref.scan_angles(xlow, xup, step * DEG)
+    if name not in ("mcrckspc3d", "mcrckcamanho"):
+        return [grid]
+    s22, s33, s23 = s[0], s[1], s[4]
+    # SPC3D also takes the planes of its kinks and jumps and its limits;
+    # Camanho the planes about its kink where sn changes sign.
+    fixed = ref.spc3d_planes(s22, s33, s23, xlow, xup, roots=False) if name == "mcrckspc3d" else np.array([])
+    grids = [np.concatenate([grid, fixed, ref.normal_stress_root_planes(s22, s33, s23, xlow, xup)])]
+    if ref.normal_stress_roots_in_doubt(s22, s33, s23):
+        grids.append(np.concatenate([grid, fixed]))
+    return grids
+
+
+# Found by the strategy below: the normal stress has a double root within
+# rounding or a root the reference lost to a difference of nearly equal
+# numbers (tiny s22 or s23; s23^2 = s22 s33 to rounding); the library is
+# right on each.
+@example(name="mcrckcamanho", s=(2.249917223540936e-244, -1.0, 2.0, 0.0, 0.0), step=7.0)
+@example(name="mcrckcamanho", s=(1.2583734136127427e-275, -1.0, 2.0, 0.0, 0.0), step=7.0)
+@example(name="mcrckcamanho", s=(1e-300, -1.0, 2.0, 0.002, 0.0), step=5.0)
+@example(name="mcrckcamanho", s=(0.0, -1.0, 2.0, 0.0, 1e-9), step=7.0)
+@example(name="mcrckcamanho", s=(-1.0, 1e-300, 0.002, 2.0, 0.0), step=5.0)
+@example(name="mcrckcamanho", s=(-1.2531691487892809, -0.5775293786743749, -33.69999799473781, 49.64181841103998,
+                                 -0.8507302744549348), step=5.0)
+@example(name="mcrckspc3d", s=(2.249917223540936e-244, -1.0, 2.0, 0.0, 0.0), step=7.0)
+@example(name="mcrckspc3d", s=(0.0, -1.0, 2.0, 0.0, 1e-9), step=7.0)
+@example(name="mcrckspc3d", s=(-1.0, 1e-300, 0.002, 2.0, 0.0), step=5.0)
+# A trial angle near a vanishing denominator of LaRC05 (f 5.8e6).
+@example(name="mcrcklarc05", s=(225.25, 0.0, 0.0, 0.0, -114.0), step=2.5)
 @settings(max_examples=40, deadline=None)
 @given(name=st.sampled_from(SEARCHING),
        s=st.tuples(*[st.floats(-250.0, 250.0, allow_nan=False)] * 5),
@@ -154,21 +193,35 @@ def test_scan_effort_is_the_largest_value_on_its_angles(name, s, step):
     s = (min(s[0], -1.0),) + s[1:] if name == "mcrcklarc04" else s
     effort, theta = call(name, lam, s, s11=s11, sainc=step)
     xlow, xup = interval(name)
-    grid = ref.scan_angles(xlow, xup, step * DEG)
-    if name == "mcrckspc3d":
-        # SPC3D also takes the planes of its kinks and jumps and its limits.
-        grid = np.concatenate([grid, ref.spc3d_planes(s[0], s[1], s[4], xlow, xup)])
-    if name == "mcrckcamanho":
-        # Camanho also takes the planes about its kink where sn changes sign.
-        grid = np.concatenate([grid, ref.normal_stress_root_planes(s[0], s[1], s[4], xlow, xup)])
-    values = reference_f(name, lam, s, grid)
-    best = max(np.nanmax(values), 0.0)  # starts at 0; NaN never replaces it
-    assert effort == pytest.approx(best, rel=1e-11, abs=1e-13)
+    # The scan's trial angles carry the rounding of their sums and of cos
+    # and sin from the addition theorem (below 1e-13 rad): where f is steep
+    # (near a vanishing denominator) or jumps on a trial angle, the value
+    # there is that of an angle within SLACK of it.  So each angle counts
+    # with the range of f over it and SLACK either side.
+    def value_range(theta_):
+        v = np.array([reference_f(name, lam, s, theta_ + d) for d in (-SLACK, 0.0, SLACK)])
+        return np.fmin.reduce(v, axis=0), np.fmax.reduce(v, axis=0)
+
+    def within(value, lo, hi):
+        return lo * (1 - 1e-11) - 1e-13 <= value <= hi * (1 + 1e-11) + 1e-13
+
+    grids = scan_grids(name, s, step)
+    ranges = []
+    for g in grids:
+        lo, hi = value_range(g)
+        # starts at 0; NaN never replaces it
+        ranges.append((max(np.nanmax(lo), 0.0), max(np.nanmax(hi), 0.0)))
+    k = int(np.argmin([0.0 if within(effort, lo, hi) else min(abs(effort - lo), abs(effort - hi))
+                       for lo, hi in ranges]))
+    grid = grids[k]
+    best = max(np.nanmax(reference_f(name, lam, s, grid)), 0.0)
+    assert within(effort, *ranges[k]), (effort, ranges[k])
     if effort >= 1.0:
         # One of the scan's angles with the largest value (ties may go
         # either way by rounding).
         assert np.min(np.abs(grid - theta)) < 1e-12
-        assert float(reference_f(name, lam, s, np.array([theta]))[0]) == pytest.approx(effort, rel=1e-11)
+        lo, hi = value_range(np.array([theta]))
+        assert within(effort, lo[0], hi[0])
     else:
         assert theta == -1.0
     # The dense maximum lies above, by no more than f changes within a step.

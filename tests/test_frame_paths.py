@@ -8,6 +8,7 @@ import numpy as np
 import pytest
 
 import _taviro
+from conftest import NOT_AN_INT, unknown_keyword_text
 
 tm = _taviro.math
 ut = _taviro.utility
@@ -62,24 +63,24 @@ SQ = np.asfortranarray(np.eye(3))
 
 
 @pytest.mark.parametrize("call, message", [
-    (lambda: tm.matrixinverse(a=SQ, m=3), "'m' is an invalid keyword argument for _taviro.math.matrixinverse()"),
+    (lambda: tm.matrixinverse(a=SQ, m=3), unknown_keyword_text("_taviro.math.matrixinverse", "m")),
     (lambda: tm.matrixinverse(n=3), "_taviro.math.matrixinverse() missing required argument 'a' (pos 1)"),
     (lambda: tm.matrixvectorproduct(A, n=3), "_taviro.math.matrixvectorproduct() missing required argument 'b' (pos 2)"),
     (lambda: tm.matrixvectorproduct(A, B, a=A),
      "argument for _taviro.math.matrixvectorproduct() given by name ('a') and position (1)"),
     (lambda: tm.matrixvectorproduct(A, B, 3, 4, 5), "_taviro.math.matrixvectorproduct() takes at most 4 arguments (5 given)"),
-    (lambda: tm.vectorsum(B, B, overwrite_a=1.5), "'float' object cannot be interpreted as an integer"),
+    (lambda: tm.vectorsum(B, B, overwrite_a=1.5), NOT_AN_INT),
     (lambda: tm.bdsafe(lambda x: 0, 0.0, 1.0, [0.0], 1e-9, 10, 0, dfunc_extra_args=[1]),
      "_taviro.math.bdsafe() argument 9 must be tuple, not list"),
     # the same by position, and keywords from a dict
-    (lambda: tm.vectorsum(B, B, 4, 1.5), "'float' object cannot be interpreted as an integer"),
+    (lambda: tm.vectorsum(B, B, 4, 1.5), NOT_AN_INT),
     (lambda: tm.bdsafe(lambda x: 0, 0.0, 1.0, [0.0], 1e-9, 10, 0, 1, [1]),
      "_taviro.math.bdsafe() argument 9 must be tuple, not list"),
     (lambda: tm.matrixinverse(**{"a": SQ, "m": 3}),
-     "'m' is an invalid keyword argument for _taviro.math.matrixinverse()"),
+     unknown_keyword_text("_taviro.math.matrixinverse", "m")),
     (lambda: tm.matrixvectorproduct(*(A, B), **{"a": A}),
      "argument for _taviro.math.matrixvectorproduct() given by name ('a') and position (1)"),
-    (lambda: tm.vectorsum(*(B, B), **{"overwrite_a": 1.5}), "'float' object cannot be interpreted as an integer"),
+    (lambda: tm.vectorsum(*(B, B), **{"overwrite_a": 1.5}), NOT_AN_INT),
 ])
 def test_refused_keyword_calls_keep_the_parser_text(call, message):
     with pytest.raises(TypeError) as e:

@@ -16,10 +16,14 @@ Two campaigns, in forked children like the per-routine fuzzing:
 
 TAVIRO_FUZZ_EXAMPLES sets the number of cases of each campaign;
 TAVIRO_FUZZ_MINUTES (used by `make fuzz`) instead runs each campaign for that
-long, in rounds of fresh random cases.
+long, in rounds of fresh random cases.  The cases follow from one seed:
+TAVIRO_FUZZ_SEED where set (not 0), else under CI (as `make test` runs) the
+fixed CI_SEED, so that such a run repeats, else a new random one each run.
 """
 import os
 import random
+import subprocess
+import sys
 import time
 from pathlib import Path
 
@@ -34,7 +38,9 @@ from test_fuzz import ROUTINE_TYPE, base_call
 
 EXAMPLES = int(os.environ.get("TAVIRO_FUZZ_EXAMPLES", "25"))
 MINUTES = float(os.environ.get("TAVIRO_FUZZ_MINUTES", "0"))
-SEED = int(os.environ.get("TAVIRO_FUZZ_SEED", "0")) or random.randrange(1, 2**31)
+CI_SEED = 20240607
+SEED = (int(os.environ.get("TAVIRO_FUZZ_SEED", "0"))
+        or (CI_SEED if os.environ.get("CI") else random.randrange(1, 2**31)))
 
 top = _taviro.toplevel
 eh = _taviro.errorhandling
@@ -364,3 +370,18 @@ def test_seed_job_is_read_without_a_report(explicit, tmp_path):
         eh.rsxerr(True)
         jd.jobfilepath = " " * 256
         jd.joboutdir = " " * 256
+
+
+@pytest.mark.parametrize("env, fixed", [({"CI": "1"}, CI_SEED), ({"CI": "1", "TAVIRO_FUZZ_SEED": "77"}, 77),
+                                        ({"TAVIRO_FUZZ_SEED": "77"}, 77), ({}, None)])
+def test_campaign_seed_is_fixed_under_ci_or_when_given(env, fixed):
+    # The seed a fresh interpreter takes, twice: the same under CI and when
+    # given, a new one each time otherwise.
+    base = {k: v for k, v in os.environ.items() if k not in ("CI", "TAVIRO_FUZZ_SEED")}
+    code = "import test_fuzz_jobs; print(test_fuzz_jobs.SEED)"
+    seeds = [int(subprocess.run([sys.executable, "-c", code], cwd=Path(__file__).parent, env={**base, **env},
+                                capture_output=True, text=True, check=True).stdout) for _ in range(2)]
+    if fixed is None:
+        assert seeds[0] != seeds[1]
+    else:
+        assert seeds == [fixed, fixed]

@@ -15,7 +15,7 @@ import sys
 
 import numpy as np
 import pytest
-from hypothesis import assume, given, settings
+from hypothesis import assume, example, given, settings
 from hypothesis import strategies as st
 from scipy.spatial.transform import Rotation
 
@@ -87,6 +87,8 @@ def test_signatures_and_order():
 # --------------------------------------------------------- rotated stresses
 
 @pytest.mark.parametrize("soutflag, order", [(None, NYE), (0, NYE), (7, NYE), (1, VOIGT), (2, CYCLIC)])
+# Tolerances relative to the stress: a tiny state is checked as closely.
+@example(axis=np.array([0.6, 0.0, 0.8]), theta=1.0, s=(1e-300, -2e-300, 3e-300, 1e-300, 0.0, 5e-301))
 @given(axis=unit_axes(), theta=angles_r, s=stresses)
 @FAST
 def test_rotated_stresses_against_scipy(soutflag, order, axis, theta, s):
@@ -94,7 +96,7 @@ def test_rotated_stresses_against_scipy(soutflag, order, axis, theta, s):
     want = r.T @ tensor(*s) @ r
     kw = {} if soutflag is None else {"soutflag": soutflag}
     got = lam.getrotatedstresses(theta, F(axis), *s, **kw)
-    assert np.allclose(got, [want[i, j] for i, j in order], rtol=0.0, atol=1e-12 * (1.0 + np.abs(s).max()))
+    assert np.allclose(got, [want[i, j] for i, j in order], rtol=0.0, atol=1e-12 * np.abs(s).max())
 
 
 @given(axis=unit_axes(), theta=angles_r, s=stresses)
@@ -102,7 +104,7 @@ def test_rotated_stresses_against_scipy(soutflag, order, axis, theta, s):
 def test_rotation_keeps_trace_mises_and_eigenvalues(axis, theta, s):
     sv = lam.getrotatedstresses(theta, F(axis), *s)
     turned, orig = tensor(*sv), tensor(*s)
-    tol = 1e-11 * (1.0 + np.abs(s).max())
+    tol = 1e-11 * np.abs(s).max()
     assert np.trace(turned) == pytest.approx(np.trace(orig), abs=tol)
     assert lam.getmisesstress(F(sv)) == pytest.approx(mises(orig), abs=tol)
     # LAPACK's symmetric eigensolver itself loses about 1e-10 when tiny and
@@ -150,7 +152,7 @@ def test_face_traction_of_the_rotated_frame(tflag, face, axis, theta, s):
     turned = r.T @ tensor(*s) @ r
     kw = {} if tflag is None else {"tflag": tflag}
     got = lam.gettvectorfromarbitraryrotation(theta, F(axis), *s, **kw)
-    assert np.allclose(got, [turned[i, j] for i, j in face], rtol=0.0, atol=1e-12 * (1.0 + np.abs(s).max()))
+    assert np.allclose(got, [turned[i, j] for i, j in face], rtol=0.0, atol=1e-12 * np.abs(s).max())
 
 
 def test_face_traction_at_zero_is_the_three_face():
@@ -173,10 +175,10 @@ def test_action_plane_tractions_are_the_face_traction_turned_about_the_fibre(the
     want = [turned[2, 2], turned[0, 2], turned[1, 2]]
     s11, s22, s33, s12, s13, s23 = s
     got = lam.gettvectoronrotatedxyplane(theta, s22, s33, s12, s13, s23)
-    assert np.allclose(got, want, rtol=0.0, atol=1e-12 * (1.0 + np.abs(s).max()))
+    assert np.allclose(got, want, rtol=0.0, atol=1e-12 * np.abs(s).max())
     # The same as the three-face traction about axis 1, and s11 does not enter.
     assert np.allclose(got, lam.gettvectorfromarbitraryrotation(theta, F([1.0, 0.0, 0.0]), 1e6, *s[1:]),
-                       rtol=0.0, atol=1e-12 * (1.0 + np.abs(s).max()))
+                       rtol=0.0, atol=1e-12 * np.abs(s).max())
 
 
 @pytest.mark.parametrize("theta, want", [(0.0, [3.0, 5.0, 6.0]), (np.pi / 2, [2.0, -4.0, -6.0])])
@@ -423,15 +425,15 @@ def test_deviator_is_traceless(s):
     v = np.array(s)
     cd = lam.getdeviatoricstress(F(v))
     t = lam.cauchynotation(F(v))
-    assert np.trace(cd) == pytest.approx(0.0, abs=1e-12 * (1.0 + np.abs(v).max()))
-    assert np.allclose(cd, t - np.trace(t) / 3.0 * np.eye(3), rtol=0.0, atol=1e-12 * (1.0 + np.abs(v).max()))
+    assert np.trace(cd) == pytest.approx(0.0, abs=1e-12 * np.abs(v).max())
+    assert np.allclose(cd, t - np.trace(t) / 3.0 * np.eye(3), rtol=0.0, atol=1e-12 * np.abs(v).max())
 
 
 @given(stresses)
 @FAST
 def test_von_mises_stress_of_every_form_against_eigenvalues(s):
     s11, s22, s33, s12, s13, s23 = s
-    tol = 1e-12 * (1.0 + np.abs(s).max())
+    tol = 1e-12 * np.abs(s).max()
     assert lam.getmisesstress(F(s)) == pytest.approx(mises(tensor(*s)), abs=tol)
     assert lam.getmisesstress(F([s11, s22, s33, s12])) == pytest.approx(mises(tensor(s11, s22, s33, s12, 0, 0)),
                                                                        abs=tol)
@@ -449,7 +451,7 @@ def test_von_mises_edge_values(s, want):
 def test_stassi_with_equal_strengths_is_the_signed_von_mises_stress(s, xt):
     i1 = s[0] + s[1] + s[2]
     want = mises(tensor(*s)) * (1.0 if i1 >= 0 else -1.0)
-    assert lam.getstassistress(F(s), xt, xt) == pytest.approx(want, abs=1e-11 * (1.0 + np.abs(s).max()))
+    assert lam.getstassistress(F(s), xt, xt) == pytest.approx(want, abs=1e-11 * np.abs(s).max())
 
 
 @pytest.mark.parametrize("xt, xc", [(50.0, 150.0), (80.0, 80.0), (120.0, 40.0)])
@@ -467,10 +469,11 @@ def voigt_tensor(v):
     return tensor(s11, s22, s33, s12, s13, s23)
 
 
+@example((1e-300, -2e-300, 3e-300, 1e-300, 0.0, 5e-301))
 @given(stresses)
 @FAST
 def test_principals_tresca_and_rankine_against_eigenvalues(v):
-    tol = 1e-12 * (1.0 + np.abs(v).max())
+    tol = 1e-12 * np.abs(v).max()
     want = np.linalg.eigvalsh(voigt_tensor(v))[::-1]
     ps = lam.getprincipals(F(v))
     assert np.allclose(ps, want, rtol=0.0, atol=tol)
