@@ -260,14 +260,26 @@ void section_turn(index_t pos, const double* tdirect, double& angle, int& facing
 // The sampling points of the element's recovery, by its kind.
 int sampling_points(int kind) { return kind == 8 ? 3 : 4; }
 
-// The axes the element's normal stress is formed in, which no order of the
-// calls changes: the mean of the reference directions of all its sampling
-// points (1 to n, in that order), each carried into the element's plane,
-// as `sedirect` holds them from their last calls (a point without an entry
-// yet takes the element frame's 1-axis); the angle from the 1-axis to it,
-// and the turn of each point's own axes from it (`turns`).  The facing is
-// the calling point's.  False without the direction table: the calling
-// point's axes then.
+// How much a point's reference direction counts towards the element's
+// axes, by its cosine c to their axis: fully (+1, or -1 for a direction
+// pointing the other way) within 60 degrees of it, fading linearly to 0 at
+// 90 degrees, so that the weights are continuous in the directions.
+double axis_weight(double c) { return std::clamp(2.0 * c, -1.0, 1.0); }
+
+// The axes the element's normal stress is formed in, which neither the
+// order of the calls nor the numbering changes: the mean of the reference
+// directions of all its sampling points, each carried into the element's
+// plane, as `sedirect` holds them from their last calls (a point without
+// an entry yet takes the element frame's 1-axis); the angle from the
+// 1-axis to it, and the turn of each point's own axes from it (`turns`).
+// A reference direction and its reverse describe the same plies and
+// stresses, so the mean is one of axes, not of arrows: the principal axis
+// of the points' directions (from their doubled angles) sets each
+// direction's weight (axis_weight, its sign the direction's sense along
+// the axis, the axis taken in the sense of point 1's direction), and the
+// weighted directions are summed.  Points that share their direction give
+// its sum, whatever the weights' axis.  The facing is the calling point's.
+// False without the direction table: the calling point's axes then.
 bool element_turn(index_t pos, int kind, const double* tdirect, double& angle, int& facing, double* turns) {
   const auto& dir = sectiondata::sedirect;
   if (!dir.allocated() || dir.extent(1) != 9 || dir.extent(2) != 4 || pos > dir.extent(3)) return false;
@@ -277,15 +289,30 @@ bool element_turn(index_t pos, int kind, const double* tdirect, double& angle, i
   double c1[3], e3[3];
   if (!element_axes(pos, c1, e3)) return true;
   facing = facing_of(tdirect, e3);
+  const double c2[3] = {e3[1] * c1[2] - e3[2] * c1[1], e3[2] * c1[0] - e3[0] * c1[2], e3[0] * c1[1] - e3[1] * c1[0]};
+  const auto dot = [](const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
   const int n = sampling_points(kind);
-  double t[4][3], mean[3] = {0.0, 0.0, 0.0};
+  double t[4][3], x[4], y[4], cos2 = 0.0, sin2 = 0.0;
   for (int p = 0; p < n; ++p) {
     const double* d = &dir(1, p + 1, pos);
     if (std::all_of(d, d + 9, [](double v) { return v == 0.0; }))
       std::copy_n(c1, 3, t[p]);
     else
       carried_direction(d, e3, t[p]);
-    for (int i = 0; i < 3; ++i) mean[i] += t[p][i];
+    x[p] = dot(t[p], c1);
+    y[p] = dot(t[p], c2);
+    const double len = std::hypot(x[p], y[p]);
+    if (len > 0.0) x[p] /= len, y[p] /= len;
+    cos2 += x[p] * x[p] - y[p] * y[p];
+    sin2 += 2.0 * x[p] * y[p];
+  }
+  const double psi = 0.5 * std::atan2(sin2, cos2);
+  const double sense = std::cos(psi) * x[0] + std::sin(psi) * y[0] < 0.0 ? -1.0 : 1.0;
+  const double ax = sense * std::cos(psi), ay = sense * std::sin(psi);
+  double mean[3] = {0.0, 0.0, 0.0};
+  for (int p = 0; p < n; ++p) {
+    const double w = axis_weight(ax * x[p] + ay * y[p]);
+    for (int i = 0; i < 3; ++i) mean[i] += w * t[p][i];
   }
   for (double& v : mean) v /= n;
   angle = aligned(angle_about(c1, mean, e3));

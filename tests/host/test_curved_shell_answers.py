@@ -96,7 +96,7 @@ def mesh(typ, turn=0, cells=3, stagger=True):
 
 
 def run(tmp_path, path, typ, surface, radius, stack, turn=0, face=1, first=1, wobble=0.0, amount=0.1, cells=3,
-        ref=REF):
+        ref=REF, reverse=False):
     """One job.  path "implicit" or "explicit"; the laminate described from
     its bottom (face 1) or its top (-1); the in-plane points called from
     point `first` on at the first fatigue increment, from the next one at
@@ -105,8 +105,10 @@ def run(tmp_path, path, typ, surface, radius, stack, turn=0, face=1, first=1, wo
     increment.  Every node moves by
     `amount` along the surface normal plus a transverse shear field, every
     ply carries the stress of the membrane strain of that motion; ref: the
-    section's reference from the first principal direction (radians).
-    Returns, after the last increment, per element and in-plane point (in
+    section's reference from the first principal direction (radians);
+    reverse: the host passes the reverse of the reference and second axis
+    (the same plies and section stresses) at about half the points, some of
+    every element's.  Returns, after the last increment, per element and in-plane point (in
     the order of the untouched numbering, matched by position) the normal
     stress (bottom to top), the ply shears as tractions on the bottom-up
     normal, and the records (flags, efforts, slot 3) per physical ply and
@@ -143,6 +145,8 @@ def run(tmp_path, path, typ, surface, radius, stack, turn=0, face=1, first=1, wo
         u, v, n = principal_axes(x)
         a = ref + wobble * np.sin(3.0 * kinc + x[0] / 7.0 + x[1] / 11.0)
         t1 = np.cos(a) * u + np.sin(a) * v
+        if reverse and np.sin(x[0] / 3.0 + x[1] / 5.0) > 0.0:
+            t1 = -t1
         nf = face * n
         return np.column_stack([t1, np.cross(nf, t1), nf])
 
@@ -305,13 +309,13 @@ def assert_lively(result):
                                                             ("cylinder", 500.0, "[45/-45/0/90]s", True),
                                                             ("cylinder", 50.0, "[0/90/45]", True)])
 def test_first_called_point_and_start_corner_change_nothing(tmp_path, path, surface, radius, stack, wobble):
-    wobble = np.radians(0.3) if wobble else 0.0
     """A panel of 8-node shells: whichever in-plane point the host calls
     first at each increment (all four, one after the other) and whichever
     corner each element's numbering starts at, the normal stress, ply
     shears, efforts and flags agree to 1e-9 of the largest, also where the
     points' directions change from increment to increment (on a cylinder
     whose points' directions agree only then do they differ)."""
+    wobble = np.radians(0.3) if wobble else 0.0
     want = run(tmp_path / "base", path, "S8R", surface, radius, stack, wobble=wobble)
     assert_lively(want)
     for first in (2, 3, 4):
@@ -320,6 +324,23 @@ def test_first_called_point_and_start_corner_change_nothing(tmp_path, path, surf
     for turn in (1, 2):
         got = run(tmp_path / f"turn{turn}", path, "S8R", surface, radius, stack, turn=turn, first=2, wobble=wobble)
         assert_same(got, want, f"corners turned by {turn}")
+
+
+@pytest.mark.parametrize("path", ["implicit", "explicit"])
+@pytest.mark.parametrize("typ, surface, radius", [("S8R", "doubly curved", 50.0), ("S8R", "flat", np.inf),
+                                                  ("STRI65", "cylinder", 100.0)])
+def test_a_reversed_reference_changes_nothing(tmp_path, path, typ, surface, radius):
+    """The host passes, at some of every element's points, the reverse of
+    the section's reference and second axis (a ply at an angle from a
+    direction lies at the same angle from its reverse, and the section
+    stresses are the same): the normal stress, ply shears, efforts and
+    flags agree to 1e-9 of the largest, the points' directions turning a
+    little at every increment."""
+    args = (path, typ, surface, radius, "[45/-45/0/90]s")
+    want = run(tmp_path / "base", *args, wobble=np.radians(0.3))
+    assert_lively(want)
+    got = run(tmp_path / "reversed", *args, wobble=np.radians(0.3), reverse=True)
+    assert_same(got, want, "references reversed")
 
 
 @pytest.mark.parametrize("path", ["implicit", "explicit"])
