@@ -11,6 +11,7 @@
 #include "math/arith.hpp"
 #include "math/linalg.hpp"
 #include "math/rotation.hpp"
+#include "math/unitscale.hpp"
 #include "mechanics/cancellation.hpp"
 
 namespace taviro::lamina {
@@ -105,8 +106,14 @@ void refuse_count(const char* routine) { report(-2, "Unsupported number of compo
 // Trace of a count already accepted.
 inline double trace_of(const double* s, int n) { return n == 3 ? s[0] + s[1] : s[0] + s[1] + s[2]; }
 
-// Von Mises stress of a count already accepted.
-inline double mises_of(const double* s, int n) {
+// Von Mises stress of a count already accepted, formed on the components
+// scaled to a largest magnitude of order 1 (no square underflows or
+// overflows at any magnitude of the stress).
+inline double mises_of(const double* stress, int n) {
+  const int m = n >= 6 ? 6 : n;
+  double s[6];
+  for (int i = 0; i < m; ++i) s[i] = stress[i];
+  const int k = math::ToUnitScale(s, m);
   double s11, s22, s33, shear;
   if (n == 3) {
     s11 = s[0], s22 = s[1], s33 = 0.0;
@@ -119,7 +126,7 @@ inline double mises_of(const double* s, int n) {
     shear = s[3] * s[3] + s[4] * s[4] + s[5] * s[5];
   }
   const double d12 = s11 - s22, d23 = s22 - s33, d31 = s33 - s11;
-  return std::sqrt(0.5 * (d12 * d12 + d23 * d23 + d31 * d31) + 3.0 * shear);
+  return std::ldexp(std::sqrt(0.5 * (d12 * d12 + d23 * d23 + d31 * d31) + 3.0 * shear), k);
 }
 
 }  // namespace
