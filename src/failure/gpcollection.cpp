@@ -41,7 +41,7 @@ double mises6(const double* stress) { return lamina::GetMisesStress(stress, 6); 
 // 1e154).
 double root_third_of_square(double q) {
   const int k = math::ToUnitScale(q);
-  return std::ldexp(std::sqrt(q * q / 3.0), k);
+  return math::FromUnitScale(std::sqrt(q * q / 3.0), k);
 }
 
 double trace3(const double* stress) { return stress[0] + stress[1] + stress[2]; }
@@ -65,7 +65,7 @@ double GPMaxNominal(double s11, double xt11, double xc11) {
 
 double GPQuadNominal(double s11, double s12, double s13, double xt11, double x12, double x13) {
   const int k = math::ToUnitScale(s11, s12, s13);
-  return std::ldexp(std::sqrt(sq(s11 / xt11) + sq(s12 / x12) + sq(s13 / x13)), k);
+  return math::FromUnitScale(std::sqrt(sq(s11 / xt11) + sq(s12 / x12) + sq(s13 / x13)), k);
 }
 
 double GPLinInteraction(double s11, double s22, double s12, double xt11, double xc11, double xt22, double xc22,
@@ -78,8 +78,9 @@ double GPLinInteraction(double s11, double s22, double s12, double xt11, double 
 double GPQuadInteraction(double s11, double s22, double s12, double xt11, double xc11, double xt22, double xc22,
                          double x12) {
   const int k = math::ToUnitScale(s11, s22, s12);
-  return std::ldexp(std::sqrt(sq(s11 / by_sign(s11, xt11, xc11)) + sq(s22 / by_sign(s22, xt22, xc22)) + sq(s12 / x12)),
-                    k);
+  const double a = s11 / by_sign(s11, xt11, xc11);
+  const double b = s22 / by_sign(s22, xt22, xc22);
+  return math::FromUnitScale(std::sqrt(sq(a) + sq(b) + sq(s12 / x12)), k);
 }
 
 double GPNorrisInteraction(double s11, double s22, double s12, double xt11, double xc11, double xt22, double xc22,
@@ -87,12 +88,12 @@ double GPNorrisInteraction(double s11, double s22, double s12, double xt11, doub
   const int k = math::ToUnitScale(s11, s22, s12);
   const double a = s11 / by_sign(s11, xt11, xc11);
   const double b = s22 / by_sign(s22, xt22, xc22);
-  return std::ldexp(std::sqrt(a * a - a * b + b * b + sq(s12 / x12)), k);
+  return math::FromUnitScale(std::sqrt(a * a - a * b + b * b + sq(s12 / x12)), k);
 }
 
 double GPYamadaSunInteraction(double s11, double s12, double s13, double xt11, double xc11, double x12, double x13) {
   const int k = math::ToUnitScale(s11, s12, s13);
-  return std::ldexp(std::sqrt(sq(s11 / by_sign(s11, xt11, xc11)) + sq(s12 / x12) + sq(s13 / x13)), k);
+  return math::FromUnitScale(std::sqrt(sq(s11 / by_sign(s11, xt11, xc11)) + sq(s12 / x12) + sq(s13 / x13)), k);
 }
 
 double GPPolynomial(double s11, double s22, double s33, double s12, double s13, double s23, double xt11, double xc11,
@@ -129,7 +130,7 @@ double GPPolynomial(double s11, double s22, double s33, double s12, double s13, 
   const double lin = f1 * s11 + f2 * s22 + f3 * s33;
   const double quad = f11 * s11 * s11 + f22 * s22 * s22 + f33 * s33 * s33 + c12 * s11 * s22 + c13 * s11 * s33 +
                       c23 * s22 * s33 + sq(s12 / x12) + sq(s13 / x13) + sq(s23 / x23);
-  return std::ldexp(load_factor(lin, quad, failure::all_finite(s11, s22, s33, s12, s13, s23)), k);
+  return math::FromUnitScale(load_factor(lin, quad, failure::all_finite(s11, s22, s33, s12, s13, s23)), k);
 }
 
 double GPPolyCamanho(double s11, double s22, double s33, double s12, double s13, double s23, double xt11, double xc11,
@@ -155,7 +156,7 @@ double GPPolyCamanho(double s11, double s22, double s33, double s12, double s13,
   const double lin = f1 * s11 + f2 * (s22 + s33);
   const double quad = f11 * s11 * s11 + f22 * s22 * s22 + f33 * s33 * s33 + u * s11 * s22 + u * s11 * s33 +
                       2.0 * f23 * s22 * s33 + shear;
-  return std::ldexp(load_factor(lin, quad, failure::all_finite(s11, s22, s33, s12, s13, s23)), k);
+  return math::FromUnitScale(load_factor(lin, quad, failure::all_finite(s11, s22, s33, s12, s13, s23)), k);
 }
 
 void GPHa(const double* stress, double xt, double xc, double np, double& d, double& di1, double& dmises,
