@@ -281,11 +281,12 @@ def largest_positive_root_exact(lin, quad):
 @example((0.0, 1e-140, 0.0, 0.0, 0.0, 0.0))
 @example((0.0, 0.0, 0.0, 0.0, 0.0, 0.0))
 @example((0.0, 0.0, 0.0, 45.0, 0.0, 0.0))
+@example((0.0, 1e-160, 0.0, 0.0, 0.0, 0.0))
+@example((0.0, 1e-300, 0.0, 0.0, 0.0, 0.0))
+@example((1e-300, -2e-300, 0.0, 1e-301, 0.0, 3e-300))
 @settings(max_examples=200, deadline=None)
 @given(st.tuples(*[st.floats(-300.0, 300.0, allow_nan=False)] * 6))
 def test_polycamanho_effort_is_the_largest_positive_root_or_zero(s):
-    if 0.0 < max(abs(v) for v in s) < 1e-150:
-        return  # the squares of such stresses underflow
     lin_terms, quad_terms = camanho_lk_terms(s, *CAMANHO7)
     lin, quad = sum(lin_terms), sum(quad_terms)
     root = largest_positive_root_exact(lin, quad)
@@ -352,6 +353,99 @@ def test_quadratic_part_zero_gives_the_limit():
         assert math.isfinite(r)
     assert gp.gppolynomial(*([0.0] * 6), *x) == 0.0
     assert gp.gppolycamanho(*([0.0] * 6), *strengths7(LAMINAE[0])) == 0.0
+    assert int(eh.errstat) == 0
+
+
+# ------------------------------------------------------- scale of the stress
+# The efforts of the quadratic criteria are of degree 1 in the stress: their
+# squares must neither underflow (stresses near 1e-160 and below) nor
+# overflow (near 1e160 and above), and a power of 2 on the stress comes out
+# of the effort exactly.
+
+X9 = strengths9(LAMINAE[1])
+X7 = strengths7(LAMINAE[1])
+QUADRATIC = {
+    "tsai-wu": lambda s: gp.gppolynomial(*s, *X9, xint=-0.5),
+    "tsai-hill": lambda s: gp.gppolynomial(*s, *X9, xint=-0.5, ptype=1),
+    "hoffman": lambda s: gp.gppolynomial(*s, *X9, xint=-0.5, ptype=2),
+    "polynomial-3": lambda s: gp.gppolynomial(*s, *X9, ptype=3),
+    "camanho": lambda s: gp.gppolycamanho(*s, *X7),
+    "camanho-xint": lambda s: gp.gppolycamanho(*s, *X7, xint=0.5),
+    "camanho-1": lambda s: gp.gppolycamanho(*s, *X7, ptype=1),
+    "camanho-2": lambda s: gp.gppolycamanho(*s, *X7, ptype=2),
+    "quadnominal": lambda s: gp.gpquadnominal(s[0], s[3], s[4], X9[0], X9[6], X9[7]),
+    "quadinteraction": lambda s: gp.gpquadinteraction(s[0], s[1], s[3], *X9[:4], X9[6]),
+    "norris": lambda s: gp.gpnorrisinteraction(s[0], s[1], s[3], *X9[:4], X9[6]),
+    "yamadasun": lambda s: gp.gpyamadasuninteraction(s[0], s[3], s[4], X9[0], X9[1], X9[6], X9[7]),
+}
+
+
+@pytest.mark.parametrize("name", list(QUADRATIC))
+@settings(max_examples=40, deadline=None)
+@given(s=st.tuples(*[component(2000.0)] * 6), j=st.sampled_from([-900, -500, 500, 900]))
+def test_quadratic_efforts_scale_with_powers_of_two(name, s, j):
+    # Components of 1e-3 .. 2000 and their efforts stay normal numbers
+    # under 2^-900 .. 2^900.
+    fn = QUADRATIC[name]
+    assert fn(tuple(math.ldexp(v, j) for v in s)) == math.ldexp(fn(s), j)
+
+
+def decimal_sqrt(q):
+    """The square root of a non-negative rational to 40 digits."""
+    with decimal.localcontext() as ctx:
+        ctx.prec = 40
+        return float((Decimal(q.numerator) / Decimal(q.denominator)).sqrt())
+
+
+def polynomial_lk(s, x, xint, ptype):
+    """Exact L and K of gppolynomial for ptype 1 (Tsai-Hill form) and 2
+    (Hoffman), whose coefficients are rational."""
+    s = [Fraction(v) for v in s]
+    xt, xc, yt, yc, zt, zc, r, q, p = (Fraction(v) for v in x)
+    pairs = [(xt, xc), (yt, yc), (zt, zc)]
+    if ptype == 1:
+        f = [1 / (t if v >= 0 else c) ** 2 for v, (t, c) in zip(s, pairs)]
+        lin = Fraction(0)
+    else:
+        f = [1 / (t * c) for t, c in pairs]
+        lin = sum((1 / t - 1 / c) * v for v, (t, c) in zip(s, pairs))
+    k = 2 * Fraction(xint)
+    quad = (sum(fi * v * v for fi, v in zip(f, s)) + k * (f[0] + f[1] - f[2]) * s[0] * s[1]
+            + k * (f[0] + f[2] - f[1]) * s[0] * s[2] + k * (f[1] + f[2] - f[0]) * s[1] * s[2]
+            + (s[3] / r) ** 2 + (s[4] / q) ** 2 + (s[5] / p) ** 2)
+    return lin, quad
+
+
+def by_sign_exact(v, t, c):
+    return Fraction(v) / Fraction(t if v >= 0 else c)
+
+
+EXACT = {
+    "tsai-hill": lambda s: largest_positive_root_exact(*polynomial_lk(s, X9, -0.5, 1)),
+    "hoffman": lambda s: largest_positive_root_exact(*polynomial_lk(s, X9, -0.5, 2)),
+    "camanho": lambda s: largest_positive_root_exact(*(sum(t) for t in camanho_lk_terms(s, *X7))),
+    "quadnominal": lambda s: decimal_sqrt(sum((Fraction(v) / Fraction(x)) ** 2
+                                              for v, x in zip((s[0], s[3], s[4]), (X9[0], X9[6], X9[7])))),
+    "quadinteraction": lambda s: decimal_sqrt(by_sign_exact(s[0], X9[0], X9[1]) ** 2
+                                              + by_sign_exact(s[1], X9[2], X9[3]) ** 2
+                                              + (Fraction(s[3]) / Fraction(X9[6])) ** 2),
+    "norris": lambda s: decimal_sqrt((lambda a, b: a * a - a * b + b * b)(by_sign_exact(s[0], X9[0], X9[1]),
+                                                                         by_sign_exact(s[1], X9[2], X9[3]))
+                                     + (Fraction(s[3]) / Fraction(X9[6])) ** 2),
+    "yamadasun": lambda s: decimal_sqrt(by_sign_exact(s[0], X9[0], X9[1]) ** 2
+                                        + (Fraction(s[3]) / Fraction(X9[6])) ** 2
+                                        + (Fraction(s[4]) / Fraction(X9[7])) ** 2),
+}
+
+
+@pytest.mark.parametrize("scale", [1e-300, 1e-160, 1e160, 1e300])
+@pytest.mark.parametrize("s", [(0.0, 1.0, 0.0, 0.0, 0.0, 0.0), (300.0, -40.0, -20.0, 50.0, -30.0, 25.0),
+                               (-900.0, 30.0, -60.0, 10.0, 0.0, 40.0)])
+@pytest.mark.parametrize("name", list(EXACT))
+def test_quadratic_efforts_of_tiny_and_huge_stresses(name, s, scale):
+    v = tuple(x * scale for x in s)
+    eh.rsxerr(True)
+    assert QUADRATIC[name](v) == pytest.approx(EXACT[name](v), rel=1e-13, abs=0.0)
     assert int(eh.errstat) == 0
 
 
@@ -462,6 +556,16 @@ def test_drucker_prager(di1, d0, d1):
     gp.gpdruckerprager(hydrostatic_for(di1, xt, xc), xt, xc, d, out)
     assert float(out) == pytest.approx(di1, abs=1e-9)
     assert float(d) == d1
+
+
+@pytest.mark.parametrize("scale", [1e160, 1e300])
+def test_drucker_prager_distance_of_a_huge_shear(scale):
+    # Pure shear s12: q = sqrt(3) s12, so di1 = 2 xt xc/((xt + xc) sqrt 3) - s12,
+    # which rounds to -s12 (q^2 alone would overflow).
+    d, out = np.array(0.0), np.array(0.0)
+    gp.gpdruckerprager(np.array([0.0, 0.0, 0.0, scale, 0.0, 0.0]), 60.0, 110.0, d, out)
+    assert float(out) == pytest.approx(-scale, rel=1e-15, abs=0.0)
+    assert float(d) == 1.0
 
 
 @pytest.mark.parametrize("unit", [1e-3, 1.0, 1e6])  # GPa, MPa, Pa

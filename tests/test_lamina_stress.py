@@ -9,9 +9,12 @@ formula written out for axes that are not unit vectors, and closed forms
 uniaxial and hydrostatic states).
 """
 
+import decimal
 import os
 import subprocess
 import sys
+from decimal import Decimal
+from fractions import Fraction
 
 import numpy as np
 import pytest
@@ -43,8 +46,11 @@ def tensor(s11, s22, s33, s12, s13, s23):
 
 
 def mises(t):
-    p = np.linalg.eigvalsh(t)
-    return np.sqrt(0.5 * ((p[0] - p[1]) ** 2 + (p[1] - p[2]) ** 2 + (p[2] - p[0]) ** 2))
+    """From the eigenvalues of t scaled by a power of 2 to order 1, so that
+    no square underflows or overflows."""
+    e = np.frexp(np.abs(t).max())[1]
+    p = np.linalg.eigvalsh(np.ldexp(t, -e))
+    return np.ldexp(np.sqrt(0.5 * ((p[0] - p[1]) ** 2 + (p[1] - p[2]) ** 2 + (p[2] - p[0]) ** 2)), e)
 
 
 def rodrigues(n, a):
@@ -444,6 +450,50 @@ def test_von_mises_stress_of_every_form_against_eigenvalues(s):
                                      ([50.0, 50.0, 50.0, 0.0], 0.0)])
 def test_von_mises_edge_values(s, want):
     assert lam.getmisesstress(F(s)) == pytest.approx(want, rel=1e-15, abs=1e-13)
+
+
+def exact_mises(s):
+    """The von Mises stress of the given floats (3, 4 or 6 components) as
+    exact rationals, its square root to 40 digits."""
+    v = [Fraction(x) for x in s]
+    if len(v) == 3:
+        v = [v[0], v[1], Fraction(0), v[2], Fraction(0), Fraction(0)]
+    v += [Fraction(0)] * (6 - len(v))
+    a, b, c, d, e, f = v
+    sq = ((a - b) ** 2 + (b - c) ** 2 + (c - a) ** 2) / 2 + 3 * (d * d + e * e + f * f)
+    with decimal.localcontext() as ctx:
+        ctx.prec = 40
+        return float((Decimal(sq.numerator) / Decimal(sq.denominator)).sqrt())
+
+
+MISES_STATES = [[0.0, 1.0, 0.0], [300.0, -40.0, 25.0], [300.0, -40.0, 20.0, 25.0],
+                [300.0, -40.0, 20.0, 50.0, -30.0, 25.0], [0.0, 0.0, 0.0, 0.0, 0.0, 7.0], [50.0, 50.0, 50.0, 1.0]]
+
+
+# The von Mises stress is of degree 1 in the stress: its squares must not
+# underflow (stresses near 1e-160 and below) nor overflow (near 1e160 and
+# above).
+@pytest.mark.parametrize("scale", [1e-300, 1e-160, 1e160, 1e300])
+@pytest.mark.parametrize("s", MISES_STATES)
+def test_von_mises_stress_at_tiny_and_huge_stresses(s, scale):
+    v = [x * scale for x in s]
+    assert lam.getmisesstress(F(v)) == pytest.approx(exact_mises(v), rel=1e-15, abs=0.0)
+
+
+# 0 or 1e-3 .. 500 of either sign: components that stay normal numbers when
+# scaled by 2^-1000 or 2^1000.
+normal_values = st.one_of(st.just(0.0), st.floats(1e-3, 500.0), st.floats(-500.0, -1e-3))
+
+
+@given(s=st.lists(normal_values, min_size=6, max_size=6), n=st.sampled_from([3, 4, 6]),
+       j=st.sampled_from([-1000, -900, -500, 500, 900, 1000]))
+@FAST
+def test_von_mises_stress_and_flow_scale_with_powers_of_two(s, n, j):
+    v = np.array(s[:n])
+    vm = lam.getmisesstress(F(v))
+    assert lam.getmisesstress(F(np.ldexp(v, j))) == np.ldexp(vm, j)
+    if vm > 0.0:
+        assert np.array_equal(lam.getmisesflow(F(np.ldexp(v, j))), lam.getmisesflow(F(v)))
 
 
 @given(s=stresses, xt=st.floats(1.0, 1000.0))

@@ -5,6 +5,7 @@
 
 #include "core/errorhandling.hpp"
 #include "failure/nonfinite.hpp"
+#include "math/unitscale.hpp"
 #include "mechanics/lamina_stress.hpp"
 
 namespace taviro::gpcollection {
@@ -36,6 +37,13 @@ double load_factor(double lin, double quad, bool finite) {
 
 double mises6(const double* stress) { return lamina::GetMisesStress(stress, 6); }
 
+// sqrt(q^2/3), formed on q scaled to order 1 (q^2 overflows from about
+// 1e154).
+double root_third_of_square(double q) {
+  const int k = math::ToUnitScale(q);
+  return math::FromUnitScale(std::sqrt(q * q / 3.0), k);
+}
+
 double trace3(const double* stress) { return stress[0] + stress[1] + stress[2]; }
 
 // A resin law has no damage value (not a number) when a stress component
@@ -56,7 +64,8 @@ double GPMaxNominal(double s11, double xt11, double xc11) {
 }
 
 double GPQuadNominal(double s11, double s12, double s13, double xt11, double x12, double x13) {
-  return std::sqrt(sq(s11 / xt11) + sq(s12 / x12) + sq(s13 / x13));
+  const int k = math::ToUnitScale(s11, s12, s13);
+  return math::FromUnitScale(std::sqrt(sq(s11 / xt11) + sq(s12 / x12) + sq(s13 / x13)), k);
 }
 
 double GPLinInteraction(double s11, double s22, double s12, double xt11, double xc11, double xt22, double xc22,
@@ -68,23 +77,29 @@ double GPLinInteraction(double s11, double s22, double s12, double xt11, double 
 
 double GPQuadInteraction(double s11, double s22, double s12, double xt11, double xc11, double xt22, double xc22,
                          double x12) {
-  return std::sqrt(sq(s11 / by_sign(s11, xt11, xc11)) + sq(s22 / by_sign(s22, xt22, xc22)) + sq(s12 / x12));
+  const int k = math::ToUnitScale(s11, s22, s12);
+  const double a = s11 / by_sign(s11, xt11, xc11);
+  const double b = s22 / by_sign(s22, xt22, xc22);
+  return math::FromUnitScale(std::sqrt(sq(a) + sq(b) + sq(s12 / x12)), k);
 }
 
 double GPNorrisInteraction(double s11, double s22, double s12, double xt11, double xc11, double xt22, double xc22,
                            double x12) {
+  const int k = math::ToUnitScale(s11, s22, s12);
   const double a = s11 / by_sign(s11, xt11, xc11);
   const double b = s22 / by_sign(s22, xt22, xc22);
-  return std::sqrt(a * a - a * b + b * b + sq(s12 / x12));
+  return math::FromUnitScale(std::sqrt(a * a - a * b + b * b + sq(s12 / x12)), k);
 }
 
 double GPYamadaSunInteraction(double s11, double s12, double s13, double xt11, double xc11, double x12, double x13) {
-  return std::sqrt(sq(s11 / by_sign(s11, xt11, xc11)) + sq(s12 / x12) + sq(s13 / x13));
+  const int k = math::ToUnitScale(s11, s12, s13);
+  return math::FromUnitScale(std::sqrt(sq(s11 / by_sign(s11, xt11, xc11)) + sq(s12 / x12) + sq(s13 / x13)), k);
 }
 
 double GPPolynomial(double s11, double s22, double s33, double s12, double s13, double s23, double xt11, double xc11,
                     double xt22, double xc22, double xt33, double xc33, double x12, double x13, double x23,
                     const double* xint, const int* ptype) {
+  const int k = math::ToUnitScale(s11, s22, s33, s12, s13, s23);
   const int type = ptype ? *ptype : 0;
   double f1 = 0.0, f2 = 0.0, f3 = 0.0, f11, f22, f33;
   if (type == 1) {
@@ -115,12 +130,13 @@ double GPPolynomial(double s11, double s22, double s33, double s12, double s13, 
   const double lin = f1 * s11 + f2 * s22 + f3 * s33;
   const double quad = f11 * s11 * s11 + f22 * s22 * s22 + f33 * s33 * s33 + c12 * s11 * s22 + c13 * s11 * s33 +
                       c23 * s22 * s33 + sq(s12 / x12) + sq(s13 / x13) + sq(s23 / x23);
-  return load_factor(lin, quad, failure::all_finite(s11, s22, s33, s12, s13, s23));
+  return math::FromUnitScale(load_factor(lin, quad, failure::all_finite(s11, s22, s33, s12, s13, s23)), k);
 }
 
 double GPPolyCamanho(double s11, double s22, double s33, double s12, double s13, double s23, double xt11, double xc11,
                      double xt22, double xc22, double x12, double x13, double x23, const double* xint,
                      const int* ptype) {
+  const int k = math::ToUnitScale(s11, s22, s33, s12, s13, s23);
   const int type = ptype ? *ptype : 0;
   double f11, f22, f1 = 0.0, f2 = 0.0;
   if (type == 0) {
@@ -140,7 +156,7 @@ double GPPolyCamanho(double s11, double s22, double s33, double s12, double s13,
   const double lin = f1 * s11 + f2 * (s22 + s33);
   const double quad = f11 * s11 * s11 + f22 * s22 * s22 + f33 * s33 * s33 + u * s11 * s22 + u * s11 * s33 +
                       2.0 * f23 * s22 * s33 + shear;
-  return load_factor(lin, quad, failure::all_finite(s11, s22, s33, s12, s13, s23));
+  return math::FromUnitScale(load_factor(lin, quad, failure::all_finite(s11, s22, s33, s12, s13, s23)), k);
 }
 
 void GPHa(const double* stress, double xt, double xc, double np, double& d, double& di1, double& dmises,
@@ -173,7 +189,7 @@ void GPDruckerPrager(const double* stress, double xt, double xc, double& d, doub
   const double q = mises6(stress);
   // di1 of the unstressed state, 2 xt xc/((xt + xc) sqrt 3).
   const double di1_0 = xt * xc / (xt + xc) * ts3;
-  di1 = (xt - xc) / (xt + xc) * trace3(stress) * rs3 + di1_0 - std::sqrt(q * q / 3.0);
+  di1 = (xt - xc) / (xt + xc) * trace3(stress) * rs3 + di1_0 - root_third_of_square(q);
   if (no_damage_value(di1, stress)) {
     d = failure::kNaN;
   } else if (di1 <= 1e-12 * std::abs(di1_0)) {

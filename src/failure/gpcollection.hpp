@@ -18,6 +18,11 @@
 // L^2 + 4K is recorded as a note (code -1) and gives 0 (not a number, and no
 // note, for a stress with an infinite component).
 //
+// L and K, and the sums of squares of the nominal and interaction criteria,
+// are formed on the stress scaled by a power of 2 to order 1 and the effort
+// is scaled back (math/unitscale.hpp): no square underflows or overflows at
+// any magnitude of the stress.
+//
 // Resin laws take stress(6) in Nye order and the tensile and compressive
 // strengths xt, xc of the resin; I1 is the trace and q the von Mises stress.
 //

@@ -11,6 +11,7 @@
 #include "math/arith.hpp"
 #include "math/linalg.hpp"
 #include "math/rotation.hpp"
+#include "math/unitscale.hpp"
 #include "mechanics/cancellation.hpp"
 
 namespace taviro::lamina {
@@ -105,21 +106,26 @@ void refuse_count(const char* routine) { report(-2, "Unsupported number of compo
 // Trace of a count already accepted.
 inline double trace_of(const double* s, int n) { return n == 3 ? s[0] + s[1] : s[0] + s[1] + s[2]; }
 
-// Von Mises stress of a count already accepted.
+// Von Mises stress of a count already accepted, formed on the components
+// scaled to a largest magnitude of order 1 (no square underflows or
+// overflows at any magnitude of the stress).
 inline double mises_of(const double* s, int n) {
+  const int k = math::UnitExponent(s, n >= 6 ? 6 : n);
+  const double down = math::PowerOfTwo(-k);
+  const auto at = [&](int i) { return s[i] * down; };
   double s11, s22, s33, shear;
   if (n == 3) {
-    s11 = s[0], s22 = s[1], s33 = 0.0;
-    shear = s[2] * s[2];
+    s11 = at(0), s22 = at(1), s33 = 0.0;
+    shear = at(2) * at(2);
   } else if (n == 4) {
-    s11 = s[0], s22 = s[1], s33 = s[2];
-    shear = s[3] * s[3];
+    s11 = at(0), s22 = at(1), s33 = at(2);
+    shear = at(3) * at(3);
   } else {
-    s11 = s[0], s22 = s[1], s33 = s[2];
-    shear = s[3] * s[3] + s[4] * s[4] + s[5] * s[5];
+    s11 = at(0), s22 = at(1), s33 = at(2);
+    shear = at(3) * at(3) + at(4) * at(4) + at(5) * at(5);
   }
   const double d12 = s11 - s22, d23 = s22 - s33, d31 = s33 - s11;
-  return std::sqrt(0.5 * (d12 * d12 + d23 * d23 + d31 * d31) + 3.0 * shear);
+  return math::FromUnitScale(std::sqrt(0.5 * (d12 * d12 + d23 * d23 + d31 * d31) + 3.0 * shear), k);
 }
 
 }  // namespace
