@@ -480,6 +480,34 @@ def test_von_mises_stress_at_tiny_and_huge_stresses(s, scale):
     assert lam.getmisesstress(F(v)) == pytest.approx(exact_mises(v), rel=1e-15, abs=0.0)
 
 
+def exact_stassi(s, xt, xc):
+    """The Stassi equivalent stress of the six given floats, (I1 (k - 1) +-
+    sqrt(I1^2 (k - 1)^2 + 4 k vm^2)) / (2 k) with k = xc / xt and the sign
+    of I1, from exact rationals, the root to 40 digits."""
+    v = [Fraction(x) for x in s]
+    a, b, c, d, e, f = v
+    i1 = a + b + c
+    vm2 = ((a - b) ** 2 + (b - c) ** 2 + (c - a) ** 2) / 2 + 3 * (d * d + e * e + f * f)
+    k = Fraction(xc) / Fraction(xt)
+    disc = i1 * i1 * (k - 1) ** 2 + 4 * k * vm2
+    with decimal.localcontext() as ctx:
+        ctx.prec = 40
+        root = Decimal(disc.numerator) / Decimal(disc.denominator)
+        root = root.sqrt()
+        lin = i1 * (k - 1)
+        lin = Decimal(lin.numerator) / Decimal(lin.denominator)
+        return float((lin + root if i1 >= 0 else lin - root) / (2 * Decimal(k.numerator) / Decimal(k.denominator)))
+
+
+# The Stassi stress is of degree 1 in the stress too.
+@pytest.mark.parametrize("scale", [1e-300, 1e-160, 1e160, 1e300])
+@pytest.mark.parametrize("s", [[300.0, -40.0, 20.0, 50.0, -30.0, 25.0], [-300.0, -40.0, 20.0, 5.0, 0.0, 25.0],
+                               [0.0, 0.0, 0.0, 0.0, 0.0, 7.0]])
+def test_stassi_stress_at_tiny_and_huge_stresses(s, scale):
+    v = [x * scale for x in s]
+    assert lam.getstassistress(F(v), 50.0, 200.0) == pytest.approx(exact_stassi(v, 50.0, 200.0), rel=1e-14, abs=0.0)
+
+
 # 0 or 1e-3 .. 500 of either sign: components that stay normal numbers when
 # scaled by 2^-1000 or 2^1000.
 normal_values = st.one_of(st.just(0.0), st.floats(1e-3, 500.0), st.floats(-500.0, -1e-3))
@@ -494,6 +522,8 @@ def test_von_mises_stress_and_flow_scale_with_powers_of_two(s, n, j):
     assert lam.getmisesstress(F(np.ldexp(v, j))) == np.ldexp(vm, j)
     if vm > 0.0:
         assert np.array_equal(lam.getmisesflow(F(np.ldexp(v, j))), lam.getmisesflow(F(v)))
+    if n == 6:
+        assert lam.getstassistress(F(np.ldexp(v, j)), 50.0, 200.0) == np.ldexp(lam.getstassistress(F(v), 50.0, 200.0), j)
 
 
 @given(s=stresses, xt=st.floats(1.0, 1000.0))

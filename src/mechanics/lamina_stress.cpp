@@ -384,15 +384,19 @@ double GetMisesStress(const double* stress, int nstress) {
 }
 
 void GetStassiStress(const double* stress, double xt, double xc, double& eq_stress) {
+  // Formed at the unit scale of the stress, so that the squares neither
+  // underflow nor overflow (of degree 1 in the stress).
+  double s[6];
+  for (int i = 0; i < 6; ++i) s[i] = stress[i];
+  const int scale = math::ToUnitScale(s, 6);
   // A first invariant within the rounding of its terms counts as 0 (the
   // tension form), so pure shear takes one form in every frame.
-  const double i1 =
-      mechanics::CancelledToZero(stress[0] + stress[1] + stress[2], mechanics::LargestMagnitude(stress, 3));
-  const double vm = mises_of(stress, 6);
+  const double i1 = mechanics::CancelledToZero(s[0] + s[1] + s[2], mechanics::LargestMagnitude(s, 3));
+  const double vm = mises_of(s, 6);
   const double k = xc / xt;
   const double km1 = k - 1.0;
   const double root = std::sqrt(i1 * i1 * km1 * km1 + 4.0 * k * vm * vm);
-  eq_stress = i1 >= 0.0 ? (i1 * km1 + root) / (2.0 * k) : (i1 * km1 - root) / (2.0 * k);
+  eq_stress = math::FromUnitScale(i1 >= 0.0 ? (i1 * km1 + root) / (2.0 * k) : (i1 * km1 - root) / (2.0 * k), scale);
 }
 
 double GetTrescaStress(const double* principals) {
