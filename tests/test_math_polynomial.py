@@ -312,13 +312,15 @@ def test_solution3pe_single_real_root():
 def mp_real_roots(coef):
     """The real roots of the cubic with exactly these (double) coefficients,
     ascending, from mpmath at 80 digits; the number of real roots from the
-    exact discriminant."""
+    exact discriminant.  The roots are found as m y of the cubic in y, m the
+    size of the roots (polyroots judges convergence on an absolute scale)."""
     import mpmath
 
     with mpmath.workdps(80):
         a, b, c, d = (mpmath.mpf(float(v)) for v in coef)
         disc = 18 * a * b * c * d - 4 * b ** 3 * d + b ** 2 * c ** 2 - 4 * a * c ** 3 - 27 * a ** 2 * d ** 2
-        roots = mpmath.polyroots([a, b, c, d], maxsteps=400, extraprec=600)
+        m = max(abs(b / a), mpmath.sqrt(abs(c / a)), mpmath.cbrt(abs(d / a))) or mpmath.mpf(1)
+        roots = [m * r for r in mpmath.polyroots([a, b / m, c / m ** 2, d / m ** 3], maxsteps=400, extraprec=600)]
         if disc >= 0:
             return sorted(mpmath.re(r) for r in roots)
         return [mpmath.re(min(roots, key=lambda r: abs(mpmath.im(r))))]
@@ -432,6 +434,37 @@ def test_solution3pe_random_cubics_over_the_range_of_doubles():
             continue  # a coefficient below the normal doubles is not rounded once
         check_known_roots(coef, list(roots))
         assert errstat() == 0
+
+
+@pytest.mark.parametrize("scale", [1e-60, 1e-80, 1e-100, 2.0 ** -300])
+@pytest.mark.parametrize("roots", [(1.0, 2.0, 3.0), (1.0, 1.01, -2.0), (-1.0, 1e-3, 5.0),
+                                   (2.0, complex(1.0, 1.0), complex(1.0, -1.0))],
+                         ids=["spread", "close-pair", "decades", "complex-pair"])
+def test_solution3pe_tiny_roots(scale, roots):
+    """Roots near 1e-80 and below: their discriminant (of the order of the
+    sixth power of the roots) lies below the smallest double, yet every
+    root is an ordinary double, right to its conditioning (the cubic
+    rounded once, against mpmath)."""
+    scaled = [r * scale for r in roots]
+    check_cubic(cubic_from_roots(1.0, scaled), rel=1e-9 if "close" in str(roots) else 1e-12)
+    check_cubic(cubic_from_roots(-3.5, scaled), rel=1e-9)
+    assert errstat() == 0
+
+
+@pytest.mark.parametrize("d, root", [(-1e-320, 2.1544346900318837e-107), (-5e-324, 1.7031839360032603e-108),
+                                     (-1e-300, 1e-100)])
+def test_solution3pe_cube_root_of_a_tiny_constant(d, root):
+    """x^3 + d = 0 with d at the bottom of the doubles, down to the smallest
+    subnormal: the real cube root of -d (mpmath) three times."""
+    import mpmath
+
+    with mpmath.workdps(40):
+        want = float(mpmath.cbrt(-mpmath.mpf(d)))
+    assert want == pytest.approx(root, rel=1e-15)
+    got = tm.solution3pe(1.0, 0.0, 0.0, d)
+    assert got[0] == got[1] == got[2]
+    assert got[0] == pytest.approx(want, rel=1e-14, abs=0.0)
+    assert errstat() == 0
 
 
 def test_solution3pe_reports_a_root_beyond_the_largest_double():

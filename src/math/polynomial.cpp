@@ -489,17 +489,19 @@ void scaled_cubic_roots(double a, double b, double c, double d, double& x1, doub
   if (std::isinf(t1) || std::isinf(t3)) report(-2, "Cubic roots: a root lies beyond the range of doubles");
 }
 
-// The real roots, computed as they stand; where that overflowed somewhere
-// (the cube of a root far from 1, a leading coefficient far below the
-// others), again on the cubic scaled by powers of 2.  The caller's overflow
-// flag is left as it was.
+// The real roots, computed as they stand; where that overflowed or
+// underflowed somewhere (the cube of a root far from 1, a leading
+// coefficient far below the others, the discriminant of roots near 1e-80),
+// again on the cubic scaled by powers of 2.  The caller's overflow and
+// underflow flags are left as they were.
 void cubic_roots(double a, double b, double c, double d, double& x1, double& x2, double& x3) {
+  constexpr int kWatched = FE_OVERFLOW | FE_UNDERFLOW;
   std::fexcept_t caller;
-  std::fegetexceptflag(&caller, FE_OVERFLOW);
-  std::feclearexcept(FE_OVERFLOW);
+  std::fegetexceptflag(&caller, kWatched);
+  std::feclearexcept(kWatched);
   real_cubic_roots(a, b, c, d, x1, x2, x3);
-  const bool overflowed = std::fetestexcept(FE_OVERFLOW) != 0;
-  std::fesetexceptflag(&caller, FE_OVERFLOW);
+  const bool overflowed = std::fetestexcept(kWatched) != 0;
+  std::fesetexceptflag(&caller, kWatched);
   const bool finite = std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d);
   if (overflowed && finite && a != 0.0) scaled_cubic_roots(a, b, c, d, x1, x2, x3);
 }
