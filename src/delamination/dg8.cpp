@@ -383,17 +383,20 @@ void DelaminationGrowthAnalysis(const double* limstrain, const double* relstrain
     double eps_solved = 0.0;
     bool found = false, growing = false, finished = false;
     long long detected_at = 0;  // the increment whose step control detected postbuckling
+    long long solved_at = 0;    // the last increment solved
+    bool withdrawn = false;     // a detection was withdrawn
     for (long long i = 1;; ++i) {
       double start[8];
       std::copy(sol, sol + 8, start);
       auto reached = path.advance(sol, a, b, eps_prev, epsnom, found ? kUnlimited : cap, found);
       // The first increment solved without the perturbation load may find
       // no buckled state: the perturbed path bends over below the strain at
-      // which the model's own buckled branch begins, and there the flat film
-      // is the only equilibrium.  Postbuckling was detected too early: the
+      // which the model's own buckled branch begins, or in another shape
+      // than that branch.  Postbuckling was detected too early: the
       // detection is withdrawn and the increment solved again with the
       // perturbation load, from where it started.
       if (reached == PathSolver::Outcome::fell_flat && i == detected_at + 1) {
+        withdrawn = true;
         found = false;
         eps_detect = 0.0;
         std::copy(start, start + 8, sol);
@@ -411,6 +414,7 @@ void DelaminationGrowthAnalysis(const double* limstrain, const double* relstrain
         break;
       }
       eps_solved = epsnom;
+      solved_at = i;
       if (reached == PathSolver::Outcome::fell_flat || (flat(sol) && i > 3)) {
         success = -2.0;
         report(-2, "Error: Encountered trivial solution! Try playing with Eps_Start parameter and/or Eps_End "
@@ -470,6 +474,12 @@ void DelaminationGrowthAnalysis(const double* limstrain, const double* relstrain
       r1_prev = sol[4];
       diff_prev = diff;
       ratio_prev = ratio;
+    }
+    // After a withdrawal a detection at the last increment solved has no
+    // increment without the perturbation load to confirm it: it does not count.
+    if (withdrawn && found && detected_at == solved_at) {
+      found = false;
+      eps_detect = 0.0;
     }
     // A run that ends without postbuckling or growth on an unstable state
     // has stayed on the flat branch above the buckling strain: no result.
