@@ -707,6 +707,80 @@ def test_growth_strain_does_not_follow_the_increments(gamma):
     assert r1 > 0.25 and G == pytest.approx(gamma, rel=2e-3)
 
 
+SHEAR = (-1.0, 0.0, 0.5)
+
+
+@pytest.mark.parametrize("case,ninc", [("cross", 425), ("cross", 800), ("cross", 1000), ("film", 800),
+                                       ("film", 1000)])
+def test_fine_increments_reach_the_same_growth_strain(case, ninc):
+    """Steps of 1.3e-5 down to 5.5e-6 of strain: the cross-ply example
+    (`gamma` 0.1) and two plies over a circle of radius 5 under compression
+    and shear (`gamma` 0.3) are followed through buckling into growth as
+    with 40 increments, and the growth strains agree within 0.5 %.  With
+    small steps the perturbed path bends over below the strain at which the
+    model's own buckled branch begins, and a step that starts on that branch
+    close to its beginning can fall onto the flat film; neither ends the
+    analysis.  The film solved on its own at the growth strain releases
+    `gamma`."""
+    if case == "cross":
+        (s40, coarse), (s, fine) = driver(gamma=0.1, ninc=40), driver(gamma=0.1, ninc=ninc)
+        abd, a, b, rel, gamma, r1 = laminate_abd([90.0, 0.0], [0.125, 0.125]), 8.0, 6.0, UNI, 0.1, 0.25
+    else:
+        (s40, coarse, _), (s, fine, _) = film_run((7, 8), 5.0, SHEAR), film_run((7, 8), 5.0, SHEAR, ninc=ninc)
+        abd, a, b, rel, gamma, r1 = film_abd((7, 8))[0], 5.0, 5.0, SHEAR, 0.3, 0.25
+    assert s40 == s == 1.0
+    assert 0 < -fine[1] < -fine[2]
+    assert fine[2] == pytest.approx(coarse[2], rel=5e-3)
+    G, r1 = release_rate_of_the_buckled_film(abd, a, b, rel, -fine[2], r1)
+    assert r1 > 0.25 and G == pytest.approx(gamma, rel=2e-3)
+
+
+def random_film(rng):
+    """A random sublaminate of 1-4 plies at the top or the bottom of a
+    laminate of one material, over an ellipse 10 to 100 times its
+    thickness in the smaller semi-axis, under one of four loads."""
+    k = int(rng.integers(1, 5))
+    n = k + int(rng.integers(1, 5))
+    ply = (T300, CFRP, IM7)[int(rng.integers(0, 3))]
+    angles = rng.choice([0.0, 45.0, -45.0, 90.0, 30.0, 60.0], size=n)
+    t = float(rng.choice([0.1, 0.125, 0.15, 0.2]))
+    sub = (n - k + 1, n) if rng.integers(0, 2) else (1, k)
+    b = float(np.clip(rng.uniform(10, 100) * k * t, 2, 30))
+    a = b * rng.uniform(1, 3)
+    rel = (UNI, BI, (-1.0, 0.3, 0.0), SHEAR)[int(rng.integers(0, 4))]
+    return ply, angles, t, sub, (a, b, float(rng.uniform(0, 180))), rel
+
+
+def test_random_films_keep_their_growth_strain_under_finer_increments():
+    """Random thin films: a film the driver follows to its end with 40
+    increments is followed with 200 too, to the same growth strain within
+    0.5 % (where 40 increments see no growth, 200 see none either or only
+    within the last coarse step below the end strain)."""
+    rng = np.random.default_rng(105)
+    finished = 0
+    for _ in range(40):
+        ply, angles, t, sub, delam, rel = random_film(rng)
+        n = len(angles)
+
+        def run(ninc):
+            out = d8.delaminationgrowthanalysis(F((1e-4, 8e-3)), F(rel), F(np.tile(ply[:, None], (1, n))),
+                                                F(angles), F(np.full(n, t)), F(delam), F(sub, np.int32), 1e6, 0.3,
+                                                1000.0, 3 * delam[0], ninc, 6)
+            eh.rsxerr(True)
+            return out[0], np.asarray(out[1]).copy()
+
+        (s40, coarse), (s200, fine) = run(40), run(200)
+        if s40 != 1.0:
+            continue
+        finished += 1
+        assert s200 == 1.0, (sub, delam, rel)
+        if coarse[2] == 0.0:   # no growth up to the last increment, at most one step below the end
+            assert fine[2] == 0.0 or -fine[2] > 8e-3 - (8e-3 - 1e-4) / 40
+        else:
+            assert fine[2] == pytest.approx(coarse[2], rel=5e-3)
+    assert finished >= 30
+
+
 def test_growth_at_the_first_increment_reports_its_strain():
     """A film already buckled at the start strain and releasing more than
     gamma there has no increment below to interpolate from: the first

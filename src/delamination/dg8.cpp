@@ -211,6 +211,13 @@ constexpr int kMaxIter = 150;         // Newton iterations of a load or growth s
 constexpr double kUnlimited = std::numeric_limits<double>::infinity();
 constexpr long long kMaxCappedSteps = 20000;  // sub-steps below the cap before postbuckling
 
+// Whether the Ritz parameters describe the flat, undeflected sublaminate.
+bool flat(const double* sol) {
+  double norm = 0.0;
+  for (int k = 0; k < 8; ++k) norm += sol[k] * sol[k];
+  return std::sqrt(norm) < 1e-10;
+}
+
 // The Newton solves of the load path at fixed semi-axes.
 struct PathSolver {
   double kmd, g0, epsbucklin;
@@ -219,7 +226,7 @@ struct PathSolver {
   int nk;
   long long budget = kMaxCappedSteps;  // capped sub-steps left
 
-  enum class Outcome { reached, failed, too_short };
+  enum class Outcome { reached, failed, fell_flat, too_short };
 
   bool solve(double* sol, double a, double b, double epsnom, bool w) const {
     double nrerr = 0.0;
@@ -231,28 +238,36 @@ struct PathSolver {
   // one step when that is no longer than `cap`, else in sub-steps of at most
   // `cap`.  A sub-step that does not converge is halved and tried again from
   // the last converged state; after each converged sub-step the next may be
-  // twice as long again.  Fails (sol at the last converged state) once a
-  // sub-step would be shorter than 2^-20 of the first; a finite cap that
-  // would need more sub-steps than the budget left is refused at once.
+  // twice as long again.  Without the perturbation load (w) the flat film
+  // is an equilibrium at every strain: a sub-step from a deflected state
+  // that converges onto it has left the buckled branch, and is halved like
+  // one that does not converge.  Fails (sol at the last converged state)
+  // once a sub-step would be shorter than 2^-20 of the first, with fell_flat
+  // when a refused sub-step fell onto the flat film; a finite cap that would
+  // need more sub-steps than the budget left is refused at once.
   Outcome advance(double* sol, double a, double b, double from, double to, double cap, bool w) {
     const bool capped = cap < kUnlimited;
     if (capped && !(to - from <= cap * static_cast<double>(budget))) return Outcome::too_short;
     double h = std::min(to - from, cap);
     const double shortest = std::ldexp(h, -20);
     double at = from, trial[8];
+    bool fell = false;
     for (;;) {
       if (capped && budget-- <= 0) return Outcome::too_short;
       const bool last = !(at + h < to);
       const double target = last ? to : at + h;
       std::copy(sol, sol + 8, trial);
-      if (solve(trial, a, b, target, w)) {
+      const bool converged = solve(trial, a, b, target, w);
+      const bool off_branch = converged && w && flat(trial) && !flat(sol);
+      fell = fell || off_branch;
+      if (converged && !off_branch) {
         std::copy(trial, trial + 8, sol);
         if (last) return Outcome::reached;
         at = target;
         h = std::min(2.0 * h, cap);
       } else {
         h *= 0.5;
-        if (!(h > 0.0 && h >= shortest)) return Outcome::failed;
+        if (!(h > 0.0 && h >= shortest)) return fell ? Outcome::fell_flat : Outcome::failed;
       }
     }
   }
@@ -367,8 +382,26 @@ void DelaminationGrowthAnalysis(const double* limstrain, const double* relstrain
     double eps_prev = 0.0, serr_prev = std::numeric_limits<double>::quiet_NaN();
     double eps_solved = 0.0;
     bool found = false, growing = false, finished = false;
+    long long detected_at = 0;  // the increment whose step control detected postbuckling
+    long long solved_at = 0;    // the last increment solved
+    bool withdrawn = false;     // a detection was withdrawn
     for (long long i = 1;; ++i) {
-      const auto reached = path.advance(sol, a, b, eps_prev, epsnom, found ? kUnlimited : cap, found);
+      double start[8];
+      std::copy(sol, sol + 8, start);
+      auto reached = path.advance(sol, a, b, eps_prev, epsnom, found ? kUnlimited : cap, found);
+      // The first increment solved without the perturbation load may find
+      // no buckled state: the perturbed path bends over below the strain at
+      // which the model's own buckled branch begins, or in another shape
+      // than that branch.  Postbuckling was detected too early: the
+      // detection is withdrawn and the increment solved again with the
+      // perturbation load, from where it started.
+      if (reached == PathSolver::Outcome::fell_flat && i == detected_at + 1) {
+        withdrawn = true;
+        found = false;
+        eps_detect = 0.0;
+        std::copy(start, start + 8, sol);
+        reached = path.advance(sol, a, b, eps_prev, epsnom, cap, false);
+      }
       if (reached == PathSolver::Outcome::too_short) {
         success = -2.0;
         report(-2, "Error: Steps too long for the buckling strain! Lower Eps_Start, add increments.");
@@ -381,9 +414,8 @@ void DelaminationGrowthAnalysis(const double* limstrain, const double* relstrain
         break;
       }
       eps_solved = epsnom;
-      double norm = 0.0;
-      for (double s : sol) norm += s * s;
-      if (std::sqrt(norm) < 1e-10 && i > 3) {
+      solved_at = i;
+      if (reached == PathSolver::Outcome::fell_flat || (flat(sol) && i > 3)) {
         success = -2.0;
         report(-2, "Error: Encountered trivial solution! Try playing with Eps_Start parameter and/or Eps_End "
                    "parameter.");
@@ -422,6 +454,7 @@ void DelaminationGrowthAnalysis(const double* limstrain, const double* relstrain
       if (!found && i >= 6 && ratio > ratio_prev) {
         found = true;
         eps_detect = epsnom;
+        detected_at = i;
       }
       if (i >= 6) {
         const double q = diff_prev / diff;
@@ -441,6 +474,12 @@ void DelaminationGrowthAnalysis(const double* limstrain, const double* relstrain
       r1_prev = sol[4];
       diff_prev = diff;
       ratio_prev = ratio;
+    }
+    // After a withdrawal a detection at the last increment solved has no
+    // increment without the perturbation load to confirm it: it does not count.
+    if (withdrawn && found && detected_at == solved_at) {
+      found = false;
+      eps_detect = 0.0;
     }
     // A run that ends without postbuckling or growth on an unstable state
     // has stayed on the flat branch above the buckling strain: no result.
