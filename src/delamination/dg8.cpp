@@ -394,8 +394,11 @@ void DelaminationGrowthAnalysis(const double* limstrain, const double* relstrain
       // which the model's own buckled branch begins, or in another shape
       // than that branch.  Postbuckling was detected too early: the
       // detection is withdrawn and the increment solved again with the
-      // perturbation load, from where it started.
-      if (reached == PathSolver::Outcome::fell_flat && i == detected_at + 1) {
+      // perturbation load, from where it started (its sub-steps below the
+      // cap, so that withdrawals too draw on the budget of capped steps).
+      // Without a positive linear buckling strain (no cap) the flat landing
+      // is the trivial solution.
+      if (reached == PathSolver::Outcome::fell_flat && i == detected_at + 1 && positive_finite(epsbucklin)) {
         withdrawn = true;
         found = false;
         eps_detect = 0.0;
