@@ -529,6 +529,17 @@ def test_equivalent_strain(strain, want):
     assert rs.equivalentstrain(F(strain), 3) == pytest.approx(want, rel=1e-15)
 
 
+@pytest.mark.parametrize("j", [-1000, -900, -520, 520, 900])
+@pytest.mark.parametrize("strain", [[0.01, -0.005, 0.0], [0.003, -0.001, -0.004, 0, 0, 0],
+                                    [0.001, -0.002, 0.0005, 0.004], [0.0, 0.0, 0.0, 0.002, 0.0, 0.0]])
+def test_equivalent_strain_scales_with_the_strain(strain, j):
+    """Of degree 1 in the strain: scaled by 2^j (its squares far below the
+    smallest double or beyond the largest), the equivalent strain scales by
+    2^j exactly."""
+    v = np.array(strain)
+    assert rs.equivalentstrain(F(np.ldexp(v, j)), 3) == np.ldexp(rs.equivalentstrain(F(v), 3), j)
+
+
 def test_equivalent_strain_reads_six_for_other_counts():
     with pytest.raises((TaviroError, ValueError)):
         rs.equivalentstrain(F(np.ones(5)), 3)

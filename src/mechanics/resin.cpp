@@ -9,6 +9,7 @@
 #include "core/stringhandling.hpp"
 #include "math/lapack.hpp"
 #include "math/polynomial.hpp"
+#include "math/unitscale.hpp"
 #include "mechanics/cancellation.hpp"
 
 namespace taviro::resin {
@@ -295,7 +296,13 @@ void GetModulusFromTable(double eqstrain, double& e, double temp) {
                " GetModulusFromTable");
 }
 
-void EquivalentStrain(const double* strain, double& eqstrain, int /*ndi*/, int ntens) {
+void EquivalentStrain(const double* given, double& eqstrain, int /*ndi*/, int ntens) {
+  // Formed at the unit scale of the strain, so that the squares neither
+  // underflow nor overflow (of degree 1 in the strain).
+  const int n = ntens == 3 ? 3 : ntens == 4 ? 4 : 6;
+  double strain[6];
+  for (int i = 0; i < n; ++i) strain[i] = given[i];
+  const int scale = math::ToUnitScale(strain, n);
   double sq = 0.0, trace = 0.0;
   if (ntens == 3) {
     sq = strain[0] * strain[0] + strain[1] * strain[1] + strain[2] * strain[2] / 2.0;
@@ -308,7 +315,7 @@ void EquivalentStrain(const double* strain, double& eqstrain, int /*ndi*/, int n
          (strain[3] * strain[3] + strain[4] * strain[4] + strain[5] * strain[5]) / 2.0;
     trace = strain[0] + strain[1] + strain[2];
   }
-  const double mag = std::sqrt(sq);
+  const double mag = math::FromUnitScale(std::sqrt(sq), scale);
   // A trace within the rounding of its terms counts as 0: positive.
   const double largest = mechanics::LargestMagnitude(strain, ntens == 3 ? 2 : 3);
   eqstrain = mechanics::CancelledToZero(trace, largest) < 0.0 ? -mag : mag;
