@@ -698,7 +698,7 @@ class MaterialCard {
     if (n < 2 || n > 9) return;
     auto& pe = materialdata::peprops;
     if (n != 2 && n != 5 && n != 9) {  // GetNyeProperties's refusal, at the keyword line
-      report_card_error(unit_, elastic_keyword_line_, lamina::kNyePropertiesRefusal);
+      report_card_error(unit_, elastic_keyword_line_, "Unsupported input in GetNyeProperties");
       return;
     }
     const std::int64_t R = ntemp_ > 0 && pe.allocated() ? pe.extent(1) / ntemp_ : 0;

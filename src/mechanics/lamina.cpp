@@ -411,7 +411,7 @@ void GetNyeProperties(const double* elastic, double* nyeprops, int nelastic) {
     static constexpr int order[9] = {1, 2, 3, 7, 8, 9, 4, 5, 6};
     for (int k = 0; k < 9; ++k) p[k] = reorder ? e(order[k]) : e(k + 1);
   } else {
-    report(-2, kNyePropertiesRefusal);
+    report(-2, "Unsupported input in GetNyeProperties");
     return;
   }
   for (int k = 0; k < 9; ++k) nyeprops[k] = p[k];

@@ -63,10 +63,6 @@ constexpr bool IsNyeLayout(int ndi, int nshr, int ntens) {
          (ntens == 6 && ndi == 3 && nshr == 3);
 }
 
-// The refusal of an elastic list GetNyeProperties does not take (2, 5 or 9
-// values), which the card readers report at the list's line too.
-inline constexpr char kNyePropertiesRefusal[] = "Unsupported input in GetNyeProperties";
-
 // Expands 2, 5 or 9 elastic values to the 9-value property vector.
 void GetNyeProperties(const double* elastic, double* nyeprops, int nelastic);
 
